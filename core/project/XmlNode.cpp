@@ -1,0 +1,156 @@
+#include "project/XmlNode.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace tarvik {
+
+XmlNode::XmlNode(std::string name, std::vector<XmlAttribute> attributes,
+                 std::vector<XmlNodePtr> children, std::optional<std::string> text)
+    : name(std::move(name)), attributes(std::move(attributes)), children(std::move(children)),
+      text(std::move(text)) {}
+
+XmlNodePtr XmlNode::make(std::string name, std::vector<XmlAttribute> attributes,
+                         std::vector<XmlNodePtr> children, std::optional<std::string> text) {
+    return std::make_shared<XmlNode>(std::move(name), std::move(attributes), std::move(children),
+                                     std::move(text));
+}
+
+XmlNodePtr XmlNode::append(XmlNodePtr child) {
+    children.push_back(child);
+    return child;
+}
+
+XmlNodePtr XmlNode::child(std::string_view wanted) const {
+    for (const auto& c : children) {
+        if (c->name == wanted) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<XmlNodePtr> XmlNode::childrenNamed(std::string_view wanted) const {
+    std::vector<XmlNodePtr> found;
+    for (const auto& c : children) {
+        if (c->name == wanted) {
+            found.push_back(c);
+        }
+    }
+    return found;
+}
+
+std::optional<std::string> XmlNode::attribute(std::string_view wanted) const {
+    for (const auto& [key, value] : attributes) {
+        if (key == wanted) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+void XmlNode::setAttribute(const std::optional<std::string>& value, std::string_view key) {
+    if (!value) {
+        removeAttribute(key);
+        return;
+    }
+    for (auto& attr : attributes) {
+        if (attr.first == key) {
+            attr.second = *value;
+            return;
+        }
+    }
+    attributes.emplace_back(std::string(key), *value);
+}
+
+void XmlNode::removeAttribute(std::string_view key) {
+    std::erase_if(attributes, [&](const XmlAttribute& attr) { return attr.first == key; });
+}
+
+namespace {
+
+std::optional<std::int64_t> parseDigits(std::string_view text, int base) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    // Parse the magnitude unsigned so that the most negative 64-bit value still reads.
+    std::uint64_t magnitude = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+    if (ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    constexpr std::uint64_t maxPositive = static_cast<std::uint64_t>(INT64_MAX);
+    if (negative) {
+        if (magnitude > maxPositive + 1) {
+            return std::nullopt;
+        }
+        return magnitude == maxPositive + 1 ? INT64_MIN
+                                            : -static_cast<std::int64_t>(magnitude);
+    }
+    if (magnitude > maxPositive) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(magnitude);
+}
+
+} // namespace
+
+std::optional<std::int64_t> parseDecimal(std::string_view text) {
+    return parseDigits(text, 10);
+}
+
+std::optional<std::int64_t> parseNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '$') {
+        return parseDigits(text.substr(1), 16);
+    }
+    return parseDigits(text, 10);
+}
+
+std::optional<std::int64_t> XmlNode::intAttribute(std::string_view key) const {
+    auto value = attribute(key);
+    return value ? parseDecimal(*value) : std::nullopt;
+}
+
+std::optional<std::int64_t> XmlNode::numberAttribute(std::string_view key) const {
+    auto value = attribute(key);
+    return value ? parseNumber(*value) : std::nullopt;
+}
+
+std::int64_t XmlNode::numberAttribute(std::string_view key, std::int64_t fallback) const {
+    return numberAttribute(key).value_or(fallback);
+}
+
+std::optional<bool> XmlNode::boolAttribute(std::string_view key) const {
+    auto value = attribute(key);
+    if (value == "True") {
+        return true;
+    }
+    if (value == "False") {
+        return false;
+    }
+    return std::nullopt;
+}
+
+XmlNodePtr XmlNode::copy() const {
+    auto node = make(name, attributes, {}, text);
+    node->children.reserve(children.size());
+    for (const auto& c : children) {
+        node->children.push_back(c->copy());
+    }
+    return node;
+}
+
+void XmlNode::sortByOrder(std::vector<XmlNodePtr>& nodes) {
+    auto key = [](const XmlNodePtr& n) {
+        return std::pair(n->intAttribute("ORDER").value_or(0), n->intAttribute("ID").value_or(0));
+    };
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [&](const XmlNodePtr& a, const XmlNodePtr& b) { return key(a) < key(b); });
+}
+
+} // namespace tarvik
