@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/QvnConnection.h"
+#include "project/QvnModule.h"
 #include "project/XmlNode.h"
 
 #include <cstdint>
@@ -39,6 +41,17 @@ public:
     void replaceContents(const XmlNode& node);
     /// First root child with that name; a new empty one is appended when there is none.
     XmlNodePtr section(std::string_view name);
+
+    /// Every block of every page (MODULES is created when missing), in document order.
+    std::vector<QvnModule> modules();
+    /// The first block whose integer ID equals the id.
+    std::optional<QvnModule> module(std::int64_t id);
+    /// Wires into input pins (CONNECTIONS/IN_CONNECTIONS) and into parameter pins
+    /// (CONNECTIONS/PARAM_CONNECTIONS), in document order; CONNECTIONS is created when missing.
+    std::vector<QvnConnection> inputConnections();
+    std::vector<QvnConnection> paramConnections();
+    /// The CONSTANT children of the first CONSTANTS; creates nothing.
+    std::vector<XmlNodePtr> constants() const;
 
 private:
     XmlNodePtr m_root;

@@ -1,0 +1,74 @@
+#include "project/QvnProject.h"
+
+#include <utility>
+
+namespace tarvik {
+
+QvnProject::QvnProject(XmlNodePtr root) : m_root(std::move(root)) {}
+
+void QvnProject::replaceContents(const XmlNode& node) {
+    // Copy first: the node may be part of this very tree.
+    auto attributes = node.attributes;
+    auto children = node.children;
+    auto text = node.text;
+    m_root->attributes = std::move(attributes);
+    m_root->children = std::move(children);
+    m_root->text = std::move(text);
+}
+
+XmlNodePtr QvnProject::section(std::string_view name) {
+    if (auto found = m_root->child(name)) {
+        return found;
+    }
+    return m_root->append(XmlNode::make(std::string(name)));
+}
+
+std::vector<QvnModule> QvnProject::modules() {
+    std::vector<QvnModule> found;
+    for (const auto& c : section("MODULES")->children) {
+        if (c->name == "MODULE") {
+            found.push_back(QvnModule{c});
+        }
+    }
+    return found;
+}
+
+std::optional<QvnModule> QvnProject::module(std::int64_t id) {
+    for (const auto& c : section("MODULES")->children) {
+        if (c->name == "MODULE" && c->intAttribute("ID") == id) {
+            return QvnModule{c};
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::vector<QvnConnection> connectionsIn(const XmlNodePtr& connections, std::string_view group) {
+    std::vector<QvnConnection> found;
+    if (auto parent = connections->child(group)) {
+        for (const auto& c : parent->children) {
+            if (c->name == "CONNECTION") {
+                found.push_back(QvnConnection{c});
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+std::vector<QvnConnection> QvnProject::inputConnections() {
+    return connectionsIn(section("CONNECTIONS"), "IN_CONNECTIONS");
+}
+
+std::vector<QvnConnection> QvnProject::paramConnections() {
+    return connectionsIn(section("CONNECTIONS"), "PARAM_CONNECTIONS");
+}
+
+std::vector<XmlNodePtr> QvnProject::constants() const {
+    auto parent = m_root->child("CONSTANTS");
+    return parent ? parent->childrenNamed("CONSTANT") : std::vector<XmlNodePtr>{};
+}
+
+} // namespace tarvik
