@@ -1,10 +1,13 @@
 #pragma once
 
+#include "project/CatalogView.h"
 #include "project/QvnPin.h"
 #include "project/XmlNode.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvik {
@@ -23,6 +26,22 @@ struct QvnModule {
     std::vector<QvnPin> inputPins() const { return pins("IN_PINS", "IN_PIN"); }
     std::vector<QvnPin> paramPins() const { return pins("PARAM_PINS", "PARAM_PIN"); }
     std::vector<QvnPin> outputPins() const { return pins("OUT_PINS", "OUT_PIN"); }
+    /// The input pins, then the parameter pins: the pins that take a value or a constant.
+    std::vector<QvnPin> valuePins() const;
+
+    /// The integer KIND when present; else 3 for a "Macro" block (it calls the macro named by
+    /// its MACRO_NAME); none otherwise.
+    std::optional<std::int64_t> kind(const CatalogView& catalog) const;
+    /// The GUID resolves in the catalog to a definition of that type.
+    bool hasBlockType(std::string_view type, const CatalogView& catalog) const;
+    /// Pins in the variable input group: input pins minus the definition's fixed input pins, at
+    /// least 0; none without a definition or without a variable input.
+    std::optional<int> variablePinCount(const CatalogView& catalog) const;
+    /// Calibration points of a characteristic block: half the parameter pins when that is at
+    /// least 3, else 2.
+    int calibrationPointCount() const;
+    /// The attribute, lower-cased, is "true".
+    bool optionFlag(std::string_view attribute) const;
 
 private:
     std::vector<QvnPin> pins(std::string_view group, std::string_view pin) const;

@@ -1,5 +1,8 @@
 #include "project/QvnProject.h"
 
+#include "project/XmlText.h"
+
+#include <string_view>
 #include <utility>
 
 namespace tarvik {
@@ -21,6 +24,18 @@ XmlNodePtr QvnProject::section(std::string_view name) {
         return found;
     }
     return m_root->append(XmlNode::make(std::string(name)));
+}
+
+XmlNodePtr QvnProject::pagesElement() {
+    return section("PAGES");
+}
+
+XmlNodePtr QvnProject::constantsSection() {
+    return section("CONSTANTS");
+}
+
+XmlNodePtr QvnProject::graphicsSection() {
+    return section("PROJECT_GRAPHICS");
 }
 
 std::vector<QvnModule> QvnProject::modules() {
@@ -69,6 +84,34 @@ std::vector<QvnConnection> QvnProject::paramConnections() {
 std::vector<XmlNodePtr> QvnProject::constants() const {
     auto parent = m_root->child("CONSTANTS");
     return parent ? parent->childrenNamed("CONSTANT") : std::vector<XmlNodePtr>{};
+}
+
+namespace {
+
+constexpr std::string_view breadboardElement = "TARVIK_BREADBOARD";
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> QvnProject::breadboardDocument() const {
+    auto element = m_root->child(breadboardElement);
+    if (!element || !element->text) {
+        return std::nullopt;
+    }
+    return std::vector<std::uint8_t>(element->text->begin(), element->text->end());
+}
+
+void QvnProject::setBreadboardDocument(const std::optional<std::vector<std::uint8_t>>& data) {
+    std::erase_if(m_root->children,
+                  [](const XmlNodePtr& c) { return c->name == breadboardElement; });
+    if (!data) {
+        return;
+    }
+    std::string text(data->begin(), data->end());
+    if (xmltext::checkText(text, false).fault != xmltext::TextFault::none) {
+        return;
+    }
+    m_root->append(
+        XmlNode::make(std::string(breadboardElement), {{"VERSION", "1"}}, {}, std::move(text)));
 }
 
 } // namespace tarvik

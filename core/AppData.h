@@ -1,0 +1,11 @@
+#pragma once
+
+#include <filesystem>
+
+namespace tarvik {
+
+/// The application's data folder, $XDG_DATA_HOME/Tarvik (by default ~/.local/share/Tarvik),
+/// created when missing. Everything the program keeps for the user between runs lives below it.
+std::filesystem::path appDataDirectory();
+
+} // namespace tarvik

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace tarvik {
+
+/// Writes whole files so that a reader sees either the old content or the new one, never a part:
+/// the bytes go to a new temporary file in the same folder, are flushed to the disk, and the
+/// temporary file is then renamed over the target.
+class AtomicFile {
+public:
+    /// Replaces the file at path with the bytes; an empty error code on success, else what the
+    /// system reported (the target is then left as it was and no temporary file remains).
+    [[nodiscard]] static std::error_code write(const std::filesystem::path& path,
+                                               std::string_view bytes);
+};
+
+} // namespace tarvik

@@ -1,0 +1,136 @@
+// Reading and writing whole projects: format detection, the three output forms, the empty
+// project skeleton and the project's identity.
+#include "project/QvnProject.h"
+
+#include "Version.h"
+#include "project/ProjectLoadHooks.h"
+#include "project/TarvikFileFormat.h"
+#include "project/XmlReader.h"
+#include "project/XmlWriter.h"
+
+#include <algorithm>
+#include <random>
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kProductPrefix = "TARVIK_";
+
+std::string applicationVersion() {
+    const std::string_view version = kAppShortVersion;
+    return "v" + std::string(version.empty() ? "0.1" : version);
+}
+
+// The older editor keeps template marks, so that built-in template instances survive a round
+// trip through it; every other product item is ours alone.
+bool isProductOnly(std::string_view name) {
+    return name.starts_with(kProductPrefix) && name != "TARVIK_MACRO" &&
+           name != "TARVIK_MACRO_PART";
+}
+
+void removeProductItems(XmlNode& node) {
+    std::erase_if(node.attributes, [](const XmlAttribute& a) { return isProductOnly(a.first); });
+    std::erase_if(node.children, [](const XmlNodePtr& c) { return isProductOnly(c->name); });
+    for (const auto& c : node.children) {
+        removeProductItems(*c);
+    }
+}
+
+std::string newUuid() {
+    std::random_device random;
+    std::uint8_t bytes[16];
+    for (auto& b : bytes) {
+        b = static_cast<std::uint8_t>(random());
+    }
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            text += '-';
+        }
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+} // namespace
+
+QvnProject QvnProject::read(std::string_view bytes) {
+    XmlNodePtr root;
+    if (TarvikFileFormat::looksLikeJson(bytes)) {
+        // A native file that fails to read is broken, not XML: never try it as XML.
+        root = TarvikFileFormat::read(bytes);
+        if (root->name != "QVN_PROJ") {
+            throw TarvikFileFormat::FormatError("Soubor není projekt .qvn (kořen <" + root->name +
+                                                ">)");
+        }
+    } else {
+        if (bytes.starts_with(kBom)) {
+            bytes.remove_prefix(kBom.size());
+        }
+        root = XmlReader::parse(bytes);
+        if (root->name != "QVN_PROJ") {
+            throw XMLParseError("Soubor není projekt .qvn (kořen <" + root->name + ">)");
+        }
+    }
+    QvnProject project(root);
+    ProjectLoadHooks::runPostRead(project);
+    return project;
+}
+
+std::string QvnProject::data(FileFormat format) const {
+    QvnProject copy(m_root->copy());
+    XmlNode& root = *copy.root();
+    switch (format) {
+    case FileFormat::qvn:
+        // Materialise first: a transform may rely on product items that are removed next.
+        ProjectLoadHooks::runPreQvnWrite(copy);
+        removeProductItems(root);
+        return XmlWriter::write(root);
+    case FileFormat::tarvik:
+    case FileFormat::tarvikXML:
+        root.setAttribute("Tarvik", "APPLICATION");
+        root.setAttribute(applicationVersion(), "APPLICATION_VERSION");
+        return format == FileFormat::tarvik ? TarvikFileFormat::write(root)
+                                            : XmlWriter::write(root);
+    }
+    return {};
+}
+
+XmlNodePtr QvnProject::newProjectRoot(const std::optional<std::string>& createdBy) {
+    auto root = XmlNode::make("QVN_PROJ", {{"NAME", ""},
+                                           {"PROFILE", "Braxo-P"},
+                                           {"APPLICATION", "Tarvik"},
+                                           {"APPLICATION_VERSION", applicationVersion()}});
+    if (createdBy) {
+        root->setAttribute(*createdBy, "CREATED_BY");
+    }
+    root->append(XmlNode::make("PAGES", {}, {XmlNode::make("PAGE", {{"CAPTION", "List 1"}})}));
+    root->append(XmlNode::make("MODULES"));
+    root->append(XmlNode::make(
+        "CONNECTIONS", {}, {XmlNode::make("IN_CONNECTIONS"), XmlNode::make("PARAM_CONNECTIONS")}));
+    root->append(XmlNode::make("CONSTANTS"));
+    root->append(XmlNode::make("PROJECT_GRAPHICS"));
+    return root;
+}
+
+std::string QvnProject::creatorName() {
+    const std::string_view version = kAppShortVersion;
+    return version.empty() ? "Tarvik" : "Tarvik " + std::string(version);
+}
+
+std::string QvnProject::projectID() {
+    if (auto id = m_root->attribute("TARVIK_ID"); id && !id->empty()) {
+        return *id;
+    }
+    auto id = newUuid();
+    m_root->setAttribute(id, "TARVIK_ID");
+    return id;
+}
+
+} // namespace tarvik

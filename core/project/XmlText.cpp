@@ -1,0 +1,185 @@
+#include "project/XmlText.h"
+
+#include <cstdint>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace tarvik::xmltext {
+
+TextPosition positionOf(std::string_view text, std::size_t offset) {
+    if (offset > text.size()) {
+        offset = text.size();
+    }
+    TextPosition position;
+    for (std::size_t i = 0; i < offset; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+            ++position.line;
+            position.column = 1;
+        } else if (c == '\r') {
+            // The LF after it ends the line.
+        } else if ((c & 0xC0) != 0x80) {
+            ++position.column;
+        }
+    }
+    return position;
+}
+
+std::size_t validSequenceLength(std::string_view text) {
+    if (text.empty()) {
+        return 0;
+    }
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    const unsigned char c = s[0];
+    if (c < 0x80) {
+        return 1;
+    }
+    auto cont = [&](std::size_t i) { return i < n && (s[i] & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF) {
+        return cont(1) ? 2 : 0;
+    }
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (n < 2) {
+            return 0;
+        }
+        const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+        return (s[1] >= lo && s[1] <= hi && cont(2)) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (n < 2) {
+            return 0;
+        }
+        const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+        const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+        return (s[1] >= lo && s[1] <= hi && cont(2) && cont(3)) ? 4 : 0;
+    }
+    return 0;
+}
+
+namespace {
+
+// How many bytes from s[i] on are printable ASCII (or TAB, LF, CR when controls are refused,
+// any ASCII otherwise), checked a block at a time; 0 when the block needs a closer look.
+std::size_t plainBlock(const unsigned char* s, std::size_t i, std::size_t n, bool refuseControls) {
+#ifdef __SSE2__
+    if (i + 16 <= n) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (!refuseControls) {
+            return _mm_movemask_epi8(block) == 0 ? 16 : 0;
+        }
+        // A signed comparison with 0x20 catches the control characters and every byte above
+        // 0x7F at once.
+        const __m128i allowed =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\t')),
+                                      _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
+                         _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
+        const __m128i suspect =
+            _mm_andnot_si128(allowed, _mm_cmplt_epi8(block, _mm_set1_epi8(0x20)));
+        return _mm_movemask_epi8(suspect) == 0 ? 16 : 0;
+    }
+#endif
+    if (i + 8 <= n) {
+        constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+        constexpr std::uint64_t spaces = 0x2020202020202020ULL;
+        std::uint64_t word;
+        std::memcpy(&word, s + i, sizeof word);
+        const bool ascii = (word & highBits) == 0;
+        const bool control = ((word - spaces) & ~word & highBits) != 0;
+        return ascii && !(refuseControls && control) ? 8 : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+TextCheck checkText(std::string_view text, bool refuseControls) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (const std::size_t plain = plainBlock(s, i, n, refuseControls)) {
+            i += plain;
+            continue;
+        }
+        // A block holding anything else (a line break, a non-ASCII character) is looked at
+        // byte by byte.
+        const std::size_t stop = i + 16 < n ? i + 16 : n;
+        while (i < stop) {
+            const unsigned char c = s[i];
+            if (c < 0x80) {
+                if (refuseControls && c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+                    return {TextFault::controlCharacter, i};
+                }
+                ++i;
+                continue;
+            }
+            const std::size_t length = validSequenceLength(text.substr(i));
+            if (length == 0) {
+                return {TextFault::invalidUtf8, i};
+            }
+            i += length;
+        }
+    }
+    return {};
+}
+
+void appendCodePoint(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+bool isXmlName(std::string_view name) {
+    if (name.empty() || !isNameStartByte(static_cast<unsigned char>(name[0]))) {
+        return false;
+    }
+    for (char c : name) {
+        if (!isNameByte(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    // Non-ASCII bytes must still form whole characters.
+    return checkText(name, true).fault == TextFault::none;
+}
+
+std::string excerpt(std::string_view text, std::size_t maxCharacters) {
+    std::string out;
+    std::size_t characters = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (characters == maxCharacters) {
+            out += "…";
+            break;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = validSequenceLength(text.substr(i));
+        if (length == 0 || c < 0x20) {
+            out.push_back('?');
+            length = 1;
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+        ++characters;
+    }
+    return out;
+}
+
+} // namespace tarvik::xmltext

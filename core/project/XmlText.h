@@ -1,0 +1,54 @@
+#pragma once
+
+// Text helpers shared by the project readers and writers (XmlReader, XmlWriter,
+// TarvikFileFormat). Private to core/project.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tarvik::xmltext {
+
+/// A place in a text, both counted from 1; the column counts characters, not bytes.
+struct TextPosition {
+    std::size_t line = 1;
+    std::size_t column = 1;
+};
+
+/// The line and column of a byte offset; CR LF, lone CR and LF each end a line.
+TextPosition positionOf(std::string_view text, std::size_t offset);
+
+/// What checkText found wrong.
+enum class TextFault { none, invalidUtf8, controlCharacter };
+
+struct TextCheck {
+    TextFault fault = TextFault::none;
+    std::size_t offset = 0;
+};
+
+/// Finds the first byte that is not well-formed UTF-8 (overlong forms, surrogates and code
+/// points above U+10FFFF included) and, when refuseControls, the first C0 control character
+/// other than TAB, LF and CR.
+TextCheck checkText(std::string_view text, bool refuseControls);
+
+/// The length of the UTF-8 sequence starting at text[0], or 0 when it is not well-formed.
+std::size_t validSequenceLength(std::string_view text);
+
+/// Appends the UTF-8 encoding of a code point (at most U+10FFFF).
+void appendCodePoint(std::string& out, char32_t codePoint);
+
+/// The XML name rule shared by every reader and writer: a letter, "_", ":" or any non-ASCII
+/// character first, then also digits, "-" and "."; never empty.
+bool isXmlName(std::string_view name);
+constexpr bool isNameStartByte(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+constexpr bool isNameByte(unsigned char c) {
+    return isNameStartByte(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+/// A short, quotable excerpt for an error message: at most maxCharacters characters (cut on a
+/// character boundary, "…" added when cut); bytes that are not UTF-8 become "?".
+std::string excerpt(std::string_view text, std::size_t maxCharacters = 40);
+
+} // namespace tarvik::xmltext

@@ -1,0 +1,6 @@
+#include "CommParsers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tarvik::fuzz::modbusFrame(data, size);
+    return 0;
+}
