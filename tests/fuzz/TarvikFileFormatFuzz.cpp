@@ -1,28 +1,10 @@
 // libFuzzer target for the native JSON reader. Besides "no crash, no hang, only FormatError",
 // every document the reader accepts must survive both writers unchanged.
 
-#include "project/TarvikFileFormat.h"
-#include "project/XmlReader.h"
-#include "project/XmlWriter.h"
-
-#include "../core/project/TreeEquality.h"
+#include "ProjectTreeRoundTrip.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <string_view>
-
-namespace {
-
-void require(const std::optional<std::string>& difference, const char* step) {
-    if (difference) {
-        std::fprintf(stderr, "%s changed the tree: %s\n", step, difference->c_str());
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarvik;
@@ -34,15 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const TarvikFileFormat::FormatError&) {
         return 0;
     }
-    // Anything thrown from here on is a fault and ends the run.
-    const std::string json = TarvikFileFormat::write(*tree);
-    const XmlNodePtr fromJson = TarvikFileFormat::read(json);
-    require(testing::treeDifference(*tree, *fromJson), "JSON writer then reader");
-    if (TarvikFileFormat::write(*fromJson) != json) {
-        std::fprintf(stderr, "JSON writer is not deterministic\n");
-        std::abort();
-    }
-    const XmlNodePtr fromXml = XmlReader::parse(XmlWriter::write(*tree));
-    require(testing::treeDifference(*tree, *fromXml), "XML writer then reader");
+    fuzz::requireRoundTrips(*tree);
     return 0;
 }
