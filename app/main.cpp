@@ -1,10 +1,56 @@
+#include "settings/LaunchArguments.h"
+#include "settings/SettingsStore.h"
+#include "shell/AppStartup.h"
+#include "shell/Appearance.h"
+#include "shell/Application.h"
+#include "shell/LaunchMode.h"
+#include "shell/SingleInstance.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char* argv[]) {
+    using namespace tarvik;
+
+    // Read before the application object exists, which takes its own arguments out of argv and
+    // fixes the window platform.
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const LaunchMode mode = LaunchMode::parse(arguments);
+    if (mode.isHeadless() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle("Tarvik");
-    window.show();
+    QApplication::setApplicationName(QStringLiteral("Tarvik"));
+
+    const LaunchArguments launch = LaunchArguments::parse(arguments);
+    SettingsStore& settings = SettingsStore::shared();
+    settings.setLaunchArguments(launch);
+    installCoreHooks();
+
+    if (mode.isHeadless()) {
+        Appearance::apply(Appearance::stored(settings));
+        return runHeadless(mode, settings, std::cout, std::cerr);
+    }
+
+    QStringList files;
+    for (const std::string& file : launch.files) {
+        files.append(QFileInfo(QString::fromLocal8Bit(file)).absoluteFilePath());
+    }
+    SingleInstance instance(SingleInstance::defaultServerName());
+    if (instance.handOff(files)) {
+        return 0;
+    }
+    instance.listen();
+
+    Appearance::apply(Appearance::stored(settings));
+    Application shell(settings);
+    QObject::connect(&instance, &SingleInstance::filesReceived, &shell, &Application::openFiles);
+    shell.openFiles(files);
     return app.exec();
 }

@@ -1,0 +1,33 @@
+#include "shell/AppStartup.h"
+
+#include "catalog/BlockCatalog.h"
+#include "macros/BuiltinMacros.h"
+#include "settings/SettingsStore.h"
+#include "shell/Appearance.h"
+#include "shell/LaunchMode.h"
+
+#include <mutex>
+#include <ostream>
+
+namespace tarvik {
+
+void installCoreHooks() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        BuiltinMacros::installHooks();
+        BlockCatalog::installLoadHook();
+    });
+}
+
+int runHeadless(const LaunchMode& mode, const SettingsStore& settings, std::ostream& out,
+                std::ostream& err) {
+    if (mode.kind == LaunchMode::Kind::printAppearance) {
+        out << "vzhled: " << Appearance::rawValue(Appearance::stored(settings)).toStdString()
+            << ", tmavý: " << (Appearance::effectiveIsDark() ? "true" : "false") << std::endl;
+        return 0;
+    }
+    err << "Tarvik: " << mode.flag << " v tomto sestavení zatím není." << std::endl;
+    return mode.kind == LaunchMode::Kind::testLogoDrive ? 1 : 0;
+}
+
+} // namespace tarvik

@@ -1,0 +1,45 @@
+#include "shell/Application.h"
+
+#include "shell/DocumentController.h"
+#include "shell/EditorOptions.h"
+#include "shell/ProjectWindow.h"
+#include "shell/SingleWindows.h"
+
+#include <QApplication>
+
+namespace tarvik {
+
+Application::Application(SettingsStore& settings, QObject* parent)
+    : QObject(parent), m_settings(settings), m_options(new EditorOptions(settings, this)),
+      m_documents(new DocumentController(*this, this)), m_singleWindows(new SingleWindows(this)) {}
+
+Application::~Application() {
+    // The windows refer to the application; none may outlive it.
+    qDeleteAll(m_documents->windows());
+}
+
+void Application::openFiles(const QStringList& files) {
+    if (!files.isEmpty()) {
+        m_documents->openFiles(files);
+    }
+    const QList<ProjectWindow*> windows = m_documents->windows();
+    if (windows.isEmpty()) {
+        if (files.isEmpty()) {
+            m_documents->newDocument();
+        }
+        return;
+    }
+    if (files.isEmpty()) {
+        ProjectWindow* last = windows.constLast();
+        last->raise();
+        last->activateWindow();
+    }
+}
+
+void Application::quit() {
+    if (m_documents->closeAll()) {
+        QApplication::quit();
+    }
+}
+
+} // namespace tarvik

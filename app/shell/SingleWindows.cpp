@@ -1,0 +1,60 @@
+#include "shell/SingleWindows.h"
+
+#include "shell/PlaceholderWindow.h"
+
+namespace tarvik {
+
+SingleWindows::SingleWindows(QObject* parent) : QObject(parent) {}
+
+SingleWindows::~SingleWindows() {
+    for (const QPointer<QWidget>& window : std::as_const(m_windows)) {
+        delete window.data();
+    }
+}
+
+QWidget* SingleWindows::make(const QString& id) const {
+    if (id == QLatin1String(fakeBraxo)) {
+        auto* window = new PlaceholderWindow(QStringLiteral("Virtuální Braxo"));
+        window->setMinimumSize(620, 460);
+        window->resize(480, 520);
+        return window;
+    }
+    if (id == QLatin1String(logo8)) {
+        auto* window = new PlaceholderWindow(QStringLiteral("LOGO! 8"));
+        window->resize(980, 720);
+        return window;
+    }
+    if (id == QLatin1String(tarvikCloud)) {
+        auto* window = new PlaceholderWindow(QStringLiteral("Tarvik Cloud"));
+        window->resize(1040, 660);
+        return window;
+    }
+    if (id == QLatin1String(tarvikID)) {
+        // Sized by its content.
+        auto* window = new PlaceholderWindow(QStringLiteral("Tarvik ID"));
+        window->adjustSize();
+        return window;
+    }
+    return nullptr;
+}
+
+QWidget* SingleWindows::show(const QString& id) {
+    QWidget* window = existing(id);
+    if (window == nullptr) {
+        window = make(id);
+        if (window == nullptr) {
+            return nullptr;
+        }
+        m_windows.insert(id, window);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+QWidget* SingleWindows::existing(const QString& id) const {
+    return m_windows.value(id).data();
+}
+
+} // namespace tarvik

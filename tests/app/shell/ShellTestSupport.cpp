@@ -1,0 +1,31 @@
+#include "ShellTestSupport.h"
+
+#include "shell/AppStartup.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace tarvik::test {
+
+namespace {
+
+// Before main: the shared settings and the project history must land in a folder of this run,
+// never in the user's own, and every project read goes through the program's load hooks.
+[[maybe_unused]] const bool isolated = [] {
+    static QTemporaryDir home;
+    setenv("XDG_CONFIG_HOME", QDir(home.path()).filePath("config").toUtf8().constData(), 1);
+    setenv("XDG_DATA_HOME", QDir(home.path()).filePath("data").toUtf8().constData(), 1);
+    setenv("XDG_RUNTIME_DIR", home.path().toUtf8().constData(), 1);
+    installCoreHooks();
+    return true;
+}();
+
+} // namespace
+
+QString dataFile(const char* name) {
+    return QDir(QStringLiteral(TARVIK_TEST_DATA_DIR)).filePath(QString::fromUtf8(name));
+}
+
+} // namespace tarvik::test
