@@ -7,11 +7,11 @@
 #include "shell/EditorState.h"
 #include "shell/PageList.h"
 #include "shell/PlaceholderWindow.h"
+#include "shell/ProjectOutline.h"
 #include "shell/QvnDocument.h"
 #include "shell/SingleWindows.h"
 
 #include <QCloseEvent>
-#include <QLabel>
 #include <QMenuBar>
 #include <QShowEvent>
 #include <QUndoStack>
@@ -24,9 +24,7 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     m_document->setParent(this);
     resize(1400, 880);
 
-    auto* pending = new QLabel(QStringLiteral("Editor listů se připravuje."), this);
-    pending->setAlignment(Qt::AlignCenter);
-    setCentralWidget(pending);
+    setCentralWidget(new ProjectOutline(*m_document, this));
 
     buildMenus();
     updateTitle();
