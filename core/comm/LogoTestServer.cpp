@@ -1,0 +1,409 @@
+#include "comm/LogoTestServer.h"
+
+#include "comm/CommError.h"
+#include "comm/S7Frame.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace tarvik {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t connectRequestType = 0xE0;
+constexpr std::uint8_t dataType = 0xF0;
+constexpr std::uint8_t calledTsapCode = 0xC2;
+constexpr std::uint8_t setupFunction = 0xF0;
+constexpr std::uint8_t readFunction = 0x04;
+constexpr std::uint8_t writeFunction = 0x05;
+constexpr std::size_t itemSpecSize = 12;
+
+constexpr std::uint8_t itemOK = 0xFF;
+constexpr std::uint8_t itemHardware = 0x03;
+constexpr std::uint8_t itemOutOfRange = 0x05;
+constexpr std::uint8_t itemMissing = 0x0A;
+
+// The output image Q1-Q24 in the VM, and the end of the user's VM.
+constexpr int outputBase = 1064;
+constexpr int outputBytes = 3;
+constexpr int userVMEnd = 852;
+
+std::uint16_t u16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);
+}
+
+void appendU16(Bytes& bytes, std::size_t value) {
+    bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+}
+
+std::optional<int> areaBase(std::uint8_t area) {
+    switch (area) {
+    case 0x81:
+        return 1024;
+    case 0x82:
+        return outputBase;
+    case 0x83:
+        return 1104;
+    case 0x84:
+        return 0;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool receiveExactly(int fd, Bytes& into, std::size_t count) {
+    const std::size_t target = into.size() + count;
+    std::uint8_t buffer[512];
+    while (into.size() < target) {
+        const ssize_t got = ::recv(fd, buffer, std::min(sizeof buffer, target - into.size()), 0);
+        if (got <= 0) {
+            return false;
+        }
+        into.insert(into.end(), buffer, buffer + got);
+    }
+    return true;
+}
+
+void sendAll(int fd, const Bytes& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return; // the next receive ends the connection
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+// The called TSAP of a connection request, none when it names none.
+std::optional<std::uint16_t> calledTsap(const Bytes& packet) {
+    for (std::size_t at = 11; at + 2 <= packet.size();) {
+        const std::uint8_t code = packet[at];
+        const std::size_t length = packet[at + 1];
+        if (code == calledTsapCode && length == 2 && at + 4 <= packet.size()) {
+            return u16(packet, at + 2);
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+// Reads are answered while a whole item specification is present.
+std::size_t answeredReads(std::span<const std::uint8_t> params) {
+    return std::min<std::size_t>(params[1], (params.size() - 2) / itemSpecSize);
+}
+
+Bytes connectConfirm(const Bytes& request) {
+    Bytes confirm{0x11, 0xD0, request[8], request[9], 0x00, 0x01, 0x00, 0xC0, 0x01, 0x0A};
+    if (request.size() > 14) {
+        confirm.insert(confirm.end(), request.begin() + 14,
+                       request.begin() +
+                           static_cast<std::ptrdiff_t>(std::min<std::size_t>(22, request.size())));
+    }
+    return S7Frame::tpkt(confirm);
+}
+
+Bytes acknowledgement(std::uint16_t ref, const Bytes& params, const Bytes& data,
+                      std::uint8_t errorClass = 0, std::uint8_t errorCode = 0) {
+    Bytes pdu{0x32, 0x03, 0x00, 0x00};
+    appendU16(pdu, ref);
+    appendU16(pdu, params.size());
+    appendU16(pdu, data.size());
+    pdu.push_back(errorClass);
+    pdu.push_back(errorCode);
+    pdu.insert(pdu.end(), params.begin(), params.end());
+    pdu.insert(pdu.end(), data.begin(), data.end());
+    return pdu;
+}
+
+} // namespace
+
+LogoTestServer::LogoTestServer(std::uint16_t port, std::set<std::uint16_t> acceptedTsaps, int pdu)
+    : m_acceptedTsaps(std::move(acceptedTsaps)), m_pdu(pdu), m_vm(vmSize, 0) {
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (m_listenFd < 0) {
+        throw CommError::socket("socket");
+    }
+    const int on = 1;
+    setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(m_listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listenFd, 4) != 0) {
+        ::close(m_listenFd);
+        throw CommError::socket("port " + std::to_string(port) + " je obsazený");
+    }
+    socklen_t length = sizeof address;
+    getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    m_acceptThread = std::thread([this] { acceptLoop(); });
+}
+
+LogoTestServer::~LogoTestServer() {
+    stop();
+    m_acceptThread.join();
+    // No thread is started once stopped, so the list no longer changes.
+    for (std::thread& thread : m_clientThreads) {
+        thread.join();
+    }
+    ::close(m_listenFd);
+}
+
+void LogoTestServer::stop() {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    if (m_stopped) {
+        return;
+    }
+    m_stopped = true;
+    // Shutting down wakes the blocked accept and receives; each thread closes its own socket.
+    ::shutdown(m_listenFd, SHUT_RDWR);
+    for (const int fd : m_clients) {
+        ::shutdown(fd, SHUT_RDWR);
+    }
+}
+
+void LogoTestServer::acceptLoop() {
+    for (;;) {
+        const int fd = ::accept(m_listenFd, nullptr, nullptr);
+        if (fd < 0) {
+            return;
+        }
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (m_stopped) {
+            ::close(fd);
+            return;
+        }
+        // A LOGO! in Slave mode serves one master.
+        if (m_slave && !m_clients.empty()) {
+            ::close(fd);
+            continue;
+        }
+        m_clients.push_back(fd);
+        m_clientThreads.emplace_back([this, fd] { serveClient(fd); });
+    }
+}
+
+void LogoTestServer::serveClient(int fd) {
+    for (;;) {
+        Bytes packet;
+        if (!receiveExactly(fd, packet, 4) || packet[0] != 3 || u16(packet, 2) < 5 ||
+            !receiveExactly(fd, packet, u16(packet, 2) - 4u) || packet.size() <= 5) {
+            break;
+        }
+        if (packet[5] == connectRequestType) {
+            const std::optional<std::uint16_t> tsap =
+                packet.size() >= 13 ? calledTsap(packet) : std::nullopt;
+            if (!tsap || m_acceptedTsaps.count(*tsap) == 0) {
+                break;
+            }
+            sendAll(fd, connectConfirm(packet));
+        } else if (packet[5] == dataType) {
+            if (packet.size() < 17 || packet[7] != 0x32) {
+                break;
+            }
+            {
+                const std::lock_guard<std::mutex> guard(m_lock);
+                ++m_requests;
+            }
+            Bytes payload{0x02, 0xF0, 0x80};
+            const Bytes reply = answer(std::span(packet).subspan(S7Frame::pduOffset));
+            payload.insert(payload.end(), reply.begin(), reply.end());
+            sendAll(fd, S7Frame::tpkt(payload));
+        } else {
+            break;
+        }
+    }
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), fd), m_clients.end());
+    ::close(fd);
+    if (m_slave) {
+        std::fill_n(m_vm.begin() + outputBase, outputBytes, 0);
+    }
+}
+
+Bytes LogoTestServer::answer(std::span<const std::uint8_t> pdu) {
+    const std::uint16_t ref = u16(pdu, 4);
+    const std::size_t paramEnd = std::min<std::size_t>(10 + u16(pdu, 6), pdu.size());
+    const std::span<const std::uint8_t> params = pdu.subspan(10, paramEnd - 10);
+    const std::size_t dataEnd = std::min<std::size_t>(paramEnd + u16(pdu, 8), pdu.size());
+    const std::span<const std::uint8_t> data = pdu.subspan(paramEnd, dataEnd - paramEnd);
+    if (params.empty()) {
+        return acknowledgement(ref, {}, {}, 0x87, 0x00);
+    }
+    switch (params[0]) {
+    case setupFunction: {
+        const int granted = params.size() > 7 ? std::min<int>(m_pdu, u16(params, 6)) : m_pdu;
+        Bytes answerParams{setupFunction, 0x00, 0x00, 0x01, 0x00, 0x01};
+        appendU16(answerParams, static_cast<std::size_t>(granted));
+        return acknowledgement(ref, answerParams, {});
+    }
+    case readFunction:
+    case writeFunction: {
+        // A job without its item count asks for nothing that can be answered.
+        if (pdu.size() > static_cast<std::size_t>(m_pdu) || params.size() < 2) {
+            return acknowledgement(ref, {}, {}, 0x85, 0x00);
+        }
+        const bool reading = params[0] == readFunction;
+        const std::size_t count = reading ? answeredReads(params) : params[1];
+        return acknowledgement(ref, {params[0], static_cast<std::uint8_t>(count)},
+                               reading ? readVar(params) : writeVar(params, data));
+    }
+    default:
+        return acknowledgement(ref, {}, {}, 0x81, 0x04);
+    }
+}
+
+Bytes LogoTestServer::readVar(std::span<const std::uint8_t> params) {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    Bytes results;
+    const std::size_t count = answeredReads(params);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::span<const std::uint8_t> spec = params.subspan(2 + i * itemSpecSize);
+        const int length = u16(spec, 4);
+        const int db = u16(spec, 6);
+        const std::uint8_t area = spec[8];
+        const int bitAddress = (spec[9] << 16) | (spec[10] << 8) | spec[11];
+        const std::optional<int> base = areaBase(area);
+        const auto s7Area = s7AreaFromCode(area);
+        Bytes result;
+        if (!base || (area == 0x84 && db != 1) || (s7Area && m_refusedAreas.count(*s7Area))) {
+            result = {itemMissing, 0, 0, 0};
+        } else if (const int start = *base + bitAddress / 8;
+                   start + length > static_cast<int>(m_vm.size())) {
+            result = {itemOutOfRange, 0, 0, 0};
+        } else {
+            result = {itemOK, 0x04};
+            appendU16(result, static_cast<std::size_t>(length) * 8);
+            result.insert(result.end(), m_vm.begin() + start, m_vm.begin() + start + length);
+        }
+        if (result.size() % 2 == 1 && i + 1 < count) {
+            result.push_back(0x00);
+        }
+        results.insert(results.end(), result.begin(), result.end());
+    }
+    return results;
+}
+
+Bytes LogoTestServer::writeVar(std::span<const std::uint8_t> params,
+                               std::span<const std::uint8_t> data) {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    Bytes codes;
+    const std::size_t count = params[1];
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t specAt = 2 + i * itemSpecSize;
+        if (specAt + itemSpecSize > params.size() || at + 4 > data.size()) {
+            codes.push_back(itemOutOfRange);
+            continue;
+        }
+        const std::span<const std::uint8_t> spec = params.subspan(specAt, itemSpecSize);
+        const int db = u16(spec, 6);
+        const std::uint8_t area = spec[8];
+        const int bitAddress = (spec[9] << 16) | (spec[10] << 8) | spec[11];
+        const std::uint8_t transportSize = data[at + 1];
+        const int length = u16(data, at + 2);
+        const int bytes = transportSize >= 3 && transportSize <= 5 ? (length + 7) / 8 : length;
+        const std::size_t valueAt = at + 4;
+        const int present = static_cast<int>(
+            std::min<std::size_t>(static_cast<std::size_t>(bytes), data.size() - valueAt));
+        at = valueAt + static_cast<std::size_t>(bytes) + (bytes % 2 == 1 && i + 1 < count);
+        const int index = bitAddress / 8;
+        std::optional<int> target;
+        std::uint8_t refusal = itemMissing;
+        if (area == 0x82) {
+            refusal = itemHardware;
+            if (m_slave && index + present <= outputBytes) {
+                target = outputBase + index;
+            }
+        } else if (area == 0x84 && db == 1) {
+            refusal = itemOutOfRange;
+            const bool userVM = index + present < userVMEnd;
+            const bool outputImage = m_slave && bitAddress >= outputBase * 8 &&
+                                     index + present <= outputBase + outputBytes;
+            if (userVM || outputImage) {
+                target = index;
+            }
+        }
+        if (!target || present < bytes) {
+            codes.push_back(refusal);
+            continue;
+        }
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(valueAt), present,
+                    m_vm.begin() + *target);
+        ++m_writes;
+        codes.push_back(itemOK);
+    }
+    return codes;
+}
+
+void LogoTestServer::write(int address, std::span<const std::uint8_t> bytes) {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const long at = address + static_cast<long>(i);
+        if (at >= 0 && at < static_cast<long>(m_vm.size())) {
+            m_vm[static_cast<std::size_t>(at)] = bytes[i];
+        }
+    }
+}
+
+std::vector<std::uint8_t> LogoTestServer::read(int address, int count) const {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    if (address < 0 || address > static_cast<int>(m_vm.size()) || count < 0) {
+        return {};
+    }
+    const int end = std::min(address + count, static_cast<int>(m_vm.size()));
+    return {m_vm.begin() + address, m_vm.begin() + end};
+}
+
+void LogoTestServer::setBit(int address, int bit, bool on) {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    const int at = address + bit / 8;
+    if (at < 0 || at >= static_cast<int>(m_vm.size())) {
+        return;
+    }
+    const auto mask = static_cast<std::uint8_t>(1u << (bit % 8));
+    m_vm[static_cast<std::size_t>(at)] =
+        static_cast<std::uint8_t>(on ? m_vm[static_cast<std::size_t>(at)] | mask
+                                     : m_vm[static_cast<std::size_t>(at)] & ~mask);
+}
+
+void LogoTestServer::setWord(int address, std::int16_t value) {
+    const auto raw = static_cast<std::uint16_t>(value);
+    const std::uint8_t bytes[2]{static_cast<std::uint8_t>(raw >> 8),
+                                static_cast<std::uint8_t>(raw & 0xFF)};
+    write(address, bytes);
+}
+
+int LogoTestServer::requests() const {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return m_requests;
+}
+
+int LogoTestServer::writes() const {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return m_writes;
+}
+
+void LogoTestServer::setRefusedAreas(std::set<S7Area> areas) {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_refusedAreas = std::move(areas);
+}
+
+int LogoTestServer::clientCount() const {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return static_cast<int>(m_clients.size());
+}
+
+} // namespace tarvik

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "catalog/BlockCatalog.h"
+#include "catalog/PlcProfiles.h"
+#include "catalog/ResolvedPins.h"
+#include "compiler/BlockOutput.h"
+#include "compiler/FlatModule.h"
+#include "compiler/VarRef.h"
+#include "project/QvnProject.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tarvik {
+
+/// The working tables one compilation shares between its passes: each pass reads what the
+/// earlier ones filled and adds its own. Lives for one compile() and is rebuilt by the next.
+struct CompileContext {
+    /// One EEPROM region a block owns.
+    struct EepromRegion {
+        ModuleKey key;
+        std::int64_t address = 0;
+        std::int64_t size = 0;
+    };
+    /// The variables of one flat block by output name.
+    using OutputVars = std::map<std::string, VarRef, std::less<>>;
+
+    CompileContext(QvnProject project, const BlockCatalog& catalog, const PlcProfiles& profiles,
+                   std::string profile);
+
+    QvnProject project;
+    const BlockCatalog& catalog;
+    const PlcProfiles& profiles;
+    /// The project's PROFILE as written, "" when missing.
+    std::string profile;
+
+    std::vector<std::string> warnings;
+    /// Errors found by the passes; the board rules add theirs after these.
+    std::vector<std::string> errors;
+
+    std::vector<FlatModule> flat;
+    /// Dotted macro output name -> the output inside the macro that feeds it.
+    std::map<std::string, OutputAddress> aliases;
+    std::unordered_map<ModuleKey, OutputVars, ModuleKeyHash> alloc;
+    /// CONSTANT_ID text -> operand word.
+    std::map<std::string, std::uint16_t, std::less<>> constants;
+    /// Bit pattern of a float -> its operand word.
+    std::unordered_map<std::uint32_t, std::uint16_t> floatLiterals;
+    std::vector<std::uint8_t> literalFloats;
+    int projectFloatCount = 0;
+    std::vector<EepromRegion> eeprom;
+    int maxInt = 0;
+    int maxLong = 0;
+    int maxFloat = 0;
+
+    /// The profile's text for a key, followed along its base profiles.
+    std::optional<std::string> profileValue(std::string_view key) const;
+    /// The profile's value as a decimal integer with optional sign; the fallback when it is
+    /// missing, empty or anything else.
+    std::int64_t profileInt(std::string_view key, std::int64_t fallback) const;
+    /// The canonical name of the profile (aliases resolved).
+    std::string canonicalProfile() const;
+
+    /// Rebuilds the key index after `flat` has been filled.
+    void indexFlat();
+    /// The first flat block with that key; nullptr when none.
+    const FlatModule* flatModule(const ModuleKey& key) const;
+    /// The variable of a named output; none when the block or the output has none.
+    std::optional<VarRef> variable(const ModuleKey& key, std::string_view out) const;
+    /// The variable a resolved wire brings; none for a constant or an output without one.
+    std::optional<VarRef> variable(const std::optional<Resolved>& source) const;
+    /// The pins the block really has on the compiler's profile, computed once per block.
+    const ResolvedPins& resolvedPins(const QvnModule& module);
+    /// The outputs list of a flat block once it has been worked out; `flat` does not change
+    /// after flattening, and neither does the list.
+    const std::vector<BlockOutput>* knownOutputs(const FlatModule& module) const;
+    const std::vector<BlockOutput>& keepOutputs(const FlatModule& module,
+                                                std::vector<BlockOutput> outputs);
+
+private:
+    std::unordered_map<ModuleKey, std::size_t, ModuleKeyHash> m_flatIndex;
+    std::unordered_map<const XmlNode*, ResolvedPins> m_resolvedPins;
+    /// Position in `flat` of a block of `flat`; none for a block that is not one of them.
+    std::optional<std::size_t> flatPosition(const FlatModule& module) const;
+
+    /// By position in `flat`.
+    std::vector<std::optional<std::vector<BlockOutput>>> m_outputs;
+    /// Lists of blocks that are not in `flat` (copies); kept so that references stay valid.
+    std::deque<std::vector<BlockOutput>> m_otherOutputs;
+};
+
+} // namespace tarvik

@@ -1,0 +1,91 @@
+#include "compiler/ProgramVariables.h"
+
+#include "project/XmlNode.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tarvik {
+
+namespace {
+
+/// The output number of a visible output's name "v" + number.
+std::optional<std::int64_t> visibleNumber(std::string_view name) {
+    return name.starts_with('v') ? parseDecimal(name.substr(1)) : std::nullopt;
+}
+
+void topLevelVariables(CompileContext& context, CompiledProgram& program) {
+    for (const FlatModule& module : context.flat) {
+        if (module.key.size() != 1) {
+            continue;
+        }
+        auto table = context.alloc.find(module.key);
+        if (table == context.alloc.end()) {
+            continue;
+        }
+        const std::vector<ResolvedPin>& labels = context.resolvedPins(module.module).outputs;
+        const std::string name = module.module.name();
+        for (const auto& [out, ref] : table->second) {
+            const std::optional<std::int64_t> i = visibleNumber(out);
+            if (!i || *i < 0 || *i > std::numeric_limits<int>::max()) {
+                continue;
+            }
+            if (*i < static_cast<std::int64_t>(labels.size())) {
+                program.variables.push_back(
+                    {name + "." + labels[static_cast<std::size_t>(*i)].label, ref});
+            }
+            program.outputs[module.module.id()][static_cast<int>(*i)] = ref;
+        }
+    }
+}
+
+void aliasVariables(const CompileContext& context, CompiledProgram& program) {
+    for (const auto& [alias, source] : context.aliases) {
+        if (auto ref = context.variable(source.key, source.out)) {
+            program.variables.push_back({alias, *ref});
+        }
+    }
+}
+
+void macroOutputs(CompileContext& context, CompiledProgram& program) {
+    for (const QvnModule& module : context.project.modules()) {
+        const BlockDef* def = context.catalog.block(module.guid());
+        if (!def || def->type != "Macro" || module.page().starts_with('*')) {
+            continue;
+        }
+        const std::vector<QvnPin> pins = module.outputPins();
+        for (std::size_t i = 0; i < pins.size(); ++i) {
+            const std::string name =
+                module.name() + "." + pins[i].pinName().value_or(std::to_string(i));
+            auto alias = context.aliases.find(name);
+            if (alias == context.aliases.end()) {
+                continue;
+            }
+            const std::optional<VarRef> ref =
+                context.variable(alias->second.key, alias->second.out);
+            if (!ref) {
+                continue;
+            }
+            const std::int64_t id = module.id();
+            program.outputs[id][static_cast<int>(i)] = *ref;
+            const ModuleKey& key = alias->second.key;
+            if (std::find(key.begin(), key.end(), id) == key.end()) {
+                program.passThroughOutputs.insert({id, static_cast<int>(i)});
+            }
+        }
+    }
+}
+
+} // namespace
+
+void ProgramVariables::collect(CompileContext& context, CompiledProgram& program) {
+    topLevelVariables(context, program);
+    aliasVariables(context, program);
+    std::stable_sort(program.variables.begin(), program.variables.end(),
+                     [](const CompiledProgram::Variable& a, const CompiledProgram::Variable& b) {
+                         return a.name < b.name;
+                     });
+    macroOutputs(context, program);
+}
+
+} // namespace tarvik

@@ -1,0 +1,279 @@
+#include "compiler/ProjectFlattener.h"
+
+#include "compiler/BlockAttributes.h"
+#include "project/XmlNode.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+namespace tarvik {
+
+namespace {
+
+/// One block of the project with its definition looked up once.
+struct IndexedBlock {
+    QvnModule module;
+    const BlockDef* def = nullptr;
+    std::string type;
+    /// ORDER and ID, read once for sorting.
+    std::int64_t order = 0;
+    std::int64_t id = 0;
+};
+
+/// The pin a wire feeds: block ID, pin number, 1 for a parameter pin else 0.
+using WireKey = std::tuple<std::int64_t, std::int64_t, int>;
+
+struct WireKeyHash {
+    std::size_t operator()(const WireKey& key) const noexcept {
+        const auto [id, pin, side] = key;
+        return std::hash<std::int64_t>()(id) * 31 + std::hash<std::int64_t>()(pin) * 2 +
+               static_cast<std::size_t>(side);
+    }
+};
+
+/// The tables every resolver reads; shared by the resolvers so they outlive flatten().
+struct Tables {
+    /// ID -> block; the first of two blocks with one ID stays.
+    std::unordered_map<std::int64_t, IndexedBlock> byID;
+    /// Fed pin -> (feeding block ID, its output pin).
+    std::unordered_map<WireKey, std::pair<std::int64_t, std::int64_t>, WireKeyHash> wires;
+};
+
+/// Macro block ID -> output index -> the source inside that macro; one per scope, filled
+/// while the scope is expanded and read by its resolvers afterwards.
+using MacroOutputs = std::map<std::int64_t, std::map<std::int64_t, Resolved>>;
+
+/// What the resolvers of one scope share.
+struct Scope {
+    std::shared_ptr<const Tables> tables;
+    ModuleKey keyPrefix;
+    std::shared_ptr<MacroOutputs> outs;
+    PinResolver inputs;
+    PinResolver params;
+};
+
+/// The key of block id in a scope with that key prefix, made in one allocation.
+ModuleKey keyIn(const ModuleKey& prefix, std::int64_t id) {
+    ModuleKey key;
+    key.reserve(prefix.size() + 1);
+    key.assign(prefix.begin(), prefix.end());
+    key.push_back(id);
+    return key;
+}
+
+/// Where pin n of block id in a scope gets its value; none when nothing feeds it.
+std::optional<Resolved> resolveIn(const Scope& scope, std::int64_t id, std::int64_t pin,
+                                  bool isParam) {
+    auto wire = scope.tables->wires.find({id, pin, isParam ? 1 : 0});
+    if (wire == scope.tables->wires.end()) {
+        return std::nullopt;
+    }
+    const auto [sourceID, sourcePin] = wire->second;
+    auto source = scope.tables->byID.find(sourceID);
+    if (source == scope.tables->byID.end()) {
+        return std::nullopt;
+    }
+    const std::string& type = source->second.type;
+    if (type == "Macro IO") {
+        const bool paramSide = source->second.module.node->attribute("KIND") == "2";
+        return paramSide ? scope.params(sourcePin, true) : scope.inputs(sourcePin, false);
+    }
+    if (type == "Macro") {
+        auto macro = scope.outs->find(sourceID);
+        if (macro == scope.outs->end()) {
+            return std::nullopt;
+        }
+        auto out = macro->second.find(sourcePin);
+        if (out == macro->second.end()) {
+            return std::nullopt;
+        }
+        return out->second;
+    }
+    return Resolved::fromWire({keyIn(scope.keyPrefix, sourceID), "v" + std::to_string(sourcePin)});
+}
+
+using ScopePtr = std::shared_ptr<const Scope>;
+
+PinResolver regularResolver(const ScopePtr& scope, std::int64_t id) {
+    return
+        [scope, id](std::int64_t pin, bool isParam) { return resolveIn(*scope, id, pin, isParam); };
+}
+
+/// The resolver the blocks inside macro block M use for M's input (or parameter) pins: what
+/// feeds M's pin outside, else the pin's own value.
+PinResolver macroSideResolver(const ScopePtr& outer, const QvnModule& macro, bool paramSide) {
+    const std::int64_t id = macro.id();
+    std::vector<QvnPin> pins = paramSide ? macro.paramPins() : macro.inputPins();
+    return [outer, id, pins = std::move(pins), paramSide](std::int64_t pin,
+                                                          bool) -> std::optional<Resolved> {
+        if (auto outside = resolveIn(*outer, id, pin, paramSide)) {
+            return outside;
+        }
+        if (pin >= 0 && pin < static_cast<std::int64_t>(pins.size())) {
+            return Resolved::fromConstant(pins[static_cast<std::size_t>(pin)]);
+        }
+        return std::nullopt;
+    };
+}
+
+class Flattening {
+public:
+    explicit Flattening(CompileContext& context) : m_context(context) {}
+
+    void run() {
+        auto tables = std::make_shared<Tables>();
+        indexBlocks(*tables);
+        indexWires(*tables);
+        m_tables = tables;
+        const PinResolver none = [](std::int64_t, bool) { return std::optional<Resolved>(); };
+        auto top = std::make_shared<const Scope>(
+            Scope{m_tables, {}, std::make_shared<MacroOutputs>(), none, none});
+        expandScope(m_topBlocks, top, "", std::nullopt, true);
+    }
+
+private:
+    void indexBlocks(Tables& tables) {
+        for (const QvnModule& module : m_context.project.modules()) {
+            const BlockDef* def = m_context.catalog.block(module.guid());
+            IndexedBlock block{module, def, def ? def->type : "?",
+                               module.node->intAttribute("ORDER").value_or(0), module.id()};
+            tables.byID.try_emplace(module.id(), block);
+            const std::string page = module.page();
+            if (page.starts_with('*')) {
+                m_macroPages[page].push_back(block);
+            } else {
+                m_topBlocks.push_back(block);
+            }
+        }
+        sortByOrder(m_topBlocks);
+        for (auto& [page, blocks] : m_macroPages) {
+            sortByOrder(blocks);
+        }
+    }
+
+    void indexWires(Tables& tables) {
+        const auto enter = [&](const std::vector<QvnConnection>& connections, int side) {
+            for (const QvnConnection& c : connections) {
+                tables.wires[{c.inModuleID().value_or(0), c.inPinID().value_or(0), side}] = {
+                    c.outModuleID().value_or(0), c.outPinID().value_or(0)};
+            }
+        };
+        enter(m_context.project.inputConnections(), 0);
+        enter(m_context.project.paramConnections(), 1);
+    }
+
+    static void sortByOrder(std::vector<IndexedBlock>& blocks) {
+        std::stable_sort(blocks.begin(), blocks.end(),
+                         [](const IndexedBlock& a, const IndexedBlock& b) {
+                             return std::pair(a.order, a.id) < std::pair(b.order, b.id);
+                         });
+    }
+
+    /// Appends the flat blocks of one scope; answers the scope's macro outputs.
+    std::map<std::int64_t, Resolved> expandScope(const std::vector<IndexedBlock>& blocks,
+                                                 const ScopePtr& scope,
+                                                 const std::string& namePrefix,
+                                                 std::optional<std::int64_t> inheritedThread,
+                                                 bool readThreadID) {
+        for (const IndexedBlock& block : blocks) {
+            const std::string& type = block.type;
+            const QvnModule& module = block.module;
+            const std::int64_t thread = readThreadID
+                                            ? module.node->intAttribute("THREAD_ID").value_or(0)
+                                            : inheritedThread.value_or(0);
+            if (type == "Macro IO") {
+                continue;
+            }
+            if (type == "Macro") {
+                expandMacro(block, scope, namePrefix, thread);
+                continue;
+            }
+            m_context.flat.push_back({keyIn(scope->keyPrefix, block.id), module, type, block.def,
+                                      thread, namePrefix, regularResolver(scope, block.id)});
+        }
+        return macroOutputs(blocks, *scope);
+    }
+
+    void expandMacro(const IndexedBlock& block, const ScopePtr& scope,
+                     const std::string& namePrefix, std::int64_t thread) {
+        const QvnModule& module = block.module;
+        const std::string macroName = module.node->attribute("MACRO_NAME").value_or("");
+        if (std::find(m_chain.begin(), m_chain.end(), macroName) != m_chain.end()) {
+            reportCycle(namePrefix + module.name(), macroName);
+            return;
+        }
+        Scope inner{m_tables, keyIn(scope->keyPrefix, block.id), std::make_shared<MacroOutputs>(),
+                    macroSideResolver(scope, module, false),
+                    macroSideResolver(scope, module, true)};
+        static const std::vector<IndexedBlock> noBlocks;
+        auto page = m_macroPages.find("*" + macroName);
+        m_chain.push_back(macroName);
+        std::map<std::int64_t, Resolved> outs =
+            expandScope(page == m_macroPages.end() ? noBlocks : page->second,
+                        std::make_shared<const Scope>(std::move(inner)),
+                        namePrefix + module.name() + ".", thread, false);
+        m_chain.pop_back();
+
+        const std::vector<QvnPin> outPins = module.outputPins();
+        for (const auto& [index, source] : outs) {
+            if (!source.isWire()) {
+                continue;
+            }
+            std::string pinName = std::to_string(index);
+            if (index >= 0 && index < static_cast<std::int64_t>(outPins.size())) {
+                pinName = outPins[static_cast<std::size_t>(index)].pinName().value_or(pinName);
+            }
+            m_context.aliases[namePrefix + module.name() + "." + pinName] = source.wire;
+        }
+        (*scope->outs)[module.id()] = std::move(outs);
+    }
+
+    void reportCycle(const std::string& label, const std::string& macroName) {
+        std::string message = "Blok " + label + ": makro " + macroName +
+                              " obsahuje samo sebe (přímo nebo přes jiná makra)";
+        auto& errors = m_context.errors;
+        if (std::find(errors.begin(), errors.end(), message) == errors.end()) {
+            errors.push_back(std::move(message));
+        }
+    }
+
+    /// The sources of the scope's outputs: what feeds the inputs of its first outputs block.
+    static std::map<std::int64_t, Resolved> macroOutputs(const std::vector<IndexedBlock>& blocks,
+                                                         const Scope& scope) {
+        std::map<std::int64_t, Resolved> outs;
+        auto outputsBlock = std::find_if(blocks.begin(), blocks.end(), [](const IndexedBlock& b) {
+            return b.type == "Macro IO" && b.module.node->attribute("KIND") == "1";
+        });
+        if (outputsBlock == blocks.end()) {
+            return outs;
+        }
+        const std::int64_t count = static_cast<std::int64_t>(
+            BlockAttributes::pinCount(outputsBlock->module, PinKind::input));
+        for (std::int64_t pin = 0; pin < count; ++pin) {
+            if (auto source = resolveIn(scope, outputsBlock->module.id(), pin, false)) {
+                outs.emplace(pin, std::move(*source));
+            }
+        }
+        return outs;
+    }
+
+    CompileContext& m_context;
+    std::shared_ptr<const Tables> m_tables;
+    std::vector<IndexedBlock> m_topBlocks;
+    std::map<std::string, std::vector<IndexedBlock>> m_macroPages;
+    /// The macros being expanded, outermost first.
+    std::vector<std::string> m_chain;
+};
+
+} // namespace
+
+void ProjectFlattener::flatten(CompileContext& context) {
+    Flattening(context).run();
+    context.indexFlat();
+}
+
+} // namespace tarvik

@@ -1,0 +1,61 @@
+#include "compiler/RecordWriter.h"
+
+#include "compiler/BlockOutputs.h"
+
+#include <algorithm>
+
+namespace tarvik {
+
+RecordWriter::RecordWriter(CompileContext& context, const FlatModule& module, int functionId)
+    : m_context(context), m_module(module), m_operands(context),
+      m_inputs(module.module.inputPins()), m_params(module.module.paramPins()),
+      m_header(static_cast<std::uint16_t>(functionId)) {}
+
+void RecordWriter::insertWord(std::size_t index, std::uint16_t word) {
+    m_words.insert(m_words.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_words.size())),
+                   word);
+}
+
+std::optional<std::uint16_t> RecordWriter::operand(int pin, bool isParam, std::uint16_t flag,
+                                                   int defaultValue) {
+    const std::vector<QvnPin>& pins = isParam ? m_params : m_inputs;
+    std::optional<QvnPin> node;
+    if (pin >= 0 && pin < static_cast<int>(pins.size())) {
+        node = pins[static_cast<std::size_t>(pin)];
+    }
+    return m_operands.operand(m_module, pin, isParam, node, flag, defaultValue, m_header);
+}
+
+void RecordWriter::input(int pin, std::uint16_t flag, int defaultValue) {
+    if (auto w = operand(pin, false, flag, defaultValue)) {
+        word(*w);
+    }
+}
+
+void RecordWriter::param(int pin, std::uint16_t flag, int defaultValue) {
+    if (auto w = operand(pin, true, flag, defaultValue)) {
+        word(*w);
+    }
+}
+
+std::uint16_t RecordWriter::outputWord(std::string_view name) const {
+    const std::optional<VarRef> ref = m_context.variable(m_module.key, name);
+    return ref ? ref->operand() : 0;
+}
+
+void RecordWriter::outputs(std::size_t first) {
+    const std::vector<BlockOutputs::Output> list = BlockOutputs(m_context).outputs(m_module);
+    for (std::size_t i = first; i < list.size(); ++i) {
+        word(outputWord(list[i].name));
+    }
+}
+
+std::vector<std::uint16_t> RecordWriter::record() const {
+    std::vector<std::uint16_t> result;
+    result.reserve(m_words.size() + 1);
+    result.push_back(m_header);
+    result.insert(result.end(), m_words.begin(), m_words.end());
+    return result;
+}
+
+} // namespace tarvik

@@ -1,0 +1,61 @@
+#include "simulator/BehaviourRegistry.h"
+
+#include "simulator/LogicBlocks.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+namespace tarvik {
+
+namespace {
+
+const SimInput* findLabel(const std::vector<SimInput>& pins, std::string_view label) {
+    const auto found = std::find_if(pins.begin(), pins.end(),
+                                    [&](const SimInput& pin) { return pin.label == label; });
+    return found == pins.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+const BehaviourRegistry& BehaviourRegistry::shared() {
+    static const BehaviourRegistry registry = [] {
+        BehaviourRegistry built;
+        // The families in their fixed order; each adds its names exactly once.
+        LogicBlocks::registerBehaviours(built);
+        return built;
+    }();
+    return registry;
+}
+
+void BehaviourRegistry::add(std::initializer_list<std::string_view> names, Behaviour behaviour,
+                            std::initializer_list<std::string_view> labels) {
+    Entry entry{behaviour, std::vector<std::string>(labels.begin(), labels.end())};
+    for (std::string_view name : names) {
+        if (!m_entries.emplace(std::string(name), entry).second) {
+            // No project can cause this: two families claim one block type.
+            std::cerr << "block behaviour registered twice: " << name << '\n';
+            std::abort();
+        }
+    }
+}
+
+const BehaviourRegistry::Entry* BehaviourRegistry::find(std::string_view type) const {
+    const auto found = m_entries.find(type);
+    return found == m_entries.end() ? nullptr : &found->second;
+}
+
+void BehaviourRegistry::attach(SimModule& module) const {
+    const Entry* entry = find(module.type);
+    module.behaviour = entry != nullptr ? entry->behaviour : nullptr;
+    module.namedPins.clear();
+    if (entry == nullptr) {
+        return;
+    }
+    for (const std::string& label : entry->labels) {
+        const SimInput* pin = findLabel(module.inputs, label);
+        module.namedPins.push_back(pin != nullptr ? pin : findLabel(module.params, label));
+    }
+}
+
+} // namespace tarvik

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "simulator/PinState.h"
+#include "simulator/SimModule.h"
+#include "simulator/SimValue.h"
+#include "simulator/Simulator.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
+namespace tarvik {
+
+/// What a behaviour gets for one run of one block: typed pin reads, output writes and the
+/// block's private memory. Made afresh for every call.
+///
+/// Named pins are addressed by their slot: the position of their label in the list the
+/// behaviour was registered with. Data inputs are the inputs without a leading "En".
+class BlockContext {
+public:
+    /// A pin's state with its inverted mark; the mark is never applied here.
+    struct Pin {
+        PinState state;
+        bool inverted = false;
+
+        /// The read with inversion: the truth of the value exclusive-or the mark.
+        bool markedTruth() const { return state.value.isTrue(inverted); }
+    };
+
+    BlockContext(SimModule& block, Simulator& sim) : m_block(block), m_sim(sim) {}
+
+    SimModule& block() const { return m_block; }
+    Simulator& sim() const { return m_sim; }
+
+    // ---- Named pins ----
+
+    /// The pin under the slot's label; none when the block has no such input or parameter.
+    std::optional<Pin> pin(int slot) const;
+    /// The typed reads of a named pin: an absent pin reads false or 0; error codes are not
+    /// looked at.
+    bool readBool(int slot) const { return named(slot).isTrue(); }
+    /// The bool read with inversion, for the pins whose block honours the mark.
+    bool readMarkedBool(int slot) const;
+    std::int16_t readInt16(int slot) const { return named(slot).intValue(); }
+    std::int32_t readInt32(int slot) const { return named(slot).longValue(); }
+    float readFloat(int slot) const { return named(slot).floatValue(); }
+    /// The first non-zero error code among the named pins in the order given; absent pins are
+    /// skipped; 0 when there is none.
+    std::uint8_t firstError(std::initializer_list<int> slots) const;
+
+    // ---- Data inputs ----
+
+    int dataInputCount() const {
+        return static_cast<int>(m_block.inputs.size()) - (m_block.hasEnable ? 1 : 0);
+    }
+    /// Data input k, 0 <= k < dataInputCount().
+    Pin dataInput(int k) const {
+        const SimInput& input =
+            m_block.inputs[static_cast<std::size_t>(k + (m_block.hasEnable ? 1 : 0))];
+        return {input.value(m_sim.memory().get()), input.inverted};
+    }
+
+    // ---- Outputs ----
+
+    int outputCount() const { return static_cast<int>(m_block.outputs.size()); }
+    /// Output n's current state, 0 <= n < outputCount().
+    const PinState& output(int n) const { return m_block.outputs[static_cast<std::size_t>(n)]; }
+    /// Output n becomes (value, error); an index outside the outputs is ignored.
+    void setOutput(int n, const SimValue& value, std::uint8_t error = 0);
+    /// Output n becomes the zero of its type with the error code.
+    void fail(int n, std::uint8_t error);
+    /// Writes each value to its output with error 0, or the user's value where the user forced
+    /// that output (sensor and input blocks the views may override).
+    void setOutputs(std::initializer_list<SimValue> values);
+
+    // ---- Memory ----
+
+    std::int64_t state(std::string_view key) const { return m_block.state.get(key); }
+    void setState(std::string_view key, std::int64_t value) { m_block.state.set(key, value); }
+    /// True once per false-to-true change of `current`, remembered under the key.
+    bool risingEdge(bool current, std::string_view key);
+
+private:
+    /// The named pin's value; false when absent.
+    SimValue named(int slot) const;
+
+    SimModule& m_block;
+    Simulator& m_sim;
+};
+
+} // namespace tarvik

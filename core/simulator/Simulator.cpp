@@ -1,0 +1,263 @@
+#include "simulator/Simulator.h"
+
+#include "catalog/PlcProfiles.h"
+#include "project/XmlNode.h"
+#include "simulator/BehaviourRegistry.h"
+#include "simulator/BlockContext.h"
+#include "simulator/NumberText.h"
+
+#include <cmath>
+
+namespace tarvik {
+
+namespace {
+
+/// A thread run that never reaches its end (a compiled loop) is cut here for the tick.
+constexpr int maxVisits = 100000;
+/// How far a store follows wires through "Yes" buffers.
+constexpr int maxStoreHops = 64;
+
+bool inside(std::int64_t n, std::size_t size) {
+    return n >= 0 && static_cast<std::uint64_t>(n) < size;
+}
+
+bool isVariableBlock(std::string_view type) {
+    return type == "BoolVar" || type == "IntVar" || type == "LongVar" || type == "FloatVar";
+}
+
+} // namespace
+
+std::vector<Simulator::Thread> Simulator::Thread::forProfile(std::string_view profile,
+                                                             const PlcProfiles& profiles) {
+    const auto count = parseDecimal(profiles.value("Threads", profile).value_or("")).value_or(4);
+    std::vector<Thread> threads;
+    for (int n = 1; n <= std::max<std::int64_t>(count, 1); ++n) {
+        const std::string key = "Thread" + std::to_string(n);
+        const auto interval =
+            NumberText::parse(profiles.value(key + "Interval", profile).value_or(""));
+        threads.emplace_back(
+            n, profiles.value(key + "Name", profile).value_or("Thread " + std::to_string(n)),
+            interval.value_or(100.0));
+    }
+    return threads;
+}
+
+Simulator::Simulator(std::vector<std::unique_ptr<Module>> modules, std::vector<Thread> threads,
+                     std::shared_ptr<PlcMemory> memory, std::string_view profile, double cycleDelay,
+                     Services services)
+    : m_modules(std::move(modules)), m_threads(std::move(threads)), m_memory(std::move(memory)),
+      m_cycleDelay(cycleDelay),
+      m_clock(services.clock != nullptr ? services.clock : &SimClock::system()) {
+    const PlcProfiles& profiles =
+        services.profiles != nullptr ? *services.profiles : PlcProfiles::shared();
+    const BehaviourRegistry& behaviours =
+        services.behaviours != nullptr ? *services.behaviours : BehaviourRegistry::shared();
+    m_profile = profiles.canonicalName(profile);
+    m_ledChannel = parseDecimal(profiles.value("LedBuiltin", m_profile).value_or(""));
+
+    for (const auto& module : m_modules) {
+        m_byID[module->id] = module.get();
+        m_threadModules[module->thread].push_back(module.get());
+    }
+    // The structure never changes from here on, so wires and behaviours are found once.
+    for (const auto& module : m_modules) {
+        for (auto* pins : {&module->inputs, &module->params}) {
+            for (Input& input : *pins) {
+                const auto* wire = std::get_if<Wire>(&input.source);
+                input.driver = wire != nullptr ? this->module(wire->moduleID) : nullptr;
+            }
+        }
+        behaviours.attach(*module);
+    }
+    m_transientWrites.reserve(16);
+}
+
+Simulator::Module* Simulator::module(std::int64_t id) const {
+    const auto found = m_byID.find(id);
+    return found == m_byID.end() ? nullptr : found->second;
+}
+
+void Simulator::reset() {
+    m_sample = 0;
+    microbit.radio.clear();
+    microbit.lastTx.reset();
+    microbit.shake = false;
+    for (const auto& module : m_modules) {
+        module->state.clear();
+        module->resetOutputs();
+    }
+    for (Thread& thread : m_threads) {
+        thread.lastRun = -std::numeric_limits<double>::infinity();
+    }
+}
+
+bool Simulator::step(double now) {
+    ++m_sample;
+    bool ran = false;
+    for (Thread& thread : m_threads) {
+        // Strictly more than the interval, and no catching up on missed runs.
+        if (now - thread.lastRun > thread.interval) {
+            thread.lastRun = now;
+            runThread(thread.id);
+            ran = true;
+        }
+    }
+    undoTransientWrites();
+    if (!ran) {
+        return false;
+    }
+    if (m_probe) {
+        m_probe(*this, now);
+    }
+    return true;
+}
+
+void Simulator::runThreadNow(int threadID) {
+    ++m_sample;
+    runThread(threadID);
+}
+
+void Simulator::runThread(int threadID) {
+    m_flow.startRun();
+    const auto found = m_threadModules.find(threadID);
+    if (found == m_threadModules.end()) {
+        return;
+    }
+    const std::vector<Module*>& list = found->second;
+    std::size_t position = 0;
+    for (int visits = 0; position < list.size() && visits < maxVisits; ++visits) {
+        Module& module = *list[position];
+        if (module.jump) {
+            position = m_flow.jump(module, position, m_memory.get());
+        } else {
+            runModule(module);
+            ++position;
+        }
+    }
+}
+
+void Simulator::runModule(Module& module) {
+    if (module.flow != FlowKind::none) {
+        m_flow.apply(module, m_memory.get());
+        return;
+    }
+    if (module.isP1 && m_flow.skipping()) {
+        return;
+    }
+    if (module.hasEnable) {
+        const Input& enable = module.inputs.front();
+        if (!enable.value(m_memory.get()).value.isTrue(enable.inverted)) {
+            return;
+        }
+    }
+    if (module.behaviour != nullptr) {
+        BlockContext context(module, *this);
+        module.behaviour(context);
+    }
+    if (m_memory) {
+        for (std::size_t i = 0; i < module.outputRefs.size(); ++i) {
+            mirrorOutput(module, i);
+        }
+    }
+}
+
+void Simulator::mirrorOutput(const Module& module, std::size_t output) {
+    if (m_memory && output < module.outputRefs.size() && module.outputRefs[output] &&
+        output < module.outputs.size()) {
+        m_memory->write(*module.outputRefs[output], module.outputs[output].value);
+    }
+}
+
+void Simulator::undoTransientWrites() {
+    // Backwards, so an output written twice ends with its state from before the first write.
+    for (auto write = m_transientWrites.rbegin(); write != m_transientWrites.rend(); ++write) {
+        write->module->outputs[write->output] = write->previous;
+    }
+    m_transientWrites.clear();
+}
+
+std::optional<PinState> Simulator::outputValue(std::int64_t id, int output) const {
+    const Module* found = module(id);
+    if (found == nullptr || !inside(output, found->outputs.size())) {
+        return std::nullopt;
+    }
+    return found->outputs[static_cast<std::size_t>(output)];
+}
+
+std::optional<PinState> Simulator::inputValue(std::int64_t id, int index, bool isParam) const {
+    const Module* found = module(id);
+    if (found == nullptr) {
+        return std::nullopt;
+    }
+    const std::vector<Input>& pins = isParam ? found->params : found->inputs;
+    if (!inside(index, pins.size())) {
+        return std::nullopt;
+    }
+    const Input& input = pins[static_cast<std::size_t>(index)];
+    PinState state = input.value(m_memory.get());
+    if (input.inverted && state.value.type() == PinDataType::boolean) {
+        state.value = SimValue(!state.value.isTrue());
+    }
+    return state;
+}
+
+void Simulator::setUserValue(std::int64_t id, int output, const SimValue& value) {
+    Module* found = module(id);
+    if (found == nullptr || !inside(output, found->outputs.size())) {
+        return;
+    }
+    found->userValues[output] = value;
+    found->outputs[static_cast<std::size_t>(output)] = {value, 0};
+}
+
+void Simulator::setInputValue(std::int64_t id, int index, const SimValue& value) {
+    Module* found = module(id);
+    if (found == nullptr || !inside(index, found->inputs.size())) {
+        return;
+    }
+    Input& input = found->inputs[static_cast<std::size_t>(index)];
+    if (const auto* wire = std::get_if<Wire>(&input.source)) {
+        const Module* driver = input.driver;
+        if (driver != nullptr && inside(wire->pin, driver->outputTypes.size())) {
+            setUserValue(wire->moduleID, wire->pin,
+                         value.converted(driver->outputTypes[static_cast<std::size_t>(wire->pin)]));
+        }
+        return;
+    }
+    input.source = value.converted(input.type);
+}
+
+void Simulator::turnEncoder(std::int64_t encoder, std::int64_t steps) {
+    m_encoderSteps[encoder] += steps;
+}
+
+void Simulator::store(const SimValue& value, const Input& into) {
+    const Input* target = &into;
+    for (int hop = 0; hop < maxStoreHops; ++hop) {
+        const auto* wire = std::get_if<Wire>(&target->source);
+        if (wire == nullptr) {
+            break;
+        }
+        Module* driver = target->driver;
+        if (driver == nullptr || !inside(wire->pin, driver->outputs.size())) {
+            return;
+        }
+        const auto pin = static_cast<std::size_t>(wire->pin);
+        // Writes into variable blocks persist; any other output is only changed for the tick.
+        if (!isVariableBlock(driver->type)) {
+            m_transientWrites.push_back({driver, pin, driver->outputs[pin]});
+        }
+        driver->outputs[pin] = {value.converted(driver->outputTypes[pin]), 0};
+        mirrorOutput(*driver, pin);
+        // A buffer passes the write on to what feeds it.
+        if (driver->type != "Yes" || pin >= driver->inputs.size()) {
+            return;
+        }
+        target = &driver->inputs[pin];
+    }
+    if (const auto* ref = std::get_if<VarRef>(&target->source); ref != nullptr && m_memory) {
+        m_memory->write(*ref, value);
+    }
+}
+
+} // namespace tarvik

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "comm/LiveValues.h"
+#include "simulator/FlowControl.h"
+#include "simulator/PinState.h"
+#include "simulator/PlcMemory.h"
+#include "simulator/SimClock.h"
+#include "simulator/SimMicrobit.h"
+#include "simulator/SimModule.h"
+#include "simulator/SimValue.h"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tarvik {
+
+class BehaviourRegistry;
+class PlcProfiles;
+
+/// The shared tables a simulator uses; nullptr takes the process-wide one.
+struct SimServices {
+    const PlcProfiles* profiles = nullptr;
+    const BehaviourRegistry* behaviours = nullptr;
+    const SimClock* clock = nullptr;
+};
+
+/// Runs a block program on the computer: ticks the program threads by their intervals, walks
+/// each thread's modules through the flow control and the block behaviours, and answers the
+/// views' live-value questions. Used from one thread at a time; it takes no lock itself.
+class Simulator : public LiveValues {
+public:
+    using Module = SimModule;
+    using Input = SimInput;
+    using Source = SimSource;
+    using Wire = SimWire;
+    using Jump = SimJump;
+
+    /// One program thread.
+    struct Thread {
+        Thread(int id, std::string name, double interval)
+            : id(id), name(std::move(name)), interval(interval) {}
+
+        /// Numbered from 1.
+        int id;
+        std::string name;
+        /// Period in milliseconds.
+        double interval;
+        /// Time of the last run in milliseconds; minus infinity before the first.
+        double lastRun = -std::numeric_limits<double>::infinity();
+
+        /// The threads of a board profile: its Threads count (4 when missing or not a number,
+        /// 1 below 2), each named Thread<n>Name (else "Thread " + n) and ticking every
+        /// Thread<n>Interval ms (100 when missing or not a number).
+        static std::vector<Thread> forProfile(std::string_view profile,
+                                              const PlcProfiles& profiles);
+    };
+
+    using Services = SimServices;
+
+    /// Called after every tick in which a thread ran, with the tick's time.
+    using Probe = std::function<void(Simulator&, double now)>;
+
+    /// A simulator over ready modules in execution order (no sorting, no reset): links every
+    /// wire to its module, takes each module's behaviour from the registry and groups the
+    /// modules by thread. The profile is canonicalised.
+    Simulator(std::vector<std::unique_ptr<Module>> modules, std::vector<Thread> threads,
+              std::shared_ptr<PlcMemory> memory, std::string_view profile, double cycleDelay,
+              Services services = {});
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // ---- Structure ----
+
+    const std::vector<std::unique_ptr<Module>>& modules() const { return m_modules; }
+    /// The module with that id (of equal ids the later one); nullptr when none.
+    Module* module(std::int64_t id) const;
+    const std::vector<Thread>& threads() const { return m_threads; }
+    const std::shared_ptr<PlcMemory>& memory() const { return m_memory; }
+    const std::string& profile() const { return m_profile; }
+    /// The pause in milliseconds the runner waits between ticks.
+    double cycleDelay() const { return m_cycleDelay; }
+    /// The output channel of the board's built-in LED, none when the profile names none.
+    std::optional<std::int64_t> ledChannel() const { return m_ledChannel; }
+    const SimClock& clock() const { return *m_clock; }
+    /// The ticks since the last reset.
+    std::int64_t sample() const { return m_sample; }
+    const FlowControl& flow() const { return m_flow; }
+
+    // ---- Running ----
+
+    /// Zeroes sample, block states and outputs (forced values are written back), the radio
+    /// and shake of the micro:bit, and sets every thread to run at the next tick.
+    void reset();
+    /// One tick at `now` ms: runs each thread whose interval has strictly passed since its last
+    /// run (at most once), then undoes the tick's transient writes; true when a thread ran.
+    bool step(double now);
+    /// Counts a tick and runs one thread once, due or not; nothing is undone and no probe
+    /// called (for advancing a project without a clock).
+    void runThreadNow(int threadID);
+    void setProbe(Probe probe) { m_probe = std::move(probe); }
+
+    // ---- Values ----
+
+    std::optional<PinState> outputValue(std::int64_t module, int output) const override;
+    /// The input's (or parameter's) current value; a bool through an inverted pin is negated.
+    std::optional<PinState> inputValue(std::int64_t module, int index, bool isParam) const override;
+    const SimDisplays* displays() const override { return nullptr; }
+
+    /// Forces an output: the value is shown at once and written back by reset and by the
+    /// behaviours of blocks the user may override.
+    void setUserValue(std::int64_t module, int output, const SimValue& value);
+    /// Sets an input from outside: a wired input forces the driving output (converted to its
+    /// type); any other input becomes that constant (converted to the input's type).
+    void setInputValue(std::int64_t module, int index, const SimValue& value);
+    /// Adds steps to an encoder's count.
+    void turnEncoder(std::int64_t encoder, std::int64_t steps);
+    const std::unordered_map<std::int64_t, std::int64_t>& encoderSteps() const {
+        return m_encoderSteps;
+    }
+
+    /// Writes a value to where an input of the running block takes its value from: through a
+    /// wire into the driving output (undone after the tick unless it is a variable block's),
+    /// on through "Yes" buffers (at most 64 outputs), and into a board variable.
+    void store(const SimValue& value, const Input& into);
+
+    /// The simulated micro:bit's sensors and radio.
+    SimMicrobit microbit;
+
+private:
+    /// An output changed for one tick only, with its state from before.
+    struct TransientWrite {
+        Module* module;
+        std::size_t output;
+        PinState previous;
+    };
+
+    void runThread(int threadID);
+    void runModule(Module& module);
+    void mirrorOutput(const Module& module, std::size_t output);
+    void undoTransientWrites();
+
+    std::vector<std::unique_ptr<Module>> m_modules;
+    std::unordered_map<std::int64_t, Module*> m_byID;
+    std::vector<Thread> m_threads;
+    /// Each thread's modules in execution order, built once.
+    std::unordered_map<std::int64_t, std::vector<Module*>> m_threadModules;
+    std::shared_ptr<PlcMemory> m_memory;
+    std::string m_profile;
+    double m_cycleDelay;
+    std::optional<std::int64_t> m_ledChannel;
+    const SimClock* m_clock;
+    std::int64_t m_sample = 0;
+    std::unordered_map<std::int64_t, std::int64_t> m_encoderSteps;
+    FlowControl m_flow;
+    std::vector<TransientWrite> m_transientWrites;
+    Probe m_probe;
+};
+
+} // namespace tarvik
