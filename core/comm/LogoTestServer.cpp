@@ -97,7 +97,7 @@ std::optional<std::uint16_t> calledTsap(const Bytes& packet) {
     return std::nullopt;
 }
 
-// Reads are answered while a whole item specification is present.
+// Reads are answered while a whole item description is present.
 std::size_t answeredReads(std::span<const std::uint8_t> params) {
     return std::min<std::size_t>(params[1], (params.size() - 2) / itemSpecSize);
 }
