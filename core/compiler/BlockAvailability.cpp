@@ -1,7 +1,7 @@
 #include "compiler/BlockAvailability.h"
 
 #include "catalog/BlockCatalog.h"
-#include "compiler/LogoCheck.h"
+#include "comm/LogoProfile.h"
 #include "project/XmlNode.h"
 
 #include <algorithm>
@@ -136,8 +136,7 @@ bool BlockAvailability::isAvailable(const BlockDef& def, std::string_view profil
     }
     const bool ownFirmwareBlock = def.category.starts_with(ownFirmwareCategory);
     if (p == logoProfile) {
-        return !LogoCheck::unsupportedBlockTypes().contains(type) &&
-               def.category != "Communication" && !ownFirmwareBlock;
+        return LogoProfile::isSupported(def);
     }
     if (ownFirmwareBlock && !ownFirmwareProfiles().contains(p)) {
         return false;

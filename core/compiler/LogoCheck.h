@@ -2,14 +2,15 @@
 
 #include "project/QvnProject.h"
 
-#include <set>
 #include <string>
 #include <vector>
 
 namespace tarvik {
 
-/// The compatibility check of a project against the "Siemens LOGO! 8" profile, which the board
-/// communication subsystem provides. Until it does, the compiler runs one that finds nothing.
+class BlockCatalog;
+
+/// The compatibility check of a project against the "Siemens LOGO! 8" profile, run by the
+/// compiler for projects on that profile; tests hand in their own.
 class LogoCheck {
 public:
     /// What the check found.
@@ -19,12 +20,10 @@ public:
     };
 
     virtual ~LogoCheck() = default;
-    virtual Result check(QvnProject& project) const = 0;
+    virtual Result check(QvnProject& project, const BlockCatalog& catalog) const = 0;
 
-    /// A check that adds nothing.
-    static const LogoCheck& none();
-    /// The 19 block types a LOGO! 8 cannot run.
-    static const std::set<std::string, std::less<>>& unsupportedBlockTypes();
+    /// The board communication's own check of a LOGO! project.
+    static const LogoCheck& profile();
 };
 
 } // namespace tarvik

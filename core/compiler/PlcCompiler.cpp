@@ -156,7 +156,7 @@ PlcCompiler::PlcCompiler(QvnProject project, const BlockCatalog& catalog, Servic
     : m_project(materialized(project, catalog, services.materialize)), m_catalog(catalog),
       m_profiles(services.profiles ? *services.profiles : PlcProfiles::shared()),
       m_records(services.records ? *services.records : BlockEncoder::shared()),
-      m_logo(services.logo ? *services.logo : LogoCheck::none()),
+      m_logo(services.logo ? *services.logo : LogoCheck::profile()),
       m_profile(project.root()->attribute("PROFILE").value_or("")) {}
 
 const PlcCompiler::NameSet& PlcCompiler::noCodeTypes() {
@@ -206,7 +206,7 @@ CompiledProgram PlcCompiler::compile() {
     ProgramVariables::collect(context, program);
 
     const LogoCheck::Result logo = context.canonicalProfile() == "Siemens LOGO! 8"
-                                       ? m_logo.check(context.project)
+                                       ? m_logo.check(context.project, m_catalog)
                                        : LogoCheck::Result{};
     ramSizeWarnings(context, logo);
 

@@ -45,8 +45,13 @@ TEST(CompilerRulesTest, OwnFirmwareAndMicrobitBlocks) {
           "Blok MicrobitButtons2 [MicrobitButtons] funguje jen na BBC micro:bit V2 (profil Tarvik "
           "micro:bit)",
           "Blok CutebotMotors3 [CutebotMotors] funguje jen s profilem PLC Tarvik micro:bit"}},
+        // The LOGO! project check of the board communication comes first.
         {"Siemens LOGO! 8",
-         {"Blok MicrobitButtons2 [MicrobitButtons] funguje jen na BBC micro:bit V2 (profil Tarvik "
+         {"Blok Servo1 [Servo] potřebuje hardware, který LOGO! nemá – v projektu LOGO! ho nahraď "
+          "jiným blokem",
+          "Blok MicrobitButtons2 [MicrobitButtons] potřebuje hardware, který LOGO! nemá – v "
+          "projektu LOGO! ho nahraď jiným blokem",
+          "Blok MicrobitButtons2 [MicrobitButtons] funguje jen na BBC micro:bit V2 (profil Tarvik "
           "micro:bit)",
           "Blok CutebotMotors3 [CutebotMotors] funguje jen s profilem PLC Tarvik micro:bit"}},
         {"Tarvik micro:bit", {}},

@@ -88,7 +88,9 @@ TEST_F(PlcCompilerTest, ErrorsDoNotStopTheImage) {
 TEST_F(PlcCompilerTest, ServicesAreUsed) {
     class FakeLogo final : public LogoCheck {
     public:
-        Result check(QvnProject&) const override { return {{"logo error"}, {"logo warning"}}; }
+        Result check(QvnProject&, const BlockCatalog&) const override {
+            return {{"logo error"}, {"logo warning"}};
+        }
     };
     const FakeLogo logo;
     int materialized = 0;
