@@ -1,0 +1,13 @@
+#pragma once
+
+#include "shell/EditorTargets.h"
+
+#include <vector>
+
+namespace tarvik {
+
+/// Every drawing tool in toolbar order: the arrow, then one tool per drawing-object kind in
+/// TYPE order. The tool type itself lives with the editor state, which holds the current one.
+const std::vector<GraphicTool>& allGraphicTools();
+
+} // namespace tarvik
