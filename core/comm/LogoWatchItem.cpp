@@ -1,35 +1,16 @@
 #include "comm/LogoWatchItem.h"
 
+#include "Uuid.h"
+
 #include <nlohmann/json.hpp>
 
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <random>
 
 namespace tarvik {
 
 namespace {
-
-std::string newId() {
-    std::random_device random;
-    std::uint8_t bytes[16];
-    for (std::uint8_t& byte : bytes) {
-        byte = static_cast<std::uint8_t>(random());
-    }
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text += '-';
-        }
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
-    }
-    return text;
-}
 
 // The shortest text that reads back to the same float: plain decimals for everyday
 // magnitudes, an exponent for very large and very small ones.
@@ -61,7 +42,7 @@ std::uint32_t bigEndian32(std::span<const std::uint8_t> bytes) {
 } // namespace
 
 LogoWatchItem LogoWatchItem::make(std::string name, int address, int bit, Format format) {
-    return {newId(), std::move(name), address, bit, format};
+    return {newUuidText(), std::move(name), address, bit, format};
 }
 
 const std::vector<LogoWatchItem::Format>& LogoWatchItem::allFormats() {

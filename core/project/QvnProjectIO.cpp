@@ -2,6 +2,7 @@
 // project skeleton and the project's identity.
 #include "project/QvnProject.h"
 
+#include "Uuid.h"
 #include "Version.h"
 #include "project/ProjectLoadHooks.h"
 #include "project/TarvikFileFormat.h"
@@ -9,7 +10,6 @@
 #include "project/XmlWriter.h"
 
 #include <algorithm>
-#include <random>
 
 namespace tarvik {
 
@@ -36,26 +36,6 @@ void removeProductItems(XmlNode& node) {
     for (const auto& c : node.children) {
         removeProductItems(*c);
     }
-}
-
-std::string newUuid() {
-    std::random_device random;
-    std::uint8_t bytes[16];
-    for (auto& b : bytes) {
-        b = static_cast<std::uint8_t>(random());
-    }
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text += '-';
-        }
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
-    }
-    return text;
 }
 
 } // namespace
@@ -128,7 +108,7 @@ std::string QvnProject::projectID() {
     if (auto id = m_root->attribute("TARVIK_ID"); id && !id->empty()) {
         return *id;
     }
-    auto id = newUuid();
+    auto id = newUuidText();
     m_root->setAttribute(id, "TARVIK_ID");
     return id;
 }

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace tarvik {
+
+/// A new random (version 4) UUID in the upper-case standard form, e.g.
+/// "3F0C9A52-1B2D-4E5F-8A9B-0C1D2E3F4A5B": project identities and other ids stored in files.
+std::string newUuidText();
+
+} // namespace tarvik
