@@ -1,5 +1,6 @@
 #include "shell/AppStartup.h"
 
+#include "canvas/OffscreenRender.h"
 #include "catalog/BlockCatalog.h"
 #include "macros/BuiltinMacros.h"
 #include "settings/SettingsStore.h"
@@ -25,6 +26,10 @@ int runHeadless(const LaunchMode& mode, const SettingsStore& settings, std::ostr
         out << "vzhled: " << Appearance::rawValue(Appearance::stored(settings)).toStdString()
             << ", tmavý: " << (Appearance::effectiveIsDark() ? "true" : "false") << std::endl;
         return 0;
+    }
+    if (mode.kind == LaunchMode::Kind::renderPage) {
+        return OffscreenRender::renderPage(mode.arguments.at(0), mode.arguments.at(1), mode.ticks,
+                                           err);
     }
     err << "Tarvik: " << mode.flag << " v tomto sestavení zatím není." << std::endl;
     return mode.kind == LaunchMode::Kind::testLogoDrive ? 1 : 0;

@@ -1,0 +1,290 @@
+#include "canvas/BlockPainter.h"
+
+#include "comm/LiveValues.h"
+#include "shell/EditorColors.h"
+#include "shell/EditorFonts.h"
+#include "shell/TextMeasure.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace tarvik {
+
+namespace {
+
+constexpr qreal cornerRadius = 5;
+constexpr qreal rowHalf = BlockLayout::pinPitch / 2;
+
+// Blocks whose middle shows a screen leave out the parts it would cover.
+enum class Decoration { full, dividersOnly, borderOnly };
+
+Decoration decoration(std::string_view type) {
+    if (type == "Segment") {
+        return Decoration::dividersOnly;
+    }
+    if (type == "LcdConfig" || type == "OledConfig" || type == "TM1637" ||
+        type == "MicrobitMatrix" || type == "MicrobitDisplay") {
+        return Decoration::borderOnly;
+    }
+    return Decoration::full;
+}
+
+QFont digitsFont(QFont::Weight weight) {
+    QFont font = EditorFonts::blockDigits();
+    font.setWeight(weight);
+    return font;
+}
+
+const QFont& valueBadgeFont() {
+    static const QFont font = digitsFont(QFont::DemiBold);
+    return font;
+}
+
+const QFont& constantBadgeFont() {
+    static const QFont font = digitsFont(QFont::Medium);
+    return font;
+}
+
+QPainterPath bodyPath(const QRectF& frame) {
+    QPainterPath path;
+    path.addRoundedRect(frame, cornerRadius, cornerRadius);
+    return path;
+}
+
+} // namespace
+
+BlockPainter::BlockPainter(QPainter& painter, const SheetState& state, const PageLayout& page)
+    : m_painter(painter), m_state(state), m_page(page) {}
+
+QPainterPath BlockPainter::headerPath(const QRectF& frame) {
+    const qreal bottom = frame.top() + BlockLayout::headerHeight;
+    QPainterPath path(QPointF(frame.left(), bottom));
+    path.lineTo(frame.left(), frame.top() + cornerRadius);
+    path.quadTo(frame.topLeft(), QPointF(frame.left() + cornerRadius, frame.top()));
+    path.lineTo(frame.right() - cornerRadius, frame.top());
+    path.quadTo(frame.topRight(), QPointF(frame.right(), frame.top() + cornerRadius));
+    path.lineTo(frame.right(), bottom);
+    path.closeSubpath();
+    return path;
+}
+
+qreal BlockPainter::rowCentre(const BlockLayout& block, int row) {
+    return block.frame.top() + BlockLayout::headerHeight + BlockLayout::pinPitch * row +
+           BlockLayout::pinCentre;
+}
+
+void BlockPainter::paint(const BlockLayout& block) const {
+    if (block.isDisplay) {
+        return;
+    }
+    const bool highlighted = m_state.isHighlighted(block.module.id());
+    paintBody(block, highlighted);
+    paintHeader(block);
+
+    const int inputs = static_cast<int>(block.inputs.size());
+    for (int i = 0; i < inputs; ++i) {
+        paintPin(block.inputs[static_cast<std::size_t>(i)], i, block, false);
+    }
+    if (!block.params.empty()) {
+        const QRectF band(block.frame.left(), rowCentre(block, inputs) - rowHalf, block.leftWidth,
+                          BlockLayout::pinPitch * static_cast<qreal>(block.params.size()));
+        m_painter.fillRect(band, withOpacity(QColor(255, 165, 0), m_state.dark ? 0.16 : 0.1));
+        for (std::size_t j = 0; j < block.params.size(); ++j) {
+            paintPin(block.params[j], inputs + static_cast<int>(j), block, true);
+        }
+    }
+    for (std::size_t k = 0; k < block.outputs.size(); ++k) {
+        paintOutput(block.outputs[k], static_cast<int>(k), block);
+    }
+
+    const Decoration parts = decoration(block.blockType());
+    if (parts != Decoration::borderOnly) {
+        paintDividers(block);
+    }
+    if (parts == Decoration::full) {
+        paintThreadAndOrder(block);
+    }
+    paintBorder(block, highlighted);
+}
+
+void BlockPainter::paintBody(const BlockLayout& block, bool highlighted) const {
+    // The shadow falls one point down and fades outward over the blur radius, in rings whose
+    // opacities add up to the shadow's towards the card's edge.
+    const int blur = highlighted ? 6 : 3;
+    const double opacity = m_state.dark ? 0.5 : 0.14;
+    const QColor ring = withOpacity(Qt::black, opacity / (blur + 1));
+    const QRectF shadow = block.frame.translated(0, 1);
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setBrush(ring);
+    for (int grow = blur; grow >= 1; --grow) {
+        const qreal g = grow;
+        m_painter.drawRoundedRect(shadow.adjusted(-g, -g, g, g), cornerRadius + g,
+                                  cornerRadius + g);
+    }
+    m_painter.fillPath(bodyPath(block.frame), m_state.tone(0.17, 1));
+}
+
+void BlockPainter::paintHeader(const BlockLayout& block) const {
+    const QRectF& frame = block.frame;
+    const QColor category = EditorColors::categoryColor(
+        block.def != nullptr ? QString::fromStdString(block.def->category) : QString());
+    QLinearGradient gradient(frame.topLeft(),
+                             QPointF(frame.left(), frame.top() + BlockLayout::headerHeight));
+    gradient.setColorAt(0, withOpacity(category, 0.95));
+    gradient.setColorAt(1, category);
+    m_painter.fillPath(headerPath(frame), gradient);
+
+    const QString title =
+        block.def != nullptr ? QString::fromStdString(block.def->type) : QStringLiteral("?");
+    m_painter.setFont(EditorFonts::blockSemibold());
+    m_painter.setPen(Qt::white);
+    drawAnchoredText(m_painter, QPointF(frame.center().x(), frame.top() + 8), Qt::AlignCenter,
+                     title);
+    m_painter.setFont(EditorFonts::blockSmall());
+    m_painter.setPen(withOpacity(Qt::white, 0.82));
+    drawAnchoredText(m_painter, QPointF(frame.center().x(), frame.top() + 20), Qt::AlignCenter,
+                     QString::fromStdString(block.module.name()));
+}
+
+void BlockPainter::paintPin(const ResolvedPin& pin, int row, const BlockLayout& block,
+                            bool isParam) const {
+    const qreal y = rowCentre(block, row);
+    const QRectF& frame = block.frame;
+    const std::int64_t id = block.module.id();
+    if (m_state.live != nullptr) {
+        const std::optional<PinState> state = m_state.live->inputValue(id, pin.index, isParam);
+        if (state && state->value.type() == PinDataType::boolean) {
+            paintSignalRow(
+                *state, QRectF(frame.left(), y - rowHalf, block.leftWidth, BlockLayout::pinPitch));
+        }
+    }
+    m_painter.setFont(EditorFonts::blockMedium());
+    m_painter.setPen(m_state.tone(0.92, 0.12));
+    drawAnchoredText(m_painter, QPointF(frame.left() + 5, y), Qt::AlignLeft | Qt::AlignVCenter,
+                     block.pinText(pin));
+    paintMarker(QPointF(frame.left(), y), pin.type);
+
+    const std::vector<QvnPin> nodes = isParam ? block.module.paramPins() : block.module.inputPins();
+    if (pin.index < 0 || static_cast<std::size_t>(pin.index) >= nodes.size()) {
+        return;
+    }
+    const XmlNode& node = *nodes[static_cast<std::size_t>(pin.index)].node;
+    const bool inverted = node.attribute("INVERTED") == "True";
+    if (inverted) {
+        m_painter.setPen(sheetPen(EditorColors::pinTypeColor(pin.type), 1.2));
+        m_painter.setBrush(m_state.tone(0.17, 1));
+        m_painter.drawEllipse(QRectF(frame.left() - 7, y - 3, 6, 6));
+    }
+    const std::set<PageLayout::PinKey>& connected =
+        isParam ? m_page.connectedParams : m_page.connectedInputs;
+    const std::optional<std::string> value = node.attribute("VALUE");
+    if (value && !connected.contains({id, pin.index})) {
+        paintConstantBadge(*value, node.attribute("DISPLAY_FORMAT"), pin.type,
+                           QPointF(frame.left() - (inverted ? 9 : 3), y));
+    }
+}
+
+void BlockPainter::paintOutput(const ResolvedPin& pin, int row, const BlockLayout& block) const {
+    const qreal y = rowCentre(block, row);
+    const QRectF& frame = block.frame;
+    if (m_state.live != nullptr) {
+        if (const std::optional<PinState> state =
+                m_state.live->outputValue(block.module.id(), row)) {
+            paintSignalRow(*state, QRectF(frame.right() - block.rightWidth, y - rowHalf,
+                                          block.rightWidth, BlockLayout::pinPitch));
+            const QPointF anchor(frame.right() + 4, y);
+            if (state->error != 0) {
+                paintValueBadge(QStringLiteral("E%1").arg(state->error), pin.type, true, anchor);
+            } else if (state->value.type() != PinDataType::boolean) {
+                paintValueBadge(QString::fromStdString(state->value.description()), pin.type, false,
+                                anchor);
+            }
+        }
+    }
+    m_painter.setFont(EditorFonts::blockMedium());
+    m_painter.setPen(m_state.tone(0.92, 0.12));
+    drawAnchoredText(m_painter, QPointF(frame.right() - 5, y), Qt::AlignRight | Qt::AlignVCenter,
+                     block.pinText(pin));
+    paintMarker(QPointF(frame.right(), y), pin.type);
+}
+
+void BlockPainter::paintMarker(const QPointF& centre, PinDataType type) const {
+    QPainterPath marker;
+    marker.addRoundedRect(QRectF(centre.x() - 2, centre.y() - 3.5, 4, 7), 2, 2);
+    m_painter.fillPath(marker, EditorColors::pinTypeColor(type));
+}
+
+void BlockPainter::paintSignalRow(const PinState& state, const QRectF& row) const {
+    if (state.error != 0 || state.value.type() != PinDataType::boolean || !state.value.isTrue()) {
+        return;
+    }
+    m_painter.fillRect(row.adjusted(0.5, 0.5, -0.5, -0.5),
+                       withOpacity(EditorColors::signalRed(), m_state.dark ? 0.35 : 0.22));
+}
+
+void BlockPainter::paintValueBadge(const QString& text, PinDataType type, bool isError,
+                                   const QPointF& anchor) const {
+    const QFont& font = valueBadgeFont();
+    const qreal width = TextMeasure::width(text, font);
+    const QRectF badge(anchor.x(), anchor.y() - 6.5, width + 8, 13);
+    QPainterPath path;
+    path.addRoundedRect(badge, 3, 3);
+    m_painter.fillPath(
+        path, isError ? QColor(Qt::red)
+                      : withOpacity(EditorColors::pinTypeColor(type), m_state.dark ? 0.35 : 0.18));
+    m_painter.setFont(font);
+    m_painter.setPen(isError ? QColor(Qt::white) : m_state.tone(0.92, 0.12));
+    drawAnchoredText(m_painter, badge.center(), Qt::AlignCenter, text);
+}
+
+void BlockPainter::paintConstantBadge(const std::string& value,
+                                      const std::optional<std::string>& format, PinDataType type,
+                                      const QPointF& anchor) const {
+    const QString text = QString::fromStdString(QvnProject::displayValue(value, format));
+    const QFont& font = constantBadgeFont();
+    const qreal width = TextMeasure::width(text, font);
+    const QRectF badge(anchor.x() - (width + 8) - 6, anchor.y() - 6.5, width + 8, 13);
+    const QColor color = EditorColors::pinTypeColor(type);
+    m_painter.setPen(sheetPen(withOpacity(color, 0.7), 1));
+    m_painter.drawLine(QPointF(badge.right(), anchor.y()), anchor);
+    m_painter.setPen(sheetPen(withOpacity(color, 0.6), 0.7));
+    m_painter.setBrush(withOpacity(color, m_state.dark ? 0.25 : 0.12));
+    m_painter.drawRoundedRect(badge, 3, 3);
+    m_painter.setFont(font);
+    m_painter.setPen(m_state.tone(0.92, 0.12));
+    drawAnchoredText(m_painter, badge.center(), Qt::AlignCenter, text);
+}
+
+void BlockPainter::paintDividers(const BlockLayout& block) const {
+    const QRectF& frame = block.frame;
+    const qreal top = frame.top() + BlockLayout::headerHeight;
+    m_painter.setPen(sheetPen(withOpacity(m_state.tone(0.32, 0.78), 0.6), 0.5));
+    for (const qreal x : {frame.left() + block.leftWidth, frame.right() - block.rightWidth}) {
+        m_painter.drawLine(QPointF(x, top), QPointF(x, frame.bottom()));
+    }
+}
+
+void BlockPainter::paintThreadAndOrder(const BlockLayout& block) const {
+    const QRectF& frame = block.frame;
+    const XmlNode& node = *block.module.node;
+    const qreal x =
+        frame.left() + block.leftWidth + (frame.width() - block.leftWidth - block.rightWidth) / 2;
+    m_painter.setFont(EditorFonts::blockDigits());
+    m_painter.setPen(m_state.tone(0.6, 0.45));
+    drawAnchoredText(m_painter, QPointF(x, frame.bottom() - 18), Qt::AlignCenter,
+                     QStringLiteral("T:%1").arg(node.intAttribute("THREAD_ID").value_or(0)));
+    drawAnchoredText(m_painter, QPointF(x, frame.bottom() - 7), Qt::AlignCenter,
+                     QStringLiteral("O:%1").arg(node.intAttribute("ORDER").value_or(0)));
+}
+
+void BlockPainter::paintBorder(const BlockLayout& block, bool highlighted) const {
+    m_painter.setBrush(Qt::NoBrush);
+    m_painter.setPen(highlighted ? sheetPen(m_state.accent, 2)
+                                 : sheetPen(m_state.tone(0.32, 0.78), 0.8));
+    m_painter.drawPath(bodyPath(block.frame));
+}
+
+} // namespace tarvik

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "canvas/BlockLayout.h"
+#include "canvas/PageLayout.h"
+#include "canvas/SheetRenderer.h"
+#include "catalog/BlockDef.h"
+#include "simulator/PinState.h"
+
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+namespace tarvik {
+
+/// Paints one ordinary block: its card with shadow and header, its pins with their labels,
+/// markers, inversion circles and constant badges, its thread and order, its border, and with
+/// live values its lit rows and output badges.
+class BlockPainter {
+public:
+    /// All must outlive the painter; the page layout tells which pins are wired.
+    BlockPainter(QPainter& painter, const SheetState& state, const PageLayout& page);
+
+    /// Value displays are left to their own painter.
+    void paint(const BlockLayout& block) const;
+
+    /// The header band: the top of the frame with rounded upper corners, 28 high.
+    static QPainterPath headerPath(const QRectF& frame);
+    /// The centre height of pin row r.
+    static qreal rowCentre(const BlockLayout& block, int row);
+
+private:
+    void paintBody(const BlockLayout& block, bool highlighted) const;
+    void paintHeader(const BlockLayout& block) const;
+    void paintPin(const ResolvedPin& pin, int row, const BlockLayout& block, bool isParam) const;
+    void paintOutput(const ResolvedPin& pin, int row, const BlockLayout& block) const;
+    void paintMarker(const QPointF& centre, PinDataType type) const;
+    void paintSignalRow(const PinState& state, const QRectF& row) const;
+    void paintValueBadge(const QString& text, PinDataType type, bool isError,
+                         const QPointF& anchor) const;
+    void paintConstantBadge(const std::string& value, const std::optional<std::string>& format,
+                            PinDataType type, const QPointF& anchor) const;
+    void paintDividers(const BlockLayout& block) const;
+    void paintThreadAndOrder(const BlockLayout& block) const;
+    void paintBorder(const BlockLayout& block, bool highlighted) const;
+
+    QPainter& m_painter;
+    const SheetState& m_state;
+    const PageLayout& m_page;
+};
+
+} // namespace tarvik
