@@ -1,6 +1,14 @@
 #include "simulator/BehaviourRegistry.h"
 
+#include "simulator/ComparatorBlocks.h"
+#include "simulator/FloatBlocks.h"
+#include "simulator/HeatingBlocks.h"
+#include "simulator/IntegerBlocks.h"
 #include "simulator/LogicBlocks.h"
+#include "simulator/SmoothingBlocks.h"
+#include "simulator/SwitchBlocks.h"
+#include "simulator/SystemBlocks.h"
+#include "simulator/TimerBlocks.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,6 +31,15 @@ const BehaviourRegistry& BehaviourRegistry::shared() {
         BehaviourRegistry built;
         // The families in their fixed order; each adds its names exactly once.
         LogicBlocks::registerBehaviours(built);
+        IntegerBlocks::registerBehaviours(built);
+        FloatBlocks::registerBehaviours(built);
+        ComparatorBlocks::registerBehaviours(built);
+        TimerBlocks::registerBehaviours(built);
+        SystemBlocks::registerCounters(built);
+        SmoothingBlocks::registerBehaviours(built);
+        HeatingBlocks::registerBehaviours(built);
+        SwitchBlocks::registerBehaviours(built);
+        SystemBlocks::registerCalendarAndSystem(built);
         return built;
     }();
     return registry;

@@ -1,0 +1,191 @@
+#include "simulator/TimerBlocks.h"
+
+#include "simulator/BehaviourRegistry.h"
+#include "simulator/BlockContext.h"
+
+#include <cstdint>
+
+namespace tarvik::TimerBlocks {
+
+namespace {
+
+std::int16_t low16(std::int64_t value) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
+
+namespace timer {
+
+enum Pin { in, rst, dly };
+
+/// How a mode behaves: whether the count goes on after In drops, and whether output 1 is on
+/// while counting (pulse modes) or after the delay (on-delay modes).
+struct Mode {
+    bool keepsRunning;
+    bool pulse;
+};
+
+Mode modeOf(const SimModule& block) {
+    const auto text = block.node ? block.node->attribute("MODE") : std::nullopt;
+    const std::int64_t mode = text ? parseDecimal(*text).value_or(0) : 0;
+    switch (mode) {
+    case 0:
+        return {false, false};
+    case 2:
+        return {true, true};
+    case 3:
+        return {false, true};
+    default:
+        return {true, false};
+    }
+}
+
+/// The second output pin of the block's element shows output 1 negated when marked.
+bool outputInverted(const SimModule& block) {
+    const XmlNodePtr pins = block.node ? block.node->child("OUT_PINS") : nullptr;
+    return pins && pins->children.size() >= 2 && pins->children[1]->attribute("INVERTED") == "True";
+}
+
+void run(BlockContext& context) {
+    if (context.firstError({in, rst, dly}) != 0) {
+        return;
+    }
+    const SimModule& block = context.block();
+    const Mode mode = modeOf(block);
+    const bool input = context.readMarkedBool(in);
+    const bool edge = context.risingEdge(input, "prev");
+    std::int64_t count = context.state("cnt");
+    bool out = false;
+    if (context.readBool(rst) || (!input && !mode.keepsRunning)) {
+        count = 0;
+    } else {
+        if (edge) {
+            count = 0; // a new edge restarts the timer
+        }
+        if (edge || count >= 1) {
+            if (context.pin(dly) && count < context.readInt16(dly)) {
+                ++count;
+                out = mode.pulse;
+            } else if (mode.pulse) {
+                count = 0;
+            } else {
+                out = true;
+                if (count == 0) {
+                    count = 1;
+                }
+            }
+        }
+    }
+    context.setState("cnt", count);
+    context.setOutput(0, SimValue(low16(count)));
+    if (context.outputCount() > 1) {
+        context.setOutput(1, SimValue(out != outputInverted(block)));
+    }
+}
+
+} // namespace timer
+
+namespace pulseGen {
+
+enum Pin { act, tOn, tOff };
+
+void run(BlockContext& context) {
+    if (context.firstError({act, tOn, tOff}) != 0) {
+        return;
+    }
+    const std::int16_t phase = low16(context.state("cnt"));
+    const bool active = context.readBool(act);
+    const int on = context.readInt16(tOn);
+    const int period = on + context.readInt16(tOff);
+    context.setOutput(1, SimValue(active && phase < on));
+    const std::int16_t following = low16(phase + 1);
+    const std::int16_t next = active && following < period ? following : std::int16_t{0};
+    context.setState("cnt", next);
+    context.setOutput(0, SimValue(next));
+}
+
+} // namespace pulseGen
+
+namespace singlePulse {
+
+enum Pin { tr, tOn };
+
+void run(BlockContext& context) {
+    if (context.firstError({tr, tOn}) != 0) {
+        return;
+    }
+    const bool edge = context.risingEdge(context.readBool(tr), "prev");
+    const std::int64_t count = context.state("cnt");
+    std::int64_t next = 0;
+    if (count > 0) {
+        // Edges during a pulse are ignored.
+        next = count < context.readInt16(tOn) ? count + 1 : 0;
+    } else if (edge && count == 0) {
+        next = 1;
+    }
+    context.setState("cnt", next);
+    context.setOutput(0, SimValue(low16(next)));
+    context.setOutput(1, SimValue(next != 0));
+}
+
+} // namespace singlePulse
+
+namespace delayFilter {
+
+enum Pin { in, dly };
+
+void run(BlockContext& context) {
+    if (const std::uint8_t error = context.firstError({in, dly})) {
+        context.fail(0, error);
+        context.fail(1, error);
+        return;
+    }
+    std::int16_t remaining = low16(context.state("cnt"));
+    bool out = false;
+    if (context.readMarkedBool(in)) {
+        out = remaining == 0 || remaining == 1;
+        if (remaining > 0) {
+            --remaining;
+        }
+    } else {
+        remaining = context.readInt16(dly);
+    }
+    context.setState("cnt", remaining);
+    context.setOutput(0, SimValue(remaining));
+    context.setOutput(1, SimValue(out));
+}
+
+} // namespace delayFilter
+
+namespace pulseLen {
+
+enum Pin { in };
+
+/// The length lives in output 0 itself, so it holds the last pulse's length after it ends.
+void run(BlockContext& context) {
+    if (const std::uint8_t error = context.firstError({in})) {
+        context.fail(0, error);
+        return;
+    }
+    std::int16_t length = context.outputCount() > 0 ? context.output(0).value.intValue() : 0;
+    if (context.readMarkedBool(in)) {
+        length = context.state("last") != 0 ? low16(length + 1) : std::int16_t{1};
+        context.setState("last", 1);
+    } else {
+        context.setState("last", 0);
+    }
+    context.setOutput(0, SimValue(length));
+}
+
+} // namespace pulseLen
+
+} // namespace
+
+void registerBehaviours(BehaviourRegistry& registry) {
+    registry.add({"Timer"}, timer::run, {"In", "Rst", "Dly"});
+    registry.add({"PulseGen"}, pulseGen::run, {"Act", "TOn", "TOff"});
+    registry.add({"SinglePulse"}, singlePulse::run, {"Tr", "TOn"});
+    registry.add({"DelayFilter"}, delayFilter::run, {"In", "Dly"});
+    registry.add({"PulseLen"}, pulseLen::run, {"In"});
+}
+
+} // namespace tarvik::TimerBlocks
