@@ -1,5 +1,6 @@
 #include "shell/ProjectWindow.h"
 
+#include "catalog/PlcProfiles.h"
 #include "shell/Appearance.h"
 #include "shell/Application.h"
 #include "shell/DocumentController.h"
@@ -7,7 +8,9 @@
 #include "shell/EditorState.h"
 #include "shell/PageList.h"
 #include "shell/PlaceholderWindow.h"
+#include "shell/ProjectColumns.h"
 #include "shell/ProjectOutline.h"
+#include "shell/ProjectToolbar.h"
 #include "shell/QvnDocument.h"
 #include "shell/SingleWindows.h"
 
@@ -24,7 +27,16 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     m_document->setParent(this);
     resize(1400, 880);
 
-    setCentralWidget(new ProjectOutline(*m_document, this));
+    setCentralWidget(new ProjectColumns(*m_document, *m_state, m_application.options(),
+                                        new ProjectOutline(*m_document), this));
+    auto* toolbar = new ProjectToolbar(*m_document, *m_state, PlcProfiles::shared(),
+                                       m_application.settings(), this);
+    addToolBar(toolbar);
+    connect(toolbar, &ProjectToolbar::commandRequested, this, [this](ProjectToolbar::Command c) {
+        if (c == ProjectToolbar::Command::openPanel) {
+            openPanelWindow();
+        }
+    });
 
     buildMenus();
     updateTitle();

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "catalog/BlockCatalog.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+class QLineEdit;
+class QMenu;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tarvik {
+
+class EditorState;
+class PlcProfiles;
+class QvnDocument;
+class QvnProject;
+
+/// The block library of a project window: a searchable list of the catalogue blocks the
+/// project's board runs, grouped by category, then the project's macros and custom blocks.
+/// Rows are dragged onto a page or double-clicked; the canvas does the inserting. The palette
+/// itself changes the project only by deleting a macro. It redraws on every revision of the
+/// document and every change of the search text.
+class LibraryPalette : public QWidget {
+    Q_OBJECT
+
+public:
+    LibraryPalette(QvnDocument& document, EditorState& state, const BlockCatalog& catalog,
+                   const PlcProfiles& profiles, QWidget* parent = nullptr);
+
+    /// The search text trimmed of spaces and tabs (line breaks stay) and lower-cased.
+    static QString query(const QString& search);
+    /// Whether the lower-cased name contains the query; an empty query matches everything.
+    static bool matches(const QString& name, const QString& query);
+    /// The catalogue groups shown: the blocks the project's profile offers (extension blocks
+    /// only when their extension is installed, and none is yet), the micro:bit groups first on
+    /// the micro:bit profile, then filtered by the query over type, title and description.
+    static std::vector<BlockCatalog::Group> catalogGroups(QvnProject& project,
+                                                          const QString& search,
+                                                          const BlockCatalog& catalog,
+                                                          const PlcProfiles& profiles);
+    /// The header of a catalogue group.
+    static QString groupTitle(const QString& category);
+    /// The names of the project's custom code blocks, sorted by code points.
+    static QStringList customBlockNames(QvnProject& project);
+    /// "inputs → outputs" of a macro, the pin names joined by ", ".
+    static QString macroDetail(QvnProject& project, const QString& name,
+                               const CatalogView& catalog);
+
+    /// The macro names listed under "Makra projektu": macros that are no custom block and match.
+    QStringList projectMacros() const;
+    /// The custom blocks listed under "Vlastní bloky".
+    QStringList customBlocks() const;
+    /// Removes the macro page "*" + name, its blocks and every Macro block calling it, as one
+    /// undo step "Smazat blok " + name.
+    void deleteMacro(const QString& name);
+    /// The context menu of a macro row (custom false) or a custom-block row.
+    QMenu* createRowMenu(const QString& name, bool custom, QWidget* parent);
+
+signals:
+    /// "Nové makro" and "Přidat blok": the new-block flows take over.
+    void newMacroRequested();
+    void newCustomBlockRequested();
+    /// "Rozšíření": the extension store.
+    void storeRequested();
+
+private:
+    void rebuild();
+    void addSectionHeader(const QString& text);
+    void addMacroRow(const QString& name, bool custom);
+    void addNewButton(const QString& text, const QString& toolTip,
+                      void (LibraryPalette::*signal)());
+
+    QvnDocument& m_document;
+    EditorState& m_state;
+    const BlockCatalog& m_catalog;
+    const PlcProfiles& m_profiles;
+    QLineEdit* m_search;
+    QScrollArea* m_scroll;
+    QVBoxLayout* m_rows = nullptr;
+    /// What the rows were last drawn from.
+    QStringList m_shown;
+};
+
+} // namespace tarvik
