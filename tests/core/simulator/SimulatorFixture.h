@@ -5,6 +5,8 @@
 #include "catalog/BlockCatalog.h"
 #include "catalog/PlcProfiles.h"
 #include "project/QvnProject.h"
+
+#include "core/support/TestProjectBuilder.h"
 #include "simulator/BehaviourRegistry.h"
 #include "simulator/BlockContext.h"
 #include "simulator/LogicBlocks.h"
@@ -35,37 +37,10 @@ inline void PrintTo(const PinState& state, std::ostream* out) {
 
 namespace tarvik::testing {
 
-/// One pin of a test definition: "I:name" input, "P:name" parameter, "O:name" output, with a
-/// type letter after a second colon (B, I, L, F, A; I when missing).
-inline PinDef testPin(std::string_view text) {
-    PinDef pin;
-    pin.kind = text[0] == 'I'   ? PinKind::input
-               : text[0] == 'P' ? PinKind::parameter
-                                : PinKind::output;
-    const std::size_t colon = text.find(':', 2);
-    pin.abbr = std::string(text.substr(2, colon - 2));
-    pin.name = pin.abbr;
-    const char t = colon == std::string_view::npos ? 'I' : text[colon + 1];
-    pin.type = t == 'B'   ? PinDataType::boolean
-               : t == 'L' ? PinDataType::longInt
-               : t == 'F' ? PinDataType::floating
-               : t == 'A' ? PinDataType::any
-                          : PinDataType::integer;
-    pin.defaultValue = "0";
-    return pin;
-}
-
 /// A definition; `layoutEnable` gives it a call layout whose enable flag is that value.
 inline BlockDef testDef(std::string type, std::vector<std::string_view> pins,
                         std::optional<bool> layoutEnable = std::nullopt) {
-    BlockDef def;
-    def.guid = "{SIM-" + type + "}";
-    def.type = std::move(type);
-    def.title = def.type;
-    def.category = "Test";
-    for (std::string_view text : pins) {
-        def.pins.push_back(testPin(text));
-    }
+    BlockDef def = makeTestDef(std::move(type), pins, "SIM-");
     if (layoutEnable) {
         def.code = CodeLayout{};
         def.code->hasEnable = *layoutEnable;
@@ -140,78 +115,17 @@ inline const BehaviourRegistry& testBehaviours() {
     return registry;
 }
 
-/// A profile table: the school board without keys, then the given sections.
-inline PlcProfiles profilesWith(const std::string& sections) {
-    return PlcProfiles::fromBytes("[Braxo-P]\n" + sections, "test.ini");
-}
-
 /// One thread ticking every 100 ms: the simplest board.
 inline const PlcProfiles& oneThreadProfiles() {
     static const PlcProfiles profiles = profilesWith("[One]\nThreads=1\nThread1Interval=100\n");
     return profiles;
 }
 
-/// Builds a project element by element, so that every attribute is what the test says.
-class ProjectBuilder {
+/// The shared builder over the simulator tests' catalog, able to build the simulator.
+class ProjectBuilder : public TestProjectBuilder {
 public:
     explicit ProjectBuilder(std::string_view profile = "One")
-        : project(QvnProject::newProjectRoot(std::nullopt)) {
-        project.root()->setAttribute(std::string(profile), "PROFILE");
-    }
-
-    /// A block of a catalog type (an unknown type gets an unknown GUID) with `ins`, `params`
-    /// and `outs` pins; ORDER is the id times ten and THREAD_ID 1 unless set afterwards.
-    QvnModule add(std::string_view type, std::int64_t id, int ins = 0, int params = 0, int outs = 0,
-                  std::string_view page = "List 1") {
-        const BlockDef* def = testCatalog().blockOfType(type);
-        auto node = XmlNode::make("MODULE", {{"ID", std::to_string(id)},
-                                             {"GUID", def ? def->guid : "{UNKNOWN}"},
-                                             {"NAME", std::string(type) + std::to_string(id)},
-                                             {"PAGE", std::string(page)},
-                                             {"ORDER", std::to_string(id * 10)},
-                                             {"THREAD_ID", "1"}});
-        const auto group = [&](const char* name, const char* pin, int count) {
-            auto g = node->append(XmlNode::make(name));
-            for (int i = 0; i < count; ++i) {
-                g->append(XmlNode::make(pin));
-            }
-        };
-        group("IN_PINS", "IN_PIN", ins);
-        group("PARAM_PINS", "PARAM_PIN", params);
-        group("OUT_PINS", "OUT_PIN", outs);
-        project.section("MODULES")->append(node);
-        return QvnModule{node};
-    }
-
-    /// A "Macro" block calling the macro page "*" + macro.
-    QvnModule macro(std::int64_t id, std::string_view macro, int ins, int outs,
-                    std::string_view page = "List 1") {
-        QvnModule block = add("Macro", id, ins, 0, outs, page);
-        block.node->setAttribute(std::string(macro), "MACRO_NAME");
-        return block;
-    }
-
-    /// A "Macro IO" block of a kind ("0" inputs, "1" outputs, "2" parameters).
-    QvnModule macroIO(std::int64_t id, std::string_view kind, int ins, int outs,
-                      std::string_view page) {
-        QvnModule block = add("Macro IO", id, ins, 0, outs, page);
-        block.node->setAttribute(std::string(kind), "KIND");
-        return block;
-    }
-
-    /// A wire from output `out` of block `from` into input (or parameter) `in` of block `to`.
-    void wire(std::int64_t from, int out, std::int64_t to, int in, bool param = false) {
-        auto connections = project.section("CONNECTIONS");
-        const char* groupName = param ? "PARAM_CONNECTIONS" : "IN_CONNECTIONS";
-        auto group = connections->child(groupName);
-        if (!group) {
-            group = connections->append(XmlNode::make(groupName));
-        }
-        group->append(XmlNode::make("CONNECTION", {{"IN_MODULE_ID", std::to_string(to)},
-                                                   {"IN_PIN_ID", std::to_string(in)},
-                                                   {"OUT_MODULE_ID", std::to_string(from)},
-                                                   {"OUT_PIN_ID", std::to_string(out)}}));
-    }
+        : TestProjectBuilder(testCatalog(), profile) {}
 
     /// The simulator of the project so far, with the test behaviours.
     std::unique_ptr<Simulator> build(const PlcProfiles& profiles = oneThreadProfiles()) {
@@ -220,8 +134,6 @@ public:
         services.behaviours = &testBehaviours();
         return SimulatorBuilder::build(project, testCatalog(), services);
     }
-
-    QvnProject project;
 };
 
 /// Sets an attribute of pin i of a block's side ("IN_PINS", "PARAM_PINS", "OUT_PINS").
