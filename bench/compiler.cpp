@@ -37,8 +37,12 @@ public:
     Generator() : m_project(QvnProject::newProjectRoot(std::nullopt)) {
         m_project.root()->setAttribute("Tarvik Uno", "PROFILE");
         m_modules = m_project.section("MODULES");
+        // The skeleton already has an IN_CONNECTIONS group, and only the first one is read.
         auto connections = m_project.section("CONNECTIONS");
-        m_wires = connections->append(XmlNode::make("IN_CONNECTIONS"));
+        m_wires = connections->child("IN_CONNECTIONS");
+        if (!m_wires) {
+            m_wires = connections->append(XmlNode::make("IN_CONNECTIONS"));
+        }
     }
 
     /// Half of the blocks plain on the top page, half in instances of the three-deep macro.
