@@ -7,6 +7,7 @@
 #include "shell/EditorOptions.h"
 #include "shell/EditorState.h"
 #include "shell/PageList.h"
+#include "shell/PageOperations.h"
 #include "shell/PlaceholderWindow.h"
 #include "shell/ProjectColumns.h"
 #include "shell/ProjectOutline.h"
@@ -27,8 +28,11 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     m_document->setParent(this);
     resize(1400, 880);
 
-    setCentralWidget(new ProjectColumns(*m_document, *m_state, m_application.options(),
-                                        new ProjectOutline(*m_document), this));
+    auto* columns = new ProjectColumns(*m_document, *m_state, m_application.options(),
+                                       new ProjectOutline(*m_document), this);
+    setCentralWidget(columns);
+    auto* pageOperations = new PageOperations(*m_document, *m_state, m_application.options(), this);
+    pageOperations->connectTabs(*columns->pageTabs());
     auto* toolbar = new ProjectToolbar(*m_document, *m_state, PlcProfiles::shared(),
                                        m_application.settings(), this);
     addToolBar(toolbar);
