@@ -90,7 +90,7 @@ LibraryPalette::LibraryPalette(QvnDocument& document, EditorState& state,
     layout->addWidget(divider);
     auto* store = new QToolButton(this);
     store->setText(QStringLiteral("Rozšíření"));
-    store->setIcon(symbolIcon(QStringLiteral("puzzlepiece.extension")));
+    store->setIcon(symbolIcon(QStringLiteral("puzzle.extension")));
     store->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     store->setAutoRaise(true);
     store->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
