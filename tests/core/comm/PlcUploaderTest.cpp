@@ -1,6 +1,7 @@
 #include "comm/PlcUploader.h"
 
 #include "InMemoryBoard.h"
+#include "PseudoTerminalBoard.h"
 #include "comm/CommProfile.h"
 #include "comm/CommSettings.h"
 #include "comm/PlcError.h"
@@ -12,10 +13,6 @@
 #include "comm/WatchSession.h"
 #include "compiler/CompiledProgram.h"
 #include "project/QvnProject.h"
-
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -452,69 +449,24 @@ TEST_F(UploadBoard, UnansweredProgramReadGivesUpAfterThreeSeconds) {
 // in-memory board reading frames from the other.
 class SerialUploadBoard : public testing::Test {
 protected:
-    void SetUp() override {
-        char name[256];
-        ASSERT_EQ(openpty(&m_board, &m_line, name, nullptr, nullptr), 0);
-        m_path = name;
-        for (const std::uint16_t area : {500, 501, 502, 510, 511, 512, 525}) {
-            m_memory.addArea(area, 2048);
-        }
-        m_thread = std::thread([this] { serve(); });
-    }
-    void TearDown() override {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_board);
-        ::close(m_line);
-    }
-
-    void serve() {
-        QbnSlaveResponder responder(5, m_memory);
-        Bytes pending;
-        while (!m_stop) {
-            pollfd waiting{m_board, POLLIN, 0};
-            std::uint8_t chunk[300];
-            const ssize_t got =
-                ::poll(&waiting, 1, 20) > 0 ? ::read(m_board, chunk, sizeof chunk) : 0;
-            if (got <= 0) {
-                continue;
-            }
-            pending.insert(pending.end(), chunk, chunk + got);
-            while (const std::optional<Frame> request = QbNet::decode(pending)) {
-                pending.erase(pending.begin(),
-                              pending.begin() +
-                                  static_cast<std::ptrdiff_t>(QbNet::encode(*request).size()));
-                if (const std::optional<Frame> reply = responder.answer(*request)) {
-                    const Bytes bytes = QbNet::encode(*reply);
-                    ASSERT_EQ(::write(m_board, bytes.data(), bytes.size()),
-                              static_cast<ssize_t>(bytes.size()));
-                }
-            }
-        }
-    }
-
-    int m_board = -1;
-    int m_line = -1;
-    std::string m_path;
-    InMemoryBoard m_memory;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    testing_support::PseudoTerminalBoard m_board{{500, 2048}, {501, 2048}, {502, 2048}, {510, 2048},
+                                                 {511, 2048}, {512, 2048}, {525, 2048}};
 };
 
 TEST_F(SerialUploadBoard, UploadVerifyAndWatchOverASerialLine) {
     CompiledProgram program = programOf(45);
     program.intWords = 3;
     program.outputs[7][0] = VarRef::intWord(2);
-    auto master = std::make_shared<QbnSerialMaster>(m_path, 57600, true, 5, 31, 500);
+    auto master = std::make_shared<QbnSerialMaster>(m_board.path(), 57600, true, 5, 31, 500);
     PlcUploader board(master);
     board.upload(program, nullptr);
     Bytes expected = program.image;
     expected.resize(48, 0);
-    EXPECT_EQ(slice(m_memory.area(525), 0, 48), expected);
-    EXPECT_TRUE(m_memory.isRunning());
+    EXPECT_EQ(slice(m_board.memory().area(525), 0, 48), expected);
+    EXPECT_TRUE(m_board.memory().isRunning());
     EXPECT_EQ(board.verify(program, nullptr), std::vector<std::string>{});
 
-    ASSERT_TRUE(m_memory.write(510, 2, 0, Bytes{0x39, 0x30}));
+    ASSERT_TRUE(m_board.memory().write(510, 2, 0, Bytes{0x39, 0x30}));
     QvnProject project(QvnProject::newProjectRoot(std::nullopt));
     WatchSession watch(project, program, master);
     ASSERT_TRUE(watch.poll());

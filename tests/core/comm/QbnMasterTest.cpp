@@ -1,14 +1,11 @@
 #include "comm/QbnMaster.h"
 
 #include "InMemoryBoard.h"
+#include "PseudoTerminalBoard.h"
 #include "comm/QbnRequests.h"
 #include "comm/QbnSerialMaster.h"
 #include "comm/QbnSlaveResponder.h"
 #include "comm/SerialPort.h"
-
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -223,58 +220,11 @@ TEST(QbnSerialMasterTest, PartialReplyRunsIntoTheDeadline) {
 // A board on the master side of a pseudo-terminal pair, answering from an in-memory board.
 class PtyBoard : public testing::Test {
 protected:
-    void SetUp() override {
-        char name[256];
-        ASSERT_EQ(openpty(&m_board, &m_slave, name, nullptr, nullptr), 0);
-        m_path = name;
-        m_memory.addArea(510, 64);
-        m_memory.addArea(525, 256);
-        m_thread = std::thread([this] { serve(); });
-    }
-    void TearDown() override {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_board);
-        ::close(m_slave);
-    }
-
-    void serve() {
-        QbnSlaveResponder responder(5, m_memory);
-        Bytes pending;
-        while (!m_stop) {
-            pollfd waiting{m_board, POLLIN, 0};
-            if (::poll(&waiting, 1, 20) <= 0) {
-                continue;
-            }
-            std::uint8_t chunk[300];
-            const ssize_t got = ::read(m_board, chunk, sizeof chunk);
-            if (got <= 0) {
-                continue;
-            }
-            pending.insert(pending.end(), chunk, chunk + got);
-            while (const std::optional<Frame> request = QbNet::decode(pending)) {
-                pending.erase(pending.begin(),
-                              pending.begin() +
-                                  static_cast<std::ptrdiff_t>(QbNet::encode(*request).size()));
-                if (const std::optional<Frame> reply = responder.answer(*request)) {
-                    const Bytes bytes = QbNet::encode(*reply);
-                    ASSERT_EQ(::write(m_board, bytes.data(), bytes.size()),
-                              static_cast<ssize_t>(bytes.size()));
-                }
-            }
-        }
-    }
-
-    int m_board = -1;
-    int m_slave = -1;
-    std::string m_path;
-    testing_support::InMemoryBoard m_memory;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    testing_support::PseudoTerminalBoard m_board{{510, 64}, {525, 256}};
 };
 
 TEST_F(PtyBoard, SerialMasterIdentifiesReadsWritesStopsAndStarts) {
-    QbnSerialMaster master(m_path, 57600, true, 5, 31, 500);
+    QbnSerialMaster master(m_board.path(), 57600, true, 5, 31, 500);
     EXPECT_EQ(master.status(), testing_support::InMemoryBoard::runningState);
 
     const Bytes stop{0x01, 0x00};
@@ -289,7 +239,7 @@ TEST_F(PtyBoard, SerialMasterIdentifiesReadsWritesStopsAndStarts) {
     }
     ASSERT_TRUE(master.writeMemory(525, 1, 2, 0, 8, 0, lines));
     EXPECT_EQ(master.readMemory(525, 1, 2, 0, 8, 0), lines);
-    const Bytes area = m_memory.area(525);
+    const Bytes area = m_board.memory().area(525);
     EXPECT_EQ(Bytes(area.begin() + 16, area.begin() + 48), lines);
     EXPECT_FALSE(master.writeMemory(525, 100, 2, 0, 8, 0, lines)) << "beyond the area: refused";
     EXPECT_EQ(master.readMemory(777, 0, 1, 0, 1, 0), std::nullopt) << "unknown area";
@@ -297,11 +247,11 @@ TEST_F(PtyBoard, SerialMasterIdentifiesReadsWritesStopsAndStarts) {
     const Bytes run{0x00, 0x00};
     ASSERT_TRUE(master.writeVM(0, QbnRequests::runControlAddress, run));
     EXPECT_EQ(master.readVM(0, QbnRequests::runControlAddress), (Bytes{0x00, 0x00}));
-    EXPECT_EQ(m_memory.runChanges(), 2);
+    EXPECT_EQ(m_board.memory().runChanges(), 2);
 }
 
 TEST_F(PtyBoard, RequestToAnotherAddressTimesOut) {
-    QbnSerialMaster master(m_path, 57600, true, 6, 31, 150);
+    QbnSerialMaster master(m_board.path(), 57600, true, 6, 31, 150);
     const auto start = Clock::now();
     EXPECT_EQ(master.exchange(QbnRequests::status(6, 31), 0), std::nullopt);
     const auto waited = Clock::now() - start;
