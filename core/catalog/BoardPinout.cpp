@@ -256,13 +256,13 @@ std::optional<int> BoardPinout::effectiveLevel(int value, int pinNumber) const {
     return value < threshold->second ? 0 : 255;
 }
 
-BoardLevels BoardPinout::pinLevels(const BoardLevels& levels) const {
+VirtualBoard::Snapshot BoardPinout::pinLevels(const VirtualBoard::Snapshot& levels) const {
     const auto at = []<typename T>(const std::vector<std::optional<T>>& list, int channel) {
         return channel >= 0 && static_cast<std::size_t>(channel) < list.size()
                    ? list[static_cast<std::size_t>(channel)]
                    : std::nullopt;
     };
-    BoardLevels byPin = levels;
+    VirtualBoard::Snapshot byPin = levels;
     byPin.di.assign(levelPinCount, std::nullopt);
     byPin.dout.assign(levelPinCount, std::nullopt);
     for (const Pin& p : pins) {

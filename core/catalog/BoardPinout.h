@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalog/BoardLevels.h"
 #include "catalog/PlcProfiles.h"
+#include "simulator/VirtualBoard.h"
 
 #include <map>
 #include <optional>
@@ -118,9 +118,9 @@ struct BoardPinout {
     /// The level an output value 0-255 shows on a pin: with a threshold t, none when t >= 256,
     /// else 0 below t and 255 from t; without one the value unchanged.
     std::optional<int> effectiveLevel(int value, int pin) const;
-    /// A copy of channel-indexed levels with di and dout re-indexed by board pin (pins 0-39),
-    /// PWM folded into dout and active-low pins inverted.
-    BoardLevels pinLevels(const BoardLevels& levels) const;
+    /// A copy of a board snapshot with di and dout re-indexed by board pin (pins 0-39), PWM
+    /// folded into dout and active-low pins inverted; the rest stays as it is.
+    VirtualBoard::Snapshot pinLevels(const VirtualBoard::Snapshot& levels) const;
 
 private:
     static constexpr int analogChannelCount = 8;

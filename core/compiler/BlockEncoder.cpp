@@ -103,7 +103,7 @@ bool wordOfBits(RecordWriter& record) {
     if (!digitalInputs && !expander) {
         return false;
     }
-    const std::optional<VarRef> word = record.context().variable(record.module().key, "word");
+    const std::optional<VarRef> word = record.context().variable(record.module(), "word");
     if (!word || word->kind != VarRef::Kind::integer) {
         return false;
     }

@@ -61,6 +61,7 @@ std::vector<BlockOutputs::Output> BlockOutputs::build(const FlatModule& module) 
     if (type == "Yes") {
         return list;
     }
+    list.reserve(static_cast<std::size_t>(n));
     if (type == "Copy") {
         for (std::int64_t j = 0; j < n; ++j) {
             list.push_back({visible(j), sourceType(module, static_cast<int>(j) + 1, 0)});

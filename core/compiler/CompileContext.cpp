@@ -2,6 +2,8 @@
 
 #include "project/XmlNode.h"
 
+#include <algorithm>
+#include <cassert>
 #include <utility>
 
 namespace tarvik {
@@ -28,30 +30,105 @@ std::string CompileContext::canonicalProfile() const {
 }
 
 void CompileContext::indexFlat() {
-    m_flatIndex.clear();
+    assert(m_otherVars.empty() &&
+           std::all_of(m_flatVars.begin(), m_flatVars.end(),
+                       [](const OutputVars& vars) { return vars.empty(); }) &&
+           "the blocks are indexed before any of them gets variables");
     m_outputs.assign(flat.size(), std::nullopt);
-    m_flatIndex.reserve(flat.size());
-    alloc.reserve(flat.size());
-    for (std::size_t i = 0; i < flat.size(); ++i) {
-        m_flatIndex.try_emplace(flat[i].key, i);
+    std::size_t slots = 16;
+    while (slots < 2 * flat.size()) {
+        slots *= 2;
     }
+    m_keySlots.assign(slots, KeySlot{0, noBlock});
+    m_firstWithKey.resize(flat.size());
+    for (std::size_t i = 0; i < flat.size(); ++i) {
+        const std::size_t hash = ModuleKeyHash()(flat[i].key);
+        KeySlot& slot = m_keySlots[findSlot(flat[i].key, hash)];
+        if (slot.block == noBlock) {
+            slot = {hash, i};
+        }
+        m_firstWithKey[i] = slot.block;
+    }
+    m_flatVars.assign(flat.size(), OutputVars());
+}
+
+std::size_t CompileContext::findSlot(const ModuleKey& key, std::size_t hash) const {
+    const std::size_t mask = m_keySlots.size() - 1;
+    std::size_t at = hash & mask;
+    // The hash comes first: a block's key is read only when the hashes agree.
+    while (m_keySlots[at].block != noBlock &&
+           (m_keySlots[at].hash != hash || flat[m_keySlots[at].block].key != key)) {
+        at = (at + 1) & mask;
+    }
+    return at;
+}
+
+std::optional<std::size_t> CompileContext::firstWithKey(const ModuleKey& key) const {
+    if (m_keySlots.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t block = m_keySlots[findSlot(key, ModuleKeyHash()(key))].block;
+    return block == noBlock ? std::nullopt : std::optional(block);
 }
 
 const FlatModule* CompileContext::flatModule(const ModuleKey& key) const {
-    auto found = m_flatIndex.find(key);
-    return found == m_flatIndex.end() ? nullptr : &flat[found->second];
+    const std::optional<std::size_t> at = firstWithKey(key);
+    return at ? &flat[*at] : nullptr;
 }
 
+CompileContext::OutputVars& CompileContext::outputVars(const ModuleKey& key) {
+    if (const std::optional<std::size_t> at = firstWithKey(key)) {
+        return m_flatVars[*at];
+    }
+    return m_otherVars[key];
+}
+
+CompileContext::OutputVars& CompileContext::outputVars(const FlatModule& module) {
+    const std::optional<std::size_t> at = flatPosition(module);
+    if (!at || *at >= m_firstWithKey.size()) {
+        return outputVars(module.key);
+    }
+    return m_flatVars[m_firstWithKey[*at]];
+}
+
+const CompileContext::OutputVars* CompileContext::findOutputVars(const ModuleKey& key) const {
+    if (const std::optional<std::size_t> at = firstWithKey(key)) {
+        return &m_flatVars[*at];
+    }
+    auto other = m_otherVars.find(key);
+    return other == m_otherVars.end() ? nullptr : &other->second;
+}
+
+const CompileContext::OutputVars* CompileContext::findOutputVars(const FlatModule& module) const {
+    const std::optional<std::size_t> at = flatPosition(module);
+    if (!at || *at >= m_firstWithKey.size()) {
+        return findOutputVars(module.key);
+    }
+    return &m_flatVars[m_firstWithKey[*at]];
+}
+
+namespace {
+
+std::optional<VarRef> entry(const CompileContext::OutputVars* table, std::string_view out) {
+    if (table == nullptr) {
+        return std::nullopt;
+    }
+    auto found = table->find(out);
+    if (found == table->end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+} // namespace
+
 std::optional<VarRef> CompileContext::variable(const ModuleKey& key, std::string_view out) const {
-    auto table = alloc.find(key);
-    if (table == alloc.end()) {
-        return std::nullopt;
-    }
-    auto entry = table->second.find(out);
-    if (entry == table->second.end()) {
-        return std::nullopt;
-    }
-    return entry->second;
+    return entry(findOutputVars(key), out);
+}
+
+std::optional<VarRef> CompileContext::variable(const FlatModule& module,
+                                               std::string_view out) const {
+    return entry(findOutputVars(module), out);
 }
 
 std::optional<VarRef> CompileContext::variable(const std::optional<Resolved>& source) const {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,9 +46,10 @@ struct CompileContext {
     std::vector<std::string> errors;
 
     std::vector<FlatModule> flat;
+    /// What the resolvers of `flat` refer to; kept for as long as `flat`.
+    std::shared_ptr<const void> resolverData;
     /// Dotted macro output name -> the output inside the macro that feeds it.
     std::map<std::string, OutputAddress> aliases;
-    std::unordered_map<ModuleKey, OutputVars, ModuleKeyHash> alloc;
     /// CONSTANT_ID text -> operand word.
     std::map<std::string, std::uint16_t, std::less<>> constants;
     /// Bit pattern of a float -> its operand word.
@@ -67,12 +69,22 @@ struct CompileContext {
     /// The canonical name of the profile (aliases resolved).
     std::string canonicalProfile() const;
 
-    /// Rebuilds the key index after `flat` has been filled.
+    /// Builds the key index once `flat` is complete, before its blocks get variables; `flat`
+    /// does not change afterwards.
     void indexFlat();
     /// The first flat block with that key; nullptr when none.
     const FlatModule* flatModule(const ModuleKey& key) const;
+
+    /// The variables of a block by output name, created empty on first use; blocks with one
+    /// key share them, and a key outside `flat` gets its own.
+    OutputVars& outputVars(const ModuleKey& key);
+    OutputVars& outputVars(const FlatModule& module);
+    /// The variables under a key; nullptr for a key outside `flat` that never had any.
+    const OutputVars* findOutputVars(const ModuleKey& key) const;
+    const OutputVars* findOutputVars(const FlatModule& module) const;
     /// The variable of a named output; none when the block or the output has none.
     std::optional<VarRef> variable(const ModuleKey& key, std::string_view out) const;
+    std::optional<VarRef> variable(const FlatModule& module, std::string_view out) const;
     /// The variable a resolved wire brings; none for a constant or an output without one.
     std::optional<VarRef> variable(const std::optional<Resolved>& source) const;
     /// The pins the block really has on the compiler's profile, computed once per block.
@@ -84,8 +96,25 @@ struct CompileContext {
                                                 std::vector<BlockOutput> outputs);
 
 private:
-    std::unordered_map<ModuleKey, std::size_t, ModuleKeyHash> m_flatIndex;
+    /// One slot of the key index: the hash of a key and the first block of `flat` with it.
+    struct KeySlot {
+        std::size_t hash = 0;
+        std::size_t block = 0;
+    };
+    static constexpr std::size_t noBlock = static_cast<std::size_t>(-1);
+    /// Open addressing over positions in `flat`, which holds the keys: indexing allocates
+    /// once, and a search reads no node of its own.
+    std::vector<KeySlot> m_keySlots;
+    /// By position in `flat`: the position of the first block with the same key, where the
+    /// variables of both live. The passes walk `flat`, so they reach them without a search.
+    std::vector<std::size_t> m_firstWithKey;
+    std::vector<OutputVars> m_flatVars;
+    std::unordered_map<ModuleKey, OutputVars, ModuleKeyHash> m_otherVars;
     std::unordered_map<const XmlNode*, ResolvedPins> m_resolvedPins;
+    /// The slot of the key with that hash, or the empty slot where it would go.
+    std::size_t findSlot(const ModuleKey& key, std::size_t hash) const;
+    /// The position of the first block of `flat` with that key.
+    std::optional<std::size_t> firstWithKey(const ModuleKey& key) const;
     /// Position in `flat` of a block of `flat`; none for a block that is not one of them.
     std::optional<std::size_t> flatPosition(const FlatModule& module) const;
 

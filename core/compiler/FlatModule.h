@@ -16,9 +16,11 @@ namespace tarvik {
 /// The IDs of the macro blocks around a block, outermost first, then the block's own ID.
 using ModuleKey = std::vector<std::int64_t>;
 
-/// Hashes a key path for the compiler's tables.
+/// Hashes a key path for the compiler's tables. Not noexcept on purpose: the standard library
+/// then keeps each key's hash in its table node, and a search compares hashes before it reads
+/// a key from the heap.
 struct ModuleKeyHash {
-    std::size_t operator()(const ModuleKey& key) const noexcept {
+    std::size_t operator()(const ModuleKey& key) const {
         std::size_t hash = key.size();
         for (std::int64_t id : key) {
             hash ^=
@@ -61,6 +63,7 @@ struct FlatModule {
     std::int64_t thread = 0;
     /// The NAME of each enclosing macro block followed by ".", outermost first.
     std::string prefix;
+    /// Refers to tables of the compile context that made the block; valid while it lives.
     PinResolver resolve;
 
     /// The block as messages name it: the macro path prefix and its NAME.

@@ -87,8 +87,9 @@ void mcompare(Record& record, std::uint16_t header, Reader& reader) {
     enable(record, header, reader);
     const std::size_t count = reader.capped(fieldOrWord(header, reader));
     record.inputs.push_back(reader.input("X", PinDataType::longInt));
+    // The candidates are parameters, as on a placed block, where the behaviour looks for them.
     for (std::size_t i = 1; i <= count; ++i) {
-        record.inputs.push_back(reader.input("C" + std::to_string(i), PinDataType::longInt));
+        record.params.push_back(reader.input("C" + std::to_string(i), PinDataType::longInt));
     }
     record.output(reader, "N", PinDataType::integer);
 }
@@ -102,8 +103,10 @@ void set(Record& record, std::uint16_t header, Reader& reader) {
         record.inputs.push_back(reader.input("Idx", PinDataType::integer));
     }
     record.inputs.push_back(reader.input("X", PinDataType::longInt));
+    // The targets are parameters, as on a placed block: the behaviour writes the last data
+    // input into them, so as inputs they would be taken for the value.
     for (std::size_t i = 0; i < count; ++i) {
-        record.inputs.push_back(reader.input("P" + std::to_string(i), PinDataType::longInt));
+        record.params.push_back(reader.input("P" + std::to_string(i), PinDataType::longInt));
     }
 }
 

@@ -19,13 +19,13 @@ void topLevelVariables(CompileContext& context, CompiledProgram& program) {
         if (module.key.size() != 1) {
             continue;
         }
-        auto table = context.alloc.find(module.key);
-        if (table == context.alloc.end()) {
+        const CompileContext::OutputVars* table = context.findOutputVars(module);
+        if (table == nullptr) {
             continue;
         }
         const std::vector<ResolvedPin>& labels = context.resolvedPins(module.module).outputs;
         const std::string name = module.module.name();
-        for (const auto& [out, ref] : table->second) {
+        for (const auto& [out, ref] : *table) {
             const std::optional<std::int64_t> i = visibleNumber(out);
             if (!i || *i < 0 || *i > std::numeric_limits<int>::max()) {
                 continue;

@@ -4,6 +4,7 @@
 #include "project/XmlNode.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -56,6 +57,11 @@ struct Scope {
     PinResolver params;
 };
 
+/// Every scope of one flattening, at fixed addresses. The context keeps it for as long as
+/// `flat`, so a block's resolver holds a plain pointer and fits in the function object itself
+/// (one allocation less per block, and nothing to count when the blocks go).
+using Scopes = std::deque<Scope>;
+
 /// The key of block id in a scope with that key prefix, made in one allocation.
 ModuleKey keyIn(const ModuleKey& prefix, std::int64_t id) {
     ModuleKey key;
@@ -96,16 +102,14 @@ std::optional<Resolved> resolveIn(const Scope& scope, std::int64_t id, std::int6
     return Resolved::fromWire({keyIn(scope.keyPrefix, sourceID), "v" + std::to_string(sourcePin)});
 }
 
-using ScopePtr = std::shared_ptr<const Scope>;
-
-PinResolver regularResolver(const ScopePtr& scope, std::int64_t id) {
+PinResolver regularResolver(const Scope* scope, std::int64_t id) {
     return
         [scope, id](std::int64_t pin, bool isParam) { return resolveIn(*scope, id, pin, isParam); };
 }
 
 /// The resolver the blocks inside macro block M use for M's input (or parameter) pins: what
 /// feeds M's pin outside, else the pin's own value.
-PinResolver macroSideResolver(const ScopePtr& outer, const QvnModule& macro, bool paramSide) {
+PinResolver macroSideResolver(const Scope* outer, const QvnModule& macro, bool paramSide) {
     const std::int64_t id = macro.id();
     std::vector<QvnPin> pins = paramSide ? macro.paramPins() : macro.inputPins();
     return [outer, id, pins = std::move(pins), paramSide](std::int64_t pin,
@@ -129,8 +133,11 @@ public:
         indexBlocks(*tables);
         indexWires(*tables);
         m_tables = tables;
+        auto scopes = std::make_shared<Scopes>();
+        m_scopes = scopes.get();
+        m_context.resolverData = std::move(scopes);
         const PinResolver none = [](std::int64_t, bool) { return std::optional<Resolved>(); };
-        auto top = std::make_shared<const Scope>(
+        const Scope& top = m_scopes->emplace_back(
             Scope{m_tables, {}, std::make_shared<MacroOutputs>(), none, none});
         expandScope(m_topBlocks, top, "", std::nullopt, true);
     }
@@ -175,7 +182,7 @@ private:
 
     /// Appends the flat blocks of one scope; answers the scope's macro outputs.
     std::map<std::int64_t, Resolved> expandScope(const std::vector<IndexedBlock>& blocks,
-                                                 const ScopePtr& scope,
+                                                 const Scope& scope,
                                                  const std::string& namePrefix,
                                                  std::optional<std::int64_t> inheritedThread,
                                                  bool readThreadID) {
@@ -192,13 +199,13 @@ private:
                 expandMacro(block, scope, namePrefix, thread);
                 continue;
             }
-            m_context.flat.push_back({keyIn(scope->keyPrefix, block.id), module, type, block.def,
-                                      thread, namePrefix, regularResolver(scope, block.id)});
+            m_context.flat.push_back({keyIn(scope.keyPrefix, block.id), module, type, block.def,
+                                      thread, namePrefix, regularResolver(&scope, block.id)});
         }
-        return macroOutputs(blocks, *scope);
+        return macroOutputs(blocks, scope);
     }
 
-    void expandMacro(const IndexedBlock& block, const ScopePtr& scope,
+    void expandMacro(const IndexedBlock& block, const Scope& scope,
                      const std::string& namePrefix, std::int64_t thread) {
         const QvnModule& module = block.module;
         const std::string macroName = module.node->attribute("MACRO_NAME").value_or("");
@@ -206,15 +213,14 @@ private:
             reportCycle(namePrefix + module.name(), macroName);
             return;
         }
-        Scope inner{m_tables, keyIn(scope->keyPrefix, block.id), std::make_shared<MacroOutputs>(),
-                    macroSideResolver(scope, module, false),
-                    macroSideResolver(scope, module, true)};
+        const Scope& inner = m_scopes->emplace_back(
+            Scope{m_tables, keyIn(scope.keyPrefix, block.id), std::make_shared<MacroOutputs>(),
+                  macroSideResolver(&scope, module, false), macroSideResolver(&scope, module, true)});
         static const std::vector<IndexedBlock> noBlocks;
         auto page = m_macroPages.find("*" + macroName);
         m_chain.push_back(macroName);
         std::map<std::int64_t, Resolved> outs =
-            expandScope(page == m_macroPages.end() ? noBlocks : page->second,
-                        std::make_shared<const Scope>(std::move(inner)),
+            expandScope(page == m_macroPages.end() ? noBlocks : page->second, inner,
                         namePrefix + module.name() + ".", thread, false);
         m_chain.pop_back();
 
@@ -229,7 +235,7 @@ private:
             }
             m_context.aliases[namePrefix + module.name() + "." + pinName] = source.wire;
         }
-        (*scope->outs)[module.id()] = std::move(outs);
+        (*scope.outs)[module.id()] = std::move(outs);
     }
 
     void reportCycle(const std::string& label, const std::string& macroName) {
@@ -263,6 +269,8 @@ private:
 
     CompileContext& m_context;
     std::shared_ptr<const Tables> m_tables;
+    /// Owned by the context.
+    Scopes* m_scopes = nullptr;
     std::vector<IndexedBlock> m_topBlocks;
     std::map<std::string, std::vector<IndexedBlock>> m_macroPages;
     /// The macros being expanded, outermost first.

@@ -9,7 +9,10 @@ namespace tarvik {
 RecordWriter::RecordWriter(CompileContext& context, const FlatModule& module, int functionId)
     : m_context(context), m_module(module), m_operands(context),
       m_inputs(module.module.inputPins()), m_params(module.module.paramPins()),
-      m_header(static_cast<std::uint16_t>(functionId)) {}
+      m_header(static_cast<std::uint16_t>(functionId)) {
+    // Room for a word per pin and a few more, so that most records allocate once.
+    m_words.reserve(m_inputs.size() + m_params.size() + 8);
+}
 
 void RecordWriter::insertWord(std::size_t index, std::uint16_t word) {
     m_words.insert(m_words.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_words.size())),
@@ -39,12 +42,12 @@ void RecordWriter::param(int pin, std::uint16_t flag, int defaultValue) {
 }
 
 std::uint16_t RecordWriter::outputWord(std::string_view name) const {
-    const std::optional<VarRef> ref = m_context.variable(m_module.key, name);
+    const std::optional<VarRef> ref = m_context.variable(m_module, name);
     return ref ? ref->operand() : 0;
 }
 
 void RecordWriter::outputs(std::size_t first) {
-    const std::vector<BlockOutputs::Output> list = BlockOutputs(m_context).outputs(m_module);
+    const std::vector<BlockOutputs::Output>& list = BlockOutputs(m_context).outputs(m_module);
     for (std::size_t i = first; i < list.size(); ++i) {
         word(outputWord(list[i].name));
     }

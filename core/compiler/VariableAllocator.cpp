@@ -120,12 +120,16 @@ public:
     void run() {
         // Bits first over the whole program, so they fill the lowest words; then the words.
         bitPass();
+        // Every word used so far holds bits, and no later pass makes a bit in a new word.
+        const bool bitsReachable = m_pools.intCount() <= VariableAllocator::bitWords;
         wordPass();
         m_context.maxInt = m_pools.intCount();
         m_context.maxLong = m_pools.longCount();
         m_context.maxFloat = m_pools.floatCount();
         passThroughPass();
-        reportUnreachableBits();
+        if (!bitsReachable) {
+            reportUnreachableBits();
+        }
     }
 
 private:
@@ -139,7 +143,7 @@ private:
 
     void bitPass() {
         for (const FlatModule& module : m_context.flat) {
-            CompileContext::OutputVars& table = m_context.alloc[module.key];
+            CompileContext::OutputVars& table = m_context.outputVars(module);
             const std::string& type = module.type;
             if (type == "8xDI") {
                 digitalInputs(module, table);
@@ -198,7 +202,8 @@ private:
         table.try_emplace("word", VarRef::intWord(*w));
         const std::optional<Resolved> source = module.resolve(0, false);
         if (source && source->isWire()) {
-            m_context.alloc[source->wire.key].try_emplace(source->wire.out, VarRef::intWord(*w));
+            m_context.outputVars(source->wire.key)
+                .try_emplace(source->wire.out, VarRef::intWord(*w));
         }
     }
 
@@ -217,7 +222,7 @@ private:
             if (module.type == "8xDI" || module.type == "Int2Bits") {
                 continue;
             }
-            CompileContext::OutputVars& table = m_context.alloc[module.key];
+            CompileContext::OutputVars& table = m_context.outputVars(module);
             for (const BlockOutputs::Output& output : m_outputs.outputs(module)) {
                 if (table.contains(output.name)) {
                     continue;
@@ -269,7 +274,7 @@ private:
                 std::optional<VarRef> found;
                 Node node{&yes, p};
                 while (true) {
-                    if (auto own = m_context.variable(node.module->key, visible(node.pin))) {
+                    if (auto own = m_context.variable(*node.module, visible(node.pin))) {
                         found = own;
                         break;
                     }
@@ -299,7 +304,7 @@ private:
                 }
                 for (const Node& step : path) {
                     if (found) {
-                        m_context.alloc[step.module->key].try_emplace(visible(step.pin), *found);
+                        m_context.outputVars(*step.module).try_emplace(visible(step.pin), *found);
                     } else {
                         failed.insert(step);
                     }
@@ -313,11 +318,11 @@ private:
             if (module.type == "Yes") {
                 continue;
             }
-            auto table = m_context.alloc.find(module.key);
-            if (table == m_context.alloc.end()) {
+            const CompileContext::OutputVars* table = m_context.findOutputVars(module);
+            if (table == nullptr) {
                 continue;
             }
-            for (const auto& [name, ref] : table->second) {
+            for (const auto& [name, ref] : *table) {
                 if (ref.kind == VarRef::Kind::bit && ref.index >= VariableAllocator::bitWords) {
                     m_context.errors.push_back(
                         "Blok " + module.label() + ": bitový výstup by ležel ve slově " +

@@ -8,6 +8,7 @@ namespace tarvik {
 std::vector<QvnPin> QvnModule::pins(std::string_view group, std::string_view pin) const {
     std::vector<QvnPin> found;
     if (auto parent = node->child(group)) {
+        found.reserve(parent->children.size());
         for (const auto& c : parent->children) {
             if (c->name == pin) {
                 found.push_back(QvnPin{c});

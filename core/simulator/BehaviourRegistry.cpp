@@ -1,10 +1,15 @@
 #include "simulator/BehaviourRegistry.h"
 
+#include "simulator/CarBlocks.h"
 #include "simulator/ComparatorBlocks.h"
+#include "simulator/DisplayBlocks.h"
 #include "simulator/FloatBlocks.h"
 #include "simulator/HeatingBlocks.h"
+#include "simulator/I2cBlocks.h"
 #include "simulator/IntegerBlocks.h"
 #include "simulator/LogicBlocks.h"
+#include "simulator/RadioBlocks.h"
+#include "simulator/SensorBlocks.h"
 #include "simulator/SmoothingBlocks.h"
 #include "simulator/SwitchBlocks.h"
 #include "simulator/SystemBlocks.h"
@@ -40,6 +45,11 @@ const BehaviourRegistry& BehaviourRegistry::shared() {
         HeatingBlocks::registerBehaviours(built);
         SwitchBlocks::registerBehaviours(built);
         SystemBlocks::registerCalendarAndSystem(built);
+        I2cBlocks::registerBehaviours(built);
+        RadioBlocks::registerBehaviours(built);
+        SensorBlocks::registerBehaviours(built);
+        DisplayBlocks::registerBehaviours(built);
+        CarBlocks::registerBehaviours(built);
         return built;
     }();
     return registry;

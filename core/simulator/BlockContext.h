@@ -17,6 +17,9 @@ namespace tarvik {
 ///
 /// Named pins are addressed by their slot: the position of their label in the list the
 /// behaviour was registered with. Data inputs are the inputs without a leading "En".
+///
+/// Every block runs through here on every tick, so the pin reads and output writes are
+/// defined in this header, where the behaviours inline them.
 class BlockContext {
 public:
     /// A pin's state with its inverted mark; the mark is never applied here.
@@ -36,18 +39,37 @@ public:
     // ---- Named pins ----
 
     /// The pin under the slot's label; none when the block has no such input or parameter.
-    std::optional<Pin> pin(int slot) const;
+    std::optional<Pin> pin(int slot) const {
+        const SimInput* input = namedInput(slot);
+        if (input == nullptr) {
+            return std::nullopt;
+        }
+        return Pin{input->value(m_sim.memory().get()), input->inverted};
+    }
     /// The typed reads of a named pin: an absent pin reads false or 0; error codes are not
     /// looked at.
     bool readBool(int slot) const { return named(slot).isTrue(); }
     /// The bool read with inversion, for the pins whose block honours the mark.
-    bool readMarkedBool(int slot) const;
+    bool readMarkedBool(int slot) const {
+        const SimInput* input = namedInput(slot);
+        return input != nullptr &&
+               input->value(m_sim.memory().get()).value.isTrue(input->inverted);
+    }
     std::int16_t readInt16(int slot) const { return named(slot).intValue(); }
     std::int32_t readInt32(int slot) const { return named(slot).longValue(); }
     float readFloat(int slot) const { return named(slot).floatValue(); }
     /// The first non-zero error code among the named pins in the order given; absent pins are
     /// skipped; 0 when there is none.
-    std::uint8_t firstError(std::initializer_list<int> slots) const;
+    std::uint8_t firstError(std::initializer_list<int> slots) const {
+        for (int slot : slots) {
+            if (const SimInput* input = namedInput(slot)) {
+                if (const std::uint8_t error = input->value(m_sim.memory().get()).error) {
+                    return error;
+                }
+            }
+        }
+        return 0;
+    }
 
     // ---- Data inputs ----
 
@@ -67,9 +89,18 @@ public:
     /// Output n's current state, 0 <= n < outputCount().
     const PinState& output(int n) const { return m_block.outputs[static_cast<std::size_t>(n)]; }
     /// Output n becomes (value, error); an index outside the outputs is ignored.
-    void setOutput(int n, const SimValue& value, std::uint8_t error = 0);
+    void setOutput(int n, const SimValue& value, std::uint8_t error = 0) {
+        if (inside(n, m_block.outputs.size())) {
+            m_block.outputs[static_cast<std::size_t>(n)] = {value, error};
+        }
+    }
     /// Output n becomes the zero of its type with the error code.
-    void fail(int n, std::uint8_t error);
+    void fail(int n, std::uint8_t error) {
+        if (inside(n, m_block.outputs.size())) {
+            m_block.outputs[static_cast<std::size_t>(n)] = {
+                SimValue::zero(m_block.outputTypes[static_cast<std::size_t>(n)]), error};
+        }
+    }
     /// Writes each value to its output with error 0, or the user's value where the user forced
     /// that output (sensor and input blocks the views may override).
     void setOutputs(std::initializer_list<SimValue> values);
@@ -82,8 +113,20 @@ public:
     bool risingEdge(bool current, std::string_view key);
 
 private:
+    static bool inside(int n, std::size_t size) {
+        return n >= 0 && static_cast<std::size_t>(n) < size;
+    }
+    /// The input or parameter under the slot's label; nullptr when the block has none.
+    const SimInput* namedInput(int slot) const {
+        return inside(slot, m_block.namedPins.size())
+                   ? m_block.namedPins[static_cast<std::size_t>(slot)]
+                   : nullptr;
+    }
     /// The named pin's value; false when absent.
-    SimValue named(int slot) const;
+    SimValue named(int slot) const {
+        const SimInput* input = namedInput(slot);
+        return input != nullptr ? input->value(m_sim.memory().get()).value : SimValue(false);
+    }
 
     SimModule& m_block;
     Simulator& m_sim;

@@ -1,5 +1,7 @@
 #include "simulator/SimClock.h"
 
+#include <chrono>
+
 namespace tarvik {
 
 namespace {
@@ -7,6 +9,10 @@ namespace {
 class SystemClock : public SimClock {
 public:
     std::int64_t localSeconds() const override { return localSecondsAt(std::time(nullptr)); }
+    double milliseconds() const override {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        return std::chrono::duration<double, std::milli>(now).count();
+    }
 };
 
 } // namespace

@@ -14,6 +14,9 @@ public:
     /// Whole seconds since 1 January 1970 UTC plus the local zone's offset from UTC at that
     /// moment (daylight saving included): the local date and time counted as if it were UTC.
     virtual std::int64_t localSeconds() const = 0;
+    /// Wall-clock milliseconds for hold times, where only differences count; a clock that
+    /// knows whole seconds only gives those.
+    virtual double milliseconds() const { return static_cast<double>(localSeconds()) * 1000.0; }
 
     /// The computer's clock in its local time zone.
     static const SimClock& system();

@@ -26,30 +26,11 @@ FlowKind flowKindOf(std::string_view type) {
 
 } // namespace
 
-std::int64_t BlockState::get(std::string_view key) const {
-    for (const auto& [name, value] : m_entries) {
-        if (name == key) {
-            return value;
-        }
-    }
-    return 0;
-}
-
-void BlockState::set(std::string_view key, std::int64_t value) {
-    for (auto& [name, stored] : m_entries) {
-        if (name == key) {
-            stored = value;
-            return;
-        }
-    }
-    m_entries.emplace_back(std::string(key), value);
-}
-
 SimModule::SimModule(Setup setup, const CatalogView& catalog)
-    : id(setup.id), type(std::move(setup.type)), node(std::move(setup.node)), thread(setup.thread),
-      order(setup.order), orderKey(std::move(setup.orderKey)), inputs(std::move(setup.inputs)),
-      params(std::move(setup.params)), outputLabels(std::move(setup.outputLabels)),
-      outputTypes(std::move(setup.outputTypes)) {
+    : inputs(std::move(setup.inputs)), outputTypes(std::move(setup.outputTypes)), id(setup.id),
+      type(std::move(setup.type)), node(std::move(setup.node)), thread(setup.thread),
+      order(setup.order), orderKey(std::move(setup.orderKey)), params(std::move(setup.params)),
+      outputLabels(std::move(setup.outputLabels)) {
     resetOutputs();
     hasEnable = !inputs.empty() && inputs.front().label == "En";
     const BlockDef* def = node ? catalog.block(node->attribute("GUID").value_or("")) : nullptr;

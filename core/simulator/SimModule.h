@@ -45,8 +45,10 @@ struct SimInput {
     SimSource source;
     /// A bool read through the pin is negated where a block honours the mark.
     bool inverted = false;
-    /// The module a wire source names; the simulator links it once when it is built.
+    /// The module a wire source names and the output of it that the wire names (nullptr when
+    /// that output does not exist); the simulator links both once when it is built.
     SimModule* driver = nullptr;
+    const PinState* driverOutput = nullptr;
 
     /// The current value: a constant with error 0, the driving output with its error (the
     /// zero of the pin's type when that output does not exist), a variable from the memory
@@ -94,12 +96,42 @@ enum class FlowKind {
 /// A handful of keys per block, so a list beats a tree and rewriting a key allocates nothing.
 class BlockState {
 public:
-    std::int64_t get(std::string_view key) const;
-    void set(std::string_view key, std::int64_t value);
+    // Timers and counters read and write their state on every tick: defined here, so that
+    // their behaviours inline the search.
+    std::int64_t get(std::string_view key) const {
+        for (const auto& [name, value] : m_entries) {
+            if (sameKey(name, key)) {
+                return value;
+            }
+        }
+        return 0;
+    }
+    void set(std::string_view key, std::int64_t value) {
+        for (auto& [name, stored] : m_entries) {
+            if (sameKey(name, key)) {
+                stored = value;
+                return;
+            }
+        }
+        m_entries.emplace_back(std::string(key), value);
+    }
     void clear() { m_entries.clear(); }
     bool empty() const { return m_entries.empty(); }
 
 private:
+    /// Keys are a few letters, compared in place rather than by a library call.
+    static bool sameKey(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     std::vector<std::pair<std::string, std::int64_t>> m_entries;
 };
 
@@ -128,35 +160,39 @@ struct SimModule {
     SimModule(const SimModule&) = delete;
     SimModule& operator=(const SimModule&) = delete;
 
+    // What every run of the block reads comes first, so that a tick touches few cache lines
+    // of each block.
+    std::optional<SimJump> jump;
+    /// Filled by the simulator from the behaviour registry: the behaviour of `type` (nullptr:
+    /// the block is inert) and, per label the behaviour reads by name, the first input or else
+    /// parameter with that label (nullptr when the block has none).
+    Behaviour behaviour = nullptr;
+    FlowKind flow = FlowKind::none;
+    /// The first input is labelled "En".
+    bool hasEnable = false;
+    /// The block's firmware call takes an enable, so a false region skips it.
+    bool isP1 = false;
+    std::vector<SimInput> inputs;
+    /// One per output type; never resized once the simulator is built, as the inputs it
+    /// drives point into it.
+    std::vector<PinState> outputs;
+    /// Per output, the board variable it is mirrored to (empty for a project).
+    std::vector<std::optional<VarRef>> outputRefs;
+    std::vector<const SimInput*> namedPins;
+    std::vector<PinDataType> outputTypes;
+
     std::int64_t id;
     std::string type;
     XmlNodePtr node;
     std::int64_t thread;
     std::int64_t order;
     std::vector<std::int64_t> orderKey;
-    std::vector<SimInput> inputs;
     std::vector<SimInput> params;
     std::vector<std::string> outputLabels;
-    std::vector<PinDataType> outputTypes;
 
-    std::vector<PinState> outputs;
     BlockState state;
     /// Outputs the user forced, by output index; they survive a reset.
     std::map<int, SimValue> userValues;
-    /// Per output, the board variable it is mirrored to (empty for a project).
-    std::vector<std::optional<VarRef>> outputRefs;
-    std::optional<SimJump> jump;
-    /// The first input is labelled "En".
-    bool hasEnable = false;
-    /// The block's firmware call takes an enable, so a false region skips it.
-    bool isP1 = false;
-    FlowKind flow = FlowKind::none;
-
-    /// Filled by the simulator from the behaviour registry: the behaviour of `type` (nullptr:
-    /// the block is inert) and, per label the behaviour reads by name, the first input or else
-    /// parameter with that label (nullptr when the block has none).
-    Behaviour behaviour = nullptr;
-    std::vector<const SimInput*> namedPins;
 
     /// Every output back at the zero of its type with error 0, then the user's values.
     void resetOutputs();
@@ -166,14 +202,11 @@ inline PinState SimInput::value(const PlcMemory* memory) const {
     switch (source.index()) {
     case 0:
         return {std::get<SimValue>(source), 0};
-    case 1: {
-        const int pin = std::get<SimWire>(source).pin;
-        if (driver != nullptr && pin >= 0 &&
-            static_cast<std::size_t>(pin) < driver->outputs.size()) {
-            return driver->outputs[static_cast<std::size_t>(pin)];
+    case 1:
+        if (driverOutput != nullptr) {
+            return *driverOutput;
         }
         return {SimValue::zero(type), 0};
-    }
     default:
         break;
     }

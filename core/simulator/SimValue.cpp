@@ -22,10 +22,6 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
-std::int64_t floatToInteger(float value) {
-    return saturatingInt(roundHalfEven(value));
-}
-
 } // namespace
 
 double roundHalfEven(double value) {
@@ -47,21 +43,6 @@ std::int64_t saturatingInt(double value) {
         return std::numeric_limits<std::int64_t>::min();
     }
     return static_cast<std::int64_t>(value);
-}
-
-SimValue SimValue::zero(PinDataType type) {
-    switch (type) {
-    case PinDataType::boolean:
-        return SimValue(false);
-    case PinDataType::longInt:
-        return SimValue(std::int32_t{0});
-    case PinDataType::floating:
-        return SimValue(0.0f);
-    case PinDataType::integer:
-    case PinDataType::any:
-        break;
-    }
-    return SimValue(std::int16_t{0});
 }
 
 SimValue SimValue::fromText(const std::optional<std::string>& text, PinDataType type) {
@@ -86,66 +67,6 @@ SimValue SimValue::fromText(const std::optional<std::string>& text, PinDataType 
     return SimValue(static_cast<std::int16_t>(saturatingInt(std::round(number))));
 }
 
-bool SimValue::truth() const {
-    switch (m_type) {
-    case PinDataType::boolean:
-        return m_bool;
-    case PinDataType::integer:
-        return m_int != 0;
-    case PinDataType::longInt:
-        return m_long != 0;
-    case PinDataType::floating:
-    case PinDataType::any:
-        break;
-    }
-    return m_float != 0.0f;
-}
-
-std::int16_t SimValue::intValue() const {
-    switch (m_type) {
-    case PinDataType::boolean:
-        return m_bool ? 1 : 0;
-    case PinDataType::integer:
-        return m_int;
-    case PinDataType::longInt:
-        return static_cast<std::int16_t>(m_long);
-    case PinDataType::floating:
-    case PinDataType::any:
-        break;
-    }
-    return static_cast<std::int16_t>(floatToInteger(m_float));
-}
-
-std::int32_t SimValue::longValue() const {
-    switch (m_type) {
-    case PinDataType::boolean:
-        return m_bool ? 1 : 0;
-    case PinDataType::integer:
-        return m_int;
-    case PinDataType::longInt:
-        return m_long;
-    case PinDataType::floating:
-    case PinDataType::any:
-        break;
-    }
-    return static_cast<std::int32_t>(floatToInteger(m_float));
-}
-
-float SimValue::floatValue() const {
-    switch (m_type) {
-    case PinDataType::boolean:
-        return m_bool ? 1.0f : 0.0f;
-    case PinDataType::integer:
-        return static_cast<float>(m_int);
-    case PinDataType::longInt:
-        return static_cast<float>(m_long);
-    case PinDataType::floating:
-    case PinDataType::any:
-        break;
-    }
-    return m_float;
-}
-
 SimValue SimValue::converted(PinDataType type) const {
     switch (type) {
     case PinDataType::boolean:
@@ -164,38 +85,20 @@ SimValue SimValue::converted(PinDataType type) const {
 std::string SimValue::description() const {
     switch (m_type) {
     case PinDataType::boolean:
-        return m_bool ? "1" : "0";
+        return asBool() ? "1" : "0";
     case PinDataType::integer:
-        return std::to_string(m_int);
+        return std::to_string(asInt());
     case PinDataType::longInt:
-        return std::to_string(m_long);
+        return std::to_string(asLong());
     case PinDataType::floating:
     case PinDataType::any:
         break;
     }
-    const double value = m_float;
+    const double value = asFloat();
     if (value == std::round(value) && std::fabs(value) < 10000000.0) {
         return NumberText::fixed(value, 0);
     }
     return NumberText::general(value);
-}
-
-bool SimValue::operator==(const SimValue& other) const {
-    if (m_type != other.m_type) {
-        return false;
-    }
-    switch (m_type) {
-    case PinDataType::boolean:
-        return m_bool == other.m_bool;
-    case PinDataType::integer:
-        return m_int == other.m_int;
-    case PinDataType::longInt:
-        return m_long == other.m_long;
-    case PinDataType::floating:
-    case PinDataType::any:
-        break;
-    }
-    return m_float == other.m_float;
 }
 
 } // namespace tarvik

@@ -2,6 +2,7 @@
 
 #include "catalog/BlockDef.h"
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,14 +22,17 @@ std::int64_t saturatingInt(double value);
 /// from: a plain `int` expression makes a long, so an int word needs a std::int16_t.
 class SimValue {
 public:
-    constexpr SimValue() : m_type(PinDataType::boolean), m_bool(false) {}
-    constexpr SimValue(bool value) : m_type(PinDataType::boolean), m_bool(value) {}
-    constexpr SimValue(std::int16_t value) : m_type(PinDataType::integer), m_int(value) {}
-    constexpr SimValue(std::int32_t value) : m_type(PinDataType::longInt), m_long(value) {}
-    constexpr SimValue(float value) : m_type(PinDataType::floating), m_float(value) {}
+    constexpr SimValue() : m_type(PinDataType::boolean), m_bits(0) {}
+    constexpr SimValue(bool value) : m_type(PinDataType::boolean), m_bits(value ? 1 : 0) {}
+    constexpr SimValue(std::int16_t value)
+        : m_type(PinDataType::integer), m_bits(static_cast<std::uint16_t>(value)) {}
+    constexpr SimValue(std::int32_t value)
+        : m_type(PinDataType::longInt), m_bits(static_cast<std::uint32_t>(value)) {}
+    constexpr SimValue(float value)
+        : m_type(PinDataType::floating), m_bits(std::bit_cast<std::uint32_t>(value)) {}
 
     /// The zero of a pin type; `any` makes an int.
-    static SimValue zero(PinDataType type);
+    static constexpr SimValue zero(PinDataType type);
     /// The value of a pin's VALUE text: a missing text counts as "0"; blanks and tabs around
     /// it are dropped and "," reads as "."; text that is no number gives 0. Integer types
     /// round halves away from zero (unlike run-time conversions).
@@ -36,6 +40,9 @@ public:
 
     /// boolean, integer, longInt or floating; never `any`.
     PinDataType type() const { return m_type; }
+
+    // The reads below run for every pin of every block on every tick, so they live here
+    // where the behaviours can inline them.
 
     /// The truth of the value exclusive-or the flag: numbers are true when not zero (both
     /// float zeros are false, a NaN is true).
@@ -59,14 +66,99 @@ public:
 
 private:
     bool truth() const;
+    /// A float as the integer types take it: rounded half to even, then saturated.
+    static std::int64_t roundedFloat(float value) { return saturatingInt(roundHalfEven(value)); }
+
+    // The payload as plain bits rather than a union: the compiler then keeps values that are
+    // passed around by value in registers.
+    constexpr bool asBool() const { return m_bits != 0; }
+    constexpr std::int16_t asInt() const {
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(m_bits));
+    }
+    constexpr std::int32_t asLong() const { return static_cast<std::int32_t>(m_bits); }
+    constexpr float asFloat() const { return std::bit_cast<float>(m_bits); }
+    /// Floats and, like them, the type that is never stored.
+    constexpr bool isFloat() const {
+        return m_type == PinDataType::floating || m_type == PinDataType::any;
+    }
 
     PinDataType m_type;
-    union {
-        bool m_bool;
-        std::int16_t m_int;
-        std::int32_t m_long;
-        float m_float;
-    };
+    std::uint32_t m_bits;
 };
+
+constexpr SimValue SimValue::zero(PinDataType type) {
+    switch (type) {
+    case PinDataType::boolean:
+        return SimValue(false);
+    case PinDataType::longInt:
+        return SimValue(std::int32_t{0});
+    case PinDataType::floating:
+        return SimValue(0.0f);
+    case PinDataType::integer:
+    case PinDataType::any:
+        break;
+    }
+    return SimValue(std::int16_t{0});
+}
+
+// The payload of a bit, an int and a long is zero exactly when the value is, and its low 16
+// bits are the int word of each; only floats need a conversion.
+
+inline bool SimValue::truth() const {
+    if (isFloat()) {
+        return asFloat() != 0.0f;
+    }
+    return m_bits != 0;
+}
+
+inline std::int16_t SimValue::intValue() const {
+    if (isFloat()) {
+        return static_cast<std::int16_t>(roundedFloat(asFloat()));
+    }
+    return asInt();
+}
+
+inline std::int32_t SimValue::longValue() const {
+    if (m_type == PinDataType::integer) {
+        return asInt();
+    }
+    if (isFloat()) {
+        return static_cast<std::int32_t>(roundedFloat(asFloat()));
+    }
+    return asLong();
+}
+
+inline float SimValue::floatValue() const {
+    switch (m_type) {
+    case PinDataType::boolean:
+        return asBool() ? 1.0f : 0.0f;
+    case PinDataType::integer:
+        return static_cast<float>(asInt());
+    case PinDataType::longInt:
+        return static_cast<float>(asLong());
+    case PinDataType::floating:
+    case PinDataType::any:
+        break;
+    }
+    return asFloat();
+}
+
+inline bool SimValue::operator==(const SimValue& other) const {
+    if (m_type != other.m_type) {
+        return false;
+    }
+    switch (m_type) {
+    case PinDataType::boolean:
+        return asBool() == other.asBool();
+    case PinDataType::integer:
+        return asInt() == other.asInt();
+    case PinDataType::longInt:
+        return asLong() == other.asLong();
+    case PinDataType::floating:
+    case PinDataType::any:
+        break;
+    }
+    return asFloat() == other.asFloat();
+}
 
 } // namespace tarvik

@@ -65,6 +65,10 @@ Simulator::Simulator(std::vector<std::unique_ptr<Module>> modules, std::vector<T
             for (Input& input : *pins) {
                 const auto* wire = std::get_if<Wire>(&input.source);
                 input.driver = wire != nullptr ? this->module(wire->moduleID) : nullptr;
+                input.driverOutput = input.driver != nullptr &&
+                                             inside(wire->pin, input.driver->outputs.size())
+                                         ? &input.driver->outputs[static_cast<std::size_t>(wire->pin)]
+                                         : nullptr;
             }
         }
         behaviours.attach(*module);
@@ -79,6 +83,7 @@ Simulator::Module* Simulator::module(std::int64_t id) const {
 
 void Simulator::reset() {
     m_sample = 0;
+    displayState.reset();
     microbit.radio.clear();
     microbit.lastTx.reset();
     microbit.shake = false;
@@ -93,6 +98,7 @@ void Simulator::reset() {
 
 bool Simulator::step(double now) {
     ++m_sample;
+    cutebot.step(now);
     bool ran = false;
     for (Thread& thread : m_threads) {
         // Strictly more than the interval, and no catching up on missed runs.
@@ -105,6 +111,9 @@ bool Simulator::step(double now) {
     undoTransientWrites();
     if (!ran) {
         return false;
+    }
+    if (segmentLatch.active()) {
+        segmentLatch.update(digitalOutputs(), m_clock->milliseconds());
     }
     if (m_probe) {
         m_probe(*this, now);

@@ -4,10 +4,13 @@
 #include "simulator/FlowControl.h"
 #include "simulator/PinState.h"
 #include "simulator/PlcMemory.h"
+#include "simulator/SegmentLatch.h"
 #include "simulator/SimClock.h"
+#include "simulator/SimDisplays.h"
 #include "simulator/SimMicrobit.h"
 #include "simulator/SimModule.h"
 #include "simulator/SimValue.h"
+#include "simulator/VirtualCutebot.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
@@ -112,7 +116,7 @@ public:
     std::optional<PinState> outputValue(std::int64_t module, int output) const override;
     /// The input's (or parameter's) current value; a bool through an inverted pin is negated.
     std::optional<PinState> inputValue(std::int64_t module, int index, bool isParam) const override;
-    const SimDisplays* displays() const override { return nullptr; }
+    const SimDisplays* displays() const override { return &displayState; }
 
     /// Forces an output: the value is shown at once and written back by reset and by the
     /// behaviours of blocks the user may override.
@@ -131,8 +135,61 @@ public:
     /// on through "Yes" buffers (at most 64 outputs), and into a board variable.
     void store(const SimValue& value, const Input& into);
 
+    // ---- Board side (what virtual boards, the breadboard and the scope see) ----
+
+    /// The board's digital channels.
+    static constexpr int digitalCount = 20;
+    /// The profile whose board is the micro:bit with its own sensors on analog channels 3-7.
+    static constexpr std::string_view microbitProfile = "Tarvik micro:bit";
+
+    /// False only when the first input is labelled "En" and has a value that is false.
+    bool isEnabled(const Module& module) const;
+    /// The inputs labelled prefix + a decimal number that have a value: (number, value), in
+    /// input order.
+    std::vector<std::pair<int, SimValue>> indexedInputs(const Module& module,
+                                                        std::string_view prefix) const;
+    /// The modules in board order: by thread, then by order key (a prefix first); equal keys
+    /// keep the module list's order.
+    std::vector<const Module*> sortedModules() const;
+    /// A switch on digital input `channel`: the micro:bit's input, and every 8xDI block (its
+    /// memory word bit when it has a WORD, else its forced "DI" output).
+    void setDigitalInput(int channel, bool value);
+    /// A value on analog input `channel` for the 8xAI and ReadAI blocks reading it (and the
+    /// micro:bit's light and temperature).
+    void setAnalogInput(int channel, std::int16_t value);
+    /// The 20 digital output channels as the output blocks drive them, none where none does.
+    std::vector<std::optional<bool>> digitalOutputs() const;
+    /// The 20 digital input channels as the 8xDI blocks read them, none where none does.
+    std::vector<std::optional<bool>> digitalInputs() const;
+    /// Fills the still empty entries with what one 8xDI block reads: the PIN_MASK bits (255
+    /// when absent) of its memory word when it has a WORD and there is memory, else its
+    /// "DI" outputs.
+    void fillDigitalInputs(const Module& block, std::vector<std::optional<bool>>& inputs) const;
+    /// An analog input as the first 8xAI block that has it reads it: its output labelled
+    /// "AI" + channel, else its output at that position; none when no block has it.
+    std::optional<std::int16_t> analogInput(int channel) const;
+    /// Forces an output to an int value.
+    void setUserInt(std::int64_t module, int output, std::int16_t value);
+
+    void setMicrobitAccel(std::int16_t x, std::int16_t y, std::int16_t z);
+    /// Pitch and roll in degrees become the acceleration of gravity in milli-g.
+    void setMicrobitTilt(double pitch, double roll);
+    void setMicrobitShake(bool shake);
+    /// Stored within 0-359.
+    void setMicrobitHeading(std::int16_t degrees);
+    /// Clamped to 0-255.
+    void setMicrobitSoundLevel(std::int16_t level);
+    /// A packet heard in a group (clamped to 0-255), numbered on from the group's last one.
+    void receiveMicrobitRadio(std::int64_t group, std::int16_t value, std::int16_t rssi);
+
     /// The simulated micro:bit's sensors and radio.
     SimMicrobit microbit;
+    /// The multiplexed segment display; once active, fed after every tick in which a thread ran.
+    SegmentLatch segmentLatch;
+    /// What the simulated displays show; reset with the simulator.
+    SimDisplays displayState;
+    /// The simulated robot car; every tick advances it to the tick's time before any thread.
+    VirtualCutebot cutebot;
 
 private:
     /// An output changed for one tick only, with its state from before.

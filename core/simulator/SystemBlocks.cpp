@@ -2,6 +2,8 @@
 
 #include "simulator/BehaviourRegistry.h"
 #include "simulator/BlockContext.h"
+#include "simulator/SimDisplays.h"
+#include "simulator/TarvikDevices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -219,7 +221,8 @@ SimValue rootOf(double square) {
     return SimValue(std::isnan(root) ? 0 : low32(static_cast<std::int64_t>(root)));
 }
 
-/// Commands the board's firmware carries out; the simulator knows the arithmetic ones.
+/// Commands the board's firmware carries out; the simulator knows the arithmetic ones and the
+/// micro:bit picture.
 void run(BlockContext& context) {
     const SimModule& block = context.block();
     if (block.inputs.size() < 2 || block.params.size() < 2) {
@@ -247,6 +250,12 @@ void run(BlockContext& context) {
         context.setOutput(0, rootOf(difference < 0 ? 0 : difference));
         break;
     }
+    case 800:
+        // A picture on the micro:bit matrix: LED i lit when bit i of P2 is set.
+        context.sim().displayState.setMicrobitMatrix(TarvikDevices::bitPattern(
+            static_cast<std::uint32_t>(p2), static_cast<std::uint8_t>(std::clamp(p1, 0, 255))));
+        context.setOutput(0, SimValue(std::int16_t{1}));
+        break;
     default:
         break;
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <memory>
 
 namespace tarvik::TarvikDevices {
@@ -27,6 +28,61 @@ std::uint8_t characterByte(const icu::UnicodeString& character, const icu::Norma
     }
     const UChar32 first = source.char32At(0);
     return first >= 32 && first <= 126 ? static_cast<std::uint8_t>(first) : unknownByte;
+}
+
+struct FontEntry {
+    UChar32 character;
+    Glyph rows;
+};
+
+constexpr FontEntry font[] = {
+    {'0', {0x0e, 0x13, 0x15, 0x19, 0x0e}},    {'1', {0x04, 0x0c, 0x04, 0x04, 0x0e}},
+    {'2', {0x1e, 0x01, 0x0e, 0x10, 0x1f}},    {'3', {0x1e, 0x01, 0x06, 0x01, 0x1e}},
+    {'4', {0x12, 0x12, 0x1f, 0x02, 0x02}},    {'5', {0x1f, 0x10, 0x1e, 0x01, 0x1e}},
+    {'6', {0x0e, 0x10, 0x1e, 0x11, 0x0e}},    {'7', {0x1f, 0x01, 0x02, 0x04, 0x08}},
+    {'8', {0x0e, 0x11, 0x0e, 0x11, 0x0e}},    {'9', {0x0e, 0x11, 0x0f, 0x01, 0x0e}},
+    {'A', {0x0e, 0x11, 0x1f, 0x11, 0x11}},    {'B', {0x1e, 0x11, 0x1e, 0x11, 0x1e}},
+    {'C', {0x0f, 0x10, 0x10, 0x10, 0x0f}},    {'D', {0x1e, 0x11, 0x11, 0x11, 0x1e}},
+    {'E', {0x1f, 0x10, 0x1e, 0x10, 0x1f}},    {'F', {0x1f, 0x10, 0x1e, 0x10, 0x10}},
+    {'G', {0x0f, 0x10, 0x13, 0x11, 0x0e}},    {'H', {0x11, 0x11, 0x1f, 0x11, 0x11}},
+    {'I', {0x0e, 0x04, 0x04, 0x04, 0x0e}},    {'J', {0x03, 0x01, 0x01, 0x11, 0x0e}},
+    {'K', {0x12, 0x14, 0x18, 0x14, 0x12}},    {'L', {0x10, 0x10, 0x10, 0x10, 0x1f}},
+    {'M', {0x11, 0x1b, 0x15, 0x11, 0x11}},    {'N', {0x11, 0x19, 0x15, 0x13, 0x11}},
+    {'O', {0x0e, 0x11, 0x11, 0x11, 0x0e}},    {'P', {0x1e, 0x11, 0x1e, 0x10, 0x10}},
+    {'Q', {0x0e, 0x11, 0x15, 0x12, 0x0d}},    {'R', {0x1e, 0x11, 0x1e, 0x12, 0x11}},
+    {'S', {0x0f, 0x10, 0x0e, 0x01, 0x1e}},    {'T', {0x1f, 0x04, 0x04, 0x04, 0x04}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x0e}},    {'V', {0x11, 0x11, 0x11, 0x0a, 0x04}},
+    {'W', {0x11, 0x11, 0x15, 0x1b, 0x11}},    {'X', {0x11, 0x0a, 0x04, 0x0a, 0x11}},
+    {'Y', {0x11, 0x0a, 0x04, 0x04, 0x04}},    {'Z', {0x1f, 0x02, 0x04, 0x08, 0x1f}},
+    {'-', {0x00, 0x00, 0x0e, 0x00, 0x00}},    {'+', {0x00, 0x04, 0x0e, 0x04, 0x00}},
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x04}},    {':', {0x00, 0x04, 0x00, 0x04, 0x00}},
+    {'!', {0x04, 0x04, 0x04, 0x00, 0x04}},    {'?', {0x0e, 0x01, 0x06, 0x00, 0x04}},
+    {'=', {0x00, 0x0e, 0x00, 0x0e, 0x00}},    {'%', {0x19, 0x1a, 0x04, 0x0b, 0x13}},
+    {0x00B0, {0x0c, 0x12, 0x0c, 0x00, 0x00}}, {' ', {0x00, 0x00, 0x00, 0x00, 0x00}},
+};
+
+/// What the matrix shows for a character the font lacks.
+constexpr Glyph box = {0x1f, 0x11, 0x11, 0x11, 0x1f};
+
+/// The glyph of a character (or of the first character of a text), upper-cased first.
+Glyph glyphOf(icu::UnicodeString character) {
+    character.toUpper(icu::Locale::getRoot());
+    if (character.isEmpty()) {
+        return box;
+    }
+    const UChar32 upper = character.char32At(0);
+    for (const FontEntry& entry : font) {
+        if (entry.character == upper) {
+            return entry.rows;
+        }
+    }
+    return box;
+}
+
+icu::UnicodeString unicode(std::string_view text) {
+    // Invalid UTF-8 becomes U+FFFD.
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
 }
 
 std::string decimalText(std::int64_t value) {
@@ -57,9 +113,8 @@ const std::vector<std::pair<std::string, std::string>>& patternPresets() {
 }
 
 std::vector<std::uint8_t> displayBytes(std::string_view text) {
-    // Invalid UTF-8 becomes U+FFFD, which has no byte of its own.
-    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    // U+FFFD of invalid UTF-8 has no byte of its own.
+    const icu::UnicodeString source = unicode(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
     if (U_FAILURE(status)) {
@@ -181,6 +236,83 @@ std::uint32_t patternBits(std::span<const bool> leds) {
         }
     }
     return bits;
+}
+
+Glyph glyph(std::string_view text) {
+    return glyphOf(unicode(text));
+}
+
+MatrixFrame bitPattern(std::uint32_t bits, std::uint8_t brightness) {
+    MatrixFrame leds{};
+    for (std::size_t i = 0; i < leds.size(); ++i) {
+        leds[i] = (bits >> i & 1) != 0 ? brightness : 0;
+    }
+    return leds;
+}
+
+MatrixFrame barPattern(double value, double min, double max, std::uint8_t brightness) {
+    MatrixFrame leds{};
+    if (max == min || brightness == 0) {
+        return leds;
+    }
+    const double lit = std::round((value - min) / (max - min) * static_cast<double>(matrixLeds));
+    // Written so that a value that is not a number lights nothing.
+    const std::size_t n = lit >= static_cast<double>(matrixLeds) ? matrixLeds
+                          : lit > 0                              ? static_cast<std::size_t>(lit)
+                                                                 : 0;
+    // Bottom row first, each row from the left.
+    for (std::size_t i = 0; i < n; ++i) {
+        leds[20 - 5 * (i / 5) + i % 5] = brightness;
+    }
+    return leds;
+}
+
+MatrixFrame textFrame(std::string_view text, std::int64_t step, std::uint8_t brightness) {
+    MatrixFrame leds{};
+    const icu::UnicodeString source = unicode(text);
+    if (source.isEmpty() || brightness == 0) {
+        return leds;
+    }
+    if (source.countChar32() == 1) {
+        const Glyph still = glyphOf(source);
+        for (std::size_t r = 0; r < 5; ++r) {
+            for (std::size_t c = 0; c < 5; ++c) {
+                if (still[r] >> (4 - c) & 1) {
+                    leds[5 * r + c] = brightness;
+                }
+            }
+        }
+        return leds;
+    }
+    // Column byte: bit r is the LED of row r.
+    std::vector<std::uint8_t> columns;
+    for (std::int32_t i = 0; i < source.length(); i = source.moveIndex32(i, 1)) {
+        const icu::UnicodeString character =
+            source.tempSubStringBetween(i, source.moveIndex32(i, 1));
+        const Glyph rows = glyphOf(character);
+        const int width = character == icu::UnicodeString(u' ') ? 3 : 5;
+        for (int c = 0; c < width; ++c) {
+            std::uint8_t column = 0;
+            for (int r = 0; r < 5; ++r) {
+                column |= static_cast<std::uint8_t>(
+                    (rows[static_cast<std::size_t>(r)] >> (4 - c) & 1) << r);
+            }
+            columns.push_back(column);
+        }
+        columns.push_back(0);
+    }
+    columns.insert(columns.end(), 4, 0);
+    const auto length = static_cast<std::int64_t>(columns.size());
+    const std::int64_t start = (step % length + length) % length;
+    for (std::int64_t c = 0; c < 5; ++c) {
+        const std::uint8_t column = columns[static_cast<std::size_t>((start + c) % length)];
+        for (std::int64_t r = 0; r < 5; ++r) {
+            if (column >> r & 1) {
+                leds[static_cast<std::size_t>(5 * r + c)] = brightness;
+            }
+        }
+    }
+    return leds;
 }
 
 } // namespace tarvik::TarvikDevices

@@ -12,7 +12,7 @@
 
 /// The device text rules shared by everything that puts text or pictures on the boards' small
 /// devices: the character set of display texts (display bytes), the formatting of a value for a
-/// display and the micro:bit 5x5 patterns.
+/// display, the micro:bit 5x5 patterns, its font, bar graph and scrolling text.
 /// The compiler writes display texts into the program image as display bytes and the image
 /// decoder reads them back with the same rules, so these bytes are part of the image format.
 namespace tarvik::TarvikDevices {
@@ -53,5 +53,25 @@ std::array<bool, matrixLeds> matrixPattern(std::string_view pattern);
 std::string patternText(std::span<const bool> leds);
 /// Bit i set when LED i is on; only the first 25 count.
 std::uint32_t patternBits(std::span<const bool> leds);
+
+/// One 5x5 font character: five rows from the top, bit 4 (16) the leftmost column.
+using Glyph = std::array<std::uint8_t, 5>;
+/// Brightness 0-255 of each matrix LED, row by row from the top left.
+using MatrixFrame = std::array<std::uint8_t, matrixLeds>;
+
+/// The font glyph of the text's first character, upper-cased (so "a" draws "A"); a character
+/// outside the font, or an empty text, gives a hollow box.
+Glyph glyph(std::string_view text);
+/// A bit picture: LED i takes the brightness when bit i is set, else it is off.
+MatrixFrame bitPattern(std::uint32_t bits, std::uint8_t brightness);
+/// A bar graph of the value between min and max: LEDs light from the bottom row upwards, each
+/// row from the left, a 25th of the range per LED (rounded half away from zero). All off when
+/// min = max or the brightness is 0.
+MatrixFrame barPattern(double value, double min, double max, std::uint8_t brightness);
+/// The text on the matrix at a scroll step: one character stands still; a longer one scrolls
+/// through its glyph columns (three for a space, one gap after each character and four after
+/// the text), showing columns step ... step + 4 with wrap-around. All off for an empty text or
+/// brightness 0.
+MatrixFrame textFrame(std::string_view text, std::int64_t step, std::uint8_t brightness);
 
 } // namespace tarvik::TarvikDevices

@@ -307,15 +307,19 @@ TEST(BoardPinoutTest, PinLevelsReindexFoldPwmAndInvert) {
                   {40, "I", 2, 8, std::nullopt}};
     board.activeLow = {0, 5, 6};
     board.pwmDigitalThreshold = {{3, 128}, {4, 256}};
-    BoardLevels levels;
+    VirtualBoard::Snapshot levels;
     levels.di = {true, false, true};
     levels.dout = {true, false, std::nullopt, false, false, std::nullopt, false, true, true};
     levels.pwm = {std::nullopt, 10, 0, 127, 255, std::nullopt, 5, std::nullopt, 1};
+    levels.ai[2] = 7;
+    levels.segments[3] = "12";
 
-    const BoardLevels byPin = board.pinLevels(levels);
+    const VirtualBoard::Snapshot byPin = board.pinLevels(levels);
     ASSERT_EQ(byPin.di.size(), 40u);
     ASSERT_EQ(byPin.dout.size(), 40u);
     EXPECT_EQ(byPin.pwm, levels.pwm);
+    EXPECT_EQ(byPin.ai, levels.ai);
+    EXPECT_EQ(byPin.segments, levels.segments);
     struct Case {
         int pin;
         std::optional<bool> dout;
@@ -338,7 +342,7 @@ TEST(BoardPinoutTest, PinLevelsReindexFoldPwmAndInvert) {
     EXPECT_EQ(byPin.di[1], std::nullopt);
 
     // The ESP8266's blue LED on GPIO2 lights while its channel is low.
-    BoardLevels esp;
+    VirtualBoard::Snapshot esp;
     esp.dout = {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false};
     EXPECT_EQ(BoardPinout::esp8266().pinLevels(esp).dout[2], true);
     esp.dout[4] = true;

@@ -126,7 +126,7 @@ TEST(ImageDecoderTest, RecordFixtureRoundTrip) {
     const std::string m = out(2);
     const std::vector<std::string> thread1 = {
         "And | En=1 X0=1 X1=0! |  | Q@" + a,
-        "MCompare | En=1 X=-2 C1=5 C2=300 |  | N@" + m,
+        "MCompare | En=1 X=-2 | C1=5 C2=300 | N@" + m,
         "Copy | En=1 X0=" + m + " |  | Y0@" + out(3),
         "Mean | En=1 Tr=" + a + " X=" + m + " | Cnt=3 | Y@i6 BUFFER_LENGTH=3",
         "8xDO | En=1 DO0=" + a + " DO1=1 |  |",
@@ -209,7 +209,7 @@ TEST(ImageDecoderTest, BlockFamilies) {
                    pinGroup("IN", {"", "VALUE=\"2\"", "VALUE=\"7\""}) +
                        pinGroup("PARAM", {"VALUE=\"1\"", "VALUE=\"2\"", "VALUE=\"3\""}),
                    "INPUT_COUNT=\"3\""),
-         "SetIdx | En=1 Idx=2 X=7 P0=1 P1=2 P2=3 |  |"},
+         "SetIdx | En=1 Idx=2 X=7 | P0=1 P1=2 P2=3 |"},
         {moduleXml(1, "DateTime", pinGroup("IN", {"", "VALUE=\"60\""}) + outPins(6),
                    "INP_OFFSET=\"True\" SOD_VISIBLE=\"True\""),
          "DateTime | En=1 Offs=60 |  | D@l0 H@i0 M@i1 S@i2 DOW@i3 SOD@l1"},
@@ -321,7 +321,7 @@ TEST(ImageDecoderTest, UnknownBlockEndsOnlyItsThread) {
     EXPECT_EQ(describe(*result.modules[1]), "@If | En=1! |  |");
     // The jump target lies past the thread's last module.
     EXPECT_EQ(result.modules[1]->jump->target, 1u);
-    EXPECT_EQ(describe(*result.modules[2]), "MCompare | En=1 X=1 C1=2 |  | N@i1");
+    EXPECT_EQ(describe(*result.modules[2]), "MCompare | En=1 X=1 | C1=2 | N@i1");
     EXPECT_EQ(result.modules[2]->order, 0);
     EXPECT_EQ(result.modules[2]->id, 3);
 }

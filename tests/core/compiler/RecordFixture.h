@@ -30,12 +30,14 @@ namespace tarvik::testing {
 using Words = std::vector<std::uint16_t>;
 
 /// A profile table whose profile "Plain" runs every block, without menu record, aligned to 16;
-/// "PlainRom" also carries the ROM block in the image.
+/// "PlainRom" also carries the ROM block in the image; "Tarvik micro:bit" is the same with the
+/// own firmware, so that it runs the own firmware's blocks too.
 inline const PlcProfiles& plainProfiles() {
     static const PlcProfiles profiles = PlcProfiles::fromBytes(
         "[Braxo-P]\n"
         "[Plain]\nMenuItemCount=0\nImageAlign=16\nVersion=9\n"
-        "[PlainRom]\nMenuItemCount=0\nImageAlign=16\nVersion=9\nExtendedRomVars=1\n",
+        "[PlainRom]\nMenuItemCount=0\nImageAlign=16\nVersion=9\nExtendedRomVars=1\n"
+        "[Tarvik micro:bit]\nMenuItemCount=0\nImageAlign=16\nVersion=9\n",
         "test.ini");
     return profiles;
 }

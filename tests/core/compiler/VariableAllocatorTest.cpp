@@ -82,7 +82,8 @@ TEST(VariableAllocatorTest, Int2BitsSharesTheWordOfItsSource) {
     EXPECT_EQ(var(context, {2}, "v1"), VarRef::bitOf(0, 1));
     EXPECT_EQ(var(context, {1}, "v0"), VarRef::intWord(0));
     EXPECT_EQ(var(context, {3}, "word"), VarRef::intWord(1)) << "unwired: its own word only";
-    EXPECT_EQ(context.alloc.at({3}).size(), 3u);
+    ASSERT_NE(context.findOutputVars({3}), nullptr);
+    EXPECT_EQ(context.findOutputVars({3})->size(), 3u);
 }
 
 TEST(VariableAllocatorTest, Int2BitsWithMoreThanSixteenOutputsIsRefused) {

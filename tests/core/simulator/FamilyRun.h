@@ -30,14 +30,16 @@ inline const BehaviourRegistry& laterFamilies() {
     return registry;
 }
 
-/// A BlockRun whose block runs the behaviours of laterFamilies(), with `node` as its element.
+/// A BlockRun whose block runs the behaviours of `families` (by default laterFamilies()), with
+/// `node` as its element.
 class FamilyRun : public BlockRun {
 public:
     FamilyRun(std::string type, std::vector<TestPin> inputs, std::vector<PinDataType> outputs,
-              std::vector<TestPin> params = {}, XmlNodePtr node = nullptr)
+              std::vector<TestPin> params = {}, XmlNodePtr node = nullptr,
+              const BehaviourRegistry& families = laterFamilies())
         : BlockRun(std::move(type), std::move(inputs), std::move(outputs), std::move(params)) {
         block().node = std::move(node);
-        laterFamilies().attach(block());
+        families.attach(block());
     }
 };
 

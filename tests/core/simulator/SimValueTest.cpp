@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <locale>
 #include <optional>
@@ -51,6 +52,34 @@ TEST(SimValueTest, IntegerWidthsAndBitsConvert) {
     EXPECT_EQ(SimValue(std::int32_t{16777217}).floatValue(), 16777216.0f);
     EXPECT_EQ(SimValue(std::int16_t{7}).converted(PinDataType::boolean), SimValue(true));
     EXPECT_EQ(SimValue(2.5f).converted(PinDataType::longInt), SimValue(std::int32_t{2}));
+}
+
+TEST(SimValueTest, ReadsOfEveryWidthLookAtTheWholeValue) {
+    struct Case {
+        const char* what;
+        SimValue value;
+        bool truth;
+        std::int16_t asInt;
+        std::int32_t asLong;
+        float asFloat;
+    };
+    const Case cases[] = {
+        {"long with zero low word", SimValue(std::int32_t{65536}), true, 0, 65536, 65536.0f},
+        {"negative long with zero low word", SimValue(std::int32_t{-65536}), true, 0, -65536,
+         -65536.0f},
+        {"long low word -1", SimValue(std::int32_t{0x1FFFF}), true, -1, 0x1FFFF, 131071.0f},
+        {"lowest long", SimValue(std::int32_t{INT32_MIN}), true, 0, INT32_MIN, -2147483648.0f},
+        {"negative int", SimValue(std::int16_t{-1}), true, -1, -1, -1.0f},
+        {"lowest int", SimValue(std::int16_t{INT16_MIN}), true, INT16_MIN, INT16_MIN, -32768.0f},
+        {"false", SimValue(false), false, 0, 0, 0.0f},
+        {"negative zero", SimValue(-0.0f), false, 0, 0, -0.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.value.isTrue(), c.truth) << c.what;
+        EXPECT_EQ(c.value.intValue(), c.asInt) << c.what;
+        EXPECT_EQ(c.value.longValue(), c.asLong) << c.what;
+        EXPECT_EQ(c.value.floatValue(), c.asFloat) << c.what;
+    }
 }
 
 TEST(SimValueTest, TruthTreatsBothFloatZerosAsFalseAndNaNAsTrue) {

@@ -266,5 +266,31 @@ TEST(SimulatorCycleTest, VariablesFeedInputsAndReceiveMirroredOutputs) {
     EXPECT_EQ(out0(*without, 1), 1);
 }
 
+TEST(SimulatorCycleTest, WiredInputsReadTheirDriversOutputOrTheZeroOfTheirType) {
+    struct Case {
+        const char* what;
+        SimWire wire;
+        std::int16_t expected;
+    };
+    // Module 1 has no behaviour and two outputs; output 1 is forced to 7, and Inc adds one.
+    const Case cases[] = {{"existing output", {1, 1}, 8},
+                          {"output past the driver's last", {1, 2}, 1},
+                          {"negative output", {1, -1}, 1},
+                          {"missing module", {9, 0}, 1}};
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<SimModule>> modules;
+        modules.push_back(readyModule(1, "Inert", {}, 2));
+        modules.push_back(readyModule(2, "Inc", {SimInput{"X", PinDataType::integer, c.wire}}));
+        auto sim = readySimulator(std::move(modules));
+        sim->setUserValue(1, 1, SimValue(std::int16_t{7}));
+        sim->step(0);
+        EXPECT_EQ(out0(*sim, 2), c.expected) << c.what;
+        // A reset rewrites the outputs in place, so the wire still reads the forced value.
+        sim->reset();
+        sim->step(0);
+        EXPECT_EQ(out0(*sim, 2), c.expected) << c.what << ", after a reset";
+    }
+}
+
 } // namespace
 } // namespace tarvik

@@ -1,5 +1,7 @@
 #include "FamilyRun.h"
 
+#include "simulator/TarvikDevices.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -236,6 +238,32 @@ TEST(SystemBlocksTest, SystemCmdSquareRoots) {
     FamilyRun tooFew("SystemCmd", {{"Cmd", i16(35)}}, {longType}, {{"Par1", i32(3)}});
     tooFew.mark(0);
     EXPECT_EQ(tooFew.run().out(0), (PinState{i16(99), 9}));
+}
+
+TEST(SystemBlocksTest, SystemCmdShowsABitPictureOnTheMicrobit) {
+    struct Case {
+        std::int64_t brightness;
+        std::int64_t bits;
+        std::uint8_t lit;
+    };
+    const Case cases[] = {{300, 1, 255}, {255, 1, 255}, {254, 1, 254}, {-7, 1, 0}};
+    for (const Case& c : cases) {
+        FamilyRun cmd("SystemCmd", {{"Cmd", i16(800)}}, {longType},
+                      {{"Par1", i32(c.brightness)}, {"Par2", i32(c.bits)}});
+        cmd.sim->displayState.microbitMatrix.fill(9);
+        EXPECT_EQ(cmd.run().out(0), (PinState{i16(1), 0}));
+        TarvikDevices::MatrixFrame expected{};
+        expected[0] = c.lit;
+        EXPECT_EQ(cmd.sim->displayState.microbitMatrix, expected) << c.brightness;
+        EXPECT_TRUE(cmd.sim->displayState.microbitUsed);
+    }
+    // Every one of the 25 LEDs follows its bit; higher bits are ignored.
+    FamilyRun all("SystemCmd", {{"Cmd", i16(800)}}, {longType},
+                  {{"Par1", i32(10)}, {"Par2", i32(-1)}});
+    all.run();
+    TarvikDevices::MatrixFrame lit{};
+    lit.fill(10);
+    EXPECT_EQ(all.sim->displayState.microbitMatrix, lit);
 }
 
 TEST(SystemBlocksTest, MacroPassesInputsThroughByPosition) {
