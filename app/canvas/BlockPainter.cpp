@@ -1,5 +1,7 @@
 #include "canvas/BlockPainter.h"
 
+#include "canvas/BlockScreenPainter.h"
+#include "canvas/DisplayBlockPainter.h"
 #include "comm/LiveValues.h"
 #include "shell/EditorColors.h"
 #include "shell/EditorFonts.h"
@@ -78,6 +80,7 @@ qreal BlockPainter::rowCentre(const BlockLayout& block, int row) {
 
 void BlockPainter::paint(const BlockLayout& block) const {
     if (block.isDisplay) {
+        DisplayBlockPainter(m_painter, m_state).paint(block);
         return;
     }
     const bool highlighted = m_state.isHighlighted(block.module.id());
@@ -107,23 +110,27 @@ void BlockPainter::paint(const BlockLayout& block) const {
     if (parts == Decoration::full) {
         paintThreadAndOrder(block);
     }
+    BlockScreenPainter(m_painter, m_state).paint(block);
     paintBorder(block, highlighted);
 }
 
-void BlockPainter::paintBody(const BlockLayout& block, bool highlighted) const {
+void BlockPainter::paintShadow(QPainter& painter, const QRectF& frame, qreal radius, int blur,
+                               double opacity) {
     // The shadow falls one point down and fades outward over the blur radius, in rings whose
     // opacities add up to the shadow's towards the card's edge.
-    const int blur = highlighted ? 6 : 3;
-    const double opacity = m_state.dark ? 0.5 : 0.14;
     const QColor ring = withOpacity(Qt::black, opacity / (blur + 1));
-    const QRectF shadow = block.frame.translated(0, 1);
-    m_painter.setPen(Qt::NoPen);
-    m_painter.setBrush(ring);
+    const QRectF shadow = frame.translated(0, 1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ring);
     for (int grow = blur; grow >= 1; --grow) {
         const qreal g = grow;
-        m_painter.drawRoundedRect(shadow.adjusted(-g, -g, g, g), cornerRadius + g,
-                                  cornerRadius + g);
+        painter.drawRoundedRect(shadow.adjusted(-g, -g, g, g), radius + g, radius + g);
     }
+}
+
+void BlockPainter::paintBody(const BlockLayout& block, bool highlighted) const {
+    paintShadow(m_painter, block.frame, cornerRadius, highlighted ? 6 : 3,
+                m_state.dark ? 0.5 : 0.14);
     m_painter.fillPath(bodyPath(block.frame), m_state.tone(0.17, 1));
 }
 

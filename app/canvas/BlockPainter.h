@@ -32,6 +32,9 @@ public:
     static QPainterPath headerPath(const QRectF& frame);
     /// The centre height of pin row r.
     static qreal rowCentre(const BlockLayout& block, int row);
+    /// The soft shadow under a card: one point down, fading out over the blur radius.
+    static void paintShadow(QPainter& painter, const QRectF& frame, qreal radius, int blur,
+                            double opacity);
 
 private:
     void paintBody(const BlockLayout& block, bool highlighted) const;

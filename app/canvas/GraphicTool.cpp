@@ -15,4 +15,20 @@ const std::vector<GraphicTool>& allGraphicTools() {
     return tools;
 }
 
+QString graphicKindName(GraphicKind kind) {
+    switch (kind) {
+    case GraphicKind::line:
+        return QStringLiteral("Čára");
+    case GraphicKind::rectangle:
+        return QStringLiteral("Obdélník");
+    case GraphicKind::ellipse:
+        return QStringLiteral("Elipsa");
+    case GraphicKind::text:
+        return QStringLiteral("Text");
+    case GraphicKind::button:
+        return QStringLiteral("Tlačítko");
+    }
+    return {};
+}
+
 } // namespace tarvik

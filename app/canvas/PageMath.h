@@ -21,6 +21,13 @@ inline bool halfOpenContains(const QRectF& area, const QPointF& point) {
            point.y() < rect.bottom();
 }
 
+/// Whether two rectangles meet, edges included: touching rectangles meet, and one without
+/// width or height (a horizontal line's frame) still meets what it crosses.
+inline bool closedIntersects(const QRectF& a, const QRectF& b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
+           b.top() <= a.bottom();
+}
+
 /// The distance from a point to the segment a-b, its end points included.
 inline qreal segmentDistance(const QPointF& point, const QPointF& a, const QPointF& b) {
     const QPointF e = b - a;

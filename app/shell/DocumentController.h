@@ -66,9 +66,10 @@ public:
     /// The state of the project window in front, none when no project window is active.
     EditorState* activeState() const;
 
-private:
+    /// Takes the document over and shows it in a new project window.
     ProjectWindow* show(QvnDocument* document);
 
+private:
     Application& m_application;
     Dialogs m_dialogs;
     /// Kept as QObject so that a window is forgotten by address while it is being destroyed.

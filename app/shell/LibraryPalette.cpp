@@ -5,8 +5,11 @@
 #include "shell/EditorColors.h"
 #include "shell/EditorState.h"
 #include "shell/LibraryRow.h"
+#include "shell/NewBlockFlow.h"
 #include "shell/ProjectBlockRow.h"
 #include "shell/QvnDocument.h"
+#include "shell/SavedBlockSection.h"
+#include "shell/SavedBlocks.h"
 #include "shell/SymbolIcon.h"
 
 #include <QFrame>
@@ -28,8 +31,8 @@ namespace {
 const QString microbitCategory = QStringLiteral("Tarvik/micro:bit");
 const QString cutebotCategory = QStringLiteral("Tarvik/Cutebot Pro");
 const QString codeNoteHeader = QStringLiteral("// Tarvik: vlastní blok (kód)");
-const QColor teal(48, 176, 199);
-const QColor pink(255, 45, 85);
+const QColor teal = LibraryPalette::macroColor();
+const QColor pink = LibraryPalette::customColor();
 
 bool isBlank(QChar c) {
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
@@ -58,7 +61,9 @@ LibraryPalette::LibraryPalette(QvnDocument& document, EditorState& state,
                                const BlockCatalog& catalog, const PlcProfiles& profiles,
                                QWidget* parent)
     : QWidget(parent), m_document(document), m_state(state), m_catalog(catalog),
-      m_profiles(profiles), m_search(new QLineEdit(this)), m_scroll(new QScrollArea(this)) {
+      m_profiles(profiles), m_search(new QLineEdit(this)), m_scroll(new QScrollArea(this)),
+      m_newBlocks(new NewBlockFlow(document, state, SavedBlocks::shared(), this)),
+      m_savedSection(new SavedBlockSection(document, state, SavedBlocks::shared(), this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -109,6 +114,19 @@ LibraryPalette::LibraryPalette(QvnDocument& document, EditorState& state,
         rebuild();
     });
     connect(&m_document, &QvnDocument::revisionChanged, this, &LibraryPalette::rebuild);
+
+    connect(this, &LibraryPalette::newMacroRequested, m_newBlocks,
+            [this] { m_newBlocks->start(NewBlockFlow::Kind::macro); });
+    connect(this, &LibraryPalette::newCustomBlockRequested, m_newBlocks,
+            [this] { m_newBlocks->start(NewBlockFlow::Kind::custom); });
+    connect(m_newBlocks, &NewBlockFlow::accountWindowRequested, this,
+            &LibraryPalette::accountWindowRequested);
+    SavedBlocks& saved = SavedBlocks::shared();
+    for (auto changed :
+         {&SavedBlocks::signedInChanged, &SavedBlocks::blocksChanged, &SavedBlocks::loadingChanged,
+          &SavedBlocks::messageChanged, &SavedBlocks::busyChanged}) {
+        connect(&saved, changed, this, &LibraryPalette::rebuild);
+    }
     rebuild();
 }
 
@@ -277,9 +295,11 @@ void LibraryPalette::rebuild() {
     QStringList shown{QString::fromStdString(project.root()->attribute("PROFILE").value_or("")),
                       m_state.librarySearch()};
     for (const QString& name : macros + custom) {
-        shown << name << macroDetail(project, name, m_catalog);
+        shown << name << macroDetail(project, name, m_catalog)
+              << m_savedSection->linkBadge(name).value_or(QString());
     }
-    shown << QString::number(macros.size());
+    shown << QString::number(macros.size())
+          << m_savedSection->signature(query(m_state.librarySearch()));
     if (m_scroll->widget() && shown == m_shown) {
         return;
     }
@@ -326,11 +346,16 @@ void LibraryPalette::rebuild() {
                                     "se načtou z kódu"),
                      &LibraryPalette::newCustomBlockRequested);
     }
+    m_savedSection->addTo(*m_rows, m_state.librarySearch());
     m_rows->addStretch(1);
     m_scroll->setWidget(content);
 }
 
 void LibraryPalette::addSectionHeader(const QString& text) {
+    m_rows->addWidget(createSectionHeader(text));
+}
+
+QLabel* LibraryPalette::createSectionHeader(const QString& text) {
     auto* header = new QLabel(text);
     QFont font = header->font();
     font.setPixelSize(11);
@@ -339,12 +364,12 @@ void LibraryPalette::addSectionHeader(const QString& text) {
     header->setForegroundRole(QPalette::PlaceholderText);
     header->setContentsMargins(2, 10, 2, 3);
     header->setObjectName(QStringLiteral("sectionHeader"));
-    m_rows->addWidget(header);
+    return header;
 }
 
 void LibraryPalette::addMacroRow(const QString& name, bool custom) {
     auto* row = new ProjectBlockRow(name, macroDetail(m_document.project(), name, m_catalog),
-                                    custom ? pink : teal, std::nullopt);
+                                    custom ? pink : teal, m_savedSection->linkBadge(name));
     row->setItem(QStringLiteral("macro:") + name);
     row->setToolTip(custom ? QStringLiteral("Přetáhni na list (nebo dvojklik); pravé tlačítko ▸ "
                                             "Upravit změní kód a piny")
@@ -373,6 +398,7 @@ QMenu* LibraryPalette::createRowMenu(const QString& name, bool custom, QWidget* 
         menu->addAction(QStringLiteral("Otevřít list makra"), this,
                         [this, name] { m_state.setPage(QStringLiteral("*") + name); });
     }
+    m_savedSection->addLinkEntries(*menu, name);
     menu->addSeparator();
     menu->addAction(custom ? QStringLiteral("Smazat blok") : QStringLiteral("Smazat makro"), this,
                     [this, name] { deleteMacro(name); });

@@ -2,11 +2,13 @@
 
 #include "catalog/BlockCatalog.h"
 
+#include <QColor>
 #include <QStringList>
 #include <QWidget>
 
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QScrollArea;
@@ -15,15 +17,18 @@ class QVBoxLayout;
 namespace tarvik {
 
 class EditorState;
+class NewBlockFlow;
 class PlcProfiles;
 class QvnDocument;
 class QvnProject;
+class SavedBlockSection;
 
 /// The block library of a project window: a searchable list of the catalogue blocks the
-/// project's board runs, grouped by category, then the project's macros and custom blocks.
-/// Rows are dragged onto a page or double-clicked; the canvas does the inserting. The palette
-/// itself changes the project only by deleting a macro. It redraws on every revision of the
-/// document and every change of the search text.
+/// project's board runs, grouped by category, then the project's macros and custom blocks,
+/// then the user's saved blocks ("Moje bloky"). Rows are dragged onto a page or double-clicked;
+/// the canvas does the inserting. The palette itself changes the project only by creating or
+/// deleting a macro and through the saved blocks' actions. It redraws on every revision of the
+/// document, every change of the search text and every change of the saved blocks.
 class LibraryPalette : public QWidget {
     Q_OBJECT
 
@@ -44,6 +49,11 @@ public:
                                                           const PlcProfiles& profiles);
     /// The header of a catalogue group.
     static QString groupTitle(const QString& category);
+    /// The row colours of macros and of custom blocks, in the project and in "Moje bloky".
+    static QColor macroColor() { return {48, 176, 199}; }
+    static QColor customColor() { return {255, 45, 85}; }
+    /// The header line of a section.
+    static QLabel* createSectionHeader(const QString& text);
     /// The names of the project's custom code blocks, sorted by code points.
     static QStringList customBlockNames(QvnProject& project);
     /// "inputs → outputs" of a macro, the pin names joined by ", ".
@@ -60,12 +70,19 @@ public:
     /// The context menu of a macro row (custom false) or a custom-block row.
     QMenu* createRowMenu(const QString& name, bool custom, QWidget* parent);
 
+    /// What follows "Nové makro" and "Přidat blok".
+    NewBlockFlow& newBlocks() const { return *m_newBlocks; }
+    /// The "Moje bloky" section and the links of the macros to it.
+    SavedBlockSection& savedSection() const { return *m_savedSection; }
+
 signals:
     /// "Nové makro" and "Přidat blok": the new-block flows take over.
     void newMacroRequested();
     void newCustomBlockRequested();
     /// "Rozšíření": the extension store.
     void storeRequested();
+    /// "Přihlásit se…" of a new block for all projects: the account window.
+    void accountWindowRequested();
 
 private:
     void rebuild();
@@ -80,6 +97,8 @@ private:
     const PlcProfiles& m_profiles;
     QLineEdit* m_search;
     QScrollArea* m_scroll;
+    NewBlockFlow* m_newBlocks;
+    SavedBlockSection* m_savedSection;
     QVBoxLayout* m_rows = nullptr;
     /// What the rows were last drawn from.
     QStringList m_shown;

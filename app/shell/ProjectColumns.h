@@ -6,6 +6,8 @@ class QStackedWidget;
 
 namespace tarvik {
 
+class BoardPanel;
+class BreadboardAttachment;
 class EditorOptions;
 class EditorState;
 class Inspector;
@@ -13,24 +15,38 @@ class LibraryPalette;
 class PageTabs;
 class QvnDocument;
 
-/// The three columns of a project window: the block library, the middle area with the page
-/// tabs above the program, and the inspector. In the visualisation the library and the
-/// inspector step aside and the middle shows the visualisation instead of the program.
+/// The three columns of a project window: the block library, the middle area and the
+/// inspector. The middle stacks the page tabs above the program and, below it, the signal
+/// graph, the oscilloscope and the virtual board while they are switched on; the AI chat sits
+/// at its right edge while it is. In the visualisation the library and the inspector step
+/// aside and the middle shows the visualisation instead of the tabs, program and panels.
 class ProjectColumns : public QSplitter {
     Q_OBJECT
 
 public:
     /// `program` is what the middle shows below the page tabs; the columns take it over.
     ProjectColumns(QvnDocument& document, EditorState& state, EditorOptions& options,
-                   QWidget* program, QWidget* parent = nullptr);
+                   BreadboardAttachment& breadboard, QWidget* program, QWidget* parent = nullptr);
 
     LibraryPalette* library() const { return m_library; }
     PageTabs* pageTabs() const { return m_tabs; }
     Inspector* inspector() const { return m_inspector; }
+    /// The program and the panels below it, top to bottom.
+    QSplitter* panels() const { return m_panels; }
+    QWidget* program() const;
+    QWidget* graphPanel() const { return m_graph; }
+    QWidget* scopePanel() const { return m_scope; }
+    BoardPanel* boardPanel() const { return m_board; }
+    QWidget* aiPanel() const { return m_ai; }
+    QWidget* visualisation() const;
+
+    /// Puts another program view in the place of the current one, which is deleted.
+    void setProgram(QWidget* program);
 
 private:
     void updatePages();
     void updateColumns();
+    void updatePanels();
 
     QvnDocument& m_document;
     EditorState& m_state;
@@ -38,6 +54,12 @@ private:
     LibraryPalette* m_library;
     PageTabs* m_tabs;
     QStackedWidget* m_middle;
+    QSplitter* m_panels;
+    QWidget* m_graph;
+    QWidget* m_scope;
+    BoardPanel* m_board;
+    QWidget* m_aiDivider;
+    QWidget* m_ai;
     Inspector* m_inspector;
 };
 

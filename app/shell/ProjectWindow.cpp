@@ -1,36 +1,44 @@
 #include "shell/ProjectWindow.h"
 
+#include "canvas/CanvasView.h"
 #include "catalog/PlcProfiles.h"
-#include "shell/Appearance.h"
 #include "shell/Application.h"
+#include "shell/BreadboardAttachment.h"
 #include "shell/DocumentController.h"
 #include "shell/EditorOptions.h"
 #include "shell/EditorState.h"
+#include "shell/LibraryPalette.h"
 #include "shell/PageList.h"
 #include "shell/PageOperations.h"
 #include "shell/PlaceholderWindow.h"
 #include "shell/ProjectColumns.h"
-#include "shell/ProjectOutline.h"
+#include "shell/ProjectCommands.h"
 #include "shell/ProjectToolbar.h"
 #include "shell/QvnDocument.h"
 #include "shell/SingleWindows.h"
+#include "shell/StatusLine.h"
 
 #include <QCloseEvent>
-#include <QMenuBar>
 #include <QShowEvent>
-#include <QUndoStack>
+#include <QStatusBar>
 
 namespace tarvik {
 
 ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QWidget* parent)
     : QMainWindow(parent), m_application(application), m_document(document),
-      m_state(new EditorState(this)) {
+      m_state(new EditorState(this)), m_breadboard(new BreadboardAttachment(this)),
+      m_statusLine(new StatusLine(*document)) {
     m_document->setParent(this);
     resize(1400, 880);
 
     auto* columns = new ProjectColumns(*m_document, *m_state, m_application.options(),
-                                       new ProjectOutline(*m_document), this);
+                                       *m_breadboard,
+                                       new CanvasView(*m_document, *m_state, m_application.options()),
+                                       this);
     setCentralWidget(columns);
+    statusBar()->addWidget(m_statusLine, 1);
+    connect(columns->library(), &LibraryPalette::accountWindowRequested, this,
+            [this] { m_application.singleWindows().show(SingleWindows::tarvikID); });
     auto* pageOperations = new PageOperations(*m_document, *m_state, m_application.options(), this);
     pageOperations->connectTabs(*columns->pageTabs());
     auto* toolbar = new ProjectToolbar(*m_document, *m_state, PlcProfiles::shared(),
@@ -42,7 +50,7 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
         }
     });
 
-    buildMenus();
+    installProjectCommands(*this);
     updateTitle();
     connect(m_document, &QvnDocument::modifiedChanged, this, &ProjectWindow::updateTitle);
     connect(m_document, &QvnDocument::filePathChanged, this, [this] {
@@ -66,6 +74,7 @@ void ProjectWindow::showEvent(QShowEvent* event) {
     m_started = true;
     m_state->setCurrentDocument(m_document);
     m_state->setFilePath(m_document->filePath());
+    m_breadboard->attach(*m_document);
     StartOptions::read(m_application.settings())
         .apply(*m_state, m_document->project(), listedPages(), *this, this);
 }
@@ -76,45 +85,6 @@ void ProjectWindow::closeEvent(QCloseEvent* event) {
     } else {
         event->ignore();
     }
-}
-
-void ProjectWindow::buildMenus() {
-    DocumentController& documents = m_application.documents();
-
-    QMenu* file = menuBar()->addMenu(QStringLiteral("Soubor"));
-    file->addAction(QStringLiteral("Nový"), QKeySequence::New, this,
-                    [&documents] { documents.newDocument(); });
-    file->addAction(QStringLiteral("Otevřít…"), QKeySequence::Open, this,
-                    [this, &documents] { documents.chooseAndOpen(this); });
-    file->addSeparator();
-    file->addAction(QStringLiteral("Uložit"), QKeySequence::Save, this,
-                    [this, &documents] { documents.save(*m_document, this); });
-    file->addAction(QStringLiteral("Uložit jako…"), QKeySequence::SaveAs, this,
-                    [this, &documents] { documents.saveAs(*m_document, this); });
-    file->addSeparator();
-    file->addAction(QStringLiteral("Zavřít"), QKeySequence::Close, this, &QWidget::close);
-    file->addAction(QStringLiteral("Ukončit"), QKeySequence::Quit, this,
-                    [this] { m_application.quit(); });
-
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("Úpravy"));
-    QAction* undo = m_document->undoStack()->createUndoAction(this, QStringLiteral("Zpět"));
-    undo->setShortcut(QKeySequence::Undo);
-    QAction* redo = m_document->undoStack()->createRedoAction(this, QStringLiteral("Znovu"));
-    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    edit->addAction(undo);
-    edit->addAction(redo);
-
-    QMenu* view = menuBar()->addMenu(QStringLiteral("Zobrazení"));
-    view->addMenu(Appearance::createMenu(m_application.settings(), view));
-
-    QMenu* window = menuBar()->addMenu(QStringLiteral("Okno"));
-    SingleWindows& single = m_application.singleWindows();
-    window->addAction(QStringLiteral("Virtuální Braxo"),
-                      QKeySequence(QStringLiteral("Ctrl+Shift+D")), this,
-                      [&single] { single.show(SingleWindows::fakeBraxo); });
-    window->addAction(QStringLiteral("LOGO! 8 – sledování"),
-                      QKeySequence(QStringLiteral("Ctrl+Shift+L")), this,
-                      [&single] { single.show(SingleWindows::logo8); });
 }
 
 void ProjectWindow::updateTitle() {

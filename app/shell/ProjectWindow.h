@@ -10,8 +10,10 @@ class QShowEvent;
 namespace tarvik {
 
 class Application;
+class BreadboardAttachment;
 class EditorState;
 class QvnDocument;
+class StatusLine;
 
 /// The window of one project document, 1400 x 880, with its own EditorState. It owns the
 /// document, binds the state to it when it first comes on screen, applies the start options,
@@ -26,6 +28,9 @@ public:
     QvnDocument& document() const { return *m_document; }
     EditorState& state() const { return *m_state; }
     Application& application() const { return m_application; }
+    /// The window's live breadboard, bound when the window first shows.
+    BreadboardAttachment& breadboard() const { return *m_breadboard; }
+    StatusLine& statusLine() const { return *m_statusLine; }
 
     /// The captions the window lists, by the editor option for hidden pages.
     QStringList listedPages() const;
@@ -35,7 +40,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildMenus();
     void updateTitle();
     /// After an undo the shown page may be gone: the first listed page is shown then.
     void keepShownPage();
@@ -48,6 +52,8 @@ private:
     Application& m_application;
     QvnDocument* m_document;
     EditorState* m_state;
+    BreadboardAttachment* m_breadboard;
+    StatusLine* m_statusLine;
     bool m_started = false;
 };
 

@@ -135,6 +135,10 @@ void QvnDocument::registerUndo(XmlNodePtr before, const QString& actionName) {
     m_undoStack->push(new SnapshotCommand(*this, std::move(before), actionName));
 }
 
+void QvnDocument::raiseRevision() {
+    bumpRevision();
+}
+
 std::optional<std::string> QvnDocument::writePinValue(std::int64_t moduleID, PinRef::Side side,
                                                       int index, const std::string& value) {
     const auto module = m_project.module(moduleID);

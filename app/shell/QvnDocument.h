@@ -50,6 +50,8 @@ public:
     /// Records one undo step: the project has already been changed; `before` is the copy of the
     /// root taken before the change. Raises the revision.
     void registerUndo(XmlNodePtr before, const QString& actionName);
+    /// Raises the revision after a change made live (a drag) whose undo step comes at its end.
+    void raiseRevision();
     /// Writes a typed value (normalised) into an input or parameter pin as an undo step "Změnit
     /// hodnotu"; nothing, not even a revision, when the block or pin does not exist or the value
     /// is already stored.

@@ -1,3 +1,5 @@
+#include "shell/AppStartup.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,9 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // As in the program: the templates and the catalog hooks come before any test reads the
+    // shared catalog, whatever order the tests run in.
+    tarvik::installCoreHooks();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

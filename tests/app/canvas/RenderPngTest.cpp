@@ -33,7 +33,6 @@ struct Render {
 
 // Runs the launch mode as the command line gives it.
 Render run(std::vector<std::string> arguments) {
-    installCoreHooks();
     SettingsStore settings("/nonexistent/settings.json");
     std::ostringstream out;
     std::ostringstream err;

@@ -427,11 +427,12 @@ TEST(SheetRendererTest, LiveBlockRowsAndBadges) {
 }
 
 TEST(SheetRendererTest, ScreenBlocksLeaveOutThreadAndOrder) {
-    const auto hasInk = [](const QImage& image, const QRectF& area) {
+    // The screens paint where the thread and order would stand, so the test asks whether
+    // those attributes change anything there.
+    const auto differs = [](const QImage& a, const QImage& b, const QRectF& area) {
         for (qreal y = area.top(); y < area.bottom(); y += 0.2) {
             for (qreal x = area.left(); x < area.right(); x += 0.2) {
-                const QColor color = pixel(image, x, y);
-                if (color.red() < 200) {
+                if (pixel(a, x, y) != pixel(b, x, y)) {
                     return true;
                 }
             }
@@ -442,6 +443,8 @@ TEST(SheetRendererTest, ScreenBlocksLeaveOutThreadAndOrder) {
                                                   {lcdGuid, false},  {tm1637Guid, false},
                                                   {oledGuid, false}, {matrixGuid, false}};
     for (const auto& [guid, shown] : cases) {
+        Sheet plain;
+        addBlock(plain.project, {.id = 1, .guid = guid, .x = 20, .y = 20});
         Sheet sheet;
         addBlock(sheet.project, {.id = 1,
                                  .guid = guid,
@@ -452,7 +455,7 @@ TEST(SheetRendererTest, ScreenBlocksLeaveOutThreadAndOrder) {
         const qreal x = layout.frame.left() + layout.leftWidth +
                         (layout.frame.width() - layout.leftWidth - layout.rightWidth) / 2;
         const QRectF text(x - 6, layout.frame.bottom() - 22, 12, 19);
-        EXPECT_EQ(hasInk(sheet.render({}), text), shown) << guid;
+        EXPECT_EQ(differs(sheet.render({}), plain.render({}), text), shown) << guid;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "catalog/PlcProfiles.h"
 #include "shell/EditorState.h"
 #include "shell/LibraryRow.h"
+#include "shell/NewBlockFlow.h"
 #include "shell/ProjectBlockRow.h"
 #include "shell/QvnDocument.h"
 
@@ -65,9 +66,10 @@ TEST_F(PaletteFixture, EmptySearchListsOfferedGroupsInCategoryOrderThenProjectSe
 
     LibraryPalette palette(document, state, catalog, profiles);
     const QStringList shown = headers(palette);
-    ASSERT_EQ(shown.size(), static_cast<qsizetype>(groups.size() + 2));
-    EXPECT_EQ(shown.at(shown.size() - 2), "Makra projektu");
-    EXPECT_EQ(shown.last(), "Vlastní bloky");
+    ASSERT_EQ(shown.size(), static_cast<qsizetype>(groups.size() + 3));
+    EXPECT_EQ(shown.at(shown.size() - 3), "Makra projektu");
+    EXPECT_EQ(shown.at(shown.size() - 2), "Vlastní bloky");
+    EXPECT_EQ(shown.last(), "Moje bloky");
     EXPECT_TRUE(shown.contains("I/O"));
     EXPECT_TRUE(shown.contains("Main › Math"));
 }
@@ -123,7 +125,7 @@ TEST_F(PaletteFixture, SearchIsTrimmedCaseBlindAndHidesEmptyProjectSections) {
     }
     EXPECT_EQ(headers(palette).size(), static_cast<qsizetype>(groups.size()));
 
-    // Only spaces: every group, but no empty project sections.
+    // Only spaces: every group, but no empty project sections and no empty "Moje bloky".
     state.setLibrarySearch(QStringLiteral("   "));
     const auto all = LibraryPalette::catalogGroups(document.project(), {}, catalog, profiles);
     EXPECT_EQ(headers(palette).size(), static_cast<qsizetype>(all.size()));
@@ -186,6 +188,10 @@ TEST_F(PaletteFixture, MacrosAndCustomBlocksAreListedApart) {
     QTest::mouseDClick(rows.at(0), Qt::LeftButton);
     EXPECT_EQ(state.pendingMacro(), "Makro");
 
+    // The scope question that follows is the new-block flow's own; here it is cancelled.
+    palette.newBlocks().dialogs().askScope = [](QWidget*, NewBlockFlow::Kind) {
+        return NewBlockFlow::ScopeChoice::cancel;
+    };
     QSignalSpy newMacro(&palette, &LibraryPalette::newMacroRequested);
     QSignalSpy newCustom(&palette, &LibraryPalette::newCustomBlockRequested);
     for (QToolButton* button : palette.findChildren<QToolButton*>()) {
@@ -205,11 +211,14 @@ TEST_F(PaletteFixture, MacrosAndCustomBlocksAreListedApart) {
     };
     std::unique_ptr<QMenu> macroMenu(palette.createRowMenu("Makro", false, nullptr));
     EXPECT_EQ(entries(*macroMenu),
-              (QStringList{"Vložit na list", "Otevřít list makra", "", "Smazat makro"}));
+              (QStringList{"Vložit na list", "Otevřít list makra",
+                           "Uložit pro všechny projekty (Moje bloky)…", "", "Smazat makro"}));
     macroMenu->actions().at(1)->trigger();
     EXPECT_EQ(state.page(), "*Makro");
     std::unique_ptr<QMenu> customMenu(palette.createRowMenu("Kod", true, nullptr));
-    EXPECT_EQ(entries(*customMenu), (QStringList{"Vložit na list", "Upravit…", "", "Smazat blok"}));
+    EXPECT_EQ(entries(*customMenu),
+              (QStringList{"Vložit na list", "Upravit…",
+                           "Uložit pro všechny projekty (Moje bloky)…", "", "Smazat blok"}));
     customMenu->actions().at(1)->trigger();
     ASSERT_TRUE(state.customBlockEdit());
     EXPECT_EQ(state.customBlockEdit()->name, "Kod");

@@ -1,6 +1,8 @@
 #include "shell/ProjectColumns.h"
 
 #include "settings/SettingsStore.h"
+#include "shell/BoardPanel.h"
+#include "shell/BreadboardAttachment.h"
 #include "shell/EditorOptions.h"
 #include "shell/EditorState.h"
 #include "shell/Inspector.h"
@@ -8,6 +10,7 @@
 #include "shell/PageTabs.h"
 #include "shell/QvnDocument.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -22,8 +25,19 @@ struct ColumnsFixture : ::testing::Test {
     EditorOptions options{settings};
     QvnDocument document;
     EditorState state;
+    BreadboardAttachment breadboard;
     QLabel* program = new QLabel("program");
-    ProjectColumns columns{document, state, options, program};
+    ProjectColumns columns{document, state, options, breadboard, program};
+
+    QList<QWidget*> shownPanels() {
+        QList<QWidget*> shown;
+        for (int i = 0; i < columns.panels()->count(); ++i) {
+            if (columns.panels()->widget(i)->isVisible()) {
+                shown.append(columns.panels()->widget(i));
+            }
+        }
+        return shown;
+    }
 };
 
 TEST_F(ColumnsFixture, VisualisationHidesTheLibraryAndTheInspector) {
@@ -47,6 +61,78 @@ TEST_F(ColumnsFixture, VisualisationHidesTheLibraryAndTheInspector) {
     state.setShowInspector(false);
     EXPECT_FALSE(columns.inspector()->isVisible());
     EXPECT_GE(columns.library()->width(), 200);
+}
+
+TEST_F(ColumnsFixture, PanelsStackBelowTheProgramInTheirOwnOrder) {
+    columns.resize(1400, 1200);
+    columns.show();
+    EXPECT_EQ(shownPanels(), QList<QWidget*>{program});
+    EXPECT_FALSE(columns.aiPanel()->isVisible());
+
+    state.setShowBoard(true);
+    state.setShowGraph(true);
+    state.setShowScope(true);
+    QApplication::processEvents();
+    const QList<QWidget*> all{program, columns.graphPanel(), columns.scopePanel(),
+                              columns.boardPanel()};
+    EXPECT_EQ(shownPanels(), all);
+    for (int i = 1; i < all.size(); ++i) {
+        EXPECT_LT(all[i - 1]->mapTo(&columns, QPoint()).y(), all[i]->mapTo(&columns, QPoint()).y());
+    }
+    EXPECT_GE(program->height(), 200);
+    EXPECT_GE(columns.graphPanel()->height(), 180);
+    EXPECT_GE(columns.scopePanel()->height(), 220);
+    EXPECT_GE(columns.boardPanel()->height(), 160);
+
+    state.setShowGraph(false);
+    EXPECT_EQ(shownPanels(),
+              (QList<QWidget*>{program, columns.scopePanel(), columns.boardPanel()}));
+
+    // The chat stays at the right edge of the middle, also beside the visualisation.
+    state.setShowAI(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(columns.aiPanel()->isVisible());
+    EXPECT_EQ(columns.aiPanel()->width(), 340);
+    EXPECT_GT(columns.aiPanel()->mapTo(&columns, QPoint()).x(),
+              program->mapTo(&columns, QPoint()).x());
+    state.setShowOrvane(true);
+    EXPECT_TRUE(columns.aiPanel()->isVisible());
+    EXPECT_TRUE(columns.visualisation()->isVisible());
+    EXPECT_FALSE(columns.boardPanel()->isVisible());
+}
+
+TEST_F(ColumnsFixture, TheProgramViewCanBeReplaced) {
+    auto* canvas = new QLabel("canvas");
+    columns.setProgram(canvas);
+    EXPECT_EQ(columns.program(), canvas);
+    EXPECT_EQ(columns.panels()->indexOf(canvas), 0);
+    EXPECT_EQ(columns.panels()->count(), 4);
+}
+
+TEST_F(ColumnsFixture, BoardPanelShowsTheBoardOnlyOnceTheBreadboardIsBound) {
+    state.setShowBoard(true);
+    columns.show();
+    EXPECT_FALSE(columns.boardPanel()->hasBoard());
+    breadboard.attach(document);
+    EXPECT_TRUE(columns.boardPanel()->hasBoard());
+}
+
+TEST(BoardPanelTest, LookFollowsTheCanonicalProfile) {
+    struct Case {
+        const char* profile;
+        BoardPanel::Look look;
+    } const cases[] = {
+        {"Tarvik micro:bit", {"Tarvik micro:bit", false, false, true}},
+        {"Tarvik Kappa", {"Tarvik ZariZez", false, true, false}},
+        {"Tarvik ZariZez", {"Tarvik ZariZez", false, true, false}},
+        {"Siemens LOGO! 8", {"Siemens LOGO! 8", false, false, false}},
+        {"Braxo-P", {"Braxo-P", true, false, false}},
+        {"Deska, kterou nikdo nezná", {"Braxo-P", true, false, false}},
+        {"", {"Braxo-P", true, false, false}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BoardPanel::look(c.profile), c.look) << c.profile;
+    }
 }
 
 TEST_F(ColumnsFixture, TabsListThePagesAfterEveryChangeAndTheHiddenOnesByTheOption) {

@@ -1,7 +1,9 @@
 #include "shell/ProjectWindow.h"
 
+#include "breadboard/Breadboard.h"
 #include "settings/SettingsStore.h"
 #include "shell/Application.h"
+#include "shell/BreadboardAttachment.h"
 #include "shell/DocumentController.h"
 #include "shell/EditorState.h"
 #include "shell/Inspector.h"
@@ -9,10 +11,13 @@
 #include "shell/PageTabs.h"
 #include "shell/ProjectToolbar.h"
 #include "shell/QvnDocument.h"
+#include "shell/SingleWindows.h"
+#include "shell/StatusLine.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -21,18 +26,30 @@
 namespace tarvik {
 namespace {
 
-TEST(ProjectWindowLayoutTest, ShowsToolbarTabsLibraryAndInspector) {
+/// A program with one new project window on screen.
+struct ProjectWindowLayoutTest : ::testing::Test {
     QTemporaryDir dir;
-    SettingsStore settings(dir.filePath("settings.json").toStdString());
-    Application application(settings);
-    application.documents().dialogs().askToSave = [](QWidget*, const QString&) {
-        return DocumentController::SaveChoice::discard;
-    };
-    ProjectWindow* window = application.documents().newDocument();
-    ASSERT_NE(window, nullptr);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    SettingsStore settings{dir.filePath("settings.json").toStdString()};
+    Application application{settings};
+    ProjectWindow* window = nullptr;
 
+    void SetUp() override {
+        application.documents().dialogs().askToSave = [](QWidget*, const QString&) {
+            return DocumentController::SaveChoice::discard;
+        };
+        window = application.documents().newDocument();
+        ASSERT_NE(window, nullptr);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override {
+        if (window) {
+            window->close();
+        }
+    }
+};
+
+TEST_F(ProjectWindowLayoutTest, ShowsToolbarTabsLibraryAndInspector) {
     auto* toolbar = window->findChild<ProjectToolbar*>();
     auto* library = window->findChild<LibraryPalette*>();
     auto* tabs = window->findChild<PageTabs*>();
@@ -59,7 +76,33 @@ TEST(ProjectWindowLayoutTest, ShowsToolbarTabsLibraryAndInspector) {
     // The inspector column goes with its toolbar item.
     toolbar->item("inspector")->trigger();
     EXPECT_FALSE(inspector->isVisible());
-    window->close();
+
+    // The status line sits at the bottom and follows the project.
+    StatusLine& status = window->statusLine();
+    EXPECT_TRUE(status.isVisible());
+    EXPECT_GT(status.mapTo(window, QPoint(0, 0)).y(), tabs->mapTo(window, QPoint(0, 0)).y());
+    EXPECT_EQ(status.text(), StatusLine::idleStatusText(document.project()));
+
+    // Signing in from the library leads to the account window.
+    ASSERT_EQ(application.singleWindows().existing(SingleWindows::tarvikID), nullptr);
+    emit library->accountWindowRequested();
+    QWidget* account = application.singleWindows().existing(SingleWindows::tarvikID);
+    ASSERT_NE(account, nullptr);
+    EXPECT_TRUE(account->isVisible());
+    account->close();
+}
+
+TEST_F(ProjectWindowLayoutTest, BindsTheBreadboardWhenShownAndWritesItBack) {
+    Breadboard* board = window->breadboard().breadboard();
+    ASSERT_NE(board, nullptr);
+
+    board->setScale(2);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->breadboard().writePending(); }, 5000));
+    QvnDocument& document = window->document();
+    EXPECT_EQ(document.undoStack()->undoText(), "Nepájivé pole");
+    EXPECT_EQ(BreadboardLayout::read(document.project())->scale, 2);
+    document.undoStack()->undo();
+    EXPECT_EQ(board->layout().scale, 0);
 }
 
 } // namespace

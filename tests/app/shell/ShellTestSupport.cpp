@@ -1,7 +1,5 @@
 #include "ShellTestSupport.h"
 
-#include "shell/AppStartup.h"
-
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -12,13 +10,12 @@ namespace tarvik::test {
 namespace {
 
 // Before main: the shared settings and the project history must land in a folder of this run,
-// never in the user's own, and every project read goes through the program's load hooks.
+// never in the user's own.
 [[maybe_unused]] const bool isolated = [] {
     static QTemporaryDir home;
     setenv("XDG_CONFIG_HOME", QDir(home.path()).filePath("config").toUtf8().constData(), 1);
     setenv("XDG_DATA_HOME", QDir(home.path()).filePath("data").toUtf8().constData(), 1);
     setenv("XDG_RUNTIME_DIR", home.path().toUtf8().constData(), 1);
-    installCoreHooks();
     return true;
 }();
 

@@ -1,0 +1,36 @@
+#include "shell/ProjectCommands.h"
+
+#include "shell/EditorCommands.h"
+#include "shell/PlaceholderWindow.h"
+#include "shell/ProjectExport.h"
+#include "shell/ProjectWindow.h"
+#include "shell/RequestHandler.h"
+#include "shell/SheetRouter.h"
+
+#include <QApplication>
+
+namespace tarvik {
+
+void installProjectCommands(ProjectWindow& window) {
+    new EditorCommands(window.application(), window.state(), window);
+    new SheetRouter(window.document(), window.state(), &window);
+    auto* exports = new ProjectExport(window.document(), &window);
+    RequestHandler::Actions actions{
+        .listedPages = [&window] { return window.listedPages(); },
+        .exportProject = [exports](ExportKind kind) { exports->run(kind); },
+        // Printing comes with the page renderer of the printout; until then it opens a
+        // window saying so, under the title the printout would carry.
+        .printOut =
+            [&window](bool print, const QString& title) {
+                auto* placeholder = new PlaceholderWindow(
+                    (print ? QStringLiteral("Tisk – ") : QStringLiteral("Tisk do PDF – ")) + title,
+                    &window);
+                placeholder->setAttribute(Qt::WA_DeleteOnClose);
+                placeholder->show();
+            },
+        .beep = [] { QApplication::beep(); },
+    };
+    new RequestHandler(window.document(), window.state(), std::move(actions), &window);
+}
+
+} // namespace tarvik

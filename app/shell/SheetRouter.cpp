@@ -1,0 +1,228 @@
+#include "shell/SheetRouter.h"
+
+#include "canvas/GraphicConfigSheet.h"
+#include "canvas/OutPinPropertiesSheet.h"
+#include "canvas/WirePropertiesSheet.h"
+#include "catalog/BlockCatalog.h"
+#include "shell/BlockHelpSheet.h"
+#include "shell/EditorState.h"
+#include "shell/PinValueSheet.h"
+#include "shell/PlaceholderSheet.h"
+#include "shell/QvnDocument.h"
+
+#include <QMessageBox>
+
+namespace tarvik {
+
+namespace {
+
+// The identity of a sheet's target: a request's fresh id, a block or graphic number, or the
+// text itself for the help sheet and the alert.
+template <typename Target> QString identityOf(const Target& target) {
+    return target.id.toString(QUuid::WithoutBraces);
+}
+
+template <> QString identityOf(const ConfigTarget& target) {
+    return QString::number(target.id);
+}
+
+template <> QString identityOf(const QString& text) {
+    return text;
+}
+
+QString plcTitle(PlcAction action) {
+    switch (action) {
+    case PlcAction::compile:
+        return QStringLiteral("Kompilovat");
+    case PlcAction::upload:
+        return QStringLiteral("Nahrát do PLC");
+    case PlcAction::verify:
+        return QStringLiteral("Ověřit");
+    }
+    return QStringLiteral("Kompilovat");
+}
+
+void call(const std::function<void()>& service) {
+    if (service) {
+        service();
+    }
+}
+
+} // namespace
+
+SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* window,
+                         BoardServices services)
+    : QObject(window), m_document(document), m_state(state), m_window(window),
+      m_services(std::move(services)) {
+    using S = EditorState;
+    addItem<PlcActionTarget>(
+        "plcAction", &S::plcActionChanged, &S::plcAction, &S::setPlcAction,
+        [this](const PlcActionTarget& target) { return placeholder(plcTitle(target.action)); });
+    addFlag("showUnitConfig", &S::showUnitConfigChanged, &S::showUnitConfig, &S::setShowUnitConfig,
+            QStringLiteral("Nastavení jednotky"));
+    addFlag("showFirmware", &S::showFirmwareChanged, &S::showFirmware, &S::setShowFirmware,
+            QStringLiteral("Nahrát firmware TarvikPLC"));
+    addFlag("showI2CScan", &S::showI2CScanChanged, &S::showI2CScan, &S::setShowI2CScan,
+            QStringLiteral("Najít zařízení I²C"));
+    addItem<CustomBlockTarget>("customBlockEdit", &S::customBlockEditChanged, &S::customBlockEdit,
+                               &S::setCustomBlockEdit, [this](const CustomBlockTarget& target) {
+                                   return placeholder(
+                                       target.name ? QStringLiteral("Vlastní blok ") + *target.name
+                                                   : QStringLiteral("Nový vlastní blok"));
+                               });
+    addItem<WireTarget>("wireProperties", &S::wirePropertiesChanged, &S::wireProperties,
+                        &S::setWireProperties, [this](const WireTarget& target) -> QDialog* {
+                            return new WirePropertiesSheet(m_document, target.target, m_window);
+                        });
+    addFlag("showHistory", &S::showHistoryChanged, &S::showHistory, &S::setShowHistory,
+            QStringLiteral("Historie verzí"));
+    addFlag("showImportPage", &S::showImportPageChanged, &S::showImportPage, &S::setShowImportPage,
+            QStringLiteral("Importovat list z jiného projektu"));
+    addItem<MacroPlacement>(
+        "macroPlacement", &S::macroPlacementChanged, &S::macroPlacement, &S::setMacroPlacement,
+        [this](const MacroPlacement&) { return placeholder(QStringLiteral("Vybrat makro")); });
+    addItem<QString>("editorMessage", &S::editorMessageChanged, &S::editorMessage,
+                     &S::setEditorMessage, [this](const QString& message) -> QDialog* {
+                         return new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tarvik"),
+                                                message, QMessageBox::Ok, m_window);
+                     });
+    addItem<ConfigTarget>("graphicConfig", &S::graphicConfigChanged, &S::graphicConfig,
+                          &S::setGraphicConfig, [this](const ConfigTarget& target) -> QDialog* {
+                              return new GraphicConfigSheet(m_document, target.id,
+                                                            BlockCatalog::shared(), m_window);
+                          });
+    addFlag("showProjectProperties", &S::showProjectPropertiesChanged, &S::showProjectProperties,
+            &S::setShowProjectProperties, QStringLiteral("Vlastnosti projektu"));
+    addFlag("showConstants", &S::showConstantsChanged, &S::showConstants, &S::setShowConstants,
+            QStringLiteral("Konstanty / parametry"));
+    addItem<PinTarget>("outPinProperties", &S::outPinPropertiesChanged, &S::outPinProperties,
+                       &S::setOutPinProperties, [this](const PinTarget& target) -> QDialog* {
+                           return new OutPinPropertiesSheet(m_document, target.pin, m_window);
+                       });
+    addItem<PinTarget>("pinValueEdit", &S::pinValueEditChanged, &S::pinValueEdit,
+                       &S::setPinValueEdit, [this](const PinTarget& target) -> QDialog* {
+                           return new PinValueSheet(m_document, target.pin, m_window);
+                       });
+    addItem<QString>("helpBlock", &S::helpBlockChanged, &S::helpBlock, &S::setHelpBlock,
+                     [this](const QString& type) -> QDialog* {
+                         return new BlockHelpSheet(type, BlockCatalog::shared(), m_window);
+                     });
+    addItem<ConfigTarget>("explainBlock", &S::explainBlockChanged, &S::explainBlock,
+                          &S::setExplainBlock, [this](const ConfigTarget&) {
+                              return placeholder(QStringLiteral("Co dělá tento blok v projektu"));
+                          });
+    addFlag("showCheck", &S::showCheckChanged, &S::showCheck, &S::setShowCheck,
+            QStringLiteral("Zkontrolovat projekt"));
+    addFlag("showModuleList", &S::showModuleListChanged, &S::showModuleList, &S::setShowModuleList,
+            QStringLiteral("Seznam bloků"));
+    addFlag("showVariableList", &S::showVariableListChanged, &S::showVariableList,
+            &S::setShowVariableList, QStringLiteral("Seznam proměnných"));
+    addFlag("showBoardSheet", &S::showBoardSheetChanged, &S::showBoardSheet, &S::setShowBoardSheet,
+            QStringLiteral("Nahrát vizualizaci na desku (Wi‑Fi)"));
+}
+
+QDialog* SheetRouter::sheet(const QString& field) const {
+    for (const Presentation& presentation : m_routes) {
+        if (presentation.route.field == field) {
+            return presentation.shown;
+        }
+    }
+    return nullptr;
+}
+
+void SheetRouter::watchBoard() {
+    call(m_services.stopSimulation);
+    call(m_services.startWatch);
+}
+
+void SheetRouter::driveLogo() {
+    call(m_services.stopWatch);
+    call(m_services.stopSimulation);
+    call(m_services.startLogoDrive);
+}
+
+void SheetRouter::releasePort() {
+    call(m_services.stopWatch);
+}
+
+void SheetRouter::macroPlaced(std::int64_t moduleID) {
+    m_state.setSelectedModuleID(moduleID);
+    m_state.setSelection({moduleID});
+}
+
+void SheetRouter::pageImported(const QString& caption) {
+    m_state.setPage(caption);
+}
+
+void SheetRouter::addFlag(const char* field, void (EditorState::*changed)(),
+                          bool (EditorState::*get)() const, void (EditorState::*set)(bool),
+                          const QString& title) {
+    EditorState& s = m_state;
+    addRoute({.field = QString::fromUtf8(field),
+              .identity = [&s, get]() -> std::optional<QString> {
+                  return (s.*get)() ? std::optional(QStringLiteral("shown")) : std::nullopt;
+              },
+              .make = [this, title] { return placeholder(title); },
+              .clear = [&s, set] { (s.*set)(false); }},
+             changed);
+}
+
+template <typename Target>
+void SheetRouter::addItem(const char* field, void (EditorState::*changed)(),
+                          const std::optional<Target>& (EditorState::*get)() const,
+                          void (EditorState::*set)(const std::optional<Target>&),
+                          std::function<QDialog*(const Target&)> make) {
+    EditorState& s = m_state;
+    addRoute({.field = QString::fromUtf8(field),
+              .identity = [&s, get]() -> std::optional<QString> {
+                  const std::optional<Target>& target = (s.*get)();
+                  return target ? std::optional(identityOf(*target)) : std::nullopt;
+              },
+              .make = [&s, get, make = std::move(make)] { return make(*(s.*get)()); },
+              .clear = [&s, set] { (s.*set)(std::nullopt); }},
+             changed);
+}
+
+void SheetRouter::addRoute(Route route, void (EditorState::*changed)()) {
+    const std::size_t index = m_routes.size();
+    m_routes.push_back(Presentation{std::move(route), nullptr, QString()});
+    connect(&m_state, changed, this, [this, index] { update(index); });
+    update(index);
+}
+
+void SheetRouter::update(std::size_t index) {
+    Presentation& presentation = m_routes[index];
+    const std::optional<QString> wanted = presentation.route.identity();
+    if (presentation.shown != nullptr && wanted && *wanted == presentation.shownIdentity) {
+        return;
+    }
+    if (QDialog* old = presentation.shown) {
+        // The old sheet goes without clearing the field: the field already holds what comes next.
+        presentation.shown = nullptr;
+        disconnect(old, nullptr, this, nullptr);
+        old->close();
+    }
+    if (!wanted) {
+        return;
+    }
+    QDialog* sheet = presentation.route.make();
+    sheet->setObjectName(presentation.route.field);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    presentation.shown = sheet;
+    presentation.shownIdentity = *wanted;
+    connect(sheet, &QDialog::finished, this, [this, index, sheet] {
+        Presentation& closed = m_routes[index];
+        if (closed.shown == sheet) {
+            closed.shown = nullptr;
+            closed.route.clear();
+        }
+    });
+    sheet->open();
+}
+
+QDialog* SheetRouter::placeholder(const QString& title) const {
+    return new PlaceholderSheet(title, m_window);
+}
+
+} // namespace tarvik

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QDialog;
+class QWidget;
+
+namespace tarvik {
+
+class BlockCatalog;
+class EditorState;
+class QvnDocument;
+
+/// Presents the sheets of one project window and its one alert, each bound to one field of
+/// the window's EditorState: a flag shows its sheet while true, an optional target while it
+/// holds a value. Whoever wants a sheet only sets the field; closing the sheet clears it. A
+/// target of another identity replaces the sheet shown by a new one, so every request with a
+/// fresh id presents anew. Sheets of parts not yet in the program are placeholders.
+class SheetRouter : public QObject {
+    Q_OBJECT
+
+public:
+    /// What the window does for its sheets with its board connection; unset ones do nothing.
+    struct BoardServices {
+        std::function<void()> stopSimulation;
+        std::function<void()> startWatch;
+        std::function<void()> stopWatch;
+        std::function<void()> startLogoDrive;
+    };
+
+    /// `window` parents the sheets; the router presents at once what the state already asks.
+    SheetRouter(QvnDocument& document, EditorState& state, QWidget* window,
+                BoardServices services = {});
+
+    /// The sheet shown for the EditorState field of that name ("plcAction", "showHistory",
+    /// "editorMessage" ...), nullptr when none is.
+    QDialog* sheet(const QString& field) const;
+
+    /// The program sheet's "watch the board": the simulation stops, then the watch starts.
+    void watchBoard();
+    /// The program sheet's "drive a LOGO!": watch and simulation stop, then the drive starts.
+    void driveLogo();
+    /// The firmware sheet needs the serial port the watch may hold.
+    void releasePort();
+    /// The macro selection sheet placed a macro block: exactly that block is selected.
+    void macroPlaced(std::int64_t moduleID);
+    /// The page import sheet imported a page: the window shows it.
+    void pageImported(const QString& caption);
+
+private:
+    struct Route {
+        QString field;
+        /// The identity of the sheet the field asks for; none when it asks for none.
+        std::function<std::optional<QString>()> identity;
+        std::function<QDialog*()> make;
+        std::function<void()> clear;
+    };
+    struct Presentation {
+        Route route;
+        QPointer<QDialog> shown;
+        QString shownIdentity;
+    };
+
+    /// A flag whose sheet is not in the program yet: a placeholder with that title.
+    void addFlag(const char* field, void (EditorState::*changed)(),
+                 bool (EditorState::*get)() const, void (EditorState::*set)(bool),
+                 const QString& title);
+    /// An optional target: its sheet is made from the value, its identity is the value's.
+    template <typename Target>
+    void addItem(const char* field, void (EditorState::*changed)(),
+                 const std::optional<Target>& (EditorState::*get)() const,
+                 void (EditorState::*set)(const std::optional<Target>&),
+                 std::function<QDialog*(const Target&)> make);
+    void addRoute(Route route, void (EditorState::*changed)());
+    void update(std::size_t index);
+    QDialog* placeholder(const QString& title) const;
+
+    QvnDocument& m_document;
+    EditorState& m_state;
+    QWidget* m_window;
+    BoardServices m_services;
+    std::vector<Presentation> m_routes;
+};
+
+} // namespace tarvik

@@ -1,0 +1,151 @@
+#include "shell/BreadboardAttachment.h"
+
+#include "breadboard/Breadboard.h"
+#include "shell/QvnDocument.h"
+
+#include <QJsonObject>
+#include <QTest>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace tarvik {
+namespace {
+
+// A resistor between two holes, one cable to it, supply 9 V (index 2), scale 1.
+const char* const storedLayout =
+    R"({"cables":[{"id":"c1","hole":"a5"}],"circuits":[],)"
+    R"("components":[{"id":"r1","kind":"resistor"}],"scale":1,"supplyIndex":2})";
+
+QJsonArray parts(const char* id) {
+    return QJsonArray{QJsonObject{{QStringLiteral("id"), QString::fromUtf8(id)}}};
+}
+
+struct AttachmentFixture : ::testing::Test {
+    QvnDocument document;
+    BreadboardAttachment attachment;
+
+    void store(const char* text) {
+        document.project().setBreadboardDocument(
+            std::vector<std::uint8_t>(text, text + std::strlen(text)));
+    }
+    std::vector<XmlNodePtr> elements() {
+        return document.project().root()->childrenNamed("TARVIK_BREADBOARD");
+    }
+    void settle() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !attachment.writePending(); }, 5000));
+    }
+};
+
+TEST_F(AttachmentFixture, ABurstOfChangesIsWrittenOnceAsTheRootsLastChild) {
+    attachment.attach(document);
+    Breadboard* board = attachment.breadboard();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->layout(), BreadboardLayout{});
+    EXPECT_EQ(attachment.baseline(), BreadboardLayout{});
+    EXPECT_TRUE(elements().empty());
+
+    board->setComponents(parts("r1"));
+    board->setSupplyIndex(2);
+    board->setScale(1);
+    board->setCables(parts("c1"));
+    EXPECT_TRUE(attachment.writePending());
+    EXPECT_EQ(attachment.writeDelay, std::chrono::milliseconds(600));
+    settle();
+
+    EXPECT_EQ(document.undoStack()->count(), 1);
+    EXPECT_EQ(document.undoStack()->undoText(), "Nepájivé pole");
+    ASSERT_EQ(elements().size(), 1u);
+    const XmlNodePtr element = elements().front();
+    EXPECT_EQ(document.project().root()->children.back(), element);
+    EXPECT_EQ(element->attributes.size(), 1u);
+    EXPECT_EQ(element->attribute("VERSION"), "1");
+    EXPECT_TRUE(element->children.empty());
+    EXPECT_EQ(BreadboardLayout::read(document.project()), board->layout());
+    EXPECT_EQ(element->text, board->layout().toJson().toStdString());
+    // Keys sorted, so the stored text is the same for the same layout.
+    EXPECT_LT(element->text->find("\"cables\""), element->text->find("\"supplyIndex\""));
+
+    // A second attach keeps the bound model.
+    attachment.attach(document);
+    EXPECT_EQ(attachment.breadboard(), board);
+    EXPECT_EQ(attachment.baseline(), BreadboardLayout{});
+}
+
+TEST_F(AttachmentFixture, ChangesThatEndWhereTheyStartedWriteNothing) {
+    store(storedLayout);
+    attachment.attach(document);
+    Breadboard* board = attachment.breadboard();
+    EXPECT_EQ(board->layout().supplyIndex, 2);
+
+    // The same value is no change of the layout.
+    board->setScale(1);
+    EXPECT_FALSE(attachment.writePending());
+
+    board->setScale(3);
+    board->setScale(1);
+    EXPECT_TRUE(attachment.writePending());
+    settle();
+    EXPECT_EQ(document.undoStack()->count(), 0);
+    EXPECT_EQ(document.revision(), 0);
+}
+
+TEST_F(AttachmentFixture, UndoReloadsTheModelFromTheProjectOrItsBaseline) {
+    attachment.attach(document);
+    Breadboard* board = attachment.breadboard();
+    board->setScale(2);
+    settle();
+    board->setSupplyIndex(1);
+    settle();
+    ASSERT_EQ(document.undoStack()->count(), 2);
+
+    document.undoStack()->undo();
+    EXPECT_EQ(board->layout().scale, 2);
+    EXPECT_EQ(board->layout().supplyIndex, 0);
+    // The project had no breadboard before the first write: the empty baseline comes back.
+    document.undoStack()->undo();
+    EXPECT_TRUE(elements().empty());
+    EXPECT_EQ(board->layout(), BreadboardLayout{});
+    // Reloading never schedules a write of its own.
+    EXPECT_FALSE(attachment.writePending());
+
+    document.undoStack()->redo();
+    EXPECT_EQ(board->layout().scale, 2);
+}
+
+TEST_F(AttachmentFixture, AnEditDuringTheWaitKeepsTheUsersNewestLayout) {
+    store(storedLayout);
+    attachment.attach(document);
+    Breadboard* board = attachment.breadboard();
+    board->setScale(5);
+
+    XmlNodePtr before = document.project().root()->copy();
+    document.project().addPage();
+    document.registerUndo(std::move(before), "Nový list");
+    EXPECT_EQ(board->layout().scale, 5);
+    settle();
+    EXPECT_EQ(BreadboardLayout::read(document.project())->scale, 5);
+    EXPECT_EQ(document.undoStack()->undoText(), "Nepájivé pole");
+}
+
+TEST_F(AttachmentFixture, AStoredTextThatDoesNotDecodeGivesAnEmptyModelReplacedOnTheFirstChange) {
+    for (const char* text : {"nejde", "[]", R"({"components":[],"cables":[],"circuits":[]})",
+                             R"({"components":[],"cables":[],"circuits":[],"scale":1.5,)"
+                             R"("supplyIndex":0})"}) {
+        EXPECT_FALSE(BreadboardLayout::fromJson(text)) << text;
+    }
+    store("nejde");
+    attachment.attach(document);
+    EXPECT_EQ(attachment.breadboard()->layout(), BreadboardLayout{});
+    EXPECT_EQ(attachment.baseline(), BreadboardLayout{});
+
+    attachment.breadboard()->setCircuits(parts("rc1"));
+    settle();
+    ASSERT_EQ(elements().size(), 1u);
+    EXPECT_EQ(BreadboardLayout::read(document.project())->circuits, parts("rc1"));
+}
+
+} // namespace
+} // namespace tarvik

@@ -1,0 +1,264 @@
+#include "shell/ProjectExport.h"
+
+#include "compiler/VariableExport.h"
+#include "shell/ProgramCompile.h"
+#include "shell/QvnDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace tarvik {
+namespace {
+
+// One wired boolean variable on the school board: a program without errors.
+const char* const goodXml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<QVN_PROJ NAME="Export" PROFILE="Braxo-P">
+  <PAGES><PAGE CAPTION="List 1"/></PAGES>
+  <MODULES>
+    <MODULE ID="1" NAME="Stav" PAGE="List 1" GUID="{F54D48D5-5FFB-5661-8B19-C23C6B14BF2A}"/>
+  </MODULES>
+  <TARVIK_BREADBOARD VERSION="1">{}</TARVIK_BREADBOARD>
+</QVN_PROJ>
+)";
+
+// A block of the own firmware on the school board: the compiler refuses it.
+const char* const badXml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<QVN_PROJ NAME="Chyba" PROFILE="Braxo-P">
+  <PAGES><PAGE CAPTION="List 1"/></PAGES>
+  <MODULES>
+    <MODULE ID="1" NAME="Teploměr" PAGE="List 1" GUID="{4800EB32-7125-5AF7-B7FA-3C9AB90AA745}"/>
+  </MODULES>
+  <TARVIK_ORVANE>{"pages":[]}</TARVIK_ORVANE>
+</QVN_PROJ>
+)";
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Alert {
+    QString title;
+    QString text;
+};
+
+struct ExportFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QWidget window;
+    QvnDocument document;
+    std::optional<OrvaneImportReport> kalmetReport;
+    QStringList kalmetCalls;
+    ProjectExport exporter{document, &window, [this](QvnProject&, const QString& path) {
+                               kalmetCalls.append(path);
+                               return kalmetReport;
+                           }};
+    QString chosen;
+    std::optional<QString> proposed;
+    std::optional<QString> message;
+    std::vector<Alert> alerts;
+    QStringList askedToReplace;
+    bool replace = true;
+    int beeps = 0;
+
+    void SetUp() override {
+        ProjectExport::Dialogs& dialogs = exporter.dialogs();
+        dialogs.chooseTarget = [this](QWidget*, const QString& name,
+                                      const std::optional<QString>& text) {
+            proposed = name;
+            message = text;
+            return chosen;
+        };
+        dialogs.alert = [this](QWidget*, const QString& title, const QString& text) {
+            alerts.push_back({title, text});
+        };
+        dialogs.confirmReplace = [this](QWidget*, const QStringList& files) {
+            askedToReplace = files;
+            return replace;
+        };
+        dialogs.beep = [this] { ++beeps; };
+    }
+
+    void load(const char* xml) {
+        document.project().replaceContents(*QvnProject::read(xml).root());
+    }
+    CompiledProgram compiled() { return compileProject(document.project()); }
+};
+
+TEST(ProjectExportTest, ProposesTheDocumentsNameWithTheKindsExtension) {
+    struct Case {
+        std::optional<QString> file;
+        ExportKind kind;
+        const char* name;
+    } const cases[] = {
+        {std::nullopt, ExportKind::variables, "projekt.csv"},
+        {std::nullopt, ExportKind::kalmet, "projekt.kvp"},
+        {QStringLiteral("/home/ucitel/Semafor.jzt"), ExportKind::qvn, "Semafor.qvn"},
+        {QStringLiteral("/home/ucitel/Semafor.qvn"), ExportKind::binary, "Semafor.bin"},
+        {QStringLiteral("/home/ucitel/v1.2.jzt"), ExportKind::kalmet, "v1.2.kvp"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProjectExport::proposedName(c.file, c.kind), QString::fromUtf8(c.name));
+    }
+}
+
+TEST_F(ExportFixture, WritesTheImageTheVariablesAndTheOlderFormat) {
+    load(goodXml);
+    const CompiledProgram program = compiled();
+    ASSERT_TRUE(program.errors.empty()) << program.errors.front();
+
+    chosen = dir.filePath("program.bin");
+    exporter.run(ExportKind::binary);
+    EXPECT_EQ(proposed, QStringLiteral("projekt.bin"));
+    EXPECT_EQ(message, std::nullopt);
+    const QByteArray image = readAll(chosen);
+    EXPECT_EQ(std::vector<std::uint8_t>(image.begin(), image.end()), program.image);
+
+    chosen = dir.filePath("promenne.csv");
+    exporter.run(ExportKind::variables);
+    const std::vector<std::uint8_t> variables =
+        VariableExport::fileData(document.project(), program);
+    const QByteArray written = readAll(chosen);
+    EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), variables);
+
+    chosen = dir.filePath("stary.qvn");
+    exporter.run(ExportKind::qvn);
+    EXPECT_TRUE(message && message->startsWith(QStringLiteral("Projekt ve formátu Fenwor.")));
+    const QByteArray qvn = readAll(chosen);
+    EXPECT_TRUE(qvn.contains("<QVN_PROJ"));
+    EXPECT_FALSE(qvn.contains("TARVIK_BREADBOARD"));
+
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+
+    // A saved document proposes its own name in its own folder.
+    ASSERT_EQ(document.saveAs(dir.filePath("Semafor.jzt")), std::nullopt);
+    chosen.clear();
+    exporter.run(ExportKind::qvn);
+    EXPECT_EQ(proposed, dir.filePath("Semafor.qvn"));
+}
+
+TEST_F(ExportFixture, RefusesTheCompiledFormsOfAProgramWithErrors) {
+    load(badXml);
+    ASSERT_FALSE(compiled().errors.empty());
+    for (const ExportKind kind : {ExportKind::binary, ExportKind::variables}) {
+        alerts.clear();
+        chosen = dir.filePath(ProjectExport::proposedName(std::nullopt, kind));
+        exporter.run(kind);
+        EXPECT_FALSE(QFile::exists(chosen));
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].title, QStringLiteral("Program obsahuje chyby"));
+        EXPECT_TRUE(alerts[0].text.contains(QString::fromStdString(compiled().errors.front())));
+    }
+    // The older editor's format holds no program, so it is written all the same.
+    chosen = dir.filePath("projekt.qvn");
+    exporter.run(ExportKind::qvn);
+    EXPECT_TRUE(QFile::exists(chosen));
+}
+
+TEST_F(ExportFixture, CancelOrAFailedWriteLeaveTheOldFile) {
+    load(goodXml);
+    exporter.run(ExportKind::qvn);
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    chosen = dir.filePath("chybi/projekt.qvn");
+    exporter.run(ExportKind::qvn);
+    EXPECT_EQ(beeps, 1);
+
+    // A write that fails midway must not leave a cut file where a good one was.
+    chosen = dir.filePath("ro/projekt.bin");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    QFile old(chosen);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    QFile::setPermissions(dir.filePath("ro"), QFile::ReadOwner | QFile::ExeOwner);
+    exporter.run(ExportKind::binary);
+    QFile::setPermissions(dir.filePath("ro"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (QFileInfo(dir.filePath("ro")).isWritable()) {
+        return; // running with rights that ignore the folder's mode
+    }
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(readAll(chosen), QByteArray("old"));
+}
+
+TEST_F(ExportFixture, KalmetReportsWhatTheConversionSays) {
+    load(goodXml);
+    struct Case {
+        std::optional<OrvaneImportReport> report;
+        const char* title;
+        QString text;
+    } const cases[] = {
+        {std::nullopt, "Soubory pro Kalmet se nepodařilo zapsat", dir.path()},
+        {OrvaneImportReport{{}, 3, 0, true}, "Vyexportováno pro Kalmet",
+         QStringLiteral("Všechny prvky vizualizace se převedly.")},
+        {OrvaneImportReport{{"Tlačítko 1 vynecháno", "Graf vynechán"}, 3, 2, true},
+         "Vyexportováno pro Kalmet", QStringLiteral("Tlačítko 1 vynecháno\nGraf vynechán")},
+        {OrvaneImportReport::nothingWritten("Program zatím nemá žádné signály, soubory pro "
+                                            "Kalmet nevznikly."),
+         "Pro Kalmet se nic nevyexportovalo",
+         QStringLiteral("Program zatím nemá žádné signály, soubory pro Kalmet nevznikly.")},
+    };
+    chosen = dir.filePath("scada.kvp");
+    for (const Case& c : cases) {
+        alerts.clear();
+        kalmetReport = c.report;
+        exporter.run(ExportKind::kalmet);
+        EXPECT_EQ(message, QStringLiteral("Vedle .kvp vzniknou i tabulky signálů .dbf a .csv pro "
+                                          "Kalmet."));
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].title, QString::fromUtf8(c.title));
+        EXPECT_EQ(alerts[0].text, c.text);
+    }
+    EXPECT_EQ(kalmetCalls, QStringList(4, chosen));
+    EXPECT_EQ(kalmetFiles(chosen),
+              (QStringList{chosen, dir.filePath("scada.dbf"), dir.filePath("scada.csv")}));
+}
+
+TEST_F(ExportFixture, KalmetAsksBeforeReplacingTheTablesBesideTheChosenFile) {
+    load(goodXml);
+    kalmetReport = OrvaneImportReport{{}, 1, 0, true};
+    chosen = dir.filePath("scada.kvp");
+    for (const char* name : {"scada.kvp", "scada.csv"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    replace = false;
+    exporter.run(ExportKind::kalmet);
+    // The panel has already asked about the chosen file itself.
+    EXPECT_EQ(askedToReplace, QStringList{dir.filePath("scada.csv")});
+    EXPECT_TRUE(kalmetCalls.isEmpty());
+    EXPECT_TRUE(alerts.empty());
+
+    replace = true;
+    exporter.run(ExportKind::kalmet);
+    EXPECT_EQ(kalmetCalls.size(), 1);
+}
+
+TEST(KalmetExportTest, WithoutConversionRefusesOrNamesTheProgramsFirstError) {
+    QTemporaryDir dir;
+    QvnProject plain = QvnProject::read(goodXml);
+    EXPECT_FALSE(writeKalmetFiles(plain, dir.filePath("a.kvp")).has_value());
+
+    QvnProject faulty = QvnProject::read(badXml);
+    const std::optional<OrvaneImportReport> report =
+        writeKalmetFiles(faulty, dir.filePath("a.kvp"));
+    ASSERT_TRUE(report);
+    EXPECT_FALSE(report->written);
+    ASSERT_EQ(report->lines.size(), 1);
+    EXPECT_TRUE(report->lines[0].startsWith(QStringLiteral("Program obsahuje chyby (")));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+} // namespace
+} // namespace tarvik
