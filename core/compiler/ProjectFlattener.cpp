@@ -182,8 +182,7 @@ private:
 
     /// Appends the flat blocks of one scope; answers the scope's macro outputs.
     std::map<std::int64_t, Resolved> expandScope(const std::vector<IndexedBlock>& blocks,
-                                                 const Scope& scope,
-                                                 const std::string& namePrefix,
+                                                 const Scope& scope, const std::string& namePrefix,
                                                  std::optional<std::int64_t> inheritedThread,
                                                  bool readThreadID) {
         for (const IndexedBlock& block : blocks) {
@@ -205,17 +204,17 @@ private:
         return macroOutputs(blocks, scope);
     }
 
-    void expandMacro(const IndexedBlock& block, const Scope& scope,
-                     const std::string& namePrefix, std::int64_t thread) {
+    void expandMacro(const IndexedBlock& block, const Scope& scope, const std::string& namePrefix,
+                     std::int64_t thread) {
         const QvnModule& module = block.module;
         const std::string macroName = module.node->attribute("MACRO_NAME").value_or("");
         if (std::find(m_chain.begin(), m_chain.end(), macroName) != m_chain.end()) {
             reportCycle(namePrefix + module.name(), macroName);
             return;
         }
-        const Scope& inner = m_scopes->emplace_back(
-            Scope{m_tables, keyIn(scope.keyPrefix, block.id), std::make_shared<MacroOutputs>(),
-                  macroSideResolver(&scope, module, false), macroSideResolver(&scope, module, true)});
+        const Scope& inner = m_scopes->emplace_back(Scope{
+            m_tables, keyIn(scope.keyPrefix, block.id), std::make_shared<MacroOutputs>(),
+            macroSideResolver(&scope, module, false), macroSideResolver(&scope, module, true)});
         static const std::vector<IndexedBlock> noBlocks;
         auto page = m_macroPages.find("*" + macroName);
         m_chain.push_back(macroName);

@@ -52,8 +52,7 @@ public:
     /// The bool read with inversion, for the pins whose block honours the mark.
     bool readMarkedBool(int slot) const {
         const SimInput* input = namedInput(slot);
-        return input != nullptr &&
-               input->value(m_sim.memory().get()).value.isTrue(input->inverted);
+        return input != nullptr && input->value(m_sim.memory().get()).value.isTrue(input->inverted);
     }
     std::int16_t readInt16(int slot) const { return named(slot).intValue(); }
     std::int32_t readInt32(int slot) const { return named(slot).longValue(); }
