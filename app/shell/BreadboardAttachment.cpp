@@ -53,6 +53,13 @@ void BreadboardAttachment::write() {
     m_document->registerUndo(std::move(snapshot), QStringLiteral("Nepájivé pole"));
 }
 
+void BreadboardAttachment::flush() {
+    if (m_write.isActive()) {
+        m_write.stop();
+        write();
+    }
+}
+
 void BreadboardAttachment::reload(QvnDocument& document) {
     if (!m_breadboard || m_write.isActive()) {
         return;

@@ -42,6 +42,8 @@ public:
     /// Loads the project's layout into the model; nothing while a write waits, so the user's
     /// newest layout is never overwritten.
     void reload(QvnDocument& document);
+    /// Writes a waiting layout now, so closing the window within the wait loses nothing.
+    void flush();
 
 signals:
     /// The model was bound.

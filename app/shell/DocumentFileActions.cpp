@@ -21,15 +21,17 @@ void duplicateDocument(DocumentController& documents, QvnDocument& document, QWi
 }
 
 void moveDocument(DocumentController& documents, QvnDocument& document, QWidget* parent) {
+    // Compared as the files they are: the same file reached through a link is no move, and
+    // removing it would remove the file just written.
     const std::optional<QString> old = document.filePath();
-    const bool replacesOld = old && !document.needsSaveAs();
+    const QString oldFile =
+        old && !document.needsSaveAs() ? QFileInfo(*old).canonicalFilePath() : QString();
     if (!documents.saveAs(document, parent)) {
         return;
     }
     const std::optional<QString>& now = document.filePath();
-    if (replacesOld && now &&
-        QFileInfo(*now).absoluteFilePath() != QFileInfo(*old).absoluteFilePath()) {
-        QFile::remove(*old);
+    if (!oldFile.isEmpty() && now && QFileInfo(*now).canonicalFilePath() != oldFile) {
+        QFile::remove(oldFile);
     }
 }
 

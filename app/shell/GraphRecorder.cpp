@@ -26,10 +26,19 @@ std::vector<std::int64_t> keyNumbers(const std::string& key) {
     return numbers;
 }
 
-// Integers go through a single-precision float, as the chart has always drawn them.
+// Integers are charted exactly: a double holds every 16- and 32-bit value, where a
+// single-precision float would round a long beyond 2^24.
 double chartValue(const SimValue& value) {
-    if (value.type() == PinDataType::boolean) {
+    switch (value.type()) {
+    case PinDataType::boolean:
         return value.isTrue() ? 1.0 : 0.0;
+    case PinDataType::integer:
+        return static_cast<double>(value.intValue());
+    case PinDataType::longInt:
+        return static_cast<double>(value.longValue());
+    case PinDataType::floating:
+    case PinDataType::any:
+        break;
     }
     return static_cast<double>(value.floatValue());
 }

@@ -2,20 +2,12 @@
 
 #include "project/QvnProject.h"
 #include "shell/ProgramCompile.h"
+#include "shell/Visualisation.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace tarvik {
-
-namespace {
-
-bool hasVisualisation(QvnProject& project) {
-    const XmlNodePtr orvane = project.root()->child("TARVIK_ORVANE");
-    return orvane && orvane->text && !orvane->text->empty();
-}
-
-} // namespace
 
 QStringList kalmetFiles(const QString& kvpPath) {
     const QFileInfo chosen(kvpPath);

@@ -22,7 +22,9 @@ ProjectBlockRow::ProjectBlockRow(const QString& name, const QString& detail, con
     column->setSpacing(1);
     auto* title = new QHBoxLayout;
     title->setSpacing(4);
+    // Names and pin summaries of saved blocks come from the account service: never markup.
     auto* nameLabel = new QLabel(name, this);
+    nameLabel->setTextFormat(Qt::PlainText);
     QFont nameFont = nameLabel->font();
     nameFont.setPixelSize(12);
     nameFont.setWeight(QFont::Medium);
@@ -37,6 +39,7 @@ ProjectBlockRow::ProjectBlockRow(const QString& name, const QString& detail, con
     column->addLayout(title);
 
     auto* detailLabel = new QLabel(detail, this);
+    detailLabel->setTextFormat(Qt::PlainText);
     QFont detailFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     detailFont.setPixelSize(10);
     detailLabel->setFont(detailFont);

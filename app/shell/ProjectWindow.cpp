@@ -57,6 +57,7 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
         m_state->setFilePath(m_document->filePath());
         updateTitle();
     });
+    m_listed = listedPages();
     connect(m_document, &QvnDocument::revisionChanged, this, &ProjectWindow::keepShownPage);
     connect(&m_application.options(), &EditorOptions::showHiddenPagesChanged, this,
             &ProjectWindow::keepShownPage);
@@ -80,6 +81,9 @@ void ProjectWindow::showEvent(QShowEvent* event) {
 }
 
 void ProjectWindow::closeEvent(QCloseEvent* event) {
+    // A breadboard change still waiting to be written belongs to the project the user is
+    // asked to save.
+    m_breadboard->flush();
     if (m_application.documents().confirmClose(*m_document, this)) {
         event->accept();
     } else {
@@ -94,7 +98,14 @@ void ProjectWindow::updateTitle() {
 
 void ProjectWindow::keepShownPage() {
     const QStringList pages = listedPages();
-    if (!pages.contains(m_state->page())) {
+    const QString shown = m_state->page();
+    bool exists = false;
+    for (const QvnPage& page : m_document->project().pages()) {
+        exists = exists || QString::fromStdString(page.caption()) == shown;
+    }
+    const bool leaves = !pages.contains(shown) && (!exists || m_listed.contains(shown));
+    m_listed = pages;
+    if (leaves) {
         m_state->setPage(pages.isEmpty() ? QString() : pages.constFirst());
     }
 }

@@ -41,7 +41,9 @@ protected:
 
 private:
     void updateTitle();
-    /// After an undo the shown page may be gone: the first listed page is shown then.
+    /// After an undo the shown page may be gone, and hiding may take it off the tabs: the first
+    /// listed page is shown then. A hidden page opened on purpose (a macro's page from the
+    /// library) stays shown while it is edited.
     void keepShownPage();
 
     void startSimulation() override;
@@ -55,6 +57,8 @@ private:
     BreadboardAttachment* m_breadboard;
     StatusLine* m_statusLine;
     bool m_started = false;
+    /// The pages listed before the latest change.
+    QStringList m_listed;
 };
 
 } // namespace tarvik

@@ -60,6 +60,7 @@ bool execConfirmDelete(QWidget* parent, const SavedBlock& block) {
                     QStringLiteral("Smazat ") + block.name + QStringLiteral(" z Moje bloky?"),
                     QStringLiteral("Smazat ") + block.name + QStringLiteral(" z Moje bloky?"),
                     QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
     box.setInformativeText(QStringLiteral("Blok zmizí z Tarvik Cloudu a z knihovny tvých "
                                           "projektů. Projekty, které ho už mají, si svou kopii "
                                           "nechají."));

@@ -83,8 +83,11 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
         [this](const MacroPlacement&) { return placeholder(QStringLiteral("Vybrat makro")); });
     addItem<QString>("editorMessage", &S::editorMessageChanged, &S::editorMessage,
                      &S::setEditorMessage, [this](const QString& message) -> QDialog* {
-                         return new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tarvik"),
-                                                message, QMessageBox::Ok, m_window);
+                         // Messages may carry names and texts from outside: shown as typed.
+                         auto* alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tarvik"),
+                                                       message, QMessageBox::Ok, m_window);
+                         alert->setTextFormat(Qt::PlainText);
+                         return alert;
                      });
     addItem<ConfigTarget>("graphicConfig", &S::graphicConfigChanged, &S::graphicConfig,
                           &S::setGraphicConfig, [this](const ConfigTarget& target) -> QDialog* {

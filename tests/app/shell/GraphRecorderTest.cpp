@@ -38,15 +38,16 @@ TEST(GraphRecorderTest, WithoutAChartedSignalNothingIsRecorded) {
     EXPECT_EQ(recorder.start, std::nullopt);
 }
 
-TEST(GraphRecorderTest, KeysNameABlockAndAnOutputAndValuesAreChartedAsFloats) {
+TEST(GraphRecorderTest, KeysNameABlockAndAnOutputAndIntegersAreChartedExactly) {
     FakeValues live;
     live.outputs[{12, 0}] = {SimValue(true)};
     live.outputs[{12, 1}] = {SimValue(std::int16_t(-7)), 3};
     live.outputs[{3, 2}] = {SimValue(std::int32_t(16777217))};
+    live.outputs[{5, 0}] = {SimValue(std::int32_t(-2147483647))};
     live.outputs[{4, 0}] = {SimValue(0.5f)};
     GraphRecorder recorder;
     recorder.graphNumber = {{"12.0", 1}, {"12.1", 2}, {".3..2.", 1}, {"4.0", 8},
-                            {"7", 1},    {"9.0", 1},  {"1.2.3", 1},  {"a.4.0", 3}};
+                            {"7", 1},    {"9.0", 1},  {"1.2.3", 1},  {"a.4.0", 3}, {"5.0", 1}};
     recorder.record(live, t0 + 2s);
 
     ASSERT_EQ(recorder.samples.size(), 1u);
@@ -54,8 +55,9 @@ TEST(GraphRecorderTest, KeysNameABlockAndAnOutputAndValuesAreChartedAsFloats) {
     const std::map<std::string, double> expected = {
         {"12.0", 1.0},                        // a bit gives 1
         {"12.1", -7.0},                       // the error code is not looked at
-        {".3..2.", 16777216},                 // empty parts dropped; beyond 2^24 rounded as a float
+        {".3..2.", 16777217},                 // empty parts dropped; a long beyond 2^24 exact
         {"4.0", 0.5},         {"a.4.0", 0.5}, // the part that is no number is dropped
+        {"5.0", -2147483647.0},
     };
     EXPECT_EQ(recorder.samples[0].values, expected);
     EXPECT_EQ(recorder.samples[0].t, 0.0);

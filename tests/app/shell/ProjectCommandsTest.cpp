@@ -153,6 +153,12 @@ TEST_F(ProjectCommandsTest, MovingRemovesTheOldNativeFileButKeepsAnOlderEditorsF
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("prejmenovany.jzt"))))
         << "a cancelled panel changes nothing";
     EXPECT_TRUE(errors.isEmpty());
+
+    // The same file chosen through a linked folder is no move: the file stays.
+    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath(QStringLiteral("odkaz"))));
+    savePath = dir.filePath(QStringLiteral("odkaz/prejmenovany.jzt"));
+    menuItem(*older, {"Soubor", "Přesunout do…"})->trigger();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("prejmenovany.jzt"))));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "ShellTestSupport.h"
 
+#include "breadboard/Breadboard.h"
 #include "settings/SettingsStore.h"
+#include "shell/BreadboardAttachment.h"
 #include "shell/Application.h"
 #include "shell/DocumentController.h"
 #include "shell/EditorOptions.h"
@@ -17,6 +19,7 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +210,37 @@ TEST_F(ProjectWindowTest, ClosingAChangedDocumentAsksFirst) {
     EXPECT_TRUE(window->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(application->documents().windows().isEmpty());
+}
+
+TEST_F(ProjectWindowTest, AHiddenPageOpenedOnPurposeStaysShownWhileItIsEdited) {
+    ProjectWindow* window = openFixture();
+    QvnDocument& document = window->document();
+    // As the library opens a macro's page that is hidden.
+    window->state().setPage(QString::fromUtf8("Skrytý"));
+    document.setPinValue("9", 7, PinRef::Side::input, 0);
+    EXPECT_EQ(window->state().page(), QString::fromUtf8("Skrytý"));
+
+    // Hiding the page shown in the tabs takes the canvas off it with the tab.
+    window->state().setPage(QString::fromUtf8("Řízení"));
+    XmlNodePtr before = document.project().root()->copy();
+    document.project().setPageHidden("Řízení", true);
+    document.registerUndo(before, QString::fromUtf8("Skrýt list"));
+    EXPECT_EQ(window->state().page(), QString::fromUtf8("*Blikač"));
+}
+
+TEST_F(ProjectWindowTest, ClosingRightAfterABreadboardChangeKeepsItInTheProject) {
+    ProjectWindow* window = openFixture();
+    Breadboard* board = window->breadboard().breadboard();
+    ASSERT_NE(board, nullptr);
+    board->setScale(4);
+    ASSERT_TRUE(window->breadboard().writePending());
+
+    answer = DocumentController::SaveChoice::cancel;
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(askedFor, QStringList{"semafor.qvn"}) << "the waiting change made the project changed";
+    EXPECT_FALSE(window->breadboard().writePending());
+    EXPECT_EQ(BreadboardLayout::read(window->document().project())->scale, 4);
+    EXPECT_EQ(window->document().undoStack()->undoText(), QString::fromUtf8("Nepájivé pole"));
 }
 
 TEST_F(ProjectWindowTest, ALaunchWithoutFilesOpensAnUntitledProjectOnce) {

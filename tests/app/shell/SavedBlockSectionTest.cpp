@@ -153,6 +153,23 @@ TEST_F(SectionFixture, SearchKeepsMatchingBlocksAndHidesAnEmptySection) {
     EXPECT_EQ(savedRows().size(), 2);
 }
 
+TEST_F(SectionFixture, NamesFromTheAccountAreShownAsTyped) {
+    abeceda.name = QStringLiteral("<b>Abeceda</b>");
+    abeceda.summary = QStringLiteral("<i>a</i> → y");
+    saved.service->listing = {abeceda};
+    open();
+    ProjectBlockRow* shown = row(abecedaItem);
+    ASSERT_NE(shown, nullptr);
+    QStringList texts;
+    for (QLabel* label : shown->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            texts.append(label->text());
+        }
+    }
+    EXPECT_EQ(texts, (QStringList{abeceda.name, abeceda.summary}));
+}
+
 TEST_F(SectionFixture, DoubleClickInsertsACopyOnceAndPlacesItsMacro) {
     open();
     QTest::mouseDClick(row(abecedaItem), Qt::LeftButton);

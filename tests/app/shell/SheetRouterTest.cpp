@@ -197,6 +197,12 @@ TEST_F(SheetRouterTest, TheEditorMessageIsAnAlertThatOkClears) {
     alert = qobject_cast<QMessageBox*>(shown("editorMessage"));
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), QStringLiteral("Blok nejde vložit."));
+
+    // A block name from the account service is shown as typed, never as markup.
+    state->setEditorMessage(QStringLiteral("<b>Blikač</b> nejde vložit."));
+    alert = qobject_cast<QMessageBox*>(shown("editorMessage"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
 }
 
 TEST_F(SheetRouterTest, SheetCallbacksActOnTheWindow) {
