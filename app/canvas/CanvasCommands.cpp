@@ -1,8 +1,10 @@
 #include "canvas/CanvasCommands.h"
 
 #include "canvas/EditStep.h"
+#include "canvas/GraphicAttributes.h"
 #include "canvas/GraphicsGeometry.h"
 #include "canvas/PageMath.h"
+#include "canvas/PinWireAccessors.h"
 #include "shell/EditorState.h"
 #include "shell/QvnDocument.h"
 
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
@@ -39,14 +42,14 @@ void CanvasCommands::deleteSelection() {
         return;
     }
     if (const auto index = state.selectedGraphic()) {
-        if (const auto object = graphic(*index)) {
+        if (const auto object = GraphicAttributes::object(project, *index)) {
             editStep(m_context.document, QStringLiteral("Smazat objekt"),
                      [&](QvnProject& edited) { edited.removeGraphic(object->node); });
         }
         state.setSelectedGraphic(std::nullopt);
     } else if (const auto wire = state.selectedWire()) {
         editStep(m_context.document, QStringLiteral("Smazat spoj"),
-                 [&](QvnProject& edited) { edited.disconnect(*wire); });
+                 [&](QvnProject& edited) { disconnectPin(edited, *wire); });
         state.setSelectedWire(std::nullopt);
     } else if (!state.selection().empty()) {
         const std::set<std::int64_t> selection = state.selection();
@@ -107,13 +110,18 @@ void CanvasCommands::duplicateSelection() {
 }
 
 void CanvasCommands::insertClipboardText(const std::string& text) {
-    std::vector<std::int64_t> ids;
-    editStep(m_context.document, QStringLiteral("Vložit bloky"), [&](QvnProject& project) {
-        ids = project.paste(text, m_context.page(), pasteOffset, pasteOffset);
-    });
+    // Text that only names the clipboard element without holding blocks (not XML, another
+    // root) pastes nothing and leaves no undo step.
+    XmlNodePtr before = m_context.snapshot();
+    const std::vector<std::int64_t> ids =
+        m_context.project().paste(text, m_context.page(), pasteOffset, pasteOffset);
+    if (ids.empty()) {
+        return;
+    }
+    m_context.document.registerUndo(std::move(before), QStringLiteral("Vložit bloky"));
     EditorState& state = m_context.state;
     state.setSelection(std::set<std::int64_t>(ids.begin(), ids.end()));
-    state.setSelectedModuleID(ids.empty() ? std::nullopt : std::optional(ids.front()));
+    state.setSelectedModuleID(ids.front());
 }
 
 void CanvasCommands::selectAll() {
@@ -131,16 +139,8 @@ void CanvasCommands::selectAll() {
     state.setSelectedWire(std::nullopt);
 }
 
-std::optional<QvnGraphic> CanvasCommands::graphic(std::int64_t index) const {
-    const std::vector<QvnGraphic> graphics = m_context.project().graphics();
-    if (index < 0 || static_cast<std::size_t>(index) >= graphics.size()) {
-        return std::nullopt;
-    }
-    return graphics[static_cast<std::size_t>(index)];
-}
-
 void CanvasCommands::fillGraphicMenu(QMenu& menu, std::int64_t index) {
-    if (!graphic(index)) {
+    if (!GraphicAttributes::object(m_context.project(), index)) {
         return;
     }
     menu.addAction(QStringLiteral("Vlastnosti…"), [this, index] { showGraphicProperties(index); });
@@ -166,7 +166,7 @@ void CanvasCommands::showGraphicProperties(std::int64_t index) {
 }
 
 void CanvasCommands::reorderGraphic(std::int64_t index, QvnProject::ZOrder order) {
-    const auto object = graphic(index);
+    const auto object = GraphicAttributes::object(m_context.project(), index);
     if (!object) {
         return;
     }
@@ -181,7 +181,7 @@ void CanvasCommands::reorderGraphic(std::int64_t index, QvnProject::ZOrder order
 }
 
 void CanvasCommands::groupGraphic(std::int64_t index) {
-    const auto object = graphic(index);
+    const auto object = GraphicAttributes::object(m_context.project(), index);
     if (!object) {
         return;
     }
@@ -201,7 +201,7 @@ void CanvasCommands::groupGraphic(std::int64_t index) {
 }
 
 void CanvasCommands::ungroupGraphic(std::int64_t index) {
-    const auto object = graphic(index);
+    const auto object = GraphicAttributes::object(m_context.project(), index);
     if (!object) {
         return;
     }

@@ -49,8 +49,6 @@ public:
     void ungroupGraphic(std::int64_t index);
 
 private:
-    /// The drawing object's element when the index names one.
-    std::optional<QvnGraphic> graphic(std::int64_t index) const;
     void insertClipboardText(const std::string& text);
 
     const CanvasContext& m_context;

@@ -202,9 +202,12 @@ void CanvasView::paintPage(QPainter& painter, const QRect& visible) {
 
 void CanvasView::press(const QPointF& surfacePoint, bool shift) {
     if (m_pressed) {
-        return;
+        // The release of the last press never came: a sheet it opened (a double press) blocked
+        // the window before the button went up. That press ends here, so this one counts.
+        release(m_lastPoint);
     }
     m_pressed = true;
+    m_lastPoint = surfacePoint;
     m_surface->setFocus(Qt::MouseFocusReason);
     // The press keeps the layout the user saw: the state changes it makes redraw the view.
     const PageLayout layout = m_layout;
@@ -213,6 +216,9 @@ void CanvasView::press(const QPointF& surfacePoint, bool shift) {
 }
 
 void CanvasView::drag(const QPointF& surfacePoint) {
+    if (m_pressed) {
+        m_lastPoint = surfacePoint;
+    }
     if (m_gesture) {
         m_gesture->update(pagePoint(surfacePoint));
         m_surface->update();

@@ -128,6 +128,8 @@ private:
     /// The gesture of the press in progress; a press handled at once has none.
     std::unique_ptr<CanvasGesture> m_gesture;
     bool m_pressed = false;
+    /// Where the pointer of the press in progress was last seen (surface point).
+    QPointF m_lastPoint;
     bool m_dropHighlight = false;
     qreal m_magnifyBy = 1.0;
 };

@@ -3,10 +3,12 @@
 #include "canvas/PageMath.h"
 #include "comm/LiveValues.h"
 #include "project/PinSource.h"
+#include "project/QvnProject.h"
 #include "shell/EditorColors.h"
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace tarvik {
 
@@ -46,6 +48,14 @@ std::optional<GraphicKind> GraphicAttributes::kind(const XmlNode& graphic) {
         return std::nullopt;
     }
     return allGraphicKinds[static_cast<std::size_t>(*type - 1)];
+}
+
+std::optional<QvnGraphic> GraphicAttributes::object(QvnProject& project, std::int64_t index) {
+    const std::vector<QvnGraphic> graphics = project.graphics();
+    if (index < 0 || static_cast<std::size_t>(index) >= graphics.size()) {
+        return std::nullopt;
+    }
+    return graphics[static_cast<std::size_t>(index)];
 }
 
 QColor GraphicAttributes::color(const XmlNode* element, std::string_view attribute,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "project/GraphicKind.h"
+#include "project/QvnGraphic.h"
 #include "project/XmlNode.h"
 #include "simulator/PinState.h"
 
@@ -16,6 +17,7 @@
 namespace tarvik {
 
 class LiveValues;
+class QvnProject;
 
 /// How the attributes of a drawing object (a GRAPHICS element) are read: its kind, pen, brush,
 /// font and text, the colour and size it takes from a live block input, and the Czech labels
@@ -44,6 +46,9 @@ public:
 
     /// TYPE 1 to 5; none for a missing TYPE or any other value.
     static std::optional<GraphicKind> kind(const XmlNode& graphic);
+    /// The drawing object at that index of the project's objects (every page, project order);
+    /// none when the index lies outside them.
+    static std::optional<QvnGraphic> object(QvnProject& project, std::int64_t index);
     /// An attribute of an element read as a colour; the fallback without the element, without
     /// the attribute, for an unreadable text and for system colours the editor does not know.
     static QColor color(const XmlNode* element, std::string_view attribute, const QColor& fallback);

@@ -162,11 +162,8 @@ GraphicConfigSheet::GraphicConfigSheet(QvnDocument& document, std::int64_t index
 }
 
 XmlNodePtr GraphicConfigSheet::graphic(QvnProject& project, std::int64_t index) {
-    const std::vector<QvnGraphic> graphics = project.graphics();
-    if (index < 0 || static_cast<std::size_t>(index) >= graphics.size()) {
-        return nullptr;
-    }
-    return graphics[static_cast<std::size_t>(index)].node;
+    const std::optional<QvnGraphic> object = GraphicAttributes::object(project, index);
+    return object ? object->node : nullptr;
 }
 
 std::vector<QvnModule> GraphicConfigSheet::pageModules(QvnProject& project, std::int64_t index) {

@@ -1,6 +1,7 @@
 #include "canvas/GraphicEditing.h"
 
 #include "canvas/CanvasContext.h"
+#include "canvas/GraphicAttributes.h"
 #include "canvas/GraphicTool.h"
 #include "canvas/LiveEdit.h"
 #include "canvas/WireRoutes.h"
@@ -15,14 +16,6 @@
 namespace tarvik {
 
 namespace {
-
-std::optional<QvnGraphic> graphicAt(QvnProject& project, std::optional<std::int64_t> index) {
-    const std::vector<QvnGraphic> graphics = project.graphics();
-    if (!index || *index < 0 || static_cast<std::size_t>(*index) >= graphics.size()) {
-        return std::nullopt;
-    }
-    return graphics[static_cast<std::size_t>(*index)];
-}
 
 void clearBlockSelection(EditorState& state) {
     state.setSelection({});
@@ -42,7 +35,9 @@ public:
 
 protected:
     /// The object, none when it is gone.
-    std::optional<QvnGraphic> graphic() const { return graphicAt(m_context.project(), m_index); }
+    std::optional<QvnGraphic> graphic() const {
+        return GraphicAttributes::object(m_context.project(), m_index);
+    }
 
     const CanvasContext& m_context;
     LiveEdit m_edit;
@@ -123,7 +118,8 @@ public:
         QvnProject& project = m_context.project();
         if (!m_index) {
             create(points);
-        } else if (std::optional<QvnGraphic> graphic = graphicAt(project, m_index)) {
+        } else if (std::optional<QvnGraphic> graphic =
+                       GraphicAttributes::object(project, *m_index)) {
             // A text is placed by its first point; its box follows from the text.
             graphic->setNodes(m_kind == GraphicKind::text ? std::vector<PagePoint>{m_start}
                                                           : points);

@@ -1,6 +1,7 @@
 #include "canvas/LivePress.h"
 
 #include "canvas/CanvasHitTest.h"
+#include "canvas/GraphicAttributes.h"
 #include "canvas/GraphicsGeometry.h"
 #include "project/PinSource.h"
 #include "shell/EditorState.h"
@@ -34,9 +35,8 @@ public:
         : m_context(context), m_index(index) {}
     void update(const QPointF&) override {}
     void end(const QPointF&) override {
-        const auto graphics = m_context.project().graphics();
-        if (m_index >= 0 && static_cast<std::size_t>(m_index) < graphics.size()) {
-            m_context.live->releaseInput(graphics[static_cast<std::size_t>(m_index)].node);
+        if (const auto object = GraphicAttributes::object(m_context.project(), m_index)) {
+            m_context.live->releaseInput(object->node);
         }
     }
 

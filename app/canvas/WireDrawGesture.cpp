@@ -1,5 +1,6 @@
 #include "canvas/WireDrawGesture.h"
 
+#include "canvas/PinWireAccessors.h"
 #include "canvas/WireRoutes.h"
 #include "shell/EditorState.h"
 #include "shell/QvnDocument.h"
@@ -34,6 +35,8 @@ void WireDrawGesture::end(const QPointF& point) {
     const QPointF inputPoint = fromOutput ? found->point : m_pending.fromPoint;
 
     XmlNodePtr before = m_context.snapshot();
+    // A wire into that pin goes first, also one whose file left the pin index out.
+    disconnectPin(m_context.project(), input);
     m_context.project().addConnection(output, input,
                                       WireRoutes::defaultRoute(outputPoint, inputPoint));
     m_context.document.registerUndo(std::move(before), QStringLiteral("Připojit"));

@@ -81,6 +81,20 @@ TEST_F(CanvasCommandsTest, DeleteTakesTheDrawingObjectThenTheWireThenTheBlocks) 
     EXPECT_EQ(undoCount(), steps);
 }
 
+TEST_F(CanvasCommandsTest, DeletingAWireWithoutAPinIndexTakesTheWireOfPinZero) {
+    addBlock(project(), {.id = 1, .x = 70, .y = 70, .outputs = pins("q", 1, "O")});
+    addBlock(project(), {.id = 2, .x = 280, .y = 70, .inputs = pins("i", 1)});
+    // Files of older editors leave the index of the first pin out.
+    addWire(project(), false, {{"OUT_MODULE_ID", "1"}, {"IN_MODULE_ID", "2"}});
+    state.setSelectedWire(PinRef{2, PinRef::Side::input, 0});
+
+    commands().deleteSelection();
+    EXPECT_TRUE(project().inputConnections().empty());
+    EXPECT_EQ(undoText(), QStringLiteral("Smazat spoj"));
+    document.undoStack()->undo();
+    EXPECT_EQ(project().inputConnections().size(), 1u);
+}
+
 TEST_F(CanvasCommandsTest, TheRunningProgramAndReadOnlyPagesRefuseEdits) {
     addBlock(project(), {.id = 1, .x = 70, .y = 70});
     const QString text = QString::fromStdString(project().copyToClipboard({1}));
@@ -131,9 +145,15 @@ TEST_F(CanvasCommandsTest, CutIsCopyThenDeleteAndCopiesNothingWithoutASelection)
 TEST_F(CanvasCommandsTest, PasteTakesOnlyClipboardTextOfEitherEditor) {
     addBlock(project(), {.id = 1, .x = 70, .y = 70});
     std::string text = project().copyToClipboard({1});
-    commands().pasteText(QStringLiteral("<MODULE ID=\"5\"/> from a text editor"));
-    EXPECT_EQ(project().modules().size(), 1u);
-    EXPECT_EQ(undoCount(), 0);
+    state.setSelection({1});
+    for (const char* other :
+         {"<MODULE ID=\"5\"/> from a text editor", "a note about TARVIK_CLIPBOARD, not XML",
+          "<TARVIK_CLIPBOARD></TARVIK_CLIPBOARD>"}) {
+        commands().pasteText(QString::fromUtf8(other));
+        EXPECT_EQ(project().modules().size(), 1u) << other;
+        EXPECT_EQ(undoCount(), 0) << other;
+        EXPECT_EQ(state.selection(), std::set<std::int64_t>{1}) << other;
+    }
 
     for (std::size_t at = text.find("TARVIK_CLIPBOARD"); at != std::string::npos;
          at = text.find("TARVIK_CLIPBOARD")) {

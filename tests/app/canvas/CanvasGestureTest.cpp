@@ -165,6 +165,22 @@ TEST_F(CanvasGestureTest, ASecondQuickPressOnTheSameBlockOpensItsConfiguration) 
     EXPECT_EQ(position(2), Spot(294, 70));
 }
 
+TEST_F(CanvasGestureTest, APressWhoseReleaseWasLostDoesNotSwallowTheNextOne) {
+    addBlock(project(), gate(1, 70, 70));
+    addBlock(project(), gate(2, 280, 70));
+    showView();
+    // The configuration sheet that a double press opens blocks the window before the button
+    // goes up, so the canvas never sees that release.
+    click(header(70, 70));
+    press(header(70, 70));
+    ASSERT_TRUE(state.configModule());
+
+    dragThrough({header(280, 70), header(280, 70) + QPointF(14, 0)});
+    EXPECT_EQ(position(2), Spot(294, 70));
+    EXPECT_EQ(state.selection(), std::set<std::int64_t>{2});
+    EXPECT_EQ(undoText(), QStringLiteral("Přesunout blok"));
+}
+
 TEST_F(CanvasGestureTest, DraggingAWireWritesItsWholeDefaultRouteWithTheGrabbedPointMoved) {
     addBlock(project(), gate(1, 70, 70));
     addBlock(project(), gate(2, 280, 140));
@@ -258,6 +274,17 @@ TEST_F(CanvasGestureTest, ANewWireReplacesTheOldOneIntoThatInputUntilUndone) {
     document.undoStack()->undo();
     ASSERT_EQ(project().inputConnections().size(), 1u);
     EXPECT_EQ(project().inputConnections().front().node->intAttribute("OUT_PIN_ID"), 1);
+}
+
+TEST_F(CanvasGestureTest, ANewWireAlsoReplacesAnOldOneThatLeftOutThePinIndex) {
+    addBlock(project(), gate(1, 70, 70));
+    addBlock(project(), gate(2, 280, 70));
+    addWire(project(), false, {{"OUT_MODULE_ID", "1"}, {"OUT_PIN_ID", "1"}, {"IN_MODULE_ID", "2"}});
+    showView();
+
+    dragThrough({{131, 105}, {200, 105}, {281, 105}});
+    ASSERT_EQ(project().inputConnections().size(), 1u);
+    EXPECT_EQ(project().inputConnections().front().node->intAttribute("OUT_PIN_ID"), 0);
 }
 
 TEST_F(CanvasGestureTest, AWireReleasedAwayFromEveryPinIsDroppedSilently) {
