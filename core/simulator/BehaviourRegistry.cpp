@@ -56,8 +56,9 @@ const BehaviourRegistry& BehaviourRegistry::shared() {
 }
 
 void BehaviourRegistry::add(std::initializer_list<std::string_view> names, Behaviour behaviour,
-                            std::initializer_list<std::string_view> labels) {
-    Entry entry{behaviour, std::vector<std::string>(labels.begin(), labels.end())};
+                            std::initializer_list<std::string_view> labels,
+                            SettingsReader settings) {
+    Entry entry{behaviour, std::vector<std::string>(labels.begin(), labels.end()), settings};
     for (std::string_view name : names) {
         if (!m_entries.emplace(std::string(name), entry).second) {
             // No project can cause this: two families claim one block type.
@@ -76,8 +77,12 @@ void BehaviourRegistry::attach(SimModule& module) const {
     const Entry* entry = find(module.type);
     module.behaviour = entry != nullptr ? entry->behaviour : nullptr;
     module.namedPins.clear();
+    module.settings = 0;
     if (entry == nullptr) {
         return;
+    }
+    if (entry->settings != nullptr) {
+        module.settings = entry->settings(module);
     }
     for (const std::string& label : entry->labels) {
         const SimInput* pin = findLabel(module.inputs, label);

@@ -14,10 +14,4 @@ void BlockContext::setOutputs(std::initializer_list<SimValue> values) {
     }
 }
 
-bool BlockContext::risingEdge(bool current, std::string_view key) {
-    const bool rising = current && state(key) == 0;
-    setState(key, current ? 1 : 0);
-    return rising;
-}
-
 } // namespace tarvik

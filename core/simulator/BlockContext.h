@@ -31,10 +31,14 @@ public:
         bool markedTruth() const { return state.value.isTrue(inverted); }
     };
 
-    BlockContext(SimModule& block, Simulator& sim) : m_block(block), m_sim(sim) {}
+    BlockContext(SimModule& block, Simulator& sim)
+        : m_block(block), m_sim(sim), m_memory(sim.memory().get()) {}
 
     SimModule& block() const { return m_block; }
     Simulator& sim() const { return m_sim; }
+    /// What the behaviour's settings reader took from the block's element when the simulator
+    /// was built (0 when the behaviour has none).
+    std::uint32_t settings() const { return m_block.settings; }
 
     // ---- Named pins ----
 
@@ -44,7 +48,7 @@ public:
         if (input == nullptr) {
             return std::nullopt;
         }
-        return Pin{input->value(m_sim.memory().get()), input->inverted};
+        return Pin{input->value(m_memory), input->inverted};
     }
     /// The typed reads of a named pin: an absent pin reads false or 0; error codes are not
     /// looked at.
@@ -52,7 +56,7 @@ public:
     /// The bool read with inversion, for the pins whose block honours the mark.
     bool readMarkedBool(int slot) const {
         const SimInput* input = namedInput(slot);
-        return input != nullptr && input->value(m_sim.memory().get()).value.isTrue(input->inverted);
+        return input != nullptr && input->value(m_memory).value.isTrue(input->inverted);
     }
     std::int16_t readInt16(int slot) const { return named(slot).intValue(); }
     std::int32_t readInt32(int slot) const { return named(slot).longValue(); }
@@ -62,7 +66,7 @@ public:
     std::uint8_t firstError(std::initializer_list<int> slots) const {
         for (int slot : slots) {
             if (const SimInput* input = namedInput(slot)) {
-                if (const std::uint8_t error = input->value(m_sim.memory().get()).error) {
+                if (const std::uint8_t error = input->value(m_memory).error) {
                     return error;
                 }
             }
@@ -79,7 +83,7 @@ public:
     Pin dataInput(int k) const {
         const SimInput& input =
             m_block.inputs[static_cast<std::size_t>(k + (m_block.hasEnable ? 1 : 0))];
-        return {input.value(m_sim.memory().get()), input.inverted};
+        return {input.value(m_memory), input.inverted};
     }
 
     // ---- Outputs ----
@@ -109,7 +113,11 @@ public:
     std::int64_t state(std::string_view key) const { return m_block.state.get(key); }
     void setState(std::string_view key, std::int64_t value) { m_block.state.set(key, value); }
     /// True once per false-to-true change of `current`, remembered under the key.
-    bool risingEdge(bool current, std::string_view key);
+    bool risingEdge(bool current, std::string_view key) {
+        const bool rising = current && state(key) == 0;
+        setState(key, current ? 1 : 0);
+        return rising;
+    }
 
 private:
     static bool inside(int n, std::size_t size) {
@@ -124,11 +132,13 @@ private:
     /// The named pin's value; false when absent.
     SimValue named(int slot) const {
         const SimInput* input = namedInput(slot);
-        return input != nullptr ? input->value(m_sim.memory().get()).value : SimValue(false);
+        return input != nullptr ? input->value(m_memory).value : SimValue(false);
     }
 
     SimModule& m_block;
     Simulator& m_sim;
+    /// The simulator's board memory, looked up once for all the pin reads of the run.
+    const PlcMemory* m_memory;
 };
 
 } // namespace tarvik

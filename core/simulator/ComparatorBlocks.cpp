@@ -15,12 +15,17 @@ enum ComparePin { inA, inB, inHalfHyst };
 /// marked with that error. The two widths differ only by the reads.
 template <bool wide> void compare(BlockContext& context) {
     const std::uint8_t error = context.firstError({inA, inB});
+    std::int64_t x = 0;
+    std::int64_t y = 0;
     if (error == 0) {
-        context.setState("a", wide ? context.readInt32(inA) : context.readInt16(inA));
-        context.setState("b", wide ? context.readInt32(inB) : context.readInt16(inB));
+        x = wide ? context.readInt32(inA) : context.readInt16(inA);
+        y = wide ? context.readInt32(inB) : context.readInt16(inB);
+        context.setState("a", x);
+        context.setState("b", y);
+    } else {
+        x = context.state("a");
+        y = context.state("b");
     }
-    const std::int64_t x = context.state("a");
-    const std::int64_t y = context.state("b");
     context.setOutput(0, SimValue(x > y), error);
     context.setOutput(1, SimValue(x == y), error);
     context.setOutput(2, SimValue(x < y), error);

@@ -37,7 +37,7 @@ float negate(float x) {
 /// The data inputs combined in order, the first being the start; no inputs give 0.0.
 template <float (*combine)(float, float)> void fold(BlockContext& context) {
     float result = 0.0f;
-    for (int k = 0; k < context.dataInputCount(); ++k) {
+    for (int k = 0, count = context.dataInputCount(); k < count; ++k) {
         const BlockContext::Pin input = context.dataInput(k);
         if (input.state.error != 0) {
             context.fail(0, input.state.error);

@@ -68,7 +68,7 @@ template <typename T> T absolute(T a) {
 /// The data inputs combined in order, the first being the start; no inputs give `empty`.
 template <typename T, T empty, T (*combine)(T, T)> void fold(BlockContext& context) {
     T result = empty;
-    for (int k = 0; k < context.dataInputCount(); ++k) {
+    for (int k = 0, count = context.dataInputCount(); k < count; ++k) {
         const BlockContext::Pin input = context.dataInput(k);
         if (input.state.error != 0) {
             context.fail(0, input.state.error);
@@ -162,7 +162,7 @@ void unpackBits(BlockContext& context) {
 /// Data input j, through its mark, sets bit j; inputs past bit 15 are ignored.
 void packBits(BlockContext& context) {
     uint32_t bits = 0;
-    for (int k = 0; k < context.dataInputCount(); ++k) {
+    for (int k = 0, count = context.dataInputCount(); k < count; ++k) {
         const BlockContext::Pin input = context.dataInput(k);
         if (input.state.error != 0) {
             context.fail(0, input.state.error);

@@ -15,7 +15,7 @@ namespace {
 /// error fails the block.
 template <bool start, bool (*combine)(bool, bool)> void gate(BlockContext& context) {
     bool result = start;
-    for (int k = 0; k < context.dataInputCount(); ++k) {
+    for (int k = 0, count = context.dataInputCount(); k < count; ++k) {
         const BlockContext::Pin input = context.dataInput(k);
         if (input.state.error != 0) {
             context.fail(0, input.state.error);
@@ -63,6 +63,12 @@ void passThrough(BlockContext& context) {
 
 enum RsPin { set, reset };
 
+/// 1 when a set wins over a reset: PRIORITY_R absent, "", "0" or "False".
+std::uint32_t rsSettings(const SimModule& block) {
+    const std::string priority = block.node ? block.node->attribute("PRIORITY_R").value_or("") : "";
+    return priority.empty() || priority == "0" || priority == "False" ? 1 : 0;
+}
+
 /// The flip-flop keeps its state in output 0; PRIORITY_R other than "", "0" or "False" lets a
 /// reset win over a set.
 void rsFlipFlop(BlockContext& context) {
@@ -73,9 +79,7 @@ void rsFlipFlop(BlockContext& context) {
     }
     const bool s = context.readMarkedBool(set);
     const bool r = context.readMarkedBool(reset);
-    const std::string priority =
-        context.block().node ? context.block().node->attribute("PRIORITY_R").value_or("") : "";
-    const bool setWins = priority.empty() || priority == "0" || priority == "False";
+    const bool setWins = context.settings() != 0;
     context.setOutput(0, SimValue(setWins ? s || (held && !r) : !r && (s || held)));
 }
 
@@ -87,7 +91,7 @@ void registerBehaviours(BehaviourRegistry& registry) {
     registry.add({"Xor"}, gate<false, xorOf>);
     registry.add({"Not"}, notGate);
     registry.add({"Yes", "Copy"}, passThrough);
-    registry.add({"RS"}, rsFlipFlop, {"S", "R"});
+    registry.add({"RS"}, rsFlipFlop, {"S", "R"}, rsSettings);
 }
 
 } // namespace tarvik::LogicBlocks

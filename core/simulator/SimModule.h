@@ -4,6 +4,7 @@
 #include "compiler/VarRef.h"
 #include "project/CatalogView.h"
 #include "project/XmlNode.h"
+#include "simulator/BlockState.h"
 #include "simulator/PinState.h"
 #include "simulator/PlcMemory.h"
 #include "simulator/SimValue.h"
@@ -39,16 +40,21 @@ using SimSource = std::variant<SimValue, SimWire, VarRef>;
 
 /// One input or parameter pin of a module.
 struct SimInput {
-    std::string label;
-    PinDataType type = PinDataType::boolean;
+    SimInput() = default;
+    SimInput(std::string label, PinDataType type, SimSource source, bool inverted = false)
+        : source(std::move(source)), inverted(inverted), type(type), label(std::move(label)) {}
+
+    // What a read of the pin needs comes first, so that it touches one cache line.
     /// The only field that changes while a simulator runs (a user may replace a constant).
     SimSource source;
+    /// The output a wire source names (nullptr when it does not exist) and, further down, the
+    /// module it belongs to; the simulator links both once when it is built.
+    const PinState* driverOutput = nullptr;
     /// A bool read through the pin is negated where a block honours the mark.
     bool inverted = false;
-    /// The module a wire source names and the output of it that the wire names (nullptr when
-    /// that output does not exist); the simulator links both once when it is built.
+    PinDataType type = PinDataType::boolean;
     SimModule* driver = nullptr;
-    const PinState* driverOutput = nullptr;
+    std::string label;
 
     /// The current value: a constant with error 0, the driving output with its error (the
     /// zero of the pin's type when that output does not exist), a variable from the memory
@@ -92,49 +98,6 @@ enum class FlowKind {
     endSwitch
 };
 
-/// The private memory of a block's behaviour: 64-bit numbers under short keys, absent as 0.
-/// A handful of keys per block, so a list beats a tree and rewriting a key allocates nothing.
-class BlockState {
-public:
-    // Timers and counters read and write their state on every tick: defined here, so that
-    // their behaviours inline the search.
-    std::int64_t get(std::string_view key) const {
-        for (const auto& [name, value] : m_entries) {
-            if (sameKey(name, key)) {
-                return value;
-            }
-        }
-        return 0;
-    }
-    void set(std::string_view key, std::int64_t value) {
-        for (auto& [name, stored] : m_entries) {
-            if (sameKey(name, key)) {
-                stored = value;
-                return;
-            }
-        }
-        m_entries.emplace_back(std::string(key), value);
-    }
-    void clear() { m_entries.clear(); }
-    bool empty() const { return m_entries.empty(); }
-
-private:
-    /// Keys are a few letters, compared in place rather than by a library call.
-    static bool sameKey(std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (a[i] != b[i]) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    std::vector<std::pair<std::string, std::int64_t>> m_entries;
-};
-
 /// One block of the running program with its pins, outputs and behaviour state. Owned by its
 /// simulator and shared by pointer (thread lists, switch cases, transient writes).
 struct SimModule {
@@ -162,11 +125,12 @@ struct SimModule {
 
     // What every run of the block reads comes first, so that a tick touches few cache lines
     // of each block.
-    std::optional<SimJump> jump;
     /// Filled by the simulator from the behaviour registry: the behaviour of `type` (nullptr:
-    /// the block is inert) and, per label the behaviour reads by name, the first input or else
-    /// parameter with that label (nullptr when the block has none).
+    /// the block is inert), the settings its reader took from the element and, per label the
+    /// behaviour reads by name, the first input or else parameter with that label (nullptr
+    /// when the block has none).
     Behaviour behaviour = nullptr;
+    std::uint32_t settings = 0;
     FlowKind flow = FlowKind::none;
     /// The first input is labelled "En".
     bool hasEnable = false;
@@ -176,9 +140,10 @@ struct SimModule {
     /// One per output type; never resized once the simulator is built, as the inputs it
     /// drives point into it.
     std::vector<PinState> outputs;
+    std::vector<const SimInput*> namedPins;
     /// Per output, the board variable it is mirrored to (empty for a project).
     std::vector<std::optional<VarRef>> outputRefs;
-    std::vector<const SimInput*> namedPins;
+    std::optional<SimJump> jump;
     std::vector<PinDataType> outputTypes;
 
     std::int64_t id;

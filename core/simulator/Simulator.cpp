@@ -14,6 +14,9 @@ namespace {
 
 /// A thread run that never reaches its end (a compiled loop) is cut here for the tick.
 constexpr int maxVisits = 100000;
+/// How many visits ahead the run loop fetches a module.
+constexpr std::size_t prefetchDistance = 16;
+constexpr std::size_t cacheLine = 64;
 /// How far a store follows wires through "Yes" buffers.
 constexpr int maxStoreHops = 64;
 
@@ -57,7 +60,6 @@ Simulator::Simulator(std::vector<std::unique_ptr<Module>> modules, std::vector<T
 
     for (const auto& module : m_modules) {
         m_byID[module->id] = module.get();
-        m_threadModules[module->thread].push_back(module.get());
     }
     // The structure never changes from here on, so wires and behaviours are found once.
     for (const auto& module : m_modules) {
@@ -65,13 +67,14 @@ Simulator::Simulator(std::vector<std::unique_ptr<Module>> modules, std::vector<T
             for (Input& input : *pins) {
                 const auto* wire = std::get_if<Wire>(&input.source);
                 input.driver = wire != nullptr ? this->module(wire->moduleID) : nullptr;
-                input.driverOutput = input.driver != nullptr &&
-                                             inside(wire->pin, input.driver->outputs.size())
-                                         ? &input.driver->outputs[static_cast<std::size_t>(wire->pin)]
-                                         : nullptr;
+                input.driverOutput =
+                    input.driver != nullptr && inside(wire->pin, input.driver->outputs.size())
+                        ? &input.driver->outputs[static_cast<std::size_t>(wire->pin)]
+                        : nullptr;
             }
         }
         behaviours.attach(*module);
+        m_threadModules[module->thread].push_back(visitOf(*module));
     }
     m_transientWrites.reserve(16);
 }
@@ -126,39 +129,31 @@ void Simulator::runThreadNow(int threadID) {
     runThread(threadID);
 }
 
-void Simulator::runThread(int threadID) {
-    m_flow.startRun();
-    const auto found = m_threadModules.find(threadID);
-    if (found == m_threadModules.end()) {
-        return;
+Simulator::Visit Simulator::visitOf(Module& module) {
+    Visit::Kind kind = Visit::Kind::plain;
+    if (module.jump) {
+        kind = Visit::Kind::jump;
+    } else if (module.flow != FlowKind::none) {
+        kind = Visit::Kind::flow;
+    } else if (module.isP1 || module.hasEnable) {
+        kind = Visit::Kind::guarded;
     }
-    const std::vector<Module*>& list = found->second;
-    std::size_t position = 0;
-    for (int visits = 0; position < list.size() && visits < maxVisits; ++visits) {
-        Module& module = *list[position];
-        if (module.jump) {
-            position = m_flow.jump(module, position, m_memory.get());
-        } else {
-            runModule(module);
-            ++position;
-        }
-    }
+    return {&module, kind};
 }
 
-void Simulator::runModule(Module& module) {
-    if (module.flow != FlowKind::none) {
-        m_flow.apply(module, m_memory.get());
-        return;
-    }
+// Both run on every visit: inline, so that the run loop makes no call of its own.
+inline bool Simulator::skips(const Module& module) const {
     if (module.isP1 && m_flow.skipping()) {
-        return;
+        return true;
     }
     if (module.hasEnable) {
         const Input& enable = module.inputs.front();
-        if (!enable.value(m_memory.get()).value.isTrue(enable.inverted)) {
-            return;
-        }
+        return !enable.value(m_memory.get()).value.isTrue(enable.inverted);
     }
+    return false;
+}
+
+inline void Simulator::runBlock(Module& module) {
     if (module.behaviour != nullptr) {
         BlockContext context(module, *this);
         module.behaviour(context);
@@ -167,6 +162,50 @@ void Simulator::runModule(Module& module) {
         for (std::size_t i = 0; i < module.outputRefs.size(); ++i) {
             mirrorOutput(module, i);
         }
+    }
+}
+
+void Simulator::runThread(int threadID) {
+    m_flow.startRun();
+    const auto found = m_threadModules.find(threadID);
+    if (found == m_threadModules.end()) {
+        return;
+    }
+    const Visit* const list = found->second.data();
+    const std::size_t size = found->second.size();
+    std::size_t position = 0;
+    for (int visits = 0; position < size && visits < maxVisits; ++visits) {
+        // The modules lie apart on the heap: fetch the coming ones while this one runs, the
+        // module itself some visits ahead and, once it is there, its pins and outputs.
+        if (position + prefetchDistance < size) {
+            // Its hot fields span two cache lines, as modules are not aligned to one.
+            const char* ahead =
+                reinterpret_cast<const char*>(list[position + prefetchDistance].module);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + cacheLine);
+            const Module& coming = *list[position + prefetchDistance / 2].module;
+            __builtin_prefetch(coming.inputs.data());
+            __builtin_prefetch(coming.outputs.data());
+            __builtin_prefetch(coming.namedPins.data());
+        }
+        const Visit& visit = list[position];
+        switch (visit.kind) {
+        case Visit::Kind::guarded:
+            if (skips(*visit.module)) {
+                break;
+            }
+            [[fallthrough]];
+        case Visit::Kind::plain:
+            runBlock(*visit.module);
+            break;
+        case Visit::Kind::flow:
+            m_flow.apply(*visit.module, m_memory.get());
+            break;
+        case Visit::Kind::jump:
+            position = m_flow.jump(*visit.module, position, m_memory.get());
+            continue;
+        }
+        ++position;
     }
 }
 

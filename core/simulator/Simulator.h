@@ -199,8 +199,26 @@ private:
         PinState previous;
     };
 
+    /// One entry of a thread's run list: which checks a visit of the module needs, known
+    /// without reading the module, in one flat array per thread.
+    struct Visit {
+        enum class Kind : std::uint8_t {
+            /// A block with neither an enable nor a firmware enable: its behaviour just runs.
+            plain,
+            /// A block that a false region or its "En" input may skip.
+            guarded,
+            flow,
+            jump
+        };
+        Module* module;
+        Kind kind;
+    };
+
+    /// The module's entry, with the checks a visit of it needs in the order the run makes them.
+    static Visit visitOf(Module& module);
     void runThread(int threadID);
-    void runModule(Module& module);
+    void runBlock(Module& module);
+    bool skips(const Module& module) const;
     void mirrorOutput(const Module& module, std::size_t output);
     void undoTransientWrites();
 
@@ -208,7 +226,7 @@ private:
     std::unordered_map<std::int64_t, Module*> m_byID;
     std::vector<Thread> m_threads;
     /// Each thread's modules in execution order, built once.
-    std::unordered_map<std::int64_t, std::vector<Module*>> m_threadModules;
+    std::unordered_map<std::int64_t, std::vector<Visit>> m_threadModules;
     std::shared_ptr<PlcMemory> m_memory;
     std::string m_profile;
     double m_cycleDelay;

@@ -17,45 +17,48 @@ namespace timer {
 
 enum Pin { in, rst, dly };
 
-/// How a mode behaves: whether the count goes on after In drops, and whether output 1 is on
-/// while counting (pulse modes) or after the delay (on-delay modes).
-struct Mode {
-    bool keepsRunning;
-    bool pulse;
-};
+/// The settings bits: whether the count goes on after In drops, whether output 1 is on while
+/// counting (pulse modes) or after the delay (on-delay modes), and whether output 1 is shown
+/// negated.
+constexpr std::uint32_t keepsRunning = 1;
+constexpr std::uint32_t pulse = 2;
+constexpr std::uint32_t outputInverted = 4;
 
-Mode modeOf(const SimModule& block) {
+std::uint32_t modeOf(const SimModule& block) {
     const auto text = block.node ? block.node->attribute("MODE") : std::nullopt;
     const std::int64_t mode = text ? parseDecimal(*text).value_or(0) : 0;
     switch (mode) {
     case 0:
-        return {false, false};
+        return 0;
     case 2:
-        return {true, true};
+        return keepsRunning | pulse;
     case 3:
-        return {false, true};
+        return pulse;
     default:
-        return {true, false};
+        return keepsRunning;
     }
 }
 
 /// The second output pin of the block's element shows output 1 negated when marked.
-bool outputInverted(const SimModule& block) {
+bool isOutputInverted(const SimModule& block) {
     const XmlNodePtr pins = block.node ? block.node->child("OUT_PINS") : nullptr;
     return pins && pins->children.size() >= 2 && pins->children[1]->attribute("INVERTED") == "True";
+}
+
+std::uint32_t settingsOf(const SimModule& block) {
+    return modeOf(block) | (isOutputInverted(block) ? outputInverted : 0);
 }
 
 void run(BlockContext& context) {
     if (context.firstError({in, rst, dly}) != 0) {
         return;
     }
-    const SimModule& block = context.block();
-    const Mode mode = modeOf(block);
+    const std::uint32_t settings = context.settings();
     const bool input = context.readMarkedBool(in);
     const bool edge = context.risingEdge(input, "prev");
     std::int64_t count = context.state("cnt");
     bool out = false;
-    if (context.readBool(rst) || (!input && !mode.keepsRunning)) {
+    if (context.readBool(rst) || (!input && (settings & keepsRunning) == 0)) {
         count = 0;
     } else {
         if (edge) {
@@ -64,8 +67,8 @@ void run(BlockContext& context) {
         if (edge || count >= 1) {
             if (context.pin(dly) && count < context.readInt16(dly)) {
                 ++count;
-                out = mode.pulse;
-            } else if (mode.pulse) {
+                out = (settings & pulse) != 0;
+            } else if ((settings & pulse) != 0) {
                 count = 0;
             } else {
                 out = true;
@@ -78,7 +81,7 @@ void run(BlockContext& context) {
     context.setState("cnt", count);
     context.setOutput(0, SimValue(low16(count)));
     if (context.outputCount() > 1) {
-        context.setOutput(1, SimValue(out != outputInverted(block)));
+        context.setOutput(1, SimValue(out != ((settings & outputInverted) != 0)));
     }
 }
 
@@ -181,7 +184,7 @@ void run(BlockContext& context) {
 } // namespace
 
 void registerBehaviours(BehaviourRegistry& registry) {
-    registry.add({"Timer"}, timer::run, {"In", "Rst", "Dly"});
+    registry.add({"Timer"}, timer::run, {"In", "Rst", "Dly"}, timer::settingsOf);
     registry.add({"PulseGen"}, pulseGen::run, {"Act", "TOn", "TOff"});
     registry.add({"SinglePulse"}, singlePulse::run, {"Tr", "TOn"});
     registry.add({"DelayFilter"}, delayFilter::run, {"In", "Dly"});

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -23,6 +24,8 @@ struct Seen {
     float floatMissing = -1;
     std::uint8_t error = 0;
     std::vector<bool> edges;
+    std::vector<std::uint32_t> settings;
+    int settingsReads = 0;
 };
 Seen seen;
 
@@ -44,6 +47,16 @@ void edges(BlockContext& context) {
     }
 }
 
+void settingsUser(BlockContext& context) {
+    seen.settings.push_back(context.settings());
+}
+
+/// The module's output count plus 40, so that each module's own settings are told apart.
+std::uint32_t settingsOf(const SimModule& module) {
+    ++seen.settingsReads;
+    return static_cast<std::uint32_t>(module.outputTypes.size()) + 40;
+}
+
 void writer(BlockContext& context) {
     context.fail(5, 3);
     context.setOutput(-1, SimValue(true));
@@ -57,6 +70,8 @@ const BehaviourRegistry& registry() {
         BehaviourRegistry built;
         built.add({"Reader"}, reader, {"A", "B", "Missing", "C"});
         built.add({"Edges"}, edges);
+        built.add({"Configured"}, settingsUser, {}, settingsOf);
+        built.add({"Unconfigured"}, settingsUser);
         built.add({"Writer", "Writer2"}, writer);
         return built;
     }();
@@ -150,6 +165,20 @@ TEST(BlockContextTest, RisingEdgesFireOncePerChange) {
     seen = {};
     runOne("Edges", {});
     EXPECT_EQ(seen.edges, (std::vector<bool>{true, false, false, true}));
+}
+
+TEST(BlockContextTest, SettingsAreReadOnceWhenTheSimulatorIsBuilt) {
+    seen = {};
+    auto sim = runOne("Configured", {}, {}, {PinDataType::boolean, PinDataType::integer});
+    sim->step(200);
+    sim->reset();
+    sim->step(400);
+    EXPECT_EQ(seen.settingsReads, 1);
+    EXPECT_EQ(seen.settings, (std::vector<std::uint32_t>{42, 42, 42}));
+
+    seen = {};
+    runOne("Unconfigured", {}, {}, {PinDataType::boolean});
+    EXPECT_EQ(seen.settings, (std::vector<std::uint32_t>{0}));
 }
 
 TEST(BlockContextTest, OutputWritesStayInsideTheOutputsAndKeepForcedValues) {
