@@ -16,22 +16,6 @@ namespace {
 
 constexpr qreal pixelsPerPoint = 96.0 / 72.0;
 
-std::optional<double> numberOf(const SimValue& value) {
-    switch (value.type()) {
-    case PinDataType::boolean:
-        return value.isTrue() ? 1.0 : 0.0;
-    case PinDataType::integer:
-        return static_cast<double>(value.intValue());
-    case PinDataType::longInt:
-        return static_cast<double>(value.longValue());
-    case PinDataType::floating:
-        return static_cast<double>(value.floatValue());
-    case PinDataType::any:
-        break;
-    }
-    return std::nullopt;
-}
-
 // The live value at a block input; none for a pin number no block has.
 std::optional<PinState> inputValue(const LiveValues& live, std::int64_t module, std::int64_t pin) {
     if (pin < 0 || pin > std::numeric_limits<int>::max()) {
@@ -145,11 +129,11 @@ QRectF GraphicAttributes::scaledFrame(const QRectF& frame, const std::optional<P
     if (!state || low == high) {
         return frame;
     }
-    const std::optional<double> value = numberOf(state->value);
-    if (!value || *value < std::min(low, high) || *value > std::max(low, high)) {
+    const double value = state->value.number();
+    if (value < std::min(low, high) || value > std::max(low, high)) {
         return frame;
     }
-    const double fraction = (*value - low) / (high - low);
+    const double fraction = (value - low) / (high - low);
     if (frame.width() > frame.height()) {
         return QRectF(frame.left(), frame.top(), frame.width() * fraction, frame.height());
     }

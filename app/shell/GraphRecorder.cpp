@@ -26,23 +26,6 @@ std::vector<std::int64_t> keyNumbers(const std::string& key) {
     return numbers;
 }
 
-// Integers are charted exactly: a double holds every 16- and 32-bit value, where a
-// single-precision float would round a long beyond 2^24.
-double chartValue(const SimValue& value) {
-    switch (value.type()) {
-    case PinDataType::boolean:
-        return value.isTrue() ? 1.0 : 0.0;
-    case PinDataType::integer:
-        return static_cast<double>(value.intValue());
-    case PinDataType::longInt:
-        return static_cast<double>(value.longValue());
-    case PinDataType::floating:
-    case PinDataType::any:
-        break;
-    }
-    return static_cast<double>(value.floatValue());
-}
-
 } // namespace
 
 void GraphRecorder::record(const LiveValues& source, Clock::time_point now) {
@@ -65,7 +48,7 @@ void GraphRecorder::record(const LiveValues& source, Clock::time_point now) {
             continue;
         }
         if (const auto state = source.outputValue(numbers[0], static_cast<int>(numbers[1]))) {
-            sample.values[*key] = chartValue(state->value);
+            sample.values[*key] = state->value.number();
         }
     }
     sample.t = std::chrono::duration<double>(now - *start).count();

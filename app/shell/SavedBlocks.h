@@ -27,7 +27,9 @@ class SavedBlocks : public QObject {
 public:
     /// The account side of the saved blocks. Each operation may finish later; it writes its
     /// outcome into the model's fields and calls `done` where there is one. The model calls
-    /// an operation only while the service reports a signed-in user.
+    /// an operation only while the service reports a signed-in user. A document's window may
+    /// close before a late answer: an operation that finishes later holds the document through
+    /// a QPointer and drops the answer once it is gone.
     class Service {
     public:
         virtual ~Service() = default;

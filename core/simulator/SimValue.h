@@ -54,6 +54,9 @@ public:
     /// low 32 bits.
     std::int32_t longValue() const;
     float floatValue() const;
+    /// The value as a number for graphs and scales: bits 1 or 0, integers exact (never
+    /// through a float), floats widened.
+    double number() const;
     /// The value as a pin of that type holds it (`any` as int).
     SimValue converted(PinDataType type) const;
 
@@ -141,6 +144,20 @@ inline float SimValue::floatValue() const {
         break;
     }
     return asFloat();
+}
+
+inline double SimValue::number() const {
+    switch (m_type) {
+    case PinDataType::integer:
+        return asInt();
+    case PinDataType::longInt:
+        return asLong();
+    case PinDataType::boolean:
+    case PinDataType::floating:
+    case PinDataType::any:
+        break;
+    }
+    return floatValue();
 }
 
 inline bool SimValue::operator==(const SimValue& other) const {

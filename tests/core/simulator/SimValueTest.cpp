@@ -50,6 +50,11 @@ TEST(SimValueTest, IntegerWidthsAndBitsConvert) {
     EXPECT_EQ(SimValue(true).intValue(), 1);
     EXPECT_EQ(SimValue(true).floatValue(), 1.0f);
     EXPECT_EQ(SimValue(std::int32_t{16777217}).floatValue(), 16777216.0f);
+    // As a number integers stay exact, where a float would round them.
+    EXPECT_EQ(SimValue(std::int32_t{16777217}).number(), 16777217.0);
+    EXPECT_EQ(SimValue(std::int32_t{INT32_MIN + 1}).number(), -2147483647.0);
+    EXPECT_EQ(SimValue(true).number(), 1.0);
+    EXPECT_EQ(SimValue(2.5f).number(), 2.5);
     EXPECT_EQ(SimValue(std::int16_t{7}).converted(PinDataType::boolean), SimValue(true));
     EXPECT_EQ(SimValue(2.5f).converted(PinDataType::longInt), SimValue(std::int32_t{2}));
 }
