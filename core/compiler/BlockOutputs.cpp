@@ -55,8 +55,7 @@ const std::vector<BlockOutputs::Output>& BlockOutputs::outputs(const FlatModule&
 
 std::vector<BlockOutputs::Output> BlockOutputs::build(const FlatModule& module) {
     const std::string& type = module.type;
-    const auto n =
-        static_cast<std::int64_t>(BlockAttributes::pinCount(module.module, PinKind::output));
+    const auto n = static_cast<std::int64_t>(module.pinCount(PinKind::output));
     std::vector<Output> list;
     if (type == "Yes") {
         return list;
@@ -154,8 +153,7 @@ PinDataType BlockOutputs::outputType(const ModuleKey& key, std::string_view out,
         // Only the one output is followed, one level deeper, so that loops of Copy blocks
         // end at the depth limit like loops of Yes blocks.
         const std::optional<std::int64_t> j = visibleNumber(out);
-        const auto n =
-            static_cast<std::int64_t>(BlockAttributes::pinCount(module->module, PinKind::output));
+        const auto n = static_cast<std::int64_t>(module->pinCount(PinKind::output));
         if (!j || *j < 0 || *j >= n) {
             return PinDataType::integer;
         }

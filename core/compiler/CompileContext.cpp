@@ -141,9 +141,14 @@ std::optional<VarRef> CompileContext::variable(const std::optional<Resolved>& so
 const ResolvedPins& CompileContext::resolvedPins(const QvnModule& module) {
     auto found = m_resolvedPins.find(module.node.get());
     if (found == m_resolvedPins.end()) {
-        found = m_resolvedPins
-                    .emplace(module.node.get(), catalog.resolvedPins(module, profile, &profiles))
-                    .first;
+        ResolvedPins pins = catalog.resolvedPins(module, profile, &profiles);
+        // The passes read labels, indexes and types; the help texts would only fill memory.
+        for (std::vector<ResolvedPin>* side : {&pins.inputs, &pins.params, &pins.outputs}) {
+            for (ResolvedPin& pin : *side) {
+                pin.help = std::string();
+            }
+        }
+        found = m_resolvedPins.emplace(module.node.get(), std::move(pins)).first;
     }
     return found->second;
 }

@@ -5,6 +5,7 @@
 #include "catalog/ResolvedPins.h"
 #include "compiler/BlockOutput.h"
 #include "compiler/FlatModule.h"
+#include "compiler/OutputTable.h"
 #include "compiler/VarRef.h"
 #include "project/QvnProject.h"
 
@@ -30,7 +31,7 @@ struct CompileContext {
         std::int64_t size = 0;
     };
     /// The variables of one flat block by output name.
-    using OutputVars = std::map<std::string, VarRef, std::less<>>;
+    using OutputVars = OutputTable;
 
     CompileContext(QvnProject project, const BlockCatalog& catalog, const PlcProfiles& profiles,
                    std::string profile);
@@ -48,8 +49,10 @@ struct CompileContext {
     std::vector<FlatModule> flat;
     /// What the resolvers of `flat` refer to; kept for as long as `flat`.
     std::shared_ptr<const void> resolverData;
+    /// The macro blocks on the project's own pages, in document order.
+    std::vector<QvnModule> topMacros;
     /// Dotted macro output name -> the output inside the macro that feeds it.
-    std::map<std::string, OutputAddress> aliases;
+    std::unordered_map<std::string, OutputAddress> aliases;
     /// CONSTANT_ID text -> operand word.
     std::map<std::string, std::uint16_t, std::less<>> constants;
     /// Bit pattern of a float -> its operand word.
@@ -87,7 +90,8 @@ struct CompileContext {
     std::optional<VarRef> variable(const FlatModule& module, std::string_view out) const;
     /// The variable a resolved wire brings; none for a constant or an output without one.
     std::optional<VarRef> variable(const std::optional<Resolved>& source) const;
-    /// The pins the block really has on the compiler's profile, computed once per block.
+    /// The pins the block really has on the compiler's profile, computed once per block; their
+    /// help texts are left empty.
     const ResolvedPins& resolvedPins(const QvnModule& module);
     /// The outputs list of a flat block once it has been worked out; `flat` does not change
     /// after flattening, and neither does the list.

@@ -1,7 +1,6 @@
 #include "compiler/CompilerRules.h"
 
 #include "catalog/BoardPinout.h"
-#include "compiler/BlockAttributes.h"
 #include "compiler/BlockAvailability.h"
 #include "compiler/BlockOutputs.h"
 #include "project/XmlNode.h"
@@ -261,10 +260,8 @@ private:
 
     void unoPinCounts(const std::string& board) {
         for (const FlatModule& module : m_context.flat) {
-            const QvnModule& block = module.module;
-            if (BlockAttributes::pinCount(block, PinKind::input) > 22 ||
-                BlockAttributes::pinCount(block, PinKind::parameter) > 12 ||
-                BlockAttributes::pinCount(block, PinKind::output) > 10) {
+            if (module.pinCount(PinKind::input) > 22 || module.pinCount(PinKind::parameter) > 12 ||
+                module.pinCount(PinKind::output) > 10) {
                 m_errors.push_back("Blok " + module.label() + " má na " + board +
                                    " moc pinů (max. 21 vstupů, 12 parametrů, 10 výstupů)");
             }

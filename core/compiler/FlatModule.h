@@ -4,6 +4,7 @@
 #include "project/QvnModule.h"
 #include "project/QvnPin.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -65,6 +66,10 @@ struct FlatModule {
     std::string prefix;
     /// Refers to tables of the compile context that made the block; valid while it lives.
     PinResolver resolve;
+    /// The element's input, parameter and output pins, counted once when it was flattened.
+    std::array<std::uint32_t, 3> pinCounts{};
+
+    std::size_t pinCount(PinKind kind) const { return pinCounts[static_cast<std::size_t>(kind)]; }
 
     /// The block as messages name it: the macro path prefix and its NAME.
     std::string label() const { return prefix + module.name(); }

@@ -30,7 +30,7 @@ std::optional<QvnPin> firstInput(const FlatModule& module) {
     return pins.front();
 }
 
-bool inverted(const std::optional<QvnPin>& pin) {
+bool inverted(const QvnPin* pin) {
     return pin && pin->node->boolAttribute("INVERTED") == true;
 }
 
@@ -141,7 +141,7 @@ void FlowEmitter::emitIf(const FlatModule& module, CompileContext& context,
     m_stack.push_back({Kind::ifBlock, module.key, module.label()});
     m_offsetPos[module.key] = -1;
     const std::optional<QvnPin> pin = firstInput(module);
-    const bool inv = inverted(pin);
+    const bool inv = inverted(pin ? &*pin : nullptr);
     const std::optional<Resolved> source = module.resolve(0, false);
     // Inside a macro an unwired condition takes the value of the macro block's pin.
     const std::optional<QvnPin> element = source && !source->isWire() ? source->constant : pin;
@@ -166,7 +166,7 @@ void FlowEmitter::emitIf(const FlatModule& module, CompileContext& context,
     }
     std::uint16_t header = ifHeader;
     const std::optional<std::uint16_t> condition =
-        OperandEncoder(context).operand(module, 0, false, pin, bit15, 1, header);
+        OperandEncoder(context).operand(module, 0, false, pin ? &*pin : nullptr, bit15, 1, header);
     if (jumpWhenZero) {
         header |= bit14;
     }
@@ -261,9 +261,7 @@ void FlowEmitter::emitSwitch(const FlatModule& module, CompileContext& context,
     std::uint16_t header = switchHeader;
     OperandEncoder operands(context);
     const std::vector<QvnPin> pins = module.module.inputPins();
-    const auto node = [&pins](std::size_t i) {
-        return i < pins.size() ? std::optional<QvnPin>(pins[i]) : std::nullopt;
-    };
+    const auto node = [&pins](std::size_t i) { return i < pins.size() ? &pins[i] : nullptr; };
     std::vector<std::uint16_t> words;
     if (auto enable = operands.operand(module, 0, false, node(0), bit15, 1, header)) {
         words.push_back(*enable);

@@ -42,16 +42,14 @@ std::uint16_t OperandEncoder::immediate(std::int64_t value) {
 }
 
 std::optional<std::uint16_t> OperandEncoder::operand(const FlatModule& module, int pin,
-                                                     bool isParam,
-                                                     const std::optional<QvnPin>& node,
+                                                     bool isParam, const QvnPin* node,
                                                      std::uint16_t flag, int defaultValue,
                                                      std::uint16_t& header) {
     const std::optional<Resolved> source = module.resolve(pin, isParam);
     if (auto ref = m_context.variable(source)) {
         return ref->operand();
     }
-    const QvnPin* element = source && !source->isWire() ? &*source->constant
-                                                         : (node ? &*node : nullptr);
+    const QvnPin* element = source && !source->isWire() ? &*source->constant : node;
     std::string text = std::to_string(defaultValue);
     if (element) {
         if (auto id = element->node->attribute("CONSTANT_ID")) {
@@ -64,7 +62,9 @@ std::optional<std::uint16_t> OperandEncoder::operand(const FlatModule& module, i
     }
     const double value = BlockAttributes::parseDecimalValue(text).value_or(0.0);
     const bool whole = std::isfinite(value) && std::trunc(value) == value;
-    if (isFloatPin(m_context, module, pin, isParam) && (!whole || !inImmediateRange(value))) {
+    // The pin's type is looked up only for a value an immediate cannot hold: most constants
+    // are small whole numbers, and their blocks then never need their pins resolved.
+    if ((!whole || !inImmediateRange(value)) && isFloatPin(m_context, module, pin, isParam)) {
         return floatLiteral(static_cast<float>(value));
     }
     const double truncated = std::trunc(value);

@@ -25,10 +25,10 @@ public:
 
     /// The word for pin `pin` of the block; none when the value equals `defaultValue` and the
     /// flag (not 0) was ORed into the header instead. `node` is the block's own element for the
-    /// pin, when the caller has one.
+    /// pin, nullptr when the caller has none.
     std::optional<std::uint16_t> operand(const FlatModule& module, int pin, bool isParam,
-                                         const std::optional<QvnPin>& node, std::uint16_t flag,
-                                         int defaultValue, std::uint16_t& header);
+                                         const QvnPin* node, std::uint16_t flag, int defaultValue,
+                                         std::uint16_t& header);
     /// The operand of a float literal; equal bit patterns share one literal.
     std::uint16_t floatLiteral(float value);
 

@@ -23,7 +23,10 @@ void topLevelVariables(CompileContext& context, CompiledProgram& program) {
         if (table == nullptr) {
             continue;
         }
-        const std::vector<ResolvedPin>& labels = context.resolvedPins(module.module).outputs;
+        // Resolved here and dropped again: this is the last pass that needs the labels, and
+        // keeping the pins of every block for it would hold them all until the end.
+        const std::vector<ResolvedPin> labels =
+            context.catalog.resolvedPins(module.module, context.profile, &context.profiles).outputs;
         const std::string name = module.module.name();
         for (const auto& [out, ref] : *table) {
             const std::optional<std::int64_t> i = visibleNumber(out);
@@ -48,11 +51,7 @@ void aliasVariables(const CompileContext& context, CompiledProgram& program) {
 }
 
 void macroOutputs(CompileContext& context, CompiledProgram& program) {
-    for (const QvnModule& module : context.project.modules()) {
-        const BlockDef* def = context.catalog.block(module.guid());
-        if (!def || def->type != "Macro" || module.page().starts_with('*')) {
-            continue;
-        }
+    for (const QvnModule& module : context.topMacros) {
         const std::vector<QvnPin> pins = module.outputPins();
         for (std::size_t i = 0; i < pins.size(); ++i) {
             const std::string name =

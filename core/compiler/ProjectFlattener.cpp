@@ -15,7 +15,8 @@ namespace tarvik {
 
 namespace {
 
-/// One block of the project with its definition looked up once.
+/// One block of the project with its definition looked up and the attributes the flattening
+/// needs read in one visit, so that later steps need not go back to the element.
 struct IndexedBlock {
     QvnModule module;
     const BlockDef* def = nullptr;
@@ -23,7 +24,22 @@ struct IndexedBlock {
     /// ORDER and ID, read once for sorting.
     std::int64_t order = 0;
     std::int64_t id = 0;
+    /// THREAD_ID, which only blocks of the top page use.
+    std::int64_t thread = 0;
+    /// MACRO_NAME of a "Macro" block, else empty.
+    std::string macroName;
+    /// A "Macro IO" block with KIND "1" (the macro's outputs) or "2" (its parameters).
+    bool outputsSide = false;
+    bool paramSide = false;
+    /// The element's pins by PinKind, counted in the same visit.
+    std::array<std::uint32_t, 3> pinCounts{};
 };
+
+/// A scope's blocks in program order; they live in the tables.
+using BlockList = std::vector<const IndexedBlock*>;
+
+/// Flat blocks beyond this many are not reserved ahead: the vector grows as usual.
+constexpr std::size_t maxReserved = std::size_t{1} << 22;
 
 /// The pin a wire feeds: block ID, pin number, 1 for a parameter pin else 0.
 using WireKey = std::tuple<std::int64_t, std::int64_t, int>;
@@ -38,8 +54,10 @@ struct WireKeyHash {
 
 /// The tables every resolver reads; shared by the resolvers so they outlive flatten().
 struct Tables {
-    /// ID -> block; the first of two blocks with one ID stays.
-    std::unordered_map<std::int64_t, IndexedBlock> byID;
+    /// Every block of the project, in document order; read once, never changed afterwards.
+    std::vector<IndexedBlock> blocks;
+    /// ID -> position in `blocks`; the first of two blocks with one ID stays.
+    std::unordered_map<std::int64_t, std::size_t> byID;
     /// Fed pin -> (feeding block ID, its output pin).
     std::unordered_map<WireKey, std::pair<std::int64_t, std::int64_t>, WireKeyHash> wires;
 };
@@ -79,14 +97,14 @@ std::optional<Resolved> resolveIn(const Scope& scope, std::int64_t id, std::int6
         return std::nullopt;
     }
     const auto [sourceID, sourcePin] = wire->second;
-    auto source = scope.tables->byID.find(sourceID);
-    if (source == scope.tables->byID.end()) {
+    auto found = scope.tables->byID.find(sourceID);
+    if (found == scope.tables->byID.end()) {
         return std::nullopt;
     }
-    const std::string& type = source->second.type;
+    const IndexedBlock& source = scope.tables->blocks[found->second];
+    const std::string& type = source.type;
     if (type == "Macro IO") {
-        const bool paramSide = source->second.module.node->attribute("KIND") == "2";
-        return paramSide ? scope.params(sourcePin, true) : scope.inputs(sourcePin, false);
+        return source.paramSide ? scope.params(sourcePin, true) : scope.inputs(sourcePin, false);
     }
     if (type == "Macro") {
         auto macro = scope.outs->find(sourceID);
@@ -139,21 +157,49 @@ public:
         const PinResolver none = [](std::int64_t, bool) { return std::optional<Resolved>(); };
         const Scope& top = m_scopes->emplace_back(
             Scope{m_tables, {}, std::make_shared<MacroOutputs>(), none, none});
+        m_context.flat.reserve(std::min(flatCount(m_topBlocks), maxReserved));
         expandScope(m_topBlocks, top, "", std::nullopt, true);
     }
 
 private:
     void indexBlocks(Tables& tables) {
-        for (const QvnModule& module : m_context.project.modules()) {
+        std::vector<QvnModule> modules = m_context.project.modules();
+        tables.blocks.reserve(modules.size());
+        tables.byID.reserve(modules.size());
+        for (QvnModule& module : modules) {
+            const XmlNode& node = *module.node;
             const BlockDef* def = m_context.catalog.block(module.guid());
-            IndexedBlock block{module, def, def ? def->type : "?",
-                               module.node->intAttribute("ORDER").value_or(0), module.id()};
-            tables.byID.try_emplace(module.id(), block);
-            const std::string page = module.page();
+            const std::int64_t id = module.id();
+            IndexedBlock& block =
+                tables.blocks.emplace_back(IndexedBlock{std::move(module),
+                                                        def,
+                                                        def ? def->type : "?",
+                                                        node.intAttribute("ORDER").value_or(0),
+                                                        id,
+                                                        node.intAttribute("THREAD_ID").value_or(0),
+                                                        {},
+                                                        false,
+                                                        false});
+            if (block.type == "Macro") {
+                block.macroName = node.attribute("MACRO_NAME").value_or("");
+            } else if (block.type == "Macro IO") {
+                const std::optional<std::string> kind = node.attribute("KIND");
+                block.outputsSide = kind == "1";
+                block.paramSide = kind == "2";
+            }
+            for (PinKind side : {PinKind::input, PinKind::parameter, PinKind::output}) {
+                block.pinCounts[static_cast<std::size_t>(side)] =
+                    static_cast<std::uint32_t>(BlockAttributes::pinCount(block.module, side));
+            }
+            tables.byID.try_emplace(id, tables.blocks.size() - 1);
+            const std::string page = block.module.page();
             if (page.starts_with('*')) {
-                m_macroPages[page].push_back(block);
+                m_macroPages[page].push_back(&block);
             } else {
-                m_topBlocks.push_back(block);
+                m_topBlocks.push_back(&block);
+                if (block.type == "Macro") {
+                    m_context.topMacros.push_back(block.module);
+                }
             }
         }
         sortByOrder(m_topBlocks);
@@ -173,24 +219,52 @@ private:
         enter(m_context.project.paramConnections(), 1);
     }
 
-    static void sortByOrder(std::vector<IndexedBlock>& blocks) {
+    /// How many flat blocks a scope gives, to reserve `flat` once. A macro met again while it
+    /// is being counted adds nothing: the expansion reports it instead of expanding it.
+    std::size_t flatCount(const BlockList& blocks) {
+        std::size_t count = 0;
+        for (const IndexedBlock* block : blocks) {
+            if (block->type == "Macro") {
+                count += macroFlatCount(block->macroName);
+            } else if (block->type != "Macro IO") {
+                ++count;
+            }
+            count = std::min(count, maxReserved);
+        }
+        return count;
+    }
+
+    std::size_t macroFlatCount(const std::string& macroName) {
+        if (auto known = m_pageCounts.find(macroName); known != m_pageCounts.end()) {
+            return known->second;
+        }
+        auto page = m_macroPages.find("*" + macroName);
+        if (page == m_macroPages.end()) {
+            return 0;
+        }
+        m_pageCounts.emplace(macroName, 0);
+        const std::size_t count = flatCount(page->second);
+        m_pageCounts[macroName] = count;
+        return count;
+    }
+
+    static void sortByOrder(BlockList& blocks) {
         std::stable_sort(blocks.begin(), blocks.end(),
-                         [](const IndexedBlock& a, const IndexedBlock& b) {
-                             return std::pair(a.order, a.id) < std::pair(b.order, b.id);
+                         [](const IndexedBlock* a, const IndexedBlock* b) {
+                             return std::pair(a->order, a->id) < std::pair(b->order, b->id);
                          });
     }
 
     /// Appends the flat blocks of one scope; answers the scope's macro outputs.
-    std::map<std::int64_t, Resolved> expandScope(const std::vector<IndexedBlock>& blocks,
-                                                 const Scope& scope, const std::string& namePrefix,
+    std::map<std::int64_t, Resolved> expandScope(const BlockList& blocks, const Scope& scope,
+                                                 const std::string& namePrefix,
                                                  std::optional<std::int64_t> inheritedThread,
                                                  bool readThreadID) {
-        for (const IndexedBlock& block : blocks) {
+        for (const IndexedBlock* each : blocks) {
+            const IndexedBlock& block = *each;
             const std::string& type = block.type;
             const QvnModule& module = block.module;
-            const std::int64_t thread = readThreadID
-                                            ? module.node->intAttribute("THREAD_ID").value_or(0)
-                                            : inheritedThread.value_or(0);
+            const std::int64_t thread = readThreadID ? block.thread : inheritedThread.value_or(0);
             if (type == "Macro IO") {
                 continue;
             }
@@ -199,7 +273,8 @@ private:
                 continue;
             }
             m_context.flat.push_back({keyIn(scope.keyPrefix, block.id), module, type, block.def,
-                                      thread, namePrefix, regularResolver(&scope, block.id)});
+                                      thread, namePrefix, regularResolver(&scope, block.id),
+                                      block.pinCounts});
         }
         return macroOutputs(blocks, scope);
     }
@@ -207,7 +282,7 @@ private:
     void expandMacro(const IndexedBlock& block, const Scope& scope, const std::string& namePrefix,
                      std::int64_t thread) {
         const QvnModule& module = block.module;
-        const std::string macroName = module.node->attribute("MACRO_NAME").value_or("");
+        const std::string& macroName = block.macroName;
         if (std::find(m_chain.begin(), m_chain.end(), macroName) != m_chain.end()) {
             reportCycle(namePrefix + module.name(), macroName);
             return;
@@ -215,7 +290,7 @@ private:
         const Scope& inner = m_scopes->emplace_back(Scope{
             m_tables, keyIn(scope.keyPrefix, block.id), std::make_shared<MacroOutputs>(),
             macroSideResolver(&scope, module, false), macroSideResolver(&scope, module, true)});
-        static const std::vector<IndexedBlock> noBlocks;
+        static const BlockList noBlocks;
         auto page = m_macroPages.find("*" + macroName);
         m_chain.push_back(macroName);
         std::map<std::int64_t, Resolved> outs =
@@ -247,19 +322,19 @@ private:
     }
 
     /// The sources of the scope's outputs: what feeds the inputs of its first outputs block.
-    static std::map<std::int64_t, Resolved> macroOutputs(const std::vector<IndexedBlock>& blocks,
+    static std::map<std::int64_t, Resolved> macroOutputs(const BlockList& blocks,
                                                          const Scope& scope) {
         std::map<std::int64_t, Resolved> outs;
-        auto outputsBlock = std::find_if(blocks.begin(), blocks.end(), [](const IndexedBlock& b) {
-            return b.type == "Macro IO" && b.module.node->attribute("KIND") == "1";
+        auto outputsBlock = std::find_if(blocks.begin(), blocks.end(), [](const IndexedBlock* b) {
+            return b->type == "Macro IO" && b->outputsSide;
         });
         if (outputsBlock == blocks.end()) {
             return outs;
         }
         const std::int64_t count = static_cast<std::int64_t>(
-            BlockAttributes::pinCount(outputsBlock->module, PinKind::input));
+            (*outputsBlock)->pinCounts[static_cast<std::size_t>(PinKind::input)]);
         for (std::int64_t pin = 0; pin < count; ++pin) {
-            if (auto source = resolveIn(scope, outputsBlock->module.id(), pin, false)) {
+            if (auto source = resolveIn(scope, (*outputsBlock)->id, pin, false)) {
                 outs.emplace(pin, std::move(*source));
             }
         }
@@ -270,8 +345,10 @@ private:
     std::shared_ptr<const Tables> m_tables;
     /// Owned by the context.
     Scopes* m_scopes = nullptr;
-    std::vector<IndexedBlock> m_topBlocks;
-    std::map<std::string, std::vector<IndexedBlock>> m_macroPages;
+    BlockList m_topBlocks;
+    std::map<std::string, BlockList> m_macroPages;
+    /// Macro name -> the flat blocks one of its instances gives, as counted for reserving.
+    std::map<std::string, std::size_t> m_pageCounts;
     /// The macros being expanded, outermost first.
     std::vector<std::string> m_chain;
 };

@@ -22,10 +22,10 @@ void RecordWriter::insertWord(std::size_t index, std::uint16_t word) {
 std::optional<std::uint16_t> RecordWriter::operand(int pin, bool isParam, std::uint16_t flag,
                                                    int defaultValue) {
     const std::vector<QvnPin>& pins = isParam ? m_params : m_inputs;
-    std::optional<QvnPin> node;
-    if (pin >= 0 && pin < static_cast<int>(pins.size())) {
-        node = pins[static_cast<std::size_t>(pin)];
-    }
+    // Pointed at, not copied: a copy would write the element's reference count for nothing.
+    const QvnPin* node = pin >= 0 && pin < static_cast<int>(pins.size())
+                             ? &pins[static_cast<std::size_t>(pin)]
+                             : nullptr;
     return m_operands.operand(m_module, pin, isParam, node, flag, defaultValue, m_header);
 }
 

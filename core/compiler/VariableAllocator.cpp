@@ -1,6 +1,5 @@
 #include "compiler/VariableAllocator.h"
 
-#include "compiler/BlockAttributes.h"
 #include "compiler/BlockOutputs.h"
 #include "project/XmlNode.h"
 
@@ -190,7 +189,7 @@ private:
         if (!w) {
             return;
         }
-        const auto n = static_cast<int>(BlockAttributes::pinCount(module.module, PinKind::output));
+        const auto n = static_cast<int>(module.pinCount(PinKind::output));
         // A word has sixteen bits; further outputs are refused and get none.
         if (n > 16) {
             m_context.errors.push_back("Blok " + module.label() + " [Int2Bits] má " +
@@ -266,8 +265,7 @@ private:
             if (yes.type != "Yes") {
                 continue;
             }
-            const auto count =
-                static_cast<std::int64_t>(BlockAttributes::pinCount(yes.module, PinKind::output));
+            const auto count = static_cast<std::int64_t>(yes.pinCount(PinKind::output));
             for (std::int64_t p = 0; p < count; ++p) {
                 std::vector<Node> path;
                 std::set<Node> onPath;
@@ -294,8 +292,7 @@ private:
                                   .value_or(-1)
                             : -1;
                     if (next && next->type == "Yes" && nextPin >= 0 &&
-                        nextPin < static_cast<std::int64_t>(
-                                      BlockAttributes::pinCount(next->module, PinKind::output))) {
+                        nextPin < static_cast<std::int64_t>(next->pinCount(PinKind::output))) {
                         node = {next, nextPin};
                         continue;
                     }

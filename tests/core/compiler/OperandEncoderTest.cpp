@@ -34,7 +34,7 @@ Encoded encode(std::optional<std::string> value, bool floatPin, std::uint16_t fl
     // The int test pin: FAdd's inputs are float in the catalog, so take a block with int pins.
     Encoded result;
     OperandEncoder encoder(context);
-    result.word = encoder.operand(context.flat[0], floatPin ? 0 : 1, floatPin, pin, flag,
+    result.word = encoder.operand(context.flat[0], floatPin ? 0 : 1, floatPin, &pin, flag,
                                   defaultValue, result.header);
     result.warnings = context.warnings;
     return result;
@@ -49,8 +49,9 @@ Encoded encodeInt(std::optional<std::string> value, std::uint16_t flag = 0, int 
     const PlcProfiles profiles = profilesWith("[Plain]\n");
     CompileContext context = flattened(builder, profiles);
     Encoded result;
-    result.word = OperandEncoder(context).operand(context.flat[0], 1, false, inputPin(block, 1),
-                                                  flag, defaultValue, result.header);
+    const QvnPin pin = inputPin(block, 1);
+    result.word = OperandEncoder(context).operand(context.flat[0], 1, false, &pin, flag,
+                                                  defaultValue, result.header);
     result.warnings = context.warnings;
     return result;
 }
@@ -121,9 +122,10 @@ TEST(OperandEncoderTest, WiresConstantsAndFallbacks) {
     OperandEncoder encoder(context);
     std::uint16_t header = 0;
     const FlatModule& block = context.flat[2];
-    EXPECT_EQ(encoder.operand(block, 0, false, inputPin(user, 0), 0, 0, header), 0x1000);
-    EXPECT_EQ(encoder.operand(block, 1, false, inputPin(user, 1), 0, 0, header), 0x9000);
-    EXPECT_EQ(encoder.operand(block, 2, false, inputPin(user, 2), 0, 0, header), 0xC00C)
+    const QvnPin pins[] = {inputPin(user, 0), inputPin(user, 1), inputPin(user, 2)};
+    EXPECT_EQ(encoder.operand(block, 0, false, &pins[0], 0, 0, header), 0x1000);
+    EXPECT_EQ(encoder.operand(block, 1, false, &pins[1], 0, 0, header), 0x9000);
+    EXPECT_EQ(encoder.operand(block, 2, false, &pins[2], 0, 0, header), 0xC00C)
         << "a wire whose source has no variable falls back to the pin's VALUE";
 }
 
