@@ -164,6 +164,9 @@ void EditorCommands::buildFile() {
     // they do nothing.
     const auto onDocument = [this](void (*act)(DocumentController&, QvnDocument&, QWidget*)) {
         return [this, act](EditorState&, QvnDocument& document) {
+            if (beforeFileCommand) {
+                beforeFileCommand();
+            }
             act(m_application.documents(), document, &m_window);
         };
     };

@@ -35,6 +35,9 @@ public:
 
     /// Opens an address in the user's browser; tests replace it.
     std::function<void(const QUrl&)> openUrl;
+    /// Runs before a file command saves, copies, moves or reverts the document, so that what
+    /// the window still waits to write (a settling breadboard layout) is in it first.
+    std::function<void()> beforeFileCommand;
 
     /// The product's web page at that path, e.g. "navody/".
     static QUrl webPage(const QString& path);

@@ -1,5 +1,6 @@
 #include "shell/ProjectCommands.h"
 
+#include "shell/BreadboardAttachment.h"
 #include "shell/EditorCommands.h"
 #include "shell/PlaceholderWindow.h"
 #include "shell/ProjectExport.h"
@@ -12,7 +13,8 @@
 namespace tarvik {
 
 void installProjectCommands(ProjectWindow& window) {
-    new EditorCommands(window.application(), window.state(), window);
+    auto* commands = new EditorCommands(window.application(), window.state(), window);
+    commands->beforeFileCommand = [&window] { window.breadboard().flush(); };
     new SheetRouter(window.document(), window.state(), &window);
     auto* exports = new ProjectExport(window.document(), &window);
     RequestHandler::Actions actions{

@@ -243,6 +243,24 @@ TEST_F(ProjectWindowTest, ClosingRightAfterABreadboardChangeKeepsItInTheProject)
     EXPECT_EQ(window->document().undoStack()->undoText(), QString::fromUtf8("Nepájivé pole"));
 }
 
+TEST_F(ProjectWindowTest, FileCommandsRightAfterABreadboardChangeSeeIt) {
+    ProjectWindow* window = openFixture();
+    const std::optional<BreadboardLayout> saved =
+        BreadboardLayout::read(window->document().project());
+    Breadboard* board = window->breadboard().breadboard();
+    ASSERT_NE(board, nullptr);
+    board->setScale(4);
+    ASSERT_TRUE(window->breadboard().writePending());
+
+    // Reverting takes the waiting change back too, instead of the change landing afterwards.
+    QAction* revert = menuAction(*window, "Soubor", "Vrátit na uloženou verzi");
+    ASSERT_NE(revert, nullptr);
+    revert->trigger();
+    EXPECT_FALSE(window->breadboard().writePending());
+    EXPECT_EQ(BreadboardLayout::read(window->document().project()), saved);
+    EXPECT_FALSE(window->document().isModified());
+}
+
 TEST_F(ProjectWindowTest, ALaunchWithoutFilesOpensAnUntitledProjectOnce) {
     application->openFiles({});
     ASSERT_EQ(application->documents().windows().size(), 1);
