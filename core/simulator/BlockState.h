@@ -49,11 +49,17 @@ public:
         }
         setLong(key, value);
     }
+    /// A buffer of samples (the moving average's slots, up to thousands of them), which keyed
+    /// entries would make a search per slot on every tick.
+    std::vector<std::int16_t>& samples() { return m_samples; }
+    const std::vector<std::int16_t>& samples() const { return m_samples; }
+
     void clear() {
         m_short.clear();
         m_long.clear();
+        m_samples.clear();
     }
-    bool empty() const { return m_short.empty() && m_long.empty(); }
+    bool empty() const { return m_short.empty() && m_long.empty() && m_samples.empty(); }
 
 private:
     struct ShortEntry {
@@ -77,6 +83,7 @@ private:
 
     std::vector<ShortEntry> m_short;
     std::vector<std::pair<std::string, std::int64_t>> m_long;
+    std::vector<std::int16_t> m_samples;
 };
 
 } // namespace tarvik

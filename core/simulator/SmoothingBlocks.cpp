@@ -4,9 +4,9 @@
 #include "simulator/BlockContext.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <vector>
 
 namespace tarvik::SmoothingBlocks {
 
@@ -85,34 +85,24 @@ std::int64_t windowLength(const SimModule& block) {
     return std::clamp<std::int64_t>(length, 1, maxLength);
 }
 
-/// The state key of slot k: "b" and the decimal index.
-class SlotKey {
-public:
-    explicit SlotKey(std::int64_t slot) {
-        const auto end = std::to_chars(m_text + 1, m_text + sizeof m_text, slot).ptr;
-        m_size = static_cast<std::size_t>(end - m_text);
-    }
-    operator std::string_view() const { return {m_text, m_size}; }
-
-private:
-    char m_text[24] = {'b'};
-    std::size_t m_size = 1;
-};
-
-/// How many slot keys a sample has written so far: the state reads an absent key as 0, but an
-/// absent slot is empty.
-constexpr std::string_view writtenKey = "slots";
-
+/// Slot k: the samples written so far, absent ones empty.
 std::int16_t slot(const BlockContext& context, std::int64_t k) {
-    return k < context.state(writtenKey) ? low16(context.state(SlotKey(k))) : empty;
+    const std::vector<std::int16_t>& slots = context.block().state.samples();
+    return k < static_cast<std::int64_t>(slots.size()) ? slots[static_cast<std::size_t>(k)]
+                                                        : empty;
 }
 
+/// Shifts the first `length` slots by one and puts X in front; slots beyond the window keep
+/// their samples for a longer window later.
 void sample(BlockContext& context, std::int64_t length) {
-    for (std::int64_t k = length - 1; k > 0; --k) {
-        context.setState(SlotKey(k), slot(context, k - 1));
+    std::vector<std::int16_t>& slots = context.block().state.samples();
+    const auto window = static_cast<std::size_t>(length);
+    if (slots.size() < window) {
+        slots.resize(window, empty);
     }
-    context.setState(SlotKey(0), context.readInt16(x));
-    context.setState(writtenKey, std::max(length, context.state(writtenKey)));
+    std::copy_backward(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(window) - 1,
+                       slots.begin() + static_cast<std::ptrdiff_t>(window));
+    slots[0] = context.readInt16(x);
 }
 
 /// Samples X while Tr is true (a level, not an edge) and shows the slots and their average.
