@@ -58,7 +58,16 @@ const BehaviourRegistry& BehaviourRegistry::shared() {
 void BehaviourRegistry::add(std::initializer_list<std::string_view> names, Behaviour behaviour,
                             std::initializer_list<std::string_view> labels,
                             SettingsReader settings) {
-    Entry entry{behaviour, std::vector<std::string>(labels.begin(), labels.end()), settings};
+    insert(names, Entry{behaviour, std::vector<std::string>(labels.begin(), labels.end()), settings,
+                        Kernels{}});
+}
+
+void BehaviourRegistry::add(std::initializer_list<std::string_view> names, Behaviour behaviour,
+                            Kernels kernels) {
+    insert(names, Entry{behaviour, {}, nullptr, kernels});
+}
+
+void BehaviourRegistry::insert(std::initializer_list<std::string_view> names, const Entry& entry) {
     for (std::string_view name : names) {
         if (!m_entries.emplace(std::string(name), entry).second) {
             // No project can cause this: two families claim one block type.
@@ -76,6 +85,7 @@ const BehaviourRegistry::Entry* BehaviourRegistry::find(std::string_view type) c
 void BehaviourRegistry::attach(SimModule& module) const {
     const Entry* entry = find(module.type);
     module.behaviour = entry != nullptr ? entry->behaviour : nullptr;
+    module.kernels = entry != nullptr ? entry->kernels : Kernels{};
     module.namedPins.clear();
     module.settings = 0;
     if (entry == nullptr) {
@@ -88,6 +98,14 @@ void BehaviourRegistry::attach(SimModule& module) const {
         const SimInput* pin = findLabel(module.inputs, label);
         module.namedPins.push_back(pin != nullptr ? pin : findLabel(module.params, label));
     }
+}
+
+BehaviourRegistry BehaviourRegistry::withoutKernels() const {
+    BehaviourRegistry copy = *this;
+    for (auto& entry : copy.m_entries) {
+        entry.second.kernels = {};
+    }
+    return copy;
 }
 
 } // namespace tarvik

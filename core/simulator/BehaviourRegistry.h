@@ -1,5 +1,6 @@
 #pragma once
 
+#include "simulator/CompiledBlock.h"
 #include "simulator/SimModule.h"
 
 #include <cstdint>
@@ -23,6 +24,10 @@ namespace tarvik {
 /// A behaviour whose block has settings in its element (a mode, an inverted output) gives a
 /// reader for them: the simulator reads them once per module when it is built, and the
 /// behaviour finds them in BlockContext::settings(), so that no tick looks at the element.
+///
+/// A behaviour that reads only its data inputs and writes only its outputs may come with
+/// kernels, its compiled forms (addCompilable in CompiledPins.h gives all from one body): the
+/// simulator runs it wherever every data input of the block is a constant or a linked wire.
 class BehaviourRegistry {
 public:
     /// Packs what a behaviour needs from the block's element into the module's settings word.
@@ -33,6 +38,7 @@ public:
         Behaviour behaviour = nullptr;
         std::vector<std::string> labels;
         SettingsReader settings = nullptr;
+        Kernels kernels;
     };
 
     /// The registry of every block family, built on first use (safe under concurrent first
@@ -44,13 +50,20 @@ public:
     void add(std::initializer_list<std::string_view> names, Behaviour behaviour,
              std::initializer_list<std::string_view> labels = {},
              SettingsReader settings = nullptr);
+    /// Adds a behaviour with its compiled forms under every name.
+    void add(std::initializer_list<std::string_view> names, Behaviour behaviour, Kernels kernels);
     /// The behaviour of a block type; nullptr when none is registered.
     const Entry* find(std::string_view type) const;
-    /// Gives the module its behaviour, its named pins (per label, the first input with it,
-    /// else the first parameter, else nullptr) and its settings (0 without a reader).
+    /// Gives the module its behaviour and kernels, its named pins (per label, the first input
+    /// with it, else the first parameter, else nullptr) and its settings (0 without a reader).
     void attach(SimModule& module) const;
+    /// A copy whose behaviours have lost their kernels, so that every block runs through its
+    /// behaviour: the reference the compiled forms are held to.
+    BehaviourRegistry withoutKernels() const;
 
 private:
+    void insert(std::initializer_list<std::string_view> names, const Entry& entry);
+
     std::map<std::string, Entry, std::less<>> m_entries;
 };
 

@@ -2,6 +2,8 @@
 
 #include "simulator/BehaviourRegistry.h"
 #include "simulator/BlockContext.h"
+#include "simulator/CompiledPins.h"
+#include "simulator/DataInputBlocks.h"
 
 #include <bit>
 #include <cmath>
@@ -34,32 +36,11 @@ float negate(float x) {
     return std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) ^ signBit);
 }
 
-/// The data inputs combined in order, the first being the start; no inputs give 0.0.
-template <float (*combine)(float, float)> void fold(BlockContext& context) {
-    float result = 0.0f;
-    for (int k = 0, count = context.dataInputCount(); k < count; ++k) {
-        const BlockContext::Pin input = context.dataInput(k);
-        if (input.state.error != 0) {
-            context.fail(0, input.state.error);
-            return;
-        }
-        const float value = input.state.value.floatValue();
-        result = k == 0 ? value : combine(result, value);
-    }
-    context.setOutput(0, SimValue(result));
-}
-
-template <float (*apply)(float)> void oneOperand(BlockContext& context) {
-    if (context.dataInputCount() == 0) {
-        return;
-    }
-    const BlockContext::Pin input = context.dataInput(0);
-    if (input.state.error != 0) {
-        context.fail(0, input.state.error);
-        return;
-    }
-    context.setOutput(0, SimValue(apply(input.state.value.floatValue())));
-}
+/// An input as a float.
+struct Real {
+    using Value = float;
+    template <typename Pin> static float of(const Pin& pin) { return pin.state.value.floatValue(); }
+};
 
 /// A named float pin, or the block's default when the pin is absent.
 float readOr(const BlockContext& context, int slot, float absent) {
@@ -129,12 +110,12 @@ void remainder(BlockContext& context) {
 } // namespace
 
 void registerBehaviours(BehaviourRegistry& registry) {
-    registry.add({"FAdd"}, fold<add>);
-    registry.add({"FSub"}, fold<subtract>);
-    registry.add({"FMul"}, fold<multiply>);
-    registry.add({"FDiv"}, fold<divide>);
-    registry.add({"FAbs"}, oneOperand<absolute>);
-    registry.add({"FNeg"}, oneOperand<negate>);
+    addCompilable<FoldInputs<Real, add>>(registry, {"FAdd"});
+    addCompilable<FoldInputs<Real, subtract>>(registry, {"FSub"});
+    addCompilable<FoldInputs<Real, multiply>>(registry, {"FMul"});
+    addCompilable<FoldInputs<Real, divide>>(registry, {"FDiv"});
+    addCompilable<MapFirstInput<Real, absolute>>(registry, {"FAbs"});
+    addCompilable<MapFirstInput<Real, negate>>(registry, {"FNeg"});
     registry.add({"FSin"}, trigonometric<sine>, {"X", "K"});
     registry.add({"FCos"}, trigonometric<cosine>, {"X", "K"});
     registry.add({"FASin"}, trigonometric<arcSine>, {"X", "K"});

@@ -2,6 +2,8 @@
 
 #include "simulator/BehaviourRegistry.h"
 #include "simulator/BlockContext.h"
+#include "simulator/CompiledPins.h"
+#include "simulator/DataInputBlocks.h"
 
 #include <array>
 #include <cstdint>
@@ -24,6 +26,12 @@ template <typename T> T asWord(const SimValue& value) {
         return value.longValue();
     }
 }
+
+/// An input as a word of the family's width.
+template <typename T> struct Word {
+    using Value = T;
+    template <typename Pin> static T of(const Pin& pin) { return asWord<T>(pin.state.value); }
+};
 
 template <typename T> T readWord(const BlockContext& context, int slot) {
     if constexpr (std::is_same_v<T, int16_t>) {
@@ -65,47 +73,22 @@ template <typename T> T absolute(T a) {
     return a < 0 ? negate(a) : a;
 }
 
-/// The data inputs combined in order, the first being the start; no inputs give `empty`.
-template <typename T, T empty, T (*combine)(T, T)> void fold(BlockContext& context) {
-    T result = empty;
-    for (int k = 0, count = context.dataInputCount(); k < count; ++k) {
-        const BlockContext::Pin input = context.dataInput(k);
-        if (input.state.error != 0) {
-            context.fail(0, input.state.error);
+/// Two 16-bit factors give their full 32-bit product.
+struct Multiply {
+    template <typename Pins> static void run(Pins& pins) {
+        if (pins.dataInputCount() < 2) {
             return;
         }
-        const T value = asWord<T>(input.state.value);
-        result = k == 0 ? value : combine(result, value);
+        const auto a = pins.dataInput(0);
+        const auto b = pins.dataInput(1);
+        if (const std::uint8_t error = a.state.error != 0 ? a.state.error : b.state.error) {
+            pins.fail(0, error);
+            return;
+        }
+        const int32_t product = int32_t{a.state.value.intValue()} * b.state.value.intValue();
+        pins.setOutput(0, SimValue(product));
     }
-    context.setOutput(0, SimValue(result));
-}
-
-template <typename T, T (*apply)(T)> void oneOperand(BlockContext& context) {
-    if (context.dataInputCount() == 0) {
-        return;
-    }
-    const BlockContext::Pin input = context.dataInput(0);
-    if (input.state.error != 0) {
-        context.fail(0, input.state.error);
-        return;
-    }
-    context.setOutput(0, SimValue(apply(asWord<T>(input.state.value))));
-}
-
-/// Two 16-bit factors give their full 32-bit product.
-void multiply(BlockContext& context) {
-    if (context.dataInputCount() < 2) {
-        return;
-    }
-    const BlockContext::Pin a = context.dataInput(0);
-    const BlockContext::Pin b = context.dataInput(1);
-    if (const std::uint8_t error = a.state.error != 0 ? a.state.error : b.state.error) {
-        context.fail(0, error);
-        return;
-    }
-    const int32_t product = int32_t{a.state.value.intValue()} * b.state.value.intValue();
-    context.setOutput(0, SimValue(product));
-}
+};
 
 enum DivPin { dividend, divisor };
 
@@ -160,20 +143,22 @@ void unpackBits(BlockContext& context) {
 }
 
 /// Data input j, through its mark, sets bit j; inputs past bit 15 are ignored.
-void packBits(BlockContext& context) {
-    uint32_t bits = 0;
-    for (int k = 0, count = context.dataInputCount(); k < count; ++k) {
-        const BlockContext::Pin input = context.dataInput(k);
-        if (input.state.error != 0) {
-            context.fail(0, input.state.error);
-            return;
+struct PackBits {
+    template <typename Pins> static void run(Pins& pins) {
+        uint32_t bits = 0;
+        for (int k = 0, count = pins.dataInputCount(); k < count; ++k) {
+            const auto input = pins.dataInput(k);
+            if (input.state.error != 0) {
+                pins.fail(0, input.state.error);
+                return;
+            }
+            if (k < 16 && input.markedTruth()) {
+                bits |= uint32_t{1} << k;
+            }
         }
-        if (k < 16 && input.markedTruth()) {
-            bits |= uint32_t{1} << k;
-        }
+        pins.setOutput(0, SimValue(static_cast<int16_t>(bits)));
     }
-    context.setOutput(0, SimValue(static_cast<int16_t>(bits)));
-}
+};
 
 /// A shift count or bit position: the low 5 bits of B.
 int shiftCount(const BlockContext& context, int slot) {
@@ -233,15 +218,15 @@ void bitField(BlockContext& context) {
 using WidthNames = std::array<std::string_view, 9>;
 
 template <typename T> void registerWidth(BehaviourRegistry& registry, const WidthNames& names) {
-    registry.add({names[0]}, fold<T, 0, add<T>>);
-    registry.add({names[1]}, fold<T, 0, subtract<T>>);
-    registry.add({names[2]}, fold<T, -1, bitAnd<T>>);
-    registry.add({names[3]}, fold<T, 0, bitOr<T>>);
-    registry.add({names[4]}, fold<T, 0, bitXor<T>>);
-    registry.add({names[5]}, oneOperand<T, complement<T>>);
-    registry.add({names[6]}, oneOperand<T, negate<T>>);
-    registry.add({names[7]}, oneOperand<T, increment<T>>);
-    registry.add({names[8]}, oneOperand<T, absolute<T>>);
+    addCompilable<FoldInputs<Word<T>, add<T>>>(registry, {names[0]});
+    addCompilable<FoldInputs<Word<T>, subtract<T>>>(registry, {names[1]});
+    addCompilable<FoldInputs<Word<T>, bitAnd<T>, -1>>(registry, {names[2]});
+    addCompilable<FoldInputs<Word<T>, bitOr<T>>>(registry, {names[3]});
+    addCompilable<FoldInputs<Word<T>, bitXor<T>>>(registry, {names[4]});
+    addCompilable<MapFirstInput<Word<T>, complement<T>>>(registry, {names[5]});
+    addCompilable<MapFirstInput<Word<T>, negate<T>>>(registry, {names[6]});
+    addCompilable<MapFirstInput<Word<T>, increment<T>>>(registry, {names[7]});
+    addCompilable<MapFirstInput<Word<T>, absolute<T>>>(registry, {names[8]});
 }
 
 } // namespace
@@ -249,12 +234,12 @@ template <typename T> void registerWidth(BehaviourRegistry& registry, const Widt
 void registerBehaviours(BehaviourRegistry& registry) {
     registerWidth<int16_t>(registry,
                            {"IAdd", "ISub", "IAnd", "IOr", "IXor", "INot", "INeg", "IInc", "IAbs"});
-    registry.add({"IMul"}, multiply);
+    addCompilable<Multiply>(registry, {"IMul"});
     registry.add({"Div"}, divide, {"A", "B"});
     registry.add({"ILimiter"}, limiter<int16_t>, {"X", "Max", "Min"});
     registry.add({"LLimiter"}, limiter<int32_t>, {"X", "Max", "Min"});
     registry.add({"Int2Bits"}, unpackBits, {"X"});
-    registry.add({"Bits2Int"}, packBits);
+    addCompilable<PackBits>(registry, {"Bits2Int"});
 
     registerWidth<int32_t>(registry,
                            {"LAdd", "LSub", "LAnd", "LOr", "LXor", "LNot", "LNeg", "LInc", "LAbs"});

@@ -2,6 +2,8 @@
 
 #include "simulator/BehaviourRegistry.h"
 #include "simulator/BlockContext.h"
+#include "simulator/CompiledPins.h"
+#include "simulator/DataInputBlocks.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,20 +13,11 @@ namespace tarvik::LogicBlocks {
 
 namespace {
 
-/// Folds the data inputs, each exclusive-ored with its mark, into output 0; the first input
-/// error fails the block.
-template <bool start, bool (*combine)(bool, bool)> void gate(BlockContext& context) {
-    bool result = start;
-    for (int k = 0, count = context.dataInputCount(); k < count; ++k) {
-        const BlockContext::Pin input = context.dataInput(k);
-        if (input.state.error != 0) {
-            context.fail(0, input.state.error);
-            return;
-        }
-        result = combine(result, input.markedTruth());
-    }
-    context.setOutput(0, SimValue(result));
-}
+/// An input's truth exclusive-or its mark.
+struct MarkedTruth {
+    using Value = bool;
+    template <typename Pin> static bool of(const Pin& pin) { return pin.markedTruth(); }
+};
 
 bool andOf(bool a, bool b) {
     return a && b;
@@ -35,31 +28,25 @@ bool orOf(bool a, bool b) {
 bool xorOf(bool a, bool b) {
     return a != b;
 }
-
-void notGate(BlockContext& context) {
-    if (context.dataInputCount() == 0) {
-        return;
-    }
-    const BlockContext::Pin input = context.dataInput(0);
-    if (input.state.error != 0) {
-        context.fail(0, input.state.error);
-        return;
-    }
-    context.setOutput(0, SimValue(!input.markedTruth()));
+bool notOf(bool a) {
+    return !a;
 }
 
 /// Output i takes data input i as it is, value type and error code; only a marked bool is
 /// negated.
-void passThrough(BlockContext& context) {
-    const int count = std::min(context.outputCount(), context.dataInputCount());
-    for (int i = 0; i < count; ++i) {
-        BlockContext::Pin input = context.dataInput(i);
-        if (input.inverted && input.state.value.type() == PinDataType::boolean) {
-            input.state.value = SimValue(!input.state.value.isTrue());
+struct PassThrough {
+    template <typename Pins> static void run(Pins& pins) {
+        const int count = std::min(pins.outputCount(), pins.dataInputCount());
+        for (int i = 0; i < count; ++i) {
+            const auto input = pins.dataInput(i);
+            PinState state = input.state;
+            if (input.inverted && state.value.type() == PinDataType::boolean) {
+                state.value = SimValue(!state.value.isTrue());
+            }
+            pins.setOutput(i, state.value, state.error);
         }
-        context.setOutput(i, input.state.value, input.state.error);
     }
-}
+};
 
 enum RsPin { set, reset };
 
@@ -86,11 +73,12 @@ void rsFlipFlop(BlockContext& context) {
 } // namespace
 
 void registerBehaviours(BehaviourRegistry& registry) {
-    registry.add({"And"}, gate<true, andOf>);
-    registry.add({"Or"}, gate<false, orOf>);
-    registry.add({"Xor"}, gate<false, xorOf>);
-    registry.add({"Not"}, notGate);
-    registry.add({"Yes", "Copy"}, passThrough);
+    // The start of a fold is its first input, which is what each gate makes of its identity.
+    addCompilable<FoldInputs<MarkedTruth, andOf, true>>(registry, {"And"});
+    addCompilable<FoldInputs<MarkedTruth, orOf>>(registry, {"Or"});
+    addCompilable<FoldInputs<MarkedTruth, xorOf>>(registry, {"Xor"});
+    addCompilable<MapFirstInput<MarkedTruth, notOf>>(registry, {"Not"});
+    addCompilable<PassThrough>(registry, {"Yes", "Copy"});
     registry.add({"RS"}, rsFlipFlop, {"S", "R"}, rsSettings);
 }
 

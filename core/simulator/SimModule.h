@@ -5,6 +5,7 @@
 #include "project/CatalogView.h"
 #include "project/XmlNode.h"
 #include "simulator/BlockState.h"
+#include "simulator/CompiledBlock.h"
 #include "simulator/PinState.h"
 #include "simulator/PlcMemory.h"
 #include "simulator/SimValue.h"
@@ -45,7 +46,8 @@ struct SimInput {
         : source(std::move(source)), inverted(inverted), type(type), label(std::move(label)) {}
 
     // What a read of the pin needs comes first, so that it touches one cache line.
-    /// The only field that changes while a simulator runs (a user may replace a constant).
+    /// The only field that changes while a simulator runs: a user may replace a constant,
+    /// through Simulator::setInputValue, which keeps the block's compiled form in step.
     SimSource source;
     /// The output a wire source names (nullptr when it does not exist) and, further down, the
     /// module it belongs to; the simulator links both once when it is built.
@@ -130,6 +132,8 @@ struct SimModule {
     /// behaviour reads by name, the first input or else parameter with that label (nullptr
     /// when the block has none).
     Behaviour behaviour = nullptr;
+    /// The behaviour's compiled forms, when it has them.
+    Kernels kernels;
     std::uint32_t settings = 0;
     FlowKind flow = FlowKind::none;
     /// The first input is labelled "En".

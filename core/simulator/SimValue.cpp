@@ -45,6 +45,10 @@ std::int64_t saturatingInt(double value) {
     return static_cast<std::int64_t>(value);
 }
 
+std::int64_t SimValue::roundedFloat(float value) {
+    return saturatingInt(roundHalfEven(value));
+}
+
 SimValue SimValue::fromText(const std::optional<std::string>& text, PinDataType type) {
     std::string normalized(trimBlanks(text ? std::string_view(*text) : std::string_view("0")));
     for (char& c : normalized) {

@@ -69,8 +69,10 @@ public:
 
 private:
     bool truth() const;
-    /// A float as the integer types take it: rounded half to even, then saturated.
-    static std::int64_t roundedFloat(float value) { return saturatingInt(roundHalfEven(value)); }
+    /// A float as the integer types take it: rounded half to even, then saturated. Out of line
+    /// and cold, so that the integer reads inlined into the blocks stay short: the integer
+    /// pins of a running program almost always meet integers.
+    [[gnu::cold]] static std::int64_t roundedFloat(float value);
 
     // The payload as plain bits rather than a union: the compiler then keeps values that are
     // passed around by value in registers.

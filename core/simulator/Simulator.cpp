@@ -13,7 +13,7 @@ namespace tarvik {
 namespace {
 
 /// A thread run that never reaches its end (a compiled loop) is cut here for the tick.
-constexpr int maxVisits = 100000;
+constexpr std::size_t maxVisits = 100000;
 /// How many visits ahead the run loop fetches a module.
 constexpr std::size_t prefetchDistance = 16;
 constexpr std::size_t cacheLine = 64;
@@ -74,9 +74,39 @@ Simulator::Simulator(std::vector<std::unique_ptr<Module>> modules, std::vector<T
             }
         }
         behaviours.attach(*module);
-        m_threadModules[module->thread].push_back(visitOf(*module));
     }
+    buildRunLists();
     m_transientWrites.reserve(16);
+}
+
+void Simulator::buildRunLists() {
+    // The kernel table in run order, thread by thread, so that consecutive compiled visits
+    // have their compiled forms side by side.
+    std::map<std::int64_t, std::vector<Module*>> byThread;
+    for (const auto& module : m_modules) {
+        byThread[module->thread].push_back(module.get());
+    }
+    std::vector<Module*> runOrder;
+    runOrder.reserve(m_modules.size());
+    for (const auto& entry : byThread) {
+        runOrder.insert(runOrder.end(), entry.second.begin(), entry.second.end());
+    }
+    m_kernels = KernelTable(runOrder);
+    std::size_t next = 0;
+    for (const auto& [thread, modules] : byThread) {
+        std::vector<Visit>& visits = m_threadModules[thread];
+        for (Module* module : modules) {
+            visits.push_back(visitOf(*module, m_kernels.block(next++)));
+        }
+        // Backwards, so that each compiled visit counts the compiled visits from it on.
+        for (std::size_t i = visits.size(); i-- > 0;) {
+            if (visits[i].kind == Visit::Kind::compiled) {
+                const bool followed =
+                    i + 1 < visits.size() && visits[i + 1].kind == Visit::Kind::compiled;
+                visits[i].run = followed ? visits[i + 1].run + 1 : 1;
+            }
+        }
+    }
 }
 
 Simulator::Module* Simulator::module(std::int64_t id) const {
@@ -129,16 +159,36 @@ void Simulator::runThreadNow(int threadID) {
     runThread(threadID);
 }
 
-Simulator::Visit Simulator::visitOf(Module& module) {
+Simulator::Visit Simulator::visitOf(Module& module, const CompiledBlock* compiled) {
     Visit::Kind kind = Visit::Kind::plain;
     if (module.jump) {
         kind = Visit::Kind::jump;
     } else if (module.flow != FlowKind::none) {
         kind = Visit::Kind::flow;
+    } else if (compiled != nullptr) {
+        kind = Visit::Kind::compiled;
     } else if (module.isP1 || module.hasEnable) {
         kind = Visit::Kind::guarded;
     }
-    return {&module, kind};
+    return {&module, kind == Visit::Kind::compiled ? compiled : nullptr, 0, kind};
+}
+
+// Fetches what a visit some way ahead will read, and for one half as far ahead what that
+// first fetch has brought in points to.
+inline void Simulator::prefetch(const Visit& far, const Visit& near) {
+    if (far.compiled != nullptr) {
+        __builtin_prefetch(far.compiled->outputs, 1);
+    } else {
+        // A module's hot fields span two cache lines, as modules are not aligned to one.
+        const char* ahead = reinterpret_cast<const char*>(far.module);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + cacheLine);
+    }
+    if (near.compiled == nullptr) {
+        __builtin_prefetch(near.module->inputs.data());
+        __builtin_prefetch(near.module->outputs.data());
+        __builtin_prefetch(near.module->namedPins.data());
+    }
 }
 
 // Both run on every visit: inline, so that the run loop makes no call of its own.
@@ -165,6 +215,22 @@ inline void Simulator::runBlock(Module& module) {
     }
 }
 
+// The checks are those of skips(), on the blocks' compiled operands. No flow block lies
+// between the blocks, so the region cannot change while they run.
+inline void Simulator::runCompiled(const CompiledBlock* blocks, std::size_t count) const {
+    const bool skipping = m_flow.skipping();
+    for (const CompiledBlock *block = blocks, *end = blocks + count; block != end; ++block) {
+        if (skipping && block->isP1) {
+            continue;
+        }
+        if (const CompiledOperand* enable = block->enable;
+            enable != nullptr && !enable->state->value.isTrue(enable->inverted)) {
+            continue;
+        }
+        block->kernel(*block);
+    }
+}
+
 void Simulator::runThread(int threadID) {
     m_flow.startRun();
     const auto found = m_threadModules.find(threadID);
@@ -174,22 +240,22 @@ void Simulator::runThread(int threadID) {
     const Visit* const list = found->second.data();
     const std::size_t size = found->second.size();
     std::size_t position = 0;
-    for (int visits = 0; position < size && visits < maxVisits; ++visits) {
+    for (std::size_t visits = 0; position < size && visits < maxVisits;) {
         // The modules lie apart on the heap: fetch the coming ones while this one runs, the
         // module itself some visits ahead and, once it is there, its pins and outputs.
         if (position + prefetchDistance < size) {
-            // Its hot fields span two cache lines, as modules are not aligned to one.
-            const char* ahead =
-                reinterpret_cast<const char*>(list[position + prefetchDistance].module);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + cacheLine);
-            const Module& coming = *list[position + prefetchDistance / 2].module;
-            __builtin_prefetch(coming.inputs.data());
-            __builtin_prefetch(coming.outputs.data());
-            __builtin_prefetch(coming.namedPins.data());
+            prefetch(list[position + prefetchDistance], list[position + prefetchDistance / 2]);
         }
         const Visit& visit = list[position];
         switch (visit.kind) {
+        case Visit::Kind::compiled: {
+            // The compiled blocks from here on run in one go, as far as the visit cap allows.
+            const std::size_t count = std::min(visit.run, maxVisits - visits);
+            runCompiled(visit.compiled, count);
+            position += count;
+            visits += count;
+            continue;
+        }
         case Visit::Kind::guarded:
             if (skips(*visit.module)) {
                 break;
@@ -203,9 +269,11 @@ void Simulator::runThread(int threadID) {
             break;
         case Visit::Kind::jump:
             position = m_flow.jump(*visit.module, position, m_memory.get());
+            ++visits;
             continue;
         }
         ++position;
+        ++visits;
     }
 }
 
@@ -273,6 +341,7 @@ void Simulator::setInputValue(std::int64_t id, int index, const SimValue& value)
         return;
     }
     input.source = value.converted(input.type);
+    m_kernels.constantChanged(input);
 }
 
 void Simulator::turnEncoder(std::int64_t encoder, std::int64_t steps) {

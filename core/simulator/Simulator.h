@@ -2,6 +2,7 @@
 
 #include "comm/LiveValues.h"
 #include "simulator/FlowControl.h"
+#include "simulator/KernelTable.h"
 #include "simulator/PinState.h"
 #include "simulator/PlcMemory.h"
 #include "simulator/SegmentLatch.h"
@@ -207,17 +208,27 @@ private:
             plain,
             /// A block that a false region or its "En" input may skip.
             guarded,
+            /// A block that runs its kernel, unless a false region or its "En" input skips it.
+            compiled,
             flow,
             jump
         };
         Module* module;
+        /// For the compiled kind: the block's compiled form and how many visits from this one
+        /// on are compiled, their forms following this one in the kernel table.
+        const CompiledBlock* compiled;
+        std::size_t run;
         Kind kind;
     };
 
+    /// Compiles what can be compiled and lists each thread's visits in module order.
+    void buildRunLists();
     /// The module's entry, with the checks a visit of it needs in the order the run makes them.
-    static Visit visitOf(Module& module);
+    static Visit visitOf(Module& module, const CompiledBlock* compiled);
+    static void prefetch(const Visit& far, const Visit& near);
     void runThread(int threadID);
     void runBlock(Module& module);
+    void runCompiled(const CompiledBlock* blocks, std::size_t count) const;
     bool skips(const Module& module) const;
     void mirrorOutput(const Module& module, std::size_t output);
     void undoTransientWrites();
@@ -227,6 +238,7 @@ private:
     std::vector<Thread> m_threads;
     /// Each thread's modules in execution order, built once.
     std::unordered_map<std::int64_t, std::vector<Visit>> m_threadModules;
+    KernelTable m_kernels;
     std::shared_ptr<PlcMemory> m_memory;
     std::string m_profile;
     double m_cycleDelay;

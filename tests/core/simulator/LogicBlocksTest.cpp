@@ -82,13 +82,12 @@ TEST(LogicBlocksTest, NotOfFloatsUsesTheirTruth) {
 TEST(LogicBlocksTest, AnInputErrorFailsAGateUntilTheNextGoodRun) {
     ProjectBuilder b;
     placeGate(b, "Or", {{"1"}, {"1"}, {"0"}});
-    b.add("Fault", 3, 0, 0, 1).node->setAttribute("0", "ORDER");
+    b.add("Glitch", 3, 0, 0, 1).node->setAttribute("0", "ORDER");
     b.wire(3, 0, 2, 3);
     auto sim = b.build();
     sim->step(0);
     EXPECT_EQ(sim->outputValue(2, 0), (PinState{SimValue(false), 5}));
-    // Rewired to a clean source, the next run clears the code.
-    sim->module(2)->inputs[3].source = SimValue(false);
+    // Once the source is clean again, the next run clears the code.
     sim->step(101);
     EXPECT_EQ(sim->outputValue(2, 0), (PinState{SimValue(true), 0}));
 }

@@ -64,6 +64,8 @@ inline const BlockCatalog& testCatalog() {
         defs.push_back(testDef("Poke", {"I:X", "P:V", "O:Y"}));
         // Writes int 4 with error 5 to its output.
         defs.push_back(testDef("Fault", {"O:Q"}));
+        // Writes int 4 with error 5 on its first run, a clean int 0 on every later one.
+        defs.push_back(testDef("Glitch", {"O:Q"}));
         defs.push_back(testDef("Yes", {"I:X:A", "O:Y:A"}));
         defs.push_back(testDef("IntVar", {"I:X", "O:Q"}));
         defs.push_back(testDef("Div", {"I:A", "I:B", "O:Q", "O:R"}));
@@ -94,6 +96,11 @@ inline const BehaviourRegistry& testBehaviours() {
         BehaviourRegistry r;
         LogicBlocks::registerBehaviours(r);
         r.add({"Fault"}, [](BlockContext& c) { c.setOutput(0, SimValue(std::int16_t{4}), 5); });
+        r.add({"Glitch"}, [](BlockContext& c) {
+            const bool first = c.state("runs") == 0;
+            c.setState("runs", 1);
+            c.setOutput(0, SimValue(static_cast<std::int16_t>(first ? 4 : 0)), first ? 5 : 0);
+        });
         const Behaviour count = [](BlockContext& c) {
             c.setState("n", c.state("n") + 1);
             c.setOutput(0, SimValue(static_cast<std::int16_t>(c.state("n"))));

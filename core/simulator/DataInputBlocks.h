@@ -1,0 +1,47 @@
+#pragma once
+
+// The two shapes most blocks that read only their data inputs share, written over the pins'
+// interface (BlockContext or CompiledPins) for addCompilable. A reading says what a family
+// takes from an input: `Reading::Value` and `Reading::of(pin)`.
+
+#include "simulator/SimValue.h"
+
+namespace tarvik {
+
+/// Folds the data inputs in order into output 0: the first input's reading is the start and
+/// each later one is combined into it; no inputs give `empty` (as the reading's type); the
+/// first input error fails the block.
+template <typename Reading, auto combine, int empty = 0> struct FoldInputs {
+    template <typename Pins> static void run(Pins& pins) {
+        using Value = typename Reading::Value;
+        auto result = static_cast<Value>(empty);
+        for (int k = 0, count = pins.dataInputCount(); k < count; ++k) {
+            const auto input = pins.dataInput(k);
+            if (input.state.error != 0) {
+                pins.fail(0, input.state.error);
+                return;
+            }
+            const Value value = Reading::of(input);
+            result = k == 0 ? value : combine(result, value);
+        }
+        pins.setOutput(0, SimValue(result));
+    }
+};
+
+/// Output 0 is `apply` of the first data input's reading; an input error fails the block, and
+/// a block without data inputs is left as it is.
+template <typename Reading, auto apply> struct MapFirstInput {
+    template <typename Pins> static void run(Pins& pins) {
+        if (pins.dataInputCount() == 0) {
+            return;
+        }
+        const auto input = pins.dataInput(0);
+        if (input.state.error != 0) {
+            pins.fail(0, input.state.error);
+            return;
+        }
+        pins.setOutput(0, SimValue(apply(Reading::of(input))));
+    }
+};
+
+} // namespace tarvik

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "simulator/CompiledBlock.h"
+#include "simulator/PinState.h"
+#include "simulator/SimModule.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace tarvik {
+
+/// The compiled forms of a simulator's blocks, with the operands they read and the constants
+/// those point to, each kept in one array in module order, so that a thread's run walks them
+/// forward. Built once; the addresses it hands out stay valid while it lives, moves included.
+class KernelTable {
+public:
+    KernelTable() = default;
+    /// Compiles each module whose behaviour has a kernel, that mirrors no output to a board
+    /// variable and whose inputs ("En" included) are all constants or linked wires. The
+    /// modules' wires must be linked and their behaviours attached.
+    explicit KernelTable(const std::vector<SimModule*>& modules);
+    KernelTable(const KernelTable&) = delete;
+    KernelTable& operator=(const KernelTable&) = delete;
+    KernelTable(KernelTable&&) = default;
+    KernelTable& operator=(KernelTable&&) = default;
+
+    /// The compiled form of modules[index]; nullptr when it runs through its behaviour. The
+    /// forms of modules next to each other lie next to each other.
+    const CompiledBlock* block(std::size_t index) const;
+    /// Takes an input's new constant into the operand that reads it, if one does.
+    void constantChanged(const SimInput& input);
+
+private:
+    /// A constant input, the operand holding its copy and, for an "En" input, the block it
+    /// enables.
+    struct ConstantInput {
+        const SimInput* input;
+        CompiledOperand* operand;
+        CompiledBlock* enables;
+    };
+
+    static bool compilable(const SimModule& module);
+    /// The block checks its "En" operand only while the operand can be false.
+    static void updateEnable(CompiledBlock& block, const CompiledOperand& enable);
+
+    std::vector<CompiledBlock> m_blocks;
+    std::vector<CompiledOperand> m_operands;
+    std::vector<ConstantInput> m_constants;
+    /// Per module, one more than the index of its compiled form; 0 when it has none.
+    std::vector<std::size_t> m_blockOf;
+};
+
+} // namespace tarvik

@@ -1,0 +1,169 @@
+// The compiled forms of the data-input blocks held to their behaviours: one project run side by
+// side by a simulator that compiles what it can and by one whose registry has no kernels.
+
+#include "DeviceProject.h"
+
+#include "simulator/BehaviourRegistry.h"
+#include "simulator/KernelTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarvik {
+namespace {
+
+using testing::DeviceProject;
+
+std::unique_ptr<Simulator> simulate(const QvnProject& project,
+                                    const BehaviourRegistry* behaviours = nullptr) {
+    SimServices services;
+    services.profiles = &testing::oneThreadProfiles();
+    services.behaviours = behaviours;
+    return SimulatorBuilder::build(project, testing::shippedCatalog(), services);
+}
+
+std::vector<SimModule*> modulesOf(const Simulator& sim) {
+    std::vector<SimModule*> modules;
+    for (const auto& module : sim.modules()) {
+        modules.push_back(module.get());
+    }
+    return modules;
+}
+
+/// Input `index` of a placed block holds the constant text.
+void setConstant(DeviceProject& p, std::int64_t id, int index, std::string value) {
+    testing::setPin(*p.project.module(id), "IN_PINS", index, "VALUE", std::move(value));
+}
+
+TEST(CompiledBlocksTest, CompiledBlocksMatchTheirBehavioursStepByStep) {
+    DeviceProject p;
+    const std::int64_t b1 = p.add("BoolVar");
+    const std::int64_t b2 = p.add("BoolVar");
+    const std::int64_t i1 = p.add("IntVar");
+    const std::int64_t i2 = p.add("IntVar");
+    const std::int64_t l1 = p.add("LongVar");
+    const std::int64_t f1 = p.add("FloatVar");
+    // Error 3 whenever i2 is 0, for the blocks downstream to pass on.
+    const std::int64_t div = p.add("Div");
+    p.wire(i1, 0, div, "A");
+    p.wire(i2, 0, div, "B");
+
+    const std::int64_t andGate = p.add("And");
+    p.wire(b1, 0, andGate, 1);
+    p.wire(div, 0, andGate, 2);
+    const std::int64_t orGate = p.add("Or");
+    p.wire(b1, 0, orGate, 1);
+    p.invert(orGate, "X");
+    // Enabled by a wire.
+    const std::int64_t xorGate = p.add("Xor");
+    p.wire(b2, 0, xorGate, 0);
+    p.wire(b1, 0, xorGate, 1);
+    p.wire(b2, 0, xorGate, 2);
+    const std::int64_t notGate = p.add("Not");
+    p.wire(xorGate, 0, notGate, 1);
+    const std::int64_t iadd = p.add("IAdd");
+    p.wire(i1, 0, iadd, 1);
+    p.wire(div, 0, iadd, 2);
+    // Reads its own output: counts up by 12345 and wraps.
+    const std::int64_t counter = p.add("IAdd");
+    p.wire(counter, 0, counter, 1);
+    setConstant(p, counter, 2, "12345");
+    const std::int64_t isub = p.add("ISub");
+    p.wire(i1, 0, isub, 1);
+    setConstant(p, isub, 2, "7");
+    const std::int64_t imul = p.add("IMul");
+    p.wire(i1, 0, imul, "A");
+    p.wire(i2, 0, imul, "B");
+    const std::int64_t ineg = p.add("INeg");
+    p.wire(iadd, 0, ineg, 1);
+    const std::int64_t ladd = p.add("LAdd");
+    p.wire(l1, 0, ladd, 1);
+    p.wire(i1, 0, ladd, 2);
+    const std::int64_t fadd = p.add("FAdd");
+    p.wire(f1, 0, fadd, 1);
+    p.wire(i2, 0, fadd, 2);
+    const std::int64_t fdiv = p.add("FDiv");
+    p.wire(f1, 0, fdiv, 1);
+    p.wire(i2, 0, fdiv, 2);
+    const std::int64_t bits = p.add("Bits2Int");
+    p.wire(b1, 0, bits, 1);
+    p.wire(b2, 0, bits, 2);
+    p.invert(bits, "B");
+    setConstant(p, bits, 3, "1");
+    const std::int64_t yes = p.add("Yes");
+    p.wire(f1, 0, yes, 0);
+    const std::int64_t copy = p.add("Copy");
+    p.wire(div, 0, copy, 1);
+    // Counts only while the region is true.
+    const std::int64_t ifBlock = p.add("If");
+    p.wire(b2, 0, ifBlock, 0);
+    const std::int64_t guarded = p.add("IAdd");
+    p.wire(guarded, 0, guarded, 1);
+    setConstant(p, guarded, 2, "1");
+    p.add("EndIf");
+    const std::vector<std::int64_t> checked = {andGate, orGate, xorGate, notGate, iadd,
+                                               counter, isub,   imul,    ineg,    ladd,
+                                               fadd,    fdiv,   bits,    yes,     copy,
+                                               guarded};
+
+    const BehaviourRegistry behavioursOnly = BehaviourRegistry::shared().withoutKernels();
+    const std::unique_ptr<Simulator> compiled = simulate(p.project);
+    const std::unique_ptr<Simulator> reference = simulate(p.project, &behavioursOnly);
+    for (int k = 0; k < 40; ++k) {
+        for (Simulator* sim : {compiled.get(), reference.get()}) {
+            sim->setUserValue(b1, 0, SimValue(k % 2 == 1));
+            sim->setUserValue(b2, 0, SimValue(k / 2 % 2 == 1));
+            sim->setUserValue(i1, 0, SimValue(static_cast<std::int16_t>(k * 1700 - 30000)));
+            sim->setUserValue(i2, 0, SimValue(static_cast<std::int16_t>(k % 3 == 0 ? 0 : k - 20)));
+            sim->setUserValue(l1, 0, SimValue(std::int32_t{k * 99991}));
+            sim->setUserValue(f1, 0, SimValue(static_cast<float>(k) * 0.75f + 0.5f));
+            // Constants the user changes while the program runs: an enable and a data input.
+            if (k == 10 || k == 20) {
+                sim->setInputValue(copy, 0, SimValue(k == 20));
+            }
+            if (k == 15) {
+                sim->setInputValue(isub, 2, SimValue(std::int16_t{-3}));
+            }
+            // A forced output is shown until the block runs again.
+            if (k == 25) {
+                sim->setUserValue(iadd, 0, SimValue(std::int16_t{99}));
+            }
+            sim->step(101.0 * k);
+        }
+        for (const std::int64_t id : checked) {
+            const SimModule& ours = *compiled->module(id);
+            const SimModule& theirs = *reference->module(id);
+            ASSERT_EQ(ours.outputs, theirs.outputs) << ours.type << " " << id << " at step " << k;
+        }
+    }
+}
+
+TEST(CompiledBlocksTest, OnlyDataInputBlocksOfConstantsAndWiresAreCompiled) {
+    DeviceProject p;
+    const std::int64_t i1 = p.add("IntVar");
+    const std::int64_t constants = p.add("IAdd");
+    const std::int64_t wired = p.add("Xor");
+    p.wire(i1, 0, wired, 1);
+    // Named pins and block state stay with the behaviours.
+    p.add("Div");
+    p.add("Timer");
+    const std::unique_ptr<Simulator> sim = simulate(p.project);
+    const BehaviourRegistry behavioursOnly = BehaviourRegistry::shared().withoutKernels();
+    const std::unique_ptr<Simulator> reference = simulate(p.project, &behavioursOnly);
+
+    const std::vector<SimModule*> modules = modulesOf(*sim);
+    const KernelTable table(modules);
+    const KernelTable none(modulesOf(*reference));
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        const std::int64_t id = modules[i]->id;
+        EXPECT_EQ(table.block(i) != nullptr, id == constants || id == wired) << modules[i]->type;
+        EXPECT_EQ(none.block(i), nullptr) << modules[i]->type;
+    }
+}
+
+} // namespace
+} // namespace tarvik
