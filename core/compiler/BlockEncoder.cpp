@@ -9,6 +9,7 @@
 #include "simulator/TarvikDevices.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,11 +40,11 @@ int pinsOf(const CodeLayout& layout, std::string_view io) {
 /// The inputs after the enable input whose INVERTED is exactly "True", one bit each; a record
 /// without inverted inputs says so in header bit 14 instead of writing the mask.
 void inversionMask(RecordWriter& record, bool hasEnable) {
-    const std::vector<QvnPin>& pins = record.inputPins();
+    const std::span<const PinValue> pins = record.inputPins();
     const std::size_t first = hasEnable ? 1 : 0;
     std::uint64_t mask = 0;
     for (std::size_t i = first; i < pins.size() && i - first < 64; ++i) {
-        if (pins[i].node->attribute("INVERTED") == "True") {
+        if (pins[i].inverted) {
             mask |= std::uint64_t{1} << (i - first);
         }
     }
@@ -125,8 +126,8 @@ void timerMode(RecordWriter& record) {
     if (mode == 2 || mode == 3) {
         record.addHeaderBits(0x0800);
     }
-    const std::vector<QvnPin>& inputs = record.inputPins();
-    if (inputs.size() >= 2 && inputs[1].node->boolAttribute("INVERTED") == true) {
+    const std::span<const PinValue> inputs = record.inputPins();
+    if (inputs.size() >= 2 && inputs[1].inverted) {
         record.addHeaderBits(0x2000);
     }
 }

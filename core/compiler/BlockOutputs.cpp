@@ -138,11 +138,11 @@ std::vector<BlockOutputs::Output> BlockOutputs::build(const FlatModule& module) 
 }
 
 PinDataType BlockOutputs::outputType(const ModuleKey& key, std::string_view out, int depth) {
-    if (depth >= maxDepth) {
-        return PinDataType::integer;
-    }
-    const FlatModule* module = m_context.flatModule(key);
-    if (!module) {
+    return outputTypeOf(m_context.flatModule(key), out, depth);
+}
+
+PinDataType BlockOutputs::outputTypeOf(const FlatModule* module, std::string_view out, int depth) {
+    if (depth >= maxDepth || !module) {
         return PinDataType::integer;
     }
     if (module->type == "Yes") {
@@ -172,7 +172,7 @@ PinDataType BlockOutputs::sourceType(const FlatModule& module, int pin, int dept
     if (!source || !source->isWire()) {
         return PinDataType::integer;
     }
-    return outputType(source->wire.key, source->wire.out, depth);
+    return outputTypeOf(m_context.addressedModule(source->wire), source->wire.out, depth);
 }
 
 } // namespace tarvik

@@ -30,6 +30,8 @@ public:
 
 private:
     std::vector<Output> build(const FlatModule& module);
+    /// The type of one named output of a flat block (none: int).
+    PinDataType outputTypeOf(const FlatModule* module, std::string_view out, int depth);
     PinDataType sourceType(const FlatModule& module, int pin, int depth);
 
     CompileContext& m_context;

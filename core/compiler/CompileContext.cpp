@@ -34,7 +34,7 @@ void CompileContext::indexFlat() {
            std::all_of(m_flatVars.begin(), m_flatVars.end(),
                        [](const OutputVars& vars) { return vars.empty(); }) &&
            "the blocks are indexed before any of them gets variables");
-    m_outputs.assign(flat.size(), std::nullopt);
+    m_outputs.assign(flat.size(), nullptr);
     std::size_t slots = 16;
     while (slots < 2 * flat.size()) {
         slots *= 2;
@@ -42,7 +42,7 @@ void CompileContext::indexFlat() {
     m_keySlots.assign(slots, KeySlot{0, noBlock});
     m_firstWithKey.resize(flat.size());
     for (std::size_t i = 0; i < flat.size(); ++i) {
-        const std::size_t hash = ModuleKeyHash()(flat[i].key);
+        const std::size_t hash = flat[i].keyHash;
         KeySlot& slot = m_keySlots[findSlot(flat[i].key, hash)];
         if (slot.block == noBlock) {
             slot = {hash, i};
@@ -71,8 +71,20 @@ std::optional<std::size_t> CompileContext::firstWithKey(const ModuleKey& key) co
     return block == noBlock ? std::nullopt : std::optional(block);
 }
 
+std::optional<std::size_t> CompileContext::firstWithKey(const OutputAddress& address) const {
+    if (address.flatPosition < m_firstWithKey.size()) {
+        return m_firstWithKey[address.flatPosition];
+    }
+    return firstWithKey(address.key);
+}
+
 const FlatModule* CompileContext::flatModule(const ModuleKey& key) const {
     const std::optional<std::size_t> at = firstWithKey(key);
+    return at ? &flat[*at] : nullptr;
+}
+
+const FlatModule* CompileContext::addressedModule(const OutputAddress& address) const {
+    const std::optional<std::size_t> at = firstWithKey(address);
     return at ? &flat[*at] : nullptr;
 }
 
@@ -131,11 +143,17 @@ std::optional<VarRef> CompileContext::variable(const FlatModule& module,
     return entry(findOutputVars(module), out);
 }
 
+std::optional<VarRef> CompileContext::variable(const OutputAddress& address) const {
+    const std::optional<std::size_t> at = firstWithKey(address);
+    // A key outside `flat` may still have variables of its own.
+    return at ? entry(&m_flatVars[*at], address.out) : variable(address.key, address.out);
+}
+
 std::optional<VarRef> CompileContext::variable(const std::optional<Resolved>& source) const {
     if (!source || !source->isWire()) {
         return std::nullopt;
     }
-    return variable(source->wire.key, source->wire.out);
+    return variable(source->wire);
 }
 
 const ResolvedPins& CompileContext::resolvedPins(const QvnModule& module) {
@@ -165,10 +183,7 @@ std::optional<std::size_t> CompileContext::flatPosition(const FlatModule& module
 
 const std::vector<BlockOutput>* CompileContext::knownOutputs(const FlatModule& module) const {
     const std::optional<std::size_t> at = flatPosition(module);
-    if (!at || *at >= m_outputs.size() || !m_outputs[*at]) {
-        return nullptr;
-    }
-    return &*m_outputs[*at];
+    return at && *at < m_outputs.size() ? m_outputs[*at] : nullptr;
 }
 
 const std::vector<BlockOutput>& CompileContext::keepOutputs(const FlatModule& module,
@@ -176,9 +191,14 @@ const std::vector<BlockOutput>& CompileContext::keepOutputs(const FlatModule& mo
     const std::optional<std::size_t> at = flatPosition(module);
     if (!at || *at >= m_outputs.size()) {
         // A block from elsewhere (a copy) has no place in the table.
-        return m_otherOutputs.emplace_back(std::move(outputs));
+        return m_outputLists.emplace_back(std::move(outputs));
     }
-    return m_outputs[*at].emplace(std::move(outputs));
+    const std::vector<BlockOutput>*& last = m_lastOutputs[module.def];
+    if (last == nullptr || *last != outputs) {
+        last = &m_outputLists.emplace_back(std::move(outputs));
+    }
+    m_outputs[*at] = last;
+    return *last;
 }
 
 } // namespace tarvik

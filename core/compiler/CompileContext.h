@@ -47,10 +47,17 @@ struct CompileContext {
     std::vector<std::string> errors;
 
     std::vector<FlatModule> flat;
-    /// What the resolvers of `flat` refer to; kept for as long as `flat`.
+    /// What the resolvers, name prefixes, names and pin values of `flat` refer to; kept for as
+    /// long as `flat`.
     std::shared_ptr<const void> resolverData;
+    /// A macro block on the project's own pages: its ID and the dotted name of each of its
+    /// output pins, as `aliases` names them.
+    struct TopMacro {
+        std::int64_t id = 0;
+        std::vector<std::string> outputNames;
+    };
     /// The macro blocks on the project's own pages, in document order.
-    std::vector<QvnModule> topMacros;
+    std::vector<TopMacro> topMacros;
     /// Dotted macro output name -> the output inside the macro that feeds it.
     std::unordered_map<std::string, OutputAddress> aliases;
     /// CONSTANT_ID text -> operand word.
@@ -77,6 +84,8 @@ struct CompileContext {
     void indexFlat();
     /// The first flat block with that key; nullptr when none.
     const FlatModule* flatModule(const ModuleKey& key) const;
+    /// The first flat block with the address's key, found by its position when it has one.
+    const FlatModule* addressedModule(const OutputAddress& address) const;
 
     /// The variables of a block by output name, created empty on first use; blocks with one
     /// key share them, and a key outside `flat` gets its own.
@@ -88,6 +97,8 @@ struct CompileContext {
     /// The variable of a named output; none when the block or the output has none.
     std::optional<VarRef> variable(const ModuleKey& key, std::string_view out) const;
     std::optional<VarRef> variable(const FlatModule& module, std::string_view out) const;
+    /// The variable at an output address, its block found by position when it has one.
+    std::optional<VarRef> variable(const OutputAddress& address) const;
     /// The variable a resolved wire brings; none for a constant or an output without one.
     std::optional<VarRef> variable(const std::optional<Resolved>& source) const;
     /// The pins the block really has on the compiler's profile, computed once per block; their
@@ -119,13 +130,17 @@ private:
     std::size_t findSlot(const ModuleKey& key, std::size_t hash) const;
     /// The position of the first block of `flat` with that key.
     std::optional<std::size_t> firstWithKey(const ModuleKey& key) const;
+    std::optional<std::size_t> firstWithKey(const OutputAddress& address) const;
     /// Position in `flat` of a block of `flat`; none for a block that is not one of them.
     std::optional<std::size_t> flatPosition(const FlatModule& module) const;
 
-    /// By position in `flat`.
-    std::vector<std::optional<std::vector<BlockOutput>>> m_outputs;
-    /// Lists of blocks that are not in `flat` (copies); kept so that references stay valid.
-    std::deque<std::vector<BlockOutput>> m_otherOutputs;
+    /// By position in `flat`: the block's outputs list, nullptr until worked out. Blocks with
+    /// equal lists share one, so that a large program keeps a handful of lists.
+    std::vector<const std::vector<BlockOutput>*> m_outputs;
+    /// The lists, at fixed addresses; also those of blocks that are not in `flat` (copies).
+    std::deque<std::vector<BlockOutput>> m_outputLists;
+    /// The list kept last for a definition's blocks: the next one of them mostly has it too.
+    std::unordered_map<const BlockDef*, const std::vector<BlockOutput>*> m_lastOutputs;
 };
 
 } // namespace tarvik

@@ -45,20 +45,37 @@ std::optional<std::uint16_t> OperandEncoder::operand(const FlatModule& module, i
                                                      bool isParam, const QvnPin* node,
                                                      std::uint16_t flag, int defaultValue,
                                                      std::uint16_t& header) {
+    if (node == nullptr) {
+        return operandOf(module, pin, isParam, nullptr, flag, defaultValue, header);
+    }
+    const PinValue values = PinValue::read(*node);
+    return operandOf(module, pin, isParam, &values, flag, defaultValue, header);
+}
+
+std::optional<std::uint16_t> OperandEncoder::operandOf(const FlatModule& module, int pin,
+                                                       bool isParam, const PinValue* values,
+                                                       std::uint16_t flag, int defaultValue,
+                                                       std::uint16_t& header) {
     const std::optional<Resolved> source = module.resolve(pin, isParam);
     if (auto ref = m_context.variable(source)) {
         return ref->operand();
     }
-    const QvnPin* element = source && !source->isWire() ? &*source->constant : node;
+    // Inside a macro an unwired pin takes the value of the macro block's own pin.
+    PinValue macroPin;
+    const PinValue* element = values;
+    if (source && !source->isWire()) {
+        macroPin = PinValue::read(*source->constant);
+        element = &macroPin;
+    }
     std::string text = std::to_string(defaultValue);
     if (element) {
-        if (auto id = element->node->attribute("CONSTANT_ID")) {
-            auto constant = m_context.constants.find(*id);
+        if (element->constantID) {
+            auto constant = m_context.constants.find(*element->constantID);
             if (constant != m_context.constants.end()) {
                 return constant->second;
             }
         }
-        text = element->value().value_or(text);
+        text = element->value.value_or(text);
     }
     const double value = BlockAttributes::parseDecimalValue(text).value_or(0.0);
     const bool whole = std::isfinite(value) && std::trunc(value) == value;

@@ -2,6 +2,7 @@
 
 #include "compiler/CompileContext.h"
 #include "compiler/FlatModule.h"
+#include "compiler/PinValue.h"
 #include "project/QvnPin.h"
 
 #include <cstdint>
@@ -29,6 +30,10 @@ public:
     std::optional<std::uint16_t> operand(const FlatModule& module, int pin, bool isParam,
                                          const QvnPin* node, std::uint16_t flag, int defaultValue,
                                          std::uint16_t& header);
+    /// As operand(), with the values of the block's own element for the pin read already.
+    std::optional<std::uint16_t> operandOf(const FlatModule& module, int pin, bool isParam,
+                                           const PinValue* values, std::uint16_t flag,
+                                           int defaultValue, std::uint16_t& header);
     /// The operand of a float literal; equal bit patterns share one literal.
     std::uint16_t floatLiteral(float value);
 

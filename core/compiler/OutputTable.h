@@ -22,6 +22,8 @@ public:
     const_iterator end() const { return m_entries.end(); }
     std::size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
+    /// Makes room for that many entries at once, so that filling the table allocates once.
+    void reserve(std::size_t count) { m_entries.reserve(count); }
 
     const_iterator find(std::string_view name) const;
     bool contains(std::string_view name) const { return find(name) != end(); }

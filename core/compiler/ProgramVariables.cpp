@@ -27,7 +27,9 @@ void topLevelVariables(CompileContext& context, CompiledProgram& program) {
         // keeping the pins of every block for it would hold them all until the end.
         const std::vector<ResolvedPin> labels =
             context.catalog.resolvedPins(module.module, context.profile, &context.profiles).outputs;
-        const std::string name = module.module.name();
+        const std::string name(module.name);
+        // A top-level block's key is its own ID.
+        const std::int64_t id = module.key.front();
         for (const auto& [out, ref] : *table) {
             const std::optional<std::int64_t> i = visibleNumber(out);
             if (!i || *i < 0 || *i > std::numeric_limits<int>::max()) {
@@ -37,35 +39,31 @@ void topLevelVariables(CompileContext& context, CompiledProgram& program) {
                 program.variables.push_back(
                     {name + "." + labels[static_cast<std::size_t>(*i)].label, ref});
             }
-            program.outputs[module.module.id()][static_cast<int>(*i)] = ref;
+            program.outputs[id][static_cast<int>(*i)] = ref;
         }
     }
 }
 
 void aliasVariables(const CompileContext& context, CompiledProgram& program) {
     for (const auto& [alias, source] : context.aliases) {
-        if (auto ref = context.variable(source.key, source.out)) {
+        if (auto ref = context.variable(source)) {
             program.variables.push_back({alias, *ref});
         }
     }
 }
 
 void macroOutputs(CompileContext& context, CompiledProgram& program) {
-    for (const QvnModule& module : context.topMacros) {
-        const std::vector<QvnPin> pins = module.outputPins();
-        for (std::size_t i = 0; i < pins.size(); ++i) {
-            const std::string name =
-                module.name() + "." + pins[i].pinName().value_or(std::to_string(i));
-            auto alias = context.aliases.find(name);
+    for (const CompileContext::TopMacro& macro : context.topMacros) {
+        for (std::size_t i = 0; i < macro.outputNames.size(); ++i) {
+            auto alias = context.aliases.find(macro.outputNames[i]);
             if (alias == context.aliases.end()) {
                 continue;
             }
-            const std::optional<VarRef> ref =
-                context.variable(alias->second.key, alias->second.out);
+            const std::optional<VarRef> ref = context.variable(alias->second);
             if (!ref) {
                 continue;
             }
-            const std::int64_t id = module.id();
+            const std::int64_t id = macro.id;
             program.outputs[id][static_cast<int>(i)] = *ref;
             const ModuleKey& key = alias->second.key;
             if (std::find(key.begin(), key.end(), id) == key.end()) {

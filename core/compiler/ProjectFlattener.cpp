@@ -7,7 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <tuple>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -18,6 +18,7 @@ namespace {
 /// One block of the project with its definition looked up and the attributes the flattening
 /// needs read in one visit, so that later steps need not go back to the element.
 struct IndexedBlock {
+    /// Borrowed from the context's project, like the elements of every table here.
     QvnModule module;
     const BlockDef* def = nullptr;
     std::string type;
@@ -26,6 +27,8 @@ struct IndexedBlock {
     std::int64_t id = 0;
     /// THREAD_ID, which only blocks of the top page use.
     std::int64_t thread = 0;
+    /// NAME, which messages and macro prefixes show.
+    std::string name;
     /// MACRO_NAME of a "Macro" block, else empty.
     std::string macroName;
     /// A "Macro IO" block with KIND "1" (the macro's outputs) or "2" (its parameters).
@@ -33,6 +36,17 @@ struct IndexedBlock {
     bool paramSide = false;
     /// The element's pins by PinKind, counted in the same visit.
     std::array<std::uint32_t, 3> pinCounts{};
+    /// The block's page (0 the project's own pages, then the macro pages in turn) and its
+    /// position among the page's blocks in program order.
+    std::size_t page = 0;
+    std::size_t pageIndex = 0;
+    /// Where the values of its input and parameter pins start in `Tables::pinValues`, and for
+    /// a "Macro" block where its pins start in `Tables::macroPins`.
+    std::size_t firstPinValue = 0;
+    std::size_t firstMacroPin = 0;
+    /// The wires into the block (shared by the blocks with its ID): a range of `Tables::wires`.
+    std::size_t firstWire = 0;
+    std::size_t wireCount = 0;
 };
 
 /// A scope's blocks in program order; they live in the tables.
@@ -41,25 +55,30 @@ using BlockList = std::vector<const IndexedBlock*>;
 /// Flat blocks beyond this many are not reserved ahead: the vector grows as usual.
 constexpr std::size_t maxReserved = std::size_t{1} << 22;
 
-/// The pin a wire feeds: block ID, pin number, 1 for a parameter pin else 0.
-using WireKey = std::tuple<std::int64_t, std::int64_t, int>;
+constexpr std::size_t noBlock = static_cast<std::size_t>(-1);
 
-struct WireKeyHash {
-    std::size_t operator()(const WireKey& key) const noexcept {
-        const auto [id, pin, side] = key;
-        return std::hash<std::int64_t>()(id) * 31 + std::hash<std::int64_t>()(pin) * 2 +
-               static_cast<std::size_t>(side);
-    }
+/// One wire into a pin of a block, with the block that feeds it looked up once.
+struct Wire {
+    std::int64_t pin = 0;
+    /// 1 for a parameter pin, else 0.
+    int side = 0;
+    /// Position in `Tables::blocks` of the feeding block; noBlock when no block has its ID.
+    std::size_t source = noBlock;
+    std::int64_t sourcePin = 0;
 };
 
 /// The tables every resolver reads; shared by the resolvers so they outlive flatten().
 struct Tables {
     /// Every block of the project, in document order; read once, never changed afterwards.
     std::vector<IndexedBlock> blocks;
-    /// ID -> position in `blocks`; the first of two blocks with one ID stays.
-    std::unordered_map<std::int64_t, std::size_t> byID;
-    /// Fed pin -> (feeding block ID, its output pin).
-    std::unordered_map<WireKey, std::pair<std::int64_t, std::int64_t>, WireKeyHash> wires;
+    /// The wires grouped by the block they feed, each group in document order, so that a
+    /// block's pins are resolved from one short contiguous run.
+    std::vector<Wire> wires;
+    /// The values of every block's input and parameter pins, read while its element is at hand.
+    std::vector<PinValue> pinValues;
+    /// The input pins, then the parameter pins, of every "Macro" block: the values the blocks
+    /// inside its macro take for the pins nothing feeds.
+    std::vector<QvnPin> macroPins;
 };
 
 /// Macro block ID -> output index -> the source inside that macro; one per scope, filled
@@ -70,15 +89,45 @@ using MacroOutputs = std::map<std::int64_t, std::map<std::int64_t, Resolved>>;
 struct Scope {
     std::shared_ptr<const Tables> tables;
     ModuleKey keyPrefix;
+    /// The NAME of each enclosing macro block followed by ".": the prefix of the scope's blocks.
+    std::string namePrefix;
     std::shared_ptr<MacroOutputs> outs;
     PinResolver inputs;
     PinResolver params;
+    /// The page of the scope's blocks and, once each has been expanded, its position in `flat`.
+    std::size_t page = 0;
+    std::vector<std::size_t> positions;
+
+    /// Where the block went in `flat` when it is one of the scope's own blocks and has been
+    /// expanded already.
+    std::size_t flatPosition(const IndexedBlock& block) const {
+        const bool own = block.page == page && block.pageIndex < positions.size();
+        return own ? positions[block.pageIndex] : OutputAddress::unknownPosition;
+    }
 };
 
 /// Every scope of one flattening, at fixed addresses. The context keeps it for as long as
 /// `flat`, so a block's resolver holds a plain pointer and fits in the function object itself
 /// (one allocation less per block, and nothing to count when the blocks go).
 using Scopes = std::deque<Scope>;
+
+/// An element without a share in it. The context's project owns every element for as long as
+/// the flattened blocks live, and a share would write to the element's count for every block
+/// and again when the blocks go, long after the element was last read.
+XmlNodePtr borrowed(const XmlNodePtr& node) {
+    return XmlNodePtr(XmlNodePtr(), node.get());
+}
+
+/// The dotted name of output `index` of a macro block whose blocks have that name prefix: the
+/// pin's PIN_NAME, else its number.
+std::string outputAlias(const std::string& prefix, const std::vector<QvnPin>& pins,
+                        std::int64_t index) {
+    std::string pinName = std::to_string(index);
+    if (index >= 0 && index < static_cast<std::int64_t>(pins.size())) {
+        pinName = pins[static_cast<std::size_t>(index)].pinName().value_or(pinName);
+    }
+    return prefix + pinName;
+}
 
 /// The key of block id in a scope with that key prefix, made in one allocation.
 ModuleKey keyIn(const ModuleKey& prefix, std::int64_t id) {
@@ -89,19 +138,24 @@ ModuleKey keyIn(const ModuleKey& prefix, std::int64_t id) {
     return key;
 }
 
-/// Where pin n of block id in a scope gets its value; none when nothing feeds it.
-std::optional<Resolved> resolveIn(const Scope& scope, std::int64_t id, std::int64_t pin,
+/// Where pin n of a block in a scope gets its value; none when nothing feeds it.
+std::optional<Resolved> resolveIn(const Scope& scope, const IndexedBlock& block, std::int64_t pin,
                                   bool isParam) {
-    auto wire = scope.tables->wires.find({id, pin, isParam ? 1 : 0});
-    if (wire == scope.tables->wires.end()) {
+    const int side = isParam ? 1 : 0;
+    const Wire* wire = nullptr;
+    for (std::size_t i = block.firstWire; i < block.firstWire + block.wireCount; ++i) {
+        const Wire& each = scope.tables->wires[i];
+        // A later wire into the same pin replaces the earlier one.
+        if (each.pin == pin && each.side == side) {
+            wire = &each;
+        }
+    }
+    if (wire == nullptr || wire->source == noBlock) {
         return std::nullopt;
     }
-    const auto [sourceID, sourcePin] = wire->second;
-    auto found = scope.tables->byID.find(sourceID);
-    if (found == scope.tables->byID.end()) {
-        return std::nullopt;
-    }
-    const IndexedBlock& source = scope.tables->blocks[found->second];
+    const std::int64_t sourcePin = wire->sourcePin;
+    const IndexedBlock& source = scope.tables->blocks[wire->source];
+    const std::int64_t sourceID = source.id;
     const std::string& type = source.type;
     if (type == "Macro IO") {
         return source.paramSide ? scope.params(sourcePin, true) : scope.inputs(sourcePin, false);
@@ -117,29 +171,41 @@ std::optional<Resolved> resolveIn(const Scope& scope, std::int64_t id, std::int6
         }
         return out->second;
     }
-    return Resolved::fromWire({keyIn(scope.keyPrefix, sourceID), "v" + std::to_string(sourcePin)});
+    return Resolved::fromWire({keyIn(scope.keyPrefix, sourceID), "v" + std::to_string(sourcePin),
+                               scope.flatPosition(source)});
 }
 
-PinResolver regularResolver(const Scope* scope, std::int64_t id) {
-    return
-        [scope, id](std::int64_t pin, bool isParam) { return resolveIn(*scope, id, pin, isParam); };
-}
-
-/// The resolver the blocks inside macro block M use for M's input (or parameter) pins: what
-/// feeds M's pin outside, else the pin's own value.
-PinResolver macroSideResolver(const Scope* outer, const QvnModule& macro, bool paramSide) {
-    const std::int64_t id = macro.id();
-    std::vector<QvnPin> pins = paramSide ? macro.paramPins() : macro.inputPins();
-    return [outer, id, pins = std::move(pins), paramSide](std::int64_t pin,
-                                                          bool) -> std::optional<Resolved> {
-        if (auto outside = resolveIn(*outer, id, pin, paramSide)) {
-            return outside;
-        }
-        if (pin >= 0 && pin < static_cast<std::int64_t>(pins.size())) {
-            return Resolved::fromConstant(pins[static_cast<std::size_t>(pin)]);
-        }
-        return std::nullopt;
+PinResolver regularResolver(const Scope* scope, const IndexedBlock* block) {
+    return [scope, block](std::int64_t pin, bool isParam) {
+        return resolveIn(*scope, *block, pin, isParam);
     };
+}
+
+/// Where input (or parameter) pin n of macro block M gets its value for the blocks inside M:
+/// what feeds the pin outside, else the pin's own value.
+std::optional<Resolved> macroSide(const Scope& outer, const IndexedBlock& macro, std::int64_t pin,
+                                  bool paramSide) {
+    if (auto outside = resolveIn(outer, macro, pin, paramSide)) {
+        return outside;
+    }
+    const std::size_t inputs = macro.pinCounts[static_cast<std::size_t>(PinKind::input)];
+    const std::size_t count =
+        paramSide ? macro.pinCounts[static_cast<std::size_t>(PinKind::parameter)] : inputs;
+    if (pin >= 0 && static_cast<std::size_t>(pin) < count) {
+        const std::size_t at = macro.firstMacroPin + (paramSide ? inputs : 0);
+        return Resolved::fromConstant(outer.tables->macroPins[at + static_cast<std::size_t>(pin)]);
+    }
+    return std::nullopt;
+}
+
+/// The resolver the blocks inside macro block M use for M's input (or parameter) pins. One
+/// lambda per side, so that each holds two pointers and fits in the function object itself.
+PinResolver macroSideResolver(const Scope* outer, const IndexedBlock* macro, bool paramSide) {
+    if (paramSide) {
+        return
+            [outer, macro](std::int64_t pin, bool) { return macroSide(*outer, *macro, pin, true); };
+    }
+    return [outer, macro](std::int64_t pin, bool) { return macroSide(*outer, *macro, pin, false); };
 }
 
 class Flattening {
@@ -155,28 +221,37 @@ public:
         m_scopes = scopes.get();
         m_context.resolverData = std::move(scopes);
         const PinResolver none = [](std::int64_t, bool) { return std::optional<Resolved>(); };
-        const Scope& top = m_scopes->emplace_back(
-            Scope{m_tables, {}, std::make_shared<MacroOutputs>(), none, none});
+        Scope& top = m_scopes->emplace_back(
+            Scope{m_tables, {}, "", std::make_shared<MacroOutputs>(), none, none, 0, {}});
         m_context.flat.reserve(std::min(flatCount(m_topBlocks), maxReserved));
-        expandScope(m_topBlocks, top, "", std::nullopt, true);
+        expandScope(m_topBlocks, top, std::nullopt, true);
     }
 
 private:
     void indexBlocks(Tables& tables) {
-        std::vector<QvnModule> modules = m_context.project.modules();
-        tables.blocks.reserve(modules.size());
-        tables.byID.reserve(modules.size());
-        for (QvnModule& module : modules) {
-            const XmlNode& node = *module.node;
+        // The MODULE elements are read in place: a list of shares in them would count every
+        // element up here and down again once the last one has been read.
+        const XmlNodePtr section = m_context.project.root()->child("MODULES");
+        const std::vector<XmlNodePtr> noNodes;
+        const std::vector<XmlNodePtr>& nodes = section ? section->children : noNodes;
+        tables.blocks.reserve(nodes.size());
+        m_byID.reserve(nodes.size());
+        for (const XmlNodePtr& element : nodes) {
+            if (element->name != "MODULE") {
+                continue;
+            }
+            const QvnModule module{borrowed(element)};
+            const XmlNode& node = *element;
             const BlockDef* def = m_context.catalog.block(module.guid());
             const std::int64_t id = module.id();
             IndexedBlock& block =
-                tables.blocks.emplace_back(IndexedBlock{std::move(module),
+                tables.blocks.emplace_back(IndexedBlock{module,
                                                         def,
                                                         def ? def->type : "?",
                                                         node.intAttribute("ORDER").value_or(0),
                                                         id,
                                                         node.intAttribute("THREAD_ID").value_or(0),
+                                                        node.attribute("NAME").value_or(""),
                                                         {},
                                                         false,
                                                         false});
@@ -187,36 +262,113 @@ private:
                 block.outputsSide = kind == "1";
                 block.paramSide = kind == "2";
             }
-            for (PinKind side : {PinKind::input, PinKind::parameter, PinKind::output}) {
-                block.pinCounts[static_cast<std::size_t>(side)] =
-                    static_cast<std::uint32_t>(BlockAttributes::pinCount(block.module, side));
+            const std::vector<QvnPin> inputs = block.module.inputPins();
+            const std::vector<QvnPin> params = block.module.paramPins();
+            block.pinCounts[static_cast<std::size_t>(PinKind::input)] =
+                static_cast<std::uint32_t>(inputs.size());
+            block.pinCounts[static_cast<std::size_t>(PinKind::parameter)] =
+                static_cast<std::uint32_t>(params.size());
+            block.pinCounts[static_cast<std::size_t>(PinKind::output)] = static_cast<std::uint32_t>(
+                BlockAttributes::pinCount(block.module, PinKind::output));
+            block.firstPinValue = tables.pinValues.size();
+            block.firstMacroPin = tables.macroPins.size();
+            for (const std::vector<QvnPin>* side : {&inputs, &params}) {
+                for (const QvnPin& pin : *side) {
+                    tables.pinValues.push_back(PinValue::read(pin));
+                    if (block.type == "Macro") {
+                        tables.macroPins.push_back(QvnPin{borrowed(pin.node)});
+                    }
+                }
             }
-            tables.byID.try_emplace(id, tables.blocks.size() - 1);
+            m_byID.try_emplace(id, tables.blocks.size() - 1);
             const std::string page = block.module.page();
             if (page.starts_with('*')) {
                 m_macroPages[page].push_back(&block);
             } else {
                 m_topBlocks.push_back(&block);
                 if (block.type == "Macro") {
-                    m_context.topMacros.push_back(block.module);
+                    m_context.topMacros.push_back(topMacro(block));
                 }
             }
         }
         sortByOrder(m_topBlocks);
-        for (auto& [page, blocks] : m_macroPages) {
+        number(tables, m_topBlocks, 0);
+        std::size_t page = 0;
+        for (auto& [name, blocks] : m_macroPages) {
             sortByOrder(blocks);
+            number(tables, blocks, ++page);
+        }
+    }
+
+    /// Read while the element is at hand: the variables pass lists the outputs of these.
+    static CompileContext::TopMacro topMacro(const IndexedBlock& block) {
+        CompileContext::TopMacro macro{block.id, {}};
+        const std::vector<QvnPin> pins = block.module.outputPins();
+        const std::string prefix = block.name + ".";
+        for (std::size_t i = 0; i < pins.size(); ++i) {
+            macro.outputNames.push_back(outputAlias(prefix, pins, static_cast<std::int64_t>(i)));
+        }
+        return macro;
+    }
+
+    static void number(Tables& tables, const BlockList& blocks, std::size_t page) {
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            IndexedBlock& block =
+                tables.blocks[static_cast<std::size_t>(blocks[i] - tables.blocks.data())];
+            block.page = page;
+            block.pageIndex = i;
         }
     }
 
     void indexWires(Tables& tables) {
+        const std::vector<QvnConnection> inputs = m_context.project.inputConnections();
+        const std::vector<QvnConnection> params = m_context.project.paramConnections();
+        // Each wire with the block it feeds, in document order.
+        std::vector<std::pair<std::size_t, Wire>> fed;
+        fed.reserve(inputs.size() + params.size());
         const auto enter = [&](const std::vector<QvnConnection>& connections, int side) {
             for (const QvnConnection& c : connections) {
-                tables.wires[{c.inModuleID().value_or(0), c.inPinID().value_or(0), side}] = {
-                    c.outModuleID().value_or(0), c.outPinID().value_or(0)};
+                const std::size_t target = position(c.inModuleID().value_or(0));
+                if (target != noBlock) {
+                    fed.emplace_back(target, Wire{c.inPinID().value_or(0), side,
+                                                  position(c.outModuleID().value_or(0)),
+                                                  c.outPinID().value_or(0)});
+                }
             }
         };
-        enter(m_context.project.inputConnections(), 0);
-        enter(m_context.project.paramConnections(), 1);
+        enter(inputs, 0);
+        enter(params, 1);
+        // A counting sort by fed block: it keeps the document order within each group.
+        std::vector<std::size_t> starts(tables.blocks.size() + 1, 0);
+        for (const auto& [target, wire] : fed) {
+            ++starts[target + 1];
+        }
+        for (std::size_t i = 1; i < starts.size(); ++i) {
+            starts[i] += starts[i - 1];
+        }
+        std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+        tables.wires.resize(fed.size());
+        for (const auto& [target, wire] : fed) {
+            tables.wires[next[target]++] = wire;
+        }
+        for (IndexedBlock& block : tables.blocks) {
+            const std::size_t first = position(block.id);
+            block.firstWire = starts[first];
+            block.wireCount = starts[first + 1] - starts[first];
+        }
+    }
+
+    /// The values of the block's input pins, then of its parameter pins.
+    std::span<const PinValue> pinValuesOf(const IndexedBlock& block) const {
+        const std::size_t count = block.pinCounts[static_cast<std::size_t>(PinKind::input)] +
+                                  block.pinCounts[static_cast<std::size_t>(PinKind::parameter)];
+        return std::span<const PinValue>(m_tables->pinValues).subspan(block.firstPinValue, count);
+    }
+
+    /// Position in the tables of the first block with that ID; noBlock when none has it.
+    std::size_t position(std::int64_t id) const {
+        auto found = m_byID.find(id);
+        return found == m_byID.end() ? noBlock : found->second;
     }
 
     /// How many flat blocks a scope gives, to reserve `flat` once. A macro met again while it
@@ -256,10 +408,11 @@ private:
     }
 
     /// Appends the flat blocks of one scope; answers the scope's macro outputs.
-    std::map<std::int64_t, Resolved> expandScope(const BlockList& blocks, const Scope& scope,
-                                                 const std::string& namePrefix,
+    std::map<std::int64_t, Resolved> expandScope(const BlockList& blocks, Scope& scope,
                                                  std::optional<std::int64_t> inheritedThread,
                                                  bool readThreadID) {
+        scope.page = blocks.empty() ? 0 : blocks.front()->page;
+        scope.positions.assign(blocks.size(), OutputAddress::unknownPosition);
         for (const IndexedBlock* each : blocks) {
             const IndexedBlock& block = *each;
             const std::string& type = block.type;
@@ -269,33 +422,39 @@ private:
                 continue;
             }
             if (type == "Macro") {
-                expandMacro(block, scope, namePrefix, thread);
+                expandMacro(block, scope, thread);
                 continue;
             }
-            m_context.flat.push_back({keyIn(scope.keyPrefix, block.id), module, type, block.def,
-                                      thread, namePrefix, regularResolver(&scope, block.id),
-                                      block.pinCounts});
+            scope.positions[block.pageIndex] = m_context.flat.size();
+            ModuleKey key = keyIn(scope.keyPrefix, block.id);
+            const std::size_t keyHash = ModuleKeyHash()(key);
+            m_context.flat.push_back({std::move(key), keyHash, module, type, block.def, thread,
+                                      scope.namePrefix, block.name, regularResolver(&scope, &block),
+                                      block.pinCounts, pinValuesOf(block)});
         }
         return macroOutputs(blocks, scope);
     }
 
-    void expandMacro(const IndexedBlock& block, const Scope& scope, const std::string& namePrefix,
-                     std::int64_t thread) {
+    void expandMacro(const IndexedBlock& block, const Scope& scope, std::int64_t thread) {
         const QvnModule& module = block.module;
         const std::string& macroName = block.macroName;
         if (std::find(m_chain.begin(), m_chain.end(), macroName) != m_chain.end()) {
-            reportCycle(namePrefix + module.name(), macroName);
+            reportCycle(scope.namePrefix + block.name, macroName);
             return;
         }
-        const Scope& inner = m_scopes->emplace_back(Scope{
-            m_tables, keyIn(scope.keyPrefix, block.id), std::make_shared<MacroOutputs>(),
-            macroSideResolver(&scope, module, false), macroSideResolver(&scope, module, true)});
+        Scope& inner = m_scopes->emplace_back(Scope{m_tables,
+                                                    keyIn(scope.keyPrefix, block.id),
+                                                    scope.namePrefix + block.name + ".",
+                                                    std::make_shared<MacroOutputs>(),
+                                                    macroSideResolver(&scope, &block, false),
+                                                    macroSideResolver(&scope, &block, true),
+                                                    0,
+                                                    {}});
         static const BlockList noBlocks;
         auto page = m_macroPages.find("*" + macroName);
         m_chain.push_back(macroName);
         std::map<std::int64_t, Resolved> outs =
-            expandScope(page == m_macroPages.end() ? noBlocks : page->second, inner,
-                        namePrefix + module.name() + ".", thread, false);
+            expandScope(page == m_macroPages.end() ? noBlocks : page->second, inner, thread, false);
         m_chain.pop_back();
 
         const std::vector<QvnPin> outPins = module.outputPins();
@@ -303,13 +462,9 @@ private:
             if (!source.isWire()) {
                 continue;
             }
-            std::string pinName = std::to_string(index);
-            if (index >= 0 && index < static_cast<std::int64_t>(outPins.size())) {
-                pinName = outPins[static_cast<std::size_t>(index)].pinName().value_or(pinName);
-            }
-            m_context.aliases[namePrefix + module.name() + "." + pinName] = source.wire;
+            m_context.aliases[outputAlias(inner.namePrefix, outPins, index)] = source.wire;
         }
-        (*scope.outs)[module.id()] = std::move(outs);
+        (*scope.outs)[block.id] = std::move(outs);
     }
 
     void reportCycle(const std::string& label, const std::string& macroName) {
@@ -334,7 +489,7 @@ private:
         const std::int64_t count = static_cast<std::int64_t>(
             (*outputsBlock)->pinCounts[static_cast<std::size_t>(PinKind::input)]);
         for (std::int64_t pin = 0; pin < count; ++pin) {
-            if (auto source = resolveIn(scope, (*outputsBlock)->id, pin, false)) {
+            if (auto source = resolveIn(scope, **outputsBlock, pin, false)) {
                 outs.emplace(pin, std::move(*source));
             }
         }
@@ -342,6 +497,8 @@ private:
     }
 
     CompileContext& m_context;
+    /// ID -> position in the tables' blocks; the first of two blocks with one ID stays.
+    std::unordered_map<std::int64_t, std::size_t> m_byID;
     std::shared_ptr<const Tables> m_tables;
     /// Owned by the context.
     Scopes* m_scopes = nullptr;

@@ -8,7 +8,8 @@ namespace tarvik {
 
 RecordWriter::RecordWriter(CompileContext& context, const FlatModule& module, int functionId)
     : m_context(context), m_module(module), m_operands(context),
-      m_inputs(module.module.inputPins()), m_params(module.module.paramPins()),
+      m_inputs(module.pinValues.first(module.pinCount(PinKind::input))),
+      m_params(module.pinValues.subspan(m_inputs.size(), module.pinCount(PinKind::parameter))),
       m_header(static_cast<std::uint16_t>(functionId)) {
     // Room for a word per pin and a few more, so that most records allocate once.
     m_words.reserve(m_inputs.size() + m_params.size() + 8);
@@ -21,12 +22,11 @@ void RecordWriter::insertWord(std::size_t index, std::uint16_t word) {
 
 std::optional<std::uint16_t> RecordWriter::operand(int pin, bool isParam, std::uint16_t flag,
                                                    int defaultValue) {
-    const std::vector<QvnPin>& pins = isParam ? m_params : m_inputs;
-    // Pointed at, not copied: a copy would write the element's reference count for nothing.
-    const QvnPin* node = pin >= 0 && pin < static_cast<int>(pins.size())
-                             ? &pins[static_cast<std::size_t>(pin)]
-                             : nullptr;
-    return m_operands.operand(m_module, pin, isParam, node, flag, defaultValue, m_header);
+    const std::span<const PinValue> pins = isParam ? m_params : m_inputs;
+    const PinValue* values = pin >= 0 && pin < static_cast<int>(pins.size())
+                                 ? &pins[static_cast<std::size_t>(pin)]
+                                 : nullptr;
+    return m_operands.operandOf(m_module, pin, isParam, values, flag, defaultValue, m_header);
 }
 
 void RecordWriter::input(int pin, std::uint16_t flag, int defaultValue) {

@@ -3,11 +3,12 @@
 #include "compiler/CompileContext.h"
 #include "compiler/FlatModule.h"
 #include "compiler/OperandEncoder.h"
-#include "project/QvnPin.h"
+#include "compiler/PinValue.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -28,7 +29,7 @@ public:
 
     CompileContext& context() { return m_context; }
     const FlatModule& module() const { return m_module; }
-    const std::vector<QvnPin>& inputPins() const { return m_inputs; }
+    std::span<const PinValue> inputPins() const { return m_inputs; }
     int inputCount() const { return static_cast<int>(m_inputs.size()); }
     int paramCount() const { return static_cast<int>(m_params.size()); }
 
@@ -62,8 +63,8 @@ private:
     CompileContext& m_context;
     const FlatModule& m_module;
     OperandEncoder m_operands;
-    std::vector<QvnPin> m_inputs;
-    std::vector<QvnPin> m_params;
+    std::span<const PinValue> m_inputs;
+    std::span<const PinValue> m_params;
     std::uint16_t m_header;
     std::vector<std::uint16_t> m_words;
 };

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -207,13 +209,26 @@ private:
     }
 
     void remainingBits(const FlatModule& module, CompileContext::OutputVars& table) {
-        for (const BlockOutputs::Output& output : m_outputs.outputs(module)) {
+        const std::vector<BlockOutputs::Output>& outputs = m_outputs.outputs(module);
+        for (const BlockOutputs::Output& output : outputs) {
             if (output.type == PinDataType::boolean && !table.contains(output.name)) {
                 if (auto ref = m_pools.bit()) {
-                    table.emplace(output.name, *ref);
+                    add(table, outputs, output.name, *ref);
                 }
             }
         }
+    }
+
+    /// Adds a variable to a block's table. The first one makes room for every output of the
+    /// list, so that a table allocates once, and a block that gets no variable (the RAM is
+    /// full) allocates nothing.
+    static void add(CompileContext::OutputVars& table,
+                    const std::vector<BlockOutputs::Output>& outputs, const std::string& name,
+                    VarRef ref) {
+        if (table.empty()) {
+            table.reserve(outputs.size());
+        }
+        table.emplace(name, ref);
     }
 
     void wordPass() {
@@ -222,7 +237,8 @@ private:
                 continue;
             }
             CompileContext::OutputVars& table = m_context.outputVars(module);
-            for (const BlockOutputs::Output& output : m_outputs.outputs(module)) {
+            const std::vector<BlockOutputs::Output>& outputs = m_outputs.outputs(module);
+            for (const BlockOutputs::Output& output : outputs) {
                 if (table.contains(output.name)) {
                     continue;
                 }
@@ -244,7 +260,7 @@ private:
                     break;
                 }
                 if (ref) {
-                    table.emplace(output.name, *ref);
+                    add(table, outputs, output.name, *ref);
                 }
             }
         }
@@ -284,7 +300,7 @@ private:
                     if (!source || !source->isWire()) {
                         break;
                     }
-                    const FlatModule* next = m_context.flatModule(source->wire.key);
+                    const FlatModule* next = m_context.addressedModule(source->wire);
                     // -1 for an output that is no visible "v" + number one.
                     const std::int64_t nextPin =
                         source->wire.out.starts_with('v')
@@ -296,7 +312,7 @@ private:
                         node = {next, nextPin};
                         continue;
                     }
-                    found = m_context.variable(source->wire.key, source->wire.out);
+                    found = m_context.variable(source);
                     break;
                 }
                 for (const Node& step : path) {
@@ -321,15 +337,25 @@ private:
             }
             for (const auto& [name, ref] : *table) {
                 if (ref.kind == VarRef::Kind::bit && ref.index >= VariableAllocator::bitWords) {
-                    m_context.errors.push_back(
-                        "Blok " + module.label() + ": bitový výstup by ležel ve slově " +
-                        std::to_string(ref.index) +
-                        ", bity lze adresovat jen ve slovech 0…255 – zmenšete projekt nebo "
-                        "IntRamDataReserved");
+                    m_context.errors.push_back(unreachableBitMessage(module, ref.index));
                     break;
                 }
             }
         }
+    }
+
+    /// Built in one allocation: a full RAM gives one such message for most blocks.
+    static std::string unreachableBitMessage(const FlatModule& module, int word) {
+        constexpr std::string_view head = "Blok ";
+        constexpr std::string_view middle = ": bitový výstup by ležel ve slově ";
+        constexpr std::string_view tail =
+            ", bity lze adresovat jen ve slovech 0…255 – zmenšete projekt nebo IntRamDataReserved";
+        const std::string number = std::to_string(word);
+        std::string message;
+        message.reserve(head.size() + module.prefix.size() + module.name.size() + middle.size() +
+                        number.size() + tail.size());
+        message.append(head).append(module.prefix).append(module.name).append(middle);
+        return message.append(number).append(tail);
     }
 
     CompileContext& m_context;

@@ -161,6 +161,33 @@ TEST_F(ProjectFlattenerTest, MacroContainingItselfIsAnError) {
                   "Blok M5.M6: makro C obsahuje samo sebe (přímo nebo přes jiná makra)"}));
 }
 
+TEST_F(ProjectFlattenerTest, WiresFindTheirSourceLikeTheirKey) {
+    // Through a macro, from two blocks with one ID, and from a block of another page.
+    ProjectBuilder builder = macroProject();
+    builder.add("IAdd", 40, 1, 0, 1);
+    builder.add("IAdd", 40, 1, 0, 1).node->setAttribute("5", "ORDER");
+    builder.add("IAdd", 41, 2, 0, 1);
+    builder.wire(40, 0, 41, 0);
+    builder.wire(21, 0, 41, 1);
+    const CompileContext context = flattened(builder, profiles);
+    int wires = 0;
+    for (const FlatModule& module : context.flat) {
+        for (int pin = 0; pin < static_cast<int>(module.pinCount(PinKind::input)); ++pin) {
+            const std::optional<Resolved> source = module.resolve(pin, false);
+            if (!source || !source->isWire()) {
+                continue;
+            }
+            ++wires;
+            const OutputAddress& wire = source->wire;
+            EXPECT_EQ(context.addressedModule(wire), context.flatModule(wire.key))
+                << module.label() << " pin " << pin;
+            EXPECT_EQ(context.variable(wire), context.variable(wire.key, wire.out))
+                << module.label() << " pin " << pin;
+        }
+    }
+    EXPECT_EQ(wires, 4);
+}
+
 TEST_F(ProjectFlattenerTest, LaterWireIntoThePinReplacesTheEarlier) {
     ProjectBuilder builder;
     builder.add("IAdd", 1, 0, 0, 1);

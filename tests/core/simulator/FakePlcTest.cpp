@@ -94,16 +94,19 @@ TEST_F(FakePlcTest, IdentifiesAndReportsItsRunStateThroughTheControlWord) {
     EXPECT_EQ(control(), 2) << "stopped before any upload";
     EXPECT_EQ(board->threadIntervals(), (std::vector<double>{10, 10}));
 
+    // Counted while stopped: a running board reports a change after every step.
+    const int before = changes;
+    EXPECT_FALSE(control(7)) << "neither start nor stop is refused";
+    EXPECT_EQ(board->state(), State::stopped);
+    EXPECT_EQ(changes, before);
+
     ASSERT_TRUE(control(0));
     EXPECT_EQ(board->state(), State::running);
     EXPECT_EQ(control(), 0);
     EXPECT_EQ(moduleCount(), 0u) << "an empty program area runs nothing";
     EXPECT_EQ(board->lastError(), std::nullopt);
-
-    const int before = changes;
-    EXPECT_FALSE(control(7)) << "neither start nor stop is refused";
+    EXPECT_FALSE(control(7));
     EXPECT_EQ(board->state(), State::running);
-    EXPECT_EQ(changes, before);
 
     ASSERT_TRUE(control(1));
     EXPECT_EQ(board->state(), State::stopped);

@@ -1,0 +1,12 @@
+#include "compiler/PinValue.h"
+
+#include "project/XmlNode.h"
+
+namespace tarvik {
+
+PinValue PinValue::read(const QvnPin& pin) {
+    return {pin.node->attribute("CONSTANT_ID"), pin.value(),
+            pin.node->attribute("INVERTED") == "True"};
+}
+
+} // namespace tarvik
