@@ -49,7 +49,7 @@ KernelTable::KernelTable(const std::vector<SimModule*>& modules) {
 
     for (SimModule* module : modules) {
         if (!compilable(*module)) {
-            m_blockOf.push_back(0);
+            m_blockOf.push_back(nullptr);
             continue;
         }
         const std::size_t enables = module->hasEnable ? 1 : 0;
@@ -74,7 +74,7 @@ KernelTable::KernelTable(const std::vector<SimModule*>& modules) {
         if (enables != 0) {
             updateEnable(block, *first);
         }
-        m_blockOf.push_back(m_blocks.size());
+        m_blockOf.push_back(&block);
     }
 }
 
@@ -85,8 +85,7 @@ void KernelTable::updateEnable(CompiledBlock& block, const CompiledOperand& enab
 }
 
 const CompiledBlock* KernelTable::block(std::size_t index) const {
-    const std::size_t entry = index < m_blockOf.size() ? m_blockOf[index] : 0;
-    return entry == 0 ? nullptr : &m_blocks[entry - 1];
+    return index < m_blockOf.size() ? m_blockOf[index] : nullptr;
 }
 
 void KernelTable::constantChanged(const SimInput& input) {

@@ -46,8 +46,8 @@ private:
     std::vector<CompiledBlock> m_blocks;
     std::vector<CompiledOperand> m_operands;
     std::vector<ConstantInput> m_constants;
-    /// Per module, one more than the index of its compiled form; 0 when it has none.
-    std::vector<std::size_t> m_blockOf;
+    /// Per module, its compiled form in `m_blocks`; nullptr when it has none.
+    std::vector<const CompiledBlock*> m_blockOf;
 };
 
 } // namespace tarvik
