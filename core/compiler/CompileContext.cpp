@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <tuple>
 #include <utility>
 
 namespace tarvik {
@@ -156,9 +157,29 @@ std::optional<VarRef> CompileContext::variable(const std::optional<Resolved>& so
     return variable(source->wire);
 }
 
+bool CompileContext::PinSetOrder::operator()(const ResolvedPins& a, const ResolvedPins& b) const {
+    const auto pinOrder = [](const ResolvedPin& x, const ResolvedPin& y) {
+        return std::tie(x.index, x.kind, x.type, x.label) <
+               std::tie(y.index, y.kind, y.type, y.label);
+    };
+    const auto sideOrder = [&](const std::vector<ResolvedPin>& x,
+                               const std::vector<ResolvedPin>& y) {
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), pinOrder);
+    };
+    for (const auto side : {&ResolvedPins::inputs, &ResolvedPins::params, &ResolvedPins::outputs}) {
+        if (sideOrder(a.*side, b.*side)) {
+            return true;
+        }
+        if (sideOrder(b.*side, a.*side)) {
+            return false;
+        }
+    }
+    return false;
+}
+
 const ResolvedPins& CompileContext::resolvedPins(const QvnModule& module) {
-    auto found = m_resolvedPins.find(module.node.get());
-    if (found == m_resolvedPins.end()) {
+    const ResolvedPins*& known = m_resolvedPins[module.node.get()];
+    if (known == nullptr) {
         ResolvedPins pins = catalog.resolvedPins(module, profile, &profiles);
         // The passes read labels, indexes and types; the help texts would only fill memory.
         for (std::vector<ResolvedPin>* side : {&pins.inputs, &pins.params, &pins.outputs}) {
@@ -166,9 +187,9 @@ const ResolvedPins& CompileContext::resolvedPins(const QvnModule& module) {
                 pin.help = std::string();
             }
         }
-        found = m_resolvedPins.emplace(module.node.get(), std::move(pins)).first;
+        known = &*m_pinSets.insert(std::move(pins)).first;
     }
-    return found->second;
+    return *known;
 }
 
 std::optional<std::size_t> CompileContext::flatPosition(const FlatModule& module) const {

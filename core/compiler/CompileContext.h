@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -125,7 +126,14 @@ private:
     std::vector<std::size_t> m_firstWithKey;
     std::vector<OutputVars> m_flatVars;
     std::unordered_map<ModuleKey, OutputVars, ModuleKeyHash> m_otherVars;
-    std::unordered_map<const XmlNode*, ResolvedPins> m_resolvedPins;
+    /// Orders pin sets by everything the passes read of them.
+    struct PinSetOrder {
+        bool operator()(const ResolvedPins& a, const ResolvedPins& b) const;
+    };
+    /// Each distinct pin set once: blocks of one type mostly have equal pins, and a large
+    /// program would otherwise keep a copy of the labels of every block.
+    std::set<ResolvedPins, PinSetOrder> m_pinSets;
+    std::unordered_map<const XmlNode*, const ResolvedPins*> m_resolvedPins;
     /// The slot of the key with that hash, or the empty slot where it would go.
     std::size_t findSlot(const ModuleKey& key, std::size_t hash) const;
     /// The position of the first block of `flat` with that key.

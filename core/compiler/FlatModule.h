@@ -52,14 +52,15 @@ struct OutputAddress {
 };
 
 /// Where the value of an input or parameter pin comes from: an output of a flat block, or the
-/// pin element whose own value it takes (an unwired pin of a macro block, seen from inside).
+/// values of the pin element whose own value it takes (an unwired pin of a macro block, seen
+/// from inside), read when the project was flattened.
 struct Resolved {
     OutputAddress wire;
-    std::optional<QvnPin> constant;
+    std::optional<PinValue> constant;
 
     bool isWire() const { return !constant.has_value(); }
     static Resolved fromWire(OutputAddress address) { return {std::move(address), std::nullopt}; }
-    static Resolved fromConstant(QvnPin pin) { return {{}, std::move(pin)}; }
+    static Resolved fromConstant(PinValue pin) { return {{}, std::move(pin)}; }
 };
 
 /// Answers where input pin `pin` (isParam false) or parameter pin `pin` gets its value.

@@ -144,12 +144,12 @@ void FlowEmitter::emitIf(const FlatModule& module, CompileContext& context,
     const bool inv = inverted(pin ? &*pin : nullptr);
     const std::optional<Resolved> source = module.resolve(0, false);
     // Inside a macro an unwired condition takes the value of the macro block's pin.
-    const std::optional<QvnPin> element = source && !source->isWire() ? source->constant : pin;
+    const std::optional<PinValue> own = pin ? std::optional(PinValue::read(*pin)) : std::nullopt;
+    const std::optional<PinValue>& element = source && !source->isWire() ? source->constant : own;
     bool jumpWhenZero = !inv;
-    const bool variable = (source && source->isWire()) ||
-                          (element && element->node->attribute("CONSTANT_ID").has_value());
+    const bool variable = (source && source->isWire()) || (element && element->constantID);
     if (!variable) {
-        const std::string text = element ? element->value().value_or("1") : "1";
+        const std::string text = element ? element->value.value_or("1") : "1";
         const double value = BlockAttributes::parseDecimalValue(text).value_or(1.0);
         // 2^63 is the first value that no 64-bit integer holds.
         if (!std::isfinite(value) || std::abs(value) >= 9223372036854775808.0) {

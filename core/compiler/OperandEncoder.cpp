@@ -61,12 +61,7 @@ std::optional<std::uint16_t> OperandEncoder::operandOf(const FlatModule& module,
         return ref->operand();
     }
     // Inside a macro an unwired pin takes the value of the macro block's own pin.
-    PinValue macroPin;
-    const PinValue* element = values;
-    if (source && !source->isWire()) {
-        macroPin = PinValue::read(*source->constant);
-        element = &macroPin;
-    }
+    const PinValue* element = source && !source->isWire() ? &*source->constant : values;
     std::string text = std::to_string(defaultValue);
     if (element) {
         if (element->constantID) {

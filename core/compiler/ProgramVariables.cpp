@@ -23,10 +23,7 @@ void topLevelVariables(CompileContext& context, CompiledProgram& program) {
         if (table == nullptr) {
             continue;
         }
-        // Resolved here and dropped again: this is the last pass that needs the labels, and
-        // keeping the pins of every block for it would hold them all until the end.
-        const std::vector<ResolvedPin> labels =
-            context.catalog.resolvedPins(module.module, context.profile, &context.profiles).outputs;
+        const std::vector<ResolvedPin>& labels = context.resolvedPins(module.module).outputs;
         const std::string name(module.name);
         // A top-level block's key is its own ID.
         const std::int64_t id = module.key.front();

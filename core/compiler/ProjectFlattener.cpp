@@ -40,10 +40,8 @@ struct IndexedBlock {
     /// position among the page's blocks in program order.
     std::size_t page = 0;
     std::size_t pageIndex = 0;
-    /// Where the values of its input and parameter pins start in `Tables::pinValues`, and for
-    /// a "Macro" block where its pins start in `Tables::macroPins`.
+    /// Where the values of its input and parameter pins start in `Tables::pinValues`.
     std::size_t firstPinValue = 0;
-    std::size_t firstMacroPin = 0;
     /// The wires into the block (shared by the blocks with its ID): a range of `Tables::wires`.
     std::size_t firstWire = 0;
     std::size_t wireCount = 0;
@@ -74,11 +72,9 @@ struct Tables {
     /// The wires grouped by the block they feed, each group in document order, so that a
     /// block's pins are resolved from one short contiguous run.
     std::vector<Wire> wires;
-    /// The values of every block's input and parameter pins, read while its element is at hand.
+    /// The values of every block's input and parameter pins, read while its element is at hand;
+    /// those of a "Macro" block are also what the blocks inside take for pins nothing feeds.
     std::vector<PinValue> pinValues;
-    /// The input pins, then the parameter pins, of every "Macro" block: the values the blocks
-    /// inside its macro take for the pins nothing feeds.
-    std::vector<QvnPin> macroPins;
 };
 
 /// Macro block ID -> output index -> the source inside that macro; one per scope, filled
@@ -192,8 +188,8 @@ std::optional<Resolved> macroSide(const Scope& outer, const IndexedBlock& macro,
     const std::size_t count =
         paramSide ? macro.pinCounts[static_cast<std::size_t>(PinKind::parameter)] : inputs;
     if (pin >= 0 && static_cast<std::size_t>(pin) < count) {
-        const std::size_t at = macro.firstMacroPin + (paramSide ? inputs : 0);
-        return Resolved::fromConstant(outer.tables->macroPins[at + static_cast<std::size_t>(pin)]);
+        const std::size_t at = macro.firstPinValue + (paramSide ? inputs : 0);
+        return Resolved::fromConstant(outer.tables->pinValues[at + static_cast<std::size_t>(pin)]);
     }
     return std::nullopt;
 }
@@ -271,15 +267,14 @@ private:
             block.pinCounts[static_cast<std::size_t>(PinKind::output)] = static_cast<std::uint32_t>(
                 BlockAttributes::pinCount(block.module, PinKind::output));
             block.firstPinValue = tables.pinValues.size();
-            block.firstMacroPin = tables.macroPins.size();
             for (const std::vector<QvnPin>* side : {&inputs, &params}) {
                 for (const QvnPin& pin : *side) {
                     tables.pinValues.push_back(PinValue::read(pin));
-                    if (block.type == "Macro") {
-                        tables.macroPins.push_back(QvnPin{borrowed(pin.node)});
-                    }
                 }
             }
+            // Resolved while the element is at hand: the encoders and the variables list read
+            // the pins of every block long after the project was last walked.
+            m_context.resolvedPins(block.module);
             m_byID.try_emplace(id, tables.blocks.size() - 1);
             const std::string page = block.module.page();
             if (page.starts_with('*')) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -66,6 +68,36 @@ TEST(CompileContextTest, AKeyOutsideTheBlocksKeepsItsOwnVariables) {
     EXPECT_EQ(context.variable({7, 1}, "v0"), VarRef::intWord(9));
     EXPECT_EQ(context.flatModule({7, 1}), nullptr);
     EXPECT_EQ(context.variable({1}, "v0"), VarRef::intWord(0)) << "the block's own are untouched";
+}
+
+TEST(CompileContextTest, EachBlockHasThePinsOfItsOwnElement) {
+    // Blocks of one type share equal pin lists; a block with other pins must not get theirs.
+    ProjectBuilder builder;
+    builder.add("And", 1, 2, 0, 1);
+    builder.add("And", 2, 3, 0, 1);
+    builder.add("And", 3, 2, 0, 1);
+    builder.add("IAdd", 4, 2, 0, 1);
+    const PlcProfiles profiles = profilesWith("[Plain]\n");
+    CompileContext context = flattened(builder, profiles);
+    ASSERT_EQ(context.flat.size(), 4u);
+    std::vector<ResolvedPins> expected;
+    for (const FlatModule& module : context.flat) {
+        expected.push_back(context.catalog.resolvedPins(module.module, context.profile));
+    }
+    ASSERT_NE(expected[0].inputs.size(), expected[1].inputs.size());
+    for (std::size_t i = 0; i < context.flat.size(); ++i) {
+        const ResolvedPins& pins = context.resolvedPins(context.flat[i].module);
+        for (auto side : {&ResolvedPins::inputs, &ResolvedPins::params, &ResolvedPins::outputs}) {
+            ASSERT_EQ((pins.*side).size(), (expected[i].*side).size()) << context.flat[i].label();
+            for (std::size_t p = 0; p < (pins.*side).size(); ++p) {
+                const ResolvedPin& got = (pins.*side)[p];
+                const ResolvedPin& want = (expected[i].*side)[p];
+                EXPECT_EQ(std::tie(got.label, got.kind, got.type, got.index),
+                          std::tie(want.label, want.kind, want.type, want.index))
+                    << context.flat[i].label() << " pin " << p;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -67,6 +67,7 @@ ProjectBuilder macroProject() {
 TEST_F(ProjectFlattenerTest, MacroIsReplacedInPlace) {
     ProjectBuilder builder = macroProject();
     builder.project.module(10)->node->setAttribute("15", "ORDER");
+    builder.project.module(10)->inputPins()[1].node->setAttribute("7", "VALUE");
     const CompileContext context = flattened(builder, profiles, false);
     EXPECT_EQ(keys(context), (std::vector<ModuleKey>{{1}, {10, 21}, {30}}));
     const FlatModule& inner = *context.flatModule({10, 21});
@@ -80,7 +81,7 @@ TEST_F(ProjectFlattenerTest, MacroIsReplacedInPlace) {
     EXPECT_EQ(outside->wire, (OutputAddress{{1}, "v0"}));
     const auto own = resolve(context, {10, 21}, 1);
     ASSERT_TRUE(own && !own->isWire());
-    EXPECT_EQ(own->constant->node, builder.project.module(10)->inputPins()[1].node);
+    EXPECT_EQ(own->constant->value, "7");
 
     // The wire from the macro's output reaches the block inside.
     const auto fromMacro = resolve(context, {30}, 0);
@@ -122,13 +123,14 @@ TEST_F(ProjectFlattenerTest, MacroIOResolution) {
     builder.macroIO(30, "0", 0, 1, "List 1");
     builder.add("IAdd", 31, 1, 0, 1);
     builder.wire(30, 0, 31, 0);
+    macro.paramPins()[1].node->setAttribute("9", "VALUE");
     const CompileContext context = flattened(builder, profiles, false);
     const auto wired = resolve(context, {10, 21}, 0);
     ASSERT_TRUE(wired && wired->isWire());
     EXPECT_EQ(wired->wire, (OutputAddress{{1}, "v0"}));
     const auto own = resolve(context, {10, 21}, 1);
     ASSERT_TRUE(own && !own->isWire());
-    EXPECT_EQ(own->constant->node, macro.paramPins()[1].node);
+    EXPECT_EQ(own->constant->value, "9");
     EXPECT_FALSE(resolve(context, {10, 21}, 2)) << "no parameter pin 5 on the macro block";
     EXPECT_FALSE(resolve(context, {31}, 0));
     EXPECT_FALSE(resolve(context, {31}, 1)) << "unwired";
