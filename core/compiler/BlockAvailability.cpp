@@ -185,29 +185,29 @@ bool BlockAvailability::supportsProfile(std::string_view profile, const PlcProfi
     return ownFirmwareProfiles().contains(p) || p == logoProfile;
 }
 
-std::vector<std::string>
-BlockAvailability::unavailableBlockMessages(const std::vector<FlatModule>& flat,
-                                            std::int64_t version) {
+std::vector<std::string> BlockAvailability::unavailableBlockMessages(const CompileContext& context,
+                                                                     std::int64_t version) {
     std::vector<std::string> messages;
-    for (const FlatModule& module : flat) {
-        if (needsNewerFirmware(module.type, version)) {
+    context.forEachBlockOf(
+        [&](const BlockDef* def) {
+            return needsNewerFirmware(CompileContext::typeOf(def), version);
+        },
+        [&](const FlatModule& module) {
             messages.push_back("Modul " + module.label() + " [" + module.type +
                                "]: v tomto profilu PLC není dostupný");
-        }
-    }
+        });
     return messages;
 }
 
 std::vector<int>
-BlockAvailability::tableValues(const std::vector<FlatModule>& flat,
+BlockAvailability::tableValues(const CompileContext& context,
                                const std::map<std::string, int, std::less<>>& table) {
     std::vector<int> values;
-    for (const FlatModule& module : flat) {
-        auto found = table.find(module.type);
-        if (found != table.end()) {
-            values.push_back(found->second);
-        }
-    }
+    context.forEachDefinitionOf(
+        [&](const BlockDef* def) { return table.contains(CompileContext::typeOf(def)); },
+        [&](const BlockDef* def) {
+            values.push_back(table.find(CompileContext::typeOf(def))->second);
+        });
     return values;
 }
 

@@ -2,7 +2,7 @@
 
 #include "catalog/BlockDef.h"
 #include "catalog/PlcProfiles.h"
-#include "compiler/FlatModule.h"
+#include "compiler/CompileContext.h"
 
 #include <functional>
 #include <map>
@@ -55,10 +55,10 @@ public:
     static bool supportsProfile(std::string_view profile,
                                 const PlcProfiles& profiles = PlcProfiles::shared());
     /// One message per flat block that needs a newer firmware than `version`.
-    static std::vector<std::string> unavailableBlockMessages(const std::vector<FlatModule>& flat,
+    static std::vector<std::string> unavailableBlockMessages(const CompileContext& context,
                                                              std::int64_t version);
     /// The table's value for the type of each flat block, in order; types not in it skipped.
-    static std::vector<int> tableValues(const std::vector<FlatModule>& flat,
+    static std::vector<int> tableValues(const CompileContext& context,
                                         const std::map<std::string, int, std::less<>>& table);
 };
 

@@ -42,7 +42,16 @@ void CompileContext::indexFlat() {
     }
     m_keySlots.assign(slots, KeySlot{0, noBlock});
     m_firstWithKey.resize(flat.size());
+    m_flatDefs.clear();
+    m_defOfBlock.resize(flat.size());
+    std::unordered_map<const BlockDef*, std::uint32_t> defs;
     for (std::size_t i = 0; i < flat.size(); ++i) {
+        const auto [def, added] =
+            defs.try_emplace(flat[i].def, static_cast<std::uint32_t>(m_flatDefs.size()));
+        if (added) {
+            m_flatDefs.push_back(flat[i].def);
+        }
+        m_defOfBlock[i] = def->second;
         const std::size_t hash = flat[i].keyHash;
         KeySlot& slot = m_keySlots[findSlot(flat[i].key, hash)];
         if (slot.block == noBlock) {

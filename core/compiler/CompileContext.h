@@ -9,6 +9,7 @@
 #include "compiler/VarRef.h"
 #include "project/QvnProject.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -83,6 +84,29 @@ struct CompileContext {
     /// Builds the key index once `flat` is complete, before its blocks get variables; `flat`
     /// does not change afterwards.
     void indexFlat();
+    /// The type a flat block with that definition has: "?" for one the catalog does not know.
+    static std::string_view typeOf(const BlockDef* def) {
+        return def != nullptr ? std::string_view(def->type) : std::string_view("?");
+    }
+    /// Calls `visit` with each block of `flat` whose definition `wanted` accepts (nullptr for a
+    /// block the catalog does not know), in program order. `wanted` is asked once per distinct
+    /// definition and the blocks are picked from a small table of their definitions, so that a
+    /// pass after a few types reads those blocks only, not every block of the program.
+    template <class Wanted, class Visit>
+    void forEachBlockOf(const Wanted& wanted, const Visit& visit) const {
+        forEachPositionOf(wanted, [&](std::size_t i) { visit(flat[i]); });
+    }
+    /// As forEachBlockOf, for a pass that needs only the definitions: calls `visit` with the
+    /// definition of each such block and reads no block.
+    template <class Wanted, class Visit>
+    void forEachDefinitionOf(const Wanted& wanted, const Visit& visit) const {
+        forEachPositionOf(wanted, [&](std::size_t i) { visit(m_flatDefs[m_defOfBlock[i]]); });
+    }
+    /// Calls `visit` with each block of `flat` of that type, in program order.
+    template <class Visit>
+    void forEachBlockOfType(std::string_view type, const Visit& visit) const {
+        forEachBlockOf([type](const BlockDef* def) { return typeOf(def) == type; }, visit);
+    }
     /// The first flat block with that key; nullptr when none.
     const FlatModule* flatModule(const ModuleKey& key) const;
     /// The first flat block with the address's key, found by its position when it has one.
@@ -124,6 +148,10 @@ private:
     /// By position in `flat`: the position of the first block with the same key, where the
     /// variables of both live. The passes walk `flat`, so they reach them without a search.
     std::vector<std::size_t> m_firstWithKey;
+    /// The distinct definitions of `flat`'s blocks and, by position in `flat`, which of them
+    /// each block has.
+    std::vector<const BlockDef*> m_flatDefs;
+    std::vector<std::uint32_t> m_defOfBlock;
     std::vector<OutputVars> m_flatVars;
     std::unordered_map<ModuleKey, OutputVars, ModuleKeyHash> m_otherVars;
     /// Orders pin sets by everything the passes read of them.
@@ -134,6 +162,22 @@ private:
     /// program would otherwise keep a copy of the labels of every block.
     std::set<ResolvedPins, PinSetOrder> m_pinSets;
     std::unordered_map<const XmlNode*, const ResolvedPins*> m_resolvedPins;
+    template <class Wanted, class Visit>
+    void forEachPositionOf(const Wanted& wanted, const Visit& visit) const {
+        std::vector<bool> accepted;
+        accepted.reserve(m_flatDefs.size());
+        for (const BlockDef* def : m_flatDefs) {
+            accepted.push_back(wanted(def));
+        }
+        if (std::find(accepted.begin(), accepted.end(), true) == accepted.end()) {
+            return;
+        }
+        for (std::size_t i = 0; i < m_defOfBlock.size(); ++i) {
+            if (accepted[m_defOfBlock[i]]) {
+                visit(i);
+            }
+        }
+    }
     /// The slot of the key with that hash, or the empty slot where it would go.
     std::size_t findSlot(const ModuleKey& key, std::size_t hash) const;
     /// The position of the first block of `flat` with that key.

@@ -41,8 +41,8 @@ std::string blockText(const FlatModule& module) {
     return "Blok " + module.label() + " [" + module.type + "]";
 }
 
-bool isOwnFirmwareBlock(const FlatModule& module) {
-    return module.def && module.def->category.starts_with(ownFirmwareCategory);
+bool isOwnFirmware(const BlockDef* def) {
+    return def && def->category.starts_with(ownFirmwareCategory);
 }
 
 bool isUnwired(const FlatModule& module, int pin, bool isParam) {
@@ -106,58 +106,65 @@ private:
             m_canonical == "Siemens LOGO! 8") {
             return;
         }
-        for (const FlatModule& module : m_context.flat) {
-            if (isOwnFirmwareBlock(module)) {
-                m_errors.push_back(blockText(module) + " funguje jen s firmwarem TarvikPLC");
-            }
-        }
+        m_context.forEachBlockOf(isOwnFirmware, [&](const FlatModule& module) {
+            m_errors.push_back(blockText(module) + " funguje jen s firmwarem TarvikPLC");
+        });
     }
 
     void microbitOnly() {
         if (m_canonical == "Tarvik micro:bit") {
             return;
         }
-        for (const FlatModule& module : m_context.flat) {
-            if (module.def && module.def->category == "Tarvik/micro:bit") {
+        m_context.forEachBlockOf(
+            [](const BlockDef* def) { return def && def->category == "Tarvik/micro:bit"; },
+            [&](const FlatModule& module) {
                 m_errors.push_back(blockText(module) +
                                    " funguje jen na BBC micro:bit V2 (profil Tarvik micro:bit)");
-            }
-        }
+            });
     }
 
     void addonProfiles() {
         const auto& table = BlockCatalog::addonProfiles();
-        for (const FlatModule& module : m_context.flat) {
-            if (!module.def || !module.def->addon) {
-                continue;
+        const auto allowedProfiles = [&](const BlockDef* def) -> const std::vector<std::string>* {
+            if (!def || !def->addon) {
+                return nullptr;
             }
-            auto allowed = table.find(*module.def->addon);
+            auto allowed = table.find(*def->addon);
             if (allowed == table.end() || std::find(allowed->second.begin(), allowed->second.end(),
                                                     m_canonical) != allowed->second.end()) {
-                continue;
+                return nullptr;
             }
-            std::vector<std::string> names = allowed->second;
+            return &allowed->second;
+        };
+        const auto refused = [&](const BlockDef* def) { return allowedProfiles(def) != nullptr; };
+        m_context.forEachBlockOf(refused, [&](const FlatModule& module) {
+            std::vector<std::string> names = *allowedProfiles(module.def);
             std::sort(names.begin(), names.end());
             std::string joined;
             for (const std::string& name : names) {
                 joined += (joined.empty() ? "" : ", ") + name;
             }
             m_errors.push_back(blockText(module) + " funguje jen s profilem PLC " + joined);
-        }
+        });
     }
 
     void espPins() {
         const BoardPinout& pinout = BoardPinout::forProfile(m_canonical, m_context.profiles);
-        for (const FlatModule& module : m_context.flat) {
+        const bool esp8266 = m_canonical == "Tarvik ESP8266";
+        const auto checked = [&](const BlockDef* def) {
+            const std::string_view type = CompileContext::typeOf(def);
+            return type == "8xAI" || (esp8266 && type == "2xAO") || isOwnFirmware(def);
+        };
+        m_context.forEachBlockOf(checked, [&](const FlatModule& module) {
             const std::string block = "Blok " + module.label();
             if (module.type == "8xAI") {
                 analogChannels(module, pinout, block);
             }
-            if (m_canonical == "Tarvik ESP8266" && module.type == "2xAO") {
+            if (esp8266 && module.type == "2xAO") {
                 m_errors.push_back(block + ": ESP8266 nemá DAC, pro PWM použij 8xPWM.");
             }
-            if (!isOwnFirmwareBlock(module)) {
-                continue;
+            if (!isOwnFirmware(module.def)) {
+                return;
             }
             for (const GpioChoice& choice : gpioChoices(m_context, module)) {
                 const std::string gpio = "GPIO" + std::to_string(choice.number);
@@ -171,7 +178,7 @@ private:
                                        " na ESP32 umí jen vstup.");
                 }
             }
-        }
+        });
     }
 
     void analogChannels(const FlatModule& module, const BoardPinout& pinout,
@@ -204,10 +211,7 @@ private:
 
     void unoPinNumbers() {
         const std::string board = BoardPinout::forProfile(m_canonical, m_context.profiles).name;
-        for (const FlatModule& module : m_context.flat) {
-            if (!isOwnFirmwareBlock(module)) {
-                continue;
-            }
+        m_context.forEachBlockOf(isOwnFirmware, [&](const FlatModule& module) {
             for (const GpioChoice& choice : gpioChoices(m_context, module)) {
                 if (choice.number < 2 || choice.number > 19) {
                     m_errors.push_back("Blok " + module.label() + ": pin " + choice.label + " = " +
@@ -215,16 +219,17 @@ private:
                                        " neexistuje – použij 2…13 (D2…D13) nebo 14…19 (A0…A5)");
                 }
             }
-        }
+        });
     }
 
     void unoFirmwareContents(const std::string& board) {
         const bool zariZez = m_canonical == "Tarvik ZariZez";
-        for (const FlatModule& module : m_context.flat) {
-            if (!BlockAvailability::unoExcluded().contains(module.type) &&
-                !(zariZez && BlockAvailability::zariZezExcluded().contains(module.type))) {
-                continue;
-            }
+        const auto excluded = [&](const BlockDef* def) {
+            const std::string_view type = CompileContext::typeOf(def);
+            return BlockAvailability::unoExcluded().contains(type) ||
+                   (zariZez && BlockAvailability::zariZezExcluded().contains(type));
+        };
+        m_context.forEachBlockOf(excluded, [&](const FlatModule& module) {
             if (module.type.starts_with("Oled")) {
                 m_errors.push_back(blockText(module) + " na " + board +
                                    " nejde – OLED potřebuje víc paměti (použij ESP32 nebo LCD)");
@@ -232,12 +237,11 @@ private:
                 m_errors.push_back(blockText(module) + " firmware pro " + board +
                                    " neobsahuje (nevešel se) – použij ESP32");
             }
-        }
+        });
     }
 
     void unoMemory(const std::string& board) {
-        const std::vector<int> weights =
-            BlockAvailability::tableValues(m_context.flat, memoryWeights());
+        const std::vector<int> weights = BlockAvailability::tableValues(m_context, memoryWeights());
         const auto count = static_cast<int>(weights.size());
         int weight = 0;
         for (int w : weights) {
@@ -283,10 +287,7 @@ private:
     }
 
     void resultsWiring() {
-        for (const FlatModule& module : m_context.flat) {
-            if (module.type != "Results") {
-                continue;
-            }
+        m_context.forEachBlockOfType("Results", [&](const FlatModule& module) {
             const std::vector<QvnPin> params = module.module.paramPins();
             for (std::size_t i = 0; i < params.size(); ++i) {
                 if (isUnwired(module, static_cast<int>(i), true)) {
@@ -295,22 +296,19 @@ private:
                                        " není připojený");
                 }
             }
-        }
+        });
     }
 
     void int2BitsSource() {
         BlockOutputs outputs(m_context);
-        for (const FlatModule& module : m_context.flat) {
-            if (module.type != "Int2Bits") {
-                continue;
-            }
+        m_context.forEachBlockOfType("Int2Bits", [&](const FlatModule& module) {
             const std::optional<Resolved> source = module.resolve(0, false);
             if (!source || !source->isWire() ||
                 outputs.outputType(source->wire.key, source->wire.out) != PinDataType::integer) {
                 m_errors.push_back("Vstup bloku " + module.label() +
                                    " musí být připojen na pin typu Int");
             }
-        }
+        });
     }
 
     CompileContext& m_context;

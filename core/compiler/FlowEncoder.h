@@ -14,7 +14,7 @@ namespace tarvik {
 class FlowEncoder {
 public:
     virtual ~FlowEncoder() = default;
-    /// Called once with the thread's blocks in order, before any code is written.
+    /// Called once with the thread's flow blocks in order, before any code is written.
     virtual void collectCases(std::span<const FlatModule* const> modules) = 0;
     /// Appends the record of one flow block to the thread's code.
     virtual void emit(const FlatModule& module, CompileContext& context,

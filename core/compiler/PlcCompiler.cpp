@@ -35,24 +35,42 @@ std::string lowerCased(std::string text) {
     return text;
 }
 
-/// The blocks of each thread 1..count, in program order; blocks of other threads run nowhere.
-std::vector<std::vector<const FlatModule*>> threadBlocks(const CompileContext& context,
-                                                         std::int64_t count) {
-    std::vector<std::vector<const FlatModule*>> threads(static_cast<std::size_t>(count));
+/// The blocks of one thread in program order, and its flow blocks among them.
+struct ThreadBlocks {
+    std::vector<const FlatModule*> all;
+    std::vector<const FlatModule*> flow;
+};
+
+/// The blocks of each thread 1..count; blocks of other threads run nowhere.
+std::vector<ThreadBlocks> threadBlocks(const CompileContext& context, std::int64_t count) {
+    std::vector<ThreadBlocks> threads(static_cast<std::size_t>(count));
+    const auto inThread = [&](const FlatModule& module) -> ThreadBlocks* {
+        const bool runs = module.thread >= 1 && module.thread <= count;
+        return runs ? &threads[static_cast<std::size_t>(module.thread - 1)] : nullptr;
+    };
     for (const FlatModule& module : context.flat) {
-        if (module.thread >= 1 && module.thread <= count) {
-            threads[static_cast<std::size_t>(module.thread - 1)].push_back(&module);
+        if (ThreadBlocks* thread = inThread(module)) {
+            thread->all.push_back(&module);
         }
     }
+    context.forEachBlockOf(
+        [](const BlockDef* def) {
+            return PlcCompiler::flowTypes().contains(CompileContext::typeOf(def));
+        },
+        [&](const FlatModule& module) {
+            if (ThreadBlocks* thread = inThread(module)) {
+                thread->flow.push_back(&module);
+            }
+        });
     return threads;
 }
 
 /// The thread's code: block records and flow records in the thread's block order.
 std::vector<std::uint8_t> threadCode(CompileContext& context, const RecordEncoder& records,
-                                     std::int64_t thread,
-                                     const std::vector<const FlatModule*>& modules) {
+                                     std::int64_t thread, const ThreadBlocks& blocks) {
     std::unique_ptr<FlowEncoder> flow = records.flowEncoder();
-    flow->collectCases(modules);
+    flow->collectCases(blocks.flow);
+    const std::vector<const FlatModule*>& modules = blocks.all;
     std::vector<std::uint8_t> code;
     for (const FlatModule* module : modules) {
         const std::size_t before = code.size();
@@ -78,12 +96,10 @@ std::vector<std::uint8_t> threadCode(CompileContext& context, const RecordEncode
 void eepromRegions(CompileContext& context) {
     context.eeprom.clear();
     std::int64_t next = context.profileInt("EepromOffset", 16);
-    for (const FlatModule& module : context.flat) {
-        if (module.type == "WeekProgram") {
-            context.eeprom.push_back({module.key, next, weekProgramEepromSize});
-            next += weekProgramEepromSize;
-        }
-    }
+    context.forEachBlockOfType("WeekProgram", [&](const FlatModule& module) {
+        context.eeprom.push_back({module.key, next, weekProgramEepromSize});
+        next += weekProgramEepromSize;
+    });
 }
 
 void checkRomAreas(CompileContext& context, const ProjectConstants::Areas& areas) {
@@ -182,7 +198,7 @@ CompiledProgram PlcCompiler::compile() {
     eepromRegions(context);
 
     const std::int64_t threadCount = std::max<std::int64_t>(context.profileInt("Threads", 4), 1);
-    const std::vector<std::vector<const FlatModule*>> blocks = threadBlocks(context, threadCount);
+    const std::vector<ThreadBlocks> blocks = threadBlocks(context, threadCount);
     std::vector<std::vector<std::uint8_t>> threads;
     for (std::int64_t t = 1; t <= threadCount; ++t) {
         threads.push_back(
@@ -211,8 +227,8 @@ CompiledProgram PlcCompiler::compile() {
     ramSizeWarnings(context, logo);
 
     std::vector<std::string> errors = std::move(context.errors);
-    for (std::string& message : BlockAvailability::unavailableBlockMessages(
-             context.flat, context.profileInt("Version", 1))) {
+    for (std::string& message :
+         BlockAvailability::unavailableBlockMessages(context, context.profileInt("Version", 1))) {
         errors.push_back(std::move(message));
     }
     errors.insert(errors.end(), logo.errors.begin(), logo.errors.end());

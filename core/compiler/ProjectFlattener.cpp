@@ -243,7 +243,7 @@ private:
             IndexedBlock& block =
                 tables.blocks.emplace_back(IndexedBlock{module,
                                                         def,
-                                                        def ? def->type : "?",
+                                                        std::string(CompileContext::typeOf(def)),
                                                         node.intAttribute("ORDER").value_or(0),
                                                         id,
                                                         node.intAttribute("THREAD_ID").value_or(0),

@@ -277,10 +277,7 @@ private:
             }
         };
         std::set<Node> failed;
-        for (const FlatModule& yes : m_context.flat) {
-            if (yes.type != "Yes") {
-                continue;
-            }
+        m_context.forEachBlockOfType("Yes", [&](const FlatModule& yes) {
             const auto count = static_cast<std::int64_t>(yes.pinCount(PinKind::output));
             for (std::int64_t p = 0; p < count; ++p) {
                 std::vector<Node> path;
@@ -323,7 +320,7 @@ private:
                     }
                 }
             }
-        }
+        });
     }
 
     void reportUnreachableBits() {

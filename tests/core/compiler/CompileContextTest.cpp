@@ -70,6 +70,34 @@ TEST(CompileContextTest, AKeyOutsideTheBlocksKeepsItsOwnVariables) {
     EXPECT_EQ(context.variable({1}, "v0"), VarRef::intWord(0)) << "the block's own are untouched";
 }
 
+TEST(CompileContextTest, PassesByDefinitionVisitTheirBlocksInProgramOrder) {
+    ProjectBuilder builder;
+    builder.add("And", 1, 2, 0, 1);
+    builder.add("IAdd", 2, 2, 0, 1);
+    builder.add("NoSuchBlock", 3);
+    builder.add("And", 4, 3, 0, 1);
+    builder.add("Timer", 5, 2, 0, 1);
+    const PlcProfiles profiles = profilesWith("[Plain]\n");
+    const CompileContext context = flattened(builder, profiles);
+    const auto visited = [&](auto wanted) {
+        std::vector<std::int64_t> ids;
+        context.forEachBlockOf(wanted, [&](const FlatModule& m) { ids.push_back(m.key.back()); });
+        return ids;
+    };
+    EXPECT_EQ(visited([](const BlockDef* def) { return CompileContext::typeOf(def) == "And"; }),
+              (std::vector<std::int64_t>{1, 4}));
+    EXPECT_EQ(visited([](const BlockDef* def) { return def == nullptr; }),
+              (std::vector<std::int64_t>{3}))
+        << "a block the catalog does not know";
+    EXPECT_EQ(visited([](const BlockDef* def) { return CompileContext::typeOf(def) != "IAdd"; }),
+              (std::vector<std::int64_t>{1, 3, 4, 5}));
+    EXPECT_TRUE(visited([](const BlockDef*) { return false; }).empty());
+    std::vector<std::string> types;
+    context.forEachDefinitionOf([](const BlockDef* def) { return def != nullptr; },
+                                [&](const BlockDef* def) { types.push_back(def->type); });
+    EXPECT_EQ(types, (std::vector<std::string>{"And", "IAdd", "And", "Timer"}));
+}
+
 TEST(CompileContextTest, EachBlockHasThePinsOfItsOwnElement) {
     // Blocks of one type share equal pin lists; a block with other pins must not get theirs.
     ProjectBuilder builder;
