@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/BlockDef.h"
+#include "compiler/ModuleKey.h"
 #include "compiler/PinValue.h"
 #include "project/QvnModule.h"
 #include "project/QvnPin.h"
@@ -16,23 +17,6 @@
 #include <vector>
 
 namespace tarvik {
-
-/// The IDs of the macro blocks around a block, outermost first, then the block's own ID.
-using ModuleKey = std::vector<std::int64_t>;
-
-/// Hashes a key path for the compiler's tables. Not noexcept on purpose: the standard library
-/// then keeps each key's hash in its table node, and a search compares hashes before it reads
-/// a key from the heap.
-struct ModuleKeyHash {
-    std::size_t operator()(const ModuleKey& key) const {
-        std::size_t hash = key.size();
-        for (std::int64_t id : key) {
-            hash ^=
-                std::hash<std::int64_t>()(id) + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
-        }
-        return hash;
-    }
-};
 
 /// One named output of one flat block: where a wire takes its value from.
 struct OutputAddress {

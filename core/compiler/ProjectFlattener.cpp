@@ -125,13 +125,9 @@ std::string outputAlias(const std::string& prefix, const std::vector<QvnPin>& pi
     return prefix + pinName;
 }
 
-/// The key of block id in a scope with that key prefix, made in one allocation.
+/// The key of block id in a scope with that key prefix.
 ModuleKey keyIn(const ModuleKey& prefix, std::int64_t id) {
-    ModuleKey key;
-    key.reserve(prefix.size() + 1);
-    key.assign(prefix.begin(), prefix.end());
-    key.push_back(id);
-    return key;
+    return ModuleKey(prefix.ids(), id);
 }
 
 /// Where pin n of a block in a scope gets its value; none when nothing feeds it.
