@@ -193,7 +193,7 @@ std::vector<std::string> BlockAvailability::unavailableBlockMessages(const Compi
             return needsNewerFirmware(CompileContext::typeOf(def), version);
         },
         [&](const FlatModule& module) {
-            messages.push_back("Modul " + module.label() + " [" + module.type +
+            messages.push_back("Modul " + module.label() + " [" + std::string(module.type) +
                                "]: v tomto profilu PLC není dostupný");
         });
     return messages;

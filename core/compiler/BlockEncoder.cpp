@@ -98,7 +98,7 @@ void layoutParams(RecordWriter& record, const CodeLayout& layout) {
 /// Blocks that read a whole word of bits write that word instead of their bit outputs; answers
 /// whether the record ends here.
 bool wordOfBits(RecordWriter& record) {
-    const std::string& type = record.module().type;
+    const std::string_view type = record.module().type;
     const bool digitalInputs = type == "8xDI";
     const bool expander = type == "IIC_9xDI" || type == "IIC_9xDICnt";
     if (!digitalInputs && !expander) {
@@ -164,7 +164,7 @@ void storedValues(RecordWriter& record) {
 
 void typeRules(RecordWriter& record) {
     const FlatModule& module = record.module();
-    const std::string& type = module.type;
+    const std::string_view type = module.type;
     if (type == "Timer") {
         timerMode(record);
     } else if (type == "Div") {
@@ -175,7 +175,7 @@ void typeRules(RecordWriter& record) {
         // Both run as the integer switch with 2 or 8 inputs.
         const std::uint16_t low = type == "Switch2" ? 0x041E : 0x1C1E;
         record.setHeader(static_cast<std::uint16_t>((record.header() & 0xC000) | low));
-        record.context().warnings.push_back(module.label() + ": blok " + type +
+        record.context().warnings.push_back(module.label() + ": blok " + std::string(type) +
                                             " je zastaralý, nahraďte ho blokem ISwitch");
     } else if (type == "8xAI") {
         analogChannels(record);
@@ -269,7 +269,7 @@ const BlockEncoder& BlockEncoder::shared() {
 
 std::optional<std::vector<std::uint16_t>> BlockEncoder::blockRecord(const FlatModule& module,
                                                                     CompileContext& context) const {
-    const std::string& type = module.type;
+    const std::string_view type = module.type;
     const auto& counted = SpecialEncoders::countedBlocks();
     if (auto entry = counted.find(type); entry != counted.end()) {
         return SpecialEncoders::countedRecord(context, module, entry->second.functionId,

@@ -54,7 +54,7 @@ const std::vector<BlockOutputs::Output>& BlockOutputs::outputs(const FlatModule&
 }
 
 std::vector<BlockOutputs::Output> BlockOutputs::build(const FlatModule& module) {
-    const std::string& type = module.type;
+    const std::string_view type = module.type;
     const auto n = static_cast<std::int64_t>(module.pinCount(PinKind::output));
     std::vector<Output> list;
     if (type == "Yes") {

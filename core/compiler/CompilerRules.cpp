@@ -38,7 +38,7 @@ bool isInputPin(std::string_view label) {
 }
 
 std::string blockText(const FlatModule& module) {
-    return "Blok " + module.label() + " [" + module.type + "]";
+    return "Blok " + module.label() + " [" + std::string(module.type) + "]";
 }
 
 bool isOwnFirmware(const BlockDef* def) {

@@ -37,14 +37,14 @@ struct OutputAddress {
 
 /// Where the value of an input or parameter pin comes from: an output of a flat block, or the
 /// values of the pin element whose own value it takes (an unwired pin of a macro block, seen
-/// from inside), read when the project was flattened.
+/// from inside), read when the project was flattened and kept with the resolvers' tables.
 struct Resolved {
     OutputAddress wire;
-    std::optional<PinValue> constant;
+    const PinValue* constant = nullptr;
 
-    bool isWire() const { return !constant.has_value(); }
-    static Resolved fromWire(OutputAddress address) { return {std::move(address), std::nullopt}; }
-    static Resolved fromConstant(PinValue pin) { return {{}, std::move(pin)}; }
+    bool isWire() const { return constant == nullptr; }
+    static Resolved fromWire(OutputAddress address) { return {std::move(address), nullptr}; }
+    static Resolved fromConstant(const PinValue& pin) { return {{}, &pin}; }
 };
 
 /// Answers where input pin `pin` (isParam false) or parameter pin `pin` gets its value.
@@ -59,8 +59,9 @@ struct FlatModule {
     /// The block's element, borrowed from the project of the compile context that made the
     /// block: that project owns it.
     QvnModule module;
-    /// The definition's type, "?" when the catalog does not know the GUID.
-    std::string type;
+    /// The definition's type, "?" when the catalog does not know the GUID; refers to the
+    /// catalog, which outlives every compilation.
+    std::string_view type;
     const BlockDef* def = nullptr;
     std::int64_t thread = 0;
     /// The NAME of each enclosing macro block followed by ".", outermost first. Like the block's

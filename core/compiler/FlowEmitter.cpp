@@ -52,7 +52,7 @@ void FlowEmitter::collectCases(std::span<const FlatModule* const> modules) {
     // that If.
     std::vector<ModuleKey> open;
     for (const FlatModule* module : modules) {
-        const std::string& type = module->type;
+        const std::string_view type = module->type;
         if (type == "Switch") {
             open.push_back(module->key);
         } else if (type == "If") {
@@ -73,7 +73,7 @@ void FlowEmitter::collectCases(std::span<const FlatModule* const> modules) {
 
 void FlowEmitter::emit(const FlatModule& module, CompileContext& context,
                        std::vector<std::uint8_t>& code) {
-    const std::string& type = module.type;
+    const std::string_view type = module.type;
     if (type == "If") {
         emitIf(module, context, code);
     } else if (type == "Else") {
@@ -145,7 +145,8 @@ void FlowEmitter::emitIf(const FlatModule& module, CompileContext& context,
     const std::optional<Resolved> source = module.resolve(0, false);
     // Inside a macro an unwired condition takes the value of the macro block's pin.
     const std::optional<PinValue> own = pin ? std::optional(PinValue::read(*pin)) : std::nullopt;
-    const std::optional<PinValue>& element = source && !source->isWire() ? source->constant : own;
+    const PinValue* element =
+        source && !source->isWire() ? source->constant : (own ? &*own : nullptr);
     bool jumpWhenZero = !inv;
     const bool variable = (source && source->isWire()) || (element && element->constantID);
     if (!variable) {
@@ -291,7 +292,8 @@ void FlowEmitter::emitSwitch(const FlatModule& module, CompileContext& context,
 void FlowEmitter::emitCase(const FlatModule& module, CompileContext& context,
                            std::vector<std::uint8_t>& code) {
     if (m_stack.empty() || m_stack.back().kind != Kind::switchBlock) {
-        context.warnings.push_back(module.label() + ": " + module.type + " bez Switch");
+        context.warnings.push_back(module.label() + ": " + std::string(module.type) +
+                                   " bez Switch");
         return;
     }
     const ModuleKey& key = m_stack.back().key;

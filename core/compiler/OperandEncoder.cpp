@@ -61,7 +61,7 @@ std::optional<std::uint16_t> OperandEncoder::operandOf(const FlatModule& module,
         return ref->operand();
     }
     // Inside a macro an unwired pin takes the value of the macro block's own pin.
-    const PinValue* element = source && !source->isWire() ? &*source->constant : values;
+    const PinValue* element = source && !source->isWire() ? source->constant : values;
     std::string text = std::to_string(defaultValue);
     if (element) {
         if (element->constantID) {

@@ -419,7 +419,8 @@ private:
             scope.positions[block.pageIndex] = m_context.flat.size();
             ModuleKey key = keyIn(scope.keyPrefix, block.id);
             const std::size_t keyHash = ModuleKeyHash()(key);
-            m_context.flat.push_back({std::move(key), keyHash, module, type, block.def, thread,
+            m_context.flat.push_back({std::move(key), keyHash, module,
+                                      CompileContext::typeOf(block.def), block.def, thread,
                                       scope.namePrefix, block.name, regularResolver(&scope, &block),
                                       block.pinCounts, pinValuesOf(block)});
         }

@@ -145,7 +145,7 @@ private:
     void bitPass() {
         for (const FlatModule& module : m_context.flat) {
             CompileContext::OutputVars& table = m_context.outputVars(module);
-            const std::string& type = module.type;
+            const std::string_view type = module.type;
             if (type == "8xDI") {
                 digitalInputs(module, table);
             } else if (type == "IIC_9xDI" || type == "IIC_9xDICnt") {
