@@ -14,7 +14,8 @@ constexpr std::size_t itemSpecSize = 12;
 constexpr std::uint8_t readVar = 0x04;
 constexpr std::uint8_t writeVar = 0x05;
 constexpr std::uint8_t itemOK = 0xFF;
-constexpr std::size_t maxItems = 255;
+// Read only by an assert, which release builds leave out.
+[[maybe_unused]] constexpr std::size_t maxItems = 255;
 
 void appendU16(Bytes& bytes, std::size_t value) {
     assert(value <= 0xFFFF && "an S7 field holds at most 65535");
