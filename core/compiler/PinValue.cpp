@@ -6,7 +6,7 @@ namespace tarvik {
 
 PinValue PinValue::read(const QvnPin& pin) {
     return {pin.node->attribute("CONSTANT_ID"), pin.value(),
-            pin.node->attribute("INVERTED") == "True"};
+            pin.node->boolAttribute("INVERTED") == true};
 }
 
 } // namespace tarvik

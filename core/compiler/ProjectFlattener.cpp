@@ -234,7 +234,8 @@ private:
             }
             const QvnModule module{borrowed(element)};
             const XmlNode& node = *element;
-            const BlockDef* def = m_context.catalog.block(module.guid());
+            const std::string* guid = node.findAttribute("GUID");
+            const BlockDef* def = m_context.catalog.block(guid ? *guid : std::string_view());
             const std::int64_t id = module.id();
             IndexedBlock& block =
                 tables.blocks.emplace_back(IndexedBlock{module,

@@ -20,7 +20,7 @@ bool isInstance(const XmlNode& node) {
     if (node.name != "MODULE") {
         return false;
     }
-    auto guid = node.attribute("GUID");
+    const std::string* guid = node.findAttribute("GUID");
     return guid && !guid->empty() && templateWithGUID(*guid).has_value();
 }
 

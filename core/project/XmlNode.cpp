@@ -41,12 +41,17 @@ std::vector<XmlNodePtr> XmlNode::childrenNamed(std::string_view wanted) const {
 }
 
 std::optional<std::string> XmlNode::attribute(std::string_view wanted) const {
+    const std::string* value = findAttribute(wanted);
+    return value ? std::optional(*value) : std::nullopt;
+}
+
+const std::string* XmlNode::findAttribute(std::string_view wanted) const {
     for (const auto& [key, value] : attributes) {
         if (key == wanted) {
-            return value;
+            return &value;
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 void XmlNode::setAttribute(const std::optional<std::string>& value, std::string_view key) {
@@ -89,8 +94,7 @@ std::optional<std::int64_t> parseDigits(std::string_view text, int base) {
         if (magnitude > maxPositive + 1) {
             return std::nullopt;
         }
-        return magnitude == maxPositive + 1 ? INT64_MIN
-                                            : -static_cast<std::int64_t>(magnitude);
+        return magnitude == maxPositive + 1 ? INT64_MIN : -static_cast<std::int64_t>(magnitude);
     }
     if (magnitude > maxPositive) {
         return std::nullopt;
@@ -112,12 +116,12 @@ std::optional<std::int64_t> parseNumber(std::string_view text) {
 }
 
 std::optional<std::int64_t> XmlNode::intAttribute(std::string_view key) const {
-    auto value = attribute(key);
+    const std::string* value = findAttribute(key);
     return value ? parseDecimal(*value) : std::nullopt;
 }
 
 std::optional<std::int64_t> XmlNode::numberAttribute(std::string_view key) const {
-    auto value = attribute(key);
+    const std::string* value = findAttribute(key);
     return value ? parseNumber(*value) : std::nullopt;
 }
 
@@ -126,11 +130,11 @@ std::int64_t XmlNode::numberAttribute(std::string_view key, std::int64_t fallbac
 }
 
 std::optional<bool> XmlNode::boolAttribute(std::string_view key) const {
-    auto value = attribute(key);
-    if (value == "True") {
+    const std::string* value = findAttribute(key);
+    if (value && *value == "True") {
         return true;
     }
-    if (value == "False") {
+    if (value && *value == "False") {
         return false;
     }
     return std::nullopt;

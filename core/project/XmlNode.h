@@ -42,6 +42,9 @@ public:
 
     /// Value of the first attribute with exactly that name.
     std::optional<std::string> attribute(std::string_view name) const;
+    /// The same value read in place, nullptr when there is none: for a reader that only looks
+    /// at it. Valid until the node's attributes change.
+    const std::string* findAttribute(std::string_view name) const;
     /// Value first, name second: replaces the first attribute of that name in place, else
     /// appends it; no value removes every attribute of that name.
     void setAttribute(const std::optional<std::string>& value, std::string_view name);

@@ -51,6 +51,15 @@ TEST(XmlNodeTest, BoolAttributeAcceptsOnlyExactWords) {
     EXPECT_EQ(node.boolAttribute("missing"), std::nullopt);
 }
 
+TEST(XmlNodeTest, FindAttributeReadsTheFirstValueInPlace) {
+    XmlNode node("M", {{"A", "1"}, {"E", ""}, {"A", "2"}});
+    ASSERT_NE(node.findAttribute("A"), nullptr);
+    EXPECT_EQ(node.findAttribute("A"), &node.attributes[0].second) << "the first, not a copy";
+    EXPECT_EQ(*node.findAttribute("E"), "") << "empty is present";
+    EXPECT_EQ(node.findAttribute("missing"), nullptr);
+    EXPECT_EQ(node.findAttribute("a"), nullptr) << "names match exactly";
+}
+
 TEST(XmlNodeTest, SetAttributeReplacesFirstAppendsOrRemovesEveryRepeat) {
     XmlNode node("M", {{"A", "1"}, {"B", "2"}, {"A", "3"}});
     node.setAttribute("9", "A");
