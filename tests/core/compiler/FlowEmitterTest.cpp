@@ -118,6 +118,27 @@ TEST(FlowEmitterTest, SwitchWithCasesAndDefault) {
     EXPECT_TRUE(thread.errors.empty());
 }
 
+TEST(FlowEmitterTest, CasesBelongToTheSwitchOfTheirOwnThread) {
+    // The Switch of SwitchWithCasesAndDefault in thread 1, with the blocks of a Switch in
+    // thread 2 between its own: thread 1's table and code stay as they were.
+    const auto inThread2 = [](std::string module) {
+        const std::string thread = "THREAD_ID=\"1\"";
+        return module.replace(module.find(thread), thread.size(), "THREAD_ID=\"2\"");
+    };
+    const Thread thread = threadOne(
+        flow(10, "Switch", pinGroup("IN", {"", "VALUE=\"2\""})) +
+        inThread2(flow(15, "Switch", pinGroup("IN", {"", "VALUE=\"1\""}))) +
+        flow(20, "Case", "", "VALUE=\"1\"") + inThread2(flow(25, "Case", "", "VALUE=\"1\"")) +
+        body(30) + flow(40, "Case", "", "VALUE=\"2\"") +
+        inThread2(flow(45, "Case", "", "VALUE=\"7\"")) + body(50) + flow(60, "Default") + body(70) +
+        flow(80, "EndSwitch") + inThread2(flow(85, "EndSwitch")));
+    const Words expected = {0x8058, 0x0008, 0xC002, 0x4002, 0x0001, 0x0005, 0x0009, 0x0000,
+                            0x000C, 0x000E, 0x800A, 0xC001, 0x1000, 0xA058, 0x0009, 0x800A,
+                            0xC001, 0x1001, 0xA058, 0x0004, 0x800A, 0xC001, 0x1002};
+    EXPECT_EQ(hex(thread.code), hex(expected));
+    EXPECT_TRUE(thread.errors.empty());
+}
+
 TEST(FlowEmitterTest, SwitchEnableWordAndInversion) {
     // An enable input holding 0 is written as a word; INVERTED "True" on it sets bit 14.
     const Thread thread =
