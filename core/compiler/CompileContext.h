@@ -162,6 +162,8 @@ private:
     /// program would otherwise keep a copy of the labels of every block.
     std::set<ResolvedPins, PinSetOrder> m_pinSets;
     std::unordered_map<const XmlNode*, const ResolvedPins*> m_resolvedPins;
+    /// Calls `visit` with the position in `flat` of each block whose definition `wanted`
+    /// accepts; reads nothing of the blocks when no definition is accepted.
     template <class Wanted, class Visit>
     void forEachPositionOf(const Wanted& wanted, const Visit& visit) const {
         std::vector<bool> accepted;
