@@ -189,11 +189,9 @@ std::vector<std::string> BlockAvailability::unavailableBlockMessages(const Compi
                                                                      std::int64_t version) {
     std::vector<std::string> messages;
     context.forEachBlockOf(
-        [&](const BlockDef* def) {
-            return needsNewerFirmware(CompileContext::typeOf(def), version);
-        },
+        [&](const BlockDef* def) { return needsNewerFirmware(blockType(def), version); },
         [&](const FlatModule& module) {
-            messages.push_back("Modul " + module.label() + " [" + std::string(module.type) +
+            messages.push_back("Modul " + module.label() + " [" + std::string(module.type()) +
                                "]: v tomto profilu PLC není dostupný");
         });
     return messages;
@@ -204,10 +202,8 @@ BlockAvailability::tableValues(const CompileContext& context,
                                const std::map<std::string, int, std::less<>>& table) {
     std::vector<int> values;
     context.forEachDefinitionOf(
-        [&](const BlockDef* def) { return table.contains(CompileContext::typeOf(def)); },
-        [&](const BlockDef* def) {
-            values.push_back(table.find(CompileContext::typeOf(def))->second);
-        });
+        [&](const BlockDef* def) { return table.contains(blockType(def)); },
+        [&](const BlockDef* def) { values.push_back(table.find(blockType(def))->second); });
     return values;
 }
 

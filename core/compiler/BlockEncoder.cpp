@@ -84,7 +84,7 @@ void layoutParams(RecordWriter& record, const CodeLayout& layout) {
             params.push_back(&pin);
         }
     }
-    if (record.module().type == "CalibTransf" && !params.empty()) {
+    if (record.module().type() == "CalibTransf" && !params.empty()) {
         const int points = record.module().module.calibrationPointCount();
         params.assign(static_cast<std::size_t>(2 * points), params.front());
         record.addHeaderBits(countBits((points + 13) % 16));
@@ -98,7 +98,7 @@ void layoutParams(RecordWriter& record, const CodeLayout& layout) {
 /// Blocks that read a whole word of bits write that word instead of their bit outputs; answers
 /// whether the record ends here.
 bool wordOfBits(RecordWriter& record) {
-    const std::string_view type = record.module().type;
+    const std::string_view type = record.module().type();
     const bool digitalInputs = type == "8xDI";
     const bool expander = type == "IIC_9xDI" || type == "IIC_9xDICnt";
     if (!digitalInputs && !expander) {
@@ -164,7 +164,7 @@ void storedValues(RecordWriter& record) {
 
 void typeRules(RecordWriter& record) {
     const FlatModule& module = record.module();
-    const std::string_view type = module.type;
+    const std::string_view type = module.type();
     if (type == "Timer") {
         timerMode(record);
     } else if (type == "Div") {
@@ -206,7 +206,7 @@ void texts(RecordWriter& record, const std::vector<std::string>& names) {
 /// back; any other size is refused.
 void variableCount(RecordWriter& record, int groupSize) {
     const FlatModule& module = record.module();
-    const bool plain = module.type == "SaveData";
+    const bool plain = module.type() == "SaveData";
     const int lowest = plain ? 0 : 1;
     const int highest = plain ? 15 : 16;
     if (groupSize > 16) {
@@ -269,7 +269,7 @@ const BlockEncoder& BlockEncoder::shared() {
 
 std::optional<std::vector<std::uint16_t>> BlockEncoder::blockRecord(const FlatModule& module,
                                                                     CompileContext& context) const {
-    const std::string_view type = module.type;
+    const std::string_view type = module.type();
     const auto& counted = SpecialEncoders::countedBlocks();
     if (auto entry = counted.find(type); entry != counted.end()) {
         return SpecialEncoders::countedRecord(context, module, entry->second.functionId,

@@ -54,7 +54,7 @@ const std::vector<BlockOutputs::Output>& BlockOutputs::outputs(const FlatModule&
 }
 
 std::vector<BlockOutputs::Output> BlockOutputs::build(const FlatModule& module) {
-    const std::string_view type = module.type;
+    const std::string_view type = module.type();
     const auto n = static_cast<std::int64_t>(module.pinCount(PinKind::output));
     std::vector<Output> list;
     if (type == "Yes") {
@@ -145,11 +145,11 @@ PinDataType BlockOutputs::outputTypeOf(const FlatModule* module, std::string_vie
     if (depth >= maxDepth || !module) {
         return PinDataType::integer;
     }
-    if (module->type == "Yes") {
+    if (module->type() == "Yes") {
         const std::optional<std::int64_t> p = visibleNumber(out);
         return p ? sourceType(*module, static_cast<int>(*p), depth + 1) : PinDataType::integer;
     }
-    if (module->type == "Copy") {
+    if (module->type() == "Copy") {
         // Only the one output is followed, one level deeper, so that loops of Copy blocks
         // end at the depth limit like loops of Yes blocks.
         const std::optional<std::int64_t> j = visibleNumber(out);

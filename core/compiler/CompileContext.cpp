@@ -52,7 +52,7 @@ void CompileContext::indexFlat() {
             m_flatDefs.push_back(flat[i].def);
         }
         m_defOfBlock[i] = def->second;
-        const std::size_t hash = flat[i].keyHash;
+        const std::size_t hash = ModuleKeyHash()(flat[i].key);
         KeySlot& slot = m_keySlots[findSlot(flat[i].key, hash)];
         if (slot.block == noBlock) {
             slot = {hash, i};

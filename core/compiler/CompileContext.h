@@ -84,10 +84,6 @@ struct CompileContext {
     /// Builds the key index once `flat` is complete, before its blocks get variables; `flat`
     /// does not change afterwards.
     void indexFlat();
-    /// The type a flat block with that definition has: "?" for one the catalog does not know.
-    static std::string_view typeOf(const BlockDef* def) {
-        return def != nullptr ? std::string_view(def->type) : std::string_view("?");
-    }
     /// Calls `visit` with each block of `flat` whose definition `wanted` accepts (nullptr for a
     /// block the catalog does not know), in program order. `wanted` is asked once per distinct
     /// definition and the blocks are picked from a small table of their definitions, so that a
@@ -105,7 +101,7 @@ struct CompileContext {
     /// Calls `visit` with each block of `flat` of that type, in program order.
     template <class Visit>
     void forEachBlockOfType(std::string_view type, const Visit& visit) const {
-        forEachBlockOf([type](const BlockDef* def) { return typeOf(def) == type; }, visit);
+        forEachBlockOf([type](const BlockDef* def) { return blockType(def) == type; }, visit);
     }
     /// The first flat block with that key; nullptr when none.
     const FlatModule* flatModule(const ModuleKey& key) const;

@@ -38,7 +38,7 @@ bool isInputPin(std::string_view label) {
 }
 
 std::string blockText(const FlatModule& module) {
-    return "Blok " + module.label() + " [" + std::string(module.type) + "]";
+    return "Blok " + module.label() + " [" + std::string(module.type()) + "]";
 }
 
 bool isOwnFirmware(const BlockDef* def) {
@@ -152,15 +152,15 @@ private:
         const BoardPinout& pinout = BoardPinout::forProfile(m_canonical, m_context.profiles);
         const bool esp8266 = m_canonical == "Tarvik ESP8266";
         const auto checked = [&](const BlockDef* def) {
-            const std::string_view type = CompileContext::typeOf(def);
+            const std::string_view type = blockType(def);
             return type == "8xAI" || (esp8266 && type == "2xAO") || isOwnFirmware(def);
         };
         m_context.forEachBlockOf(checked, [&](const FlatModule& module) {
             const std::string block = "Blok " + module.label();
-            if (module.type == "8xAI") {
+            if (module.type() == "8xAI") {
                 analogChannels(module, pinout, block);
             }
-            if (esp8266 && module.type == "2xAO") {
+            if (esp8266 && module.type() == "2xAO") {
                 m_errors.push_back(block + ": ESP8266 nemá DAC, pro PWM použij 8xPWM.");
             }
             if (!isOwnFirmware(module.def)) {
@@ -225,12 +225,12 @@ private:
     void unoFirmwareContents(const std::string& board) {
         const bool zariZez = m_canonical == "Tarvik ZariZez";
         const auto excluded = [&](const BlockDef* def) {
-            const std::string_view type = CompileContext::typeOf(def);
+            const std::string_view type = blockType(def);
             return BlockAvailability::unoExcluded().contains(type) ||
                    (zariZez && BlockAvailability::zariZezExcluded().contains(type));
         };
         m_context.forEachBlockOf(excluded, [&](const FlatModule& module) {
-            if (module.type.starts_with("Oled")) {
+            if (module.type().starts_with("Oled")) {
                 m_errors.push_back(blockText(module) + " na " + board +
                                    " nejde – OLED potřebuje víc paměti (použij ESP32 nebo LCD)");
             } else {

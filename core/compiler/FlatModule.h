@@ -9,7 +9,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,42 +46,56 @@ struct Resolved {
     static Resolved fromConstant(const PinValue& pin) { return {{}, &pin}; }
 };
 
-/// Answers where input pin `pin` (isParam false) or parameter pin `pin` gets its value.
-using PinResolver = std::function<std::optional<Resolved>(std::int64_t pin, bool isParam)>;
+/// The flattening's scope of a flat block and its element's entry in the flattening's tables;
+/// only the flattening knows what they hold.
+struct MacroScope;
+struct IndexedBlock;
 
-/// One block of the flattened program.
+/// The type of a block with that definition: "?" for one the catalog does not know. Refers to
+/// the catalog, which outlives every compilation.
+inline std::string_view blockType(const BlockDef* def) {
+    return def != nullptr ? std::string_view(def->type) : std::string_view("?");
+}
+
+/// One block of the flattened program. Every pass walks all of them, so the block keeps only
+/// what those passes read and finds the rest from it.
 struct FlatModule {
     ModuleKey key;
-    /// ModuleKeyHash of `key`, taken as the key was made: indexing the blocks then reads no
-    /// key from the heap.
-    std::size_t keyHash = 0;
     /// The block's element, borrowed from the project of the compile context that made the
     /// block: that project owns it.
     QvnModule module;
-    /// The definition's type, "?" when the catalog does not know the GUID; refers to the
-    /// catalog, which outlives every compilation.
-    std::string_view type;
     const BlockDef* def = nullptr;
     std::int64_t thread = 0;
-    /// The NAME of each enclosing macro block followed by ".", outermost first. Like the block's
-    /// NAME, read once when it was flattened and kept with the resolvers' tables.
-    std::string_view prefix;
-    std::string_view name;
-    /// Refers to tables of the compile context that made the block; valid while it lives.
-    PinResolver resolve;
+    /// Where the block's names and wires are found: tables of the compile context that made the
+    /// block, valid while it lives.
+    const MacroScope* scope = nullptr;
+    const IndexedBlock* element = nullptr;
+    /// The values of the element's input pins, then of its parameter pins, read when it was
+    /// flattened; kept with the resolvers' tables.
+    const PinValue* firstPinValue = nullptr;
     /// The element's input, parameter and output pins, counted once when it was flattened.
     std::array<std::uint32_t, 3> pinCounts{};
-    /// The element's input pins, then its parameter pins, read when it was flattened; kept with
-    /// the resolvers' tables.
-    std::span<const PinValue> pinValues;
 
+    /// The definition's type, "?" when the catalog does not know the GUID.
+    std::string_view type() const { return blockType(def); }
     std::size_t pinCount(PinKind kind) const { return pinCounts[static_cast<std::size_t>(kind)]; }
+    std::span<const PinValue> pinValues() const {
+        return {firstPinValue, pinCount(PinKind::input) + pinCount(PinKind::parameter)};
+    }
 
+    /// Where input pin `pin` (isParam false) or parameter pin `pin` gets its value.
+    std::optional<Resolved> resolve(std::int64_t pin, bool isParam) const;
+    /// The NAME of each enclosing macro block followed by ".", outermost first, and the block's
+    /// own NAME, read once when it was flattened.
+    std::string_view prefix() const;
+    std::string_view name() const;
     /// The block as messages name it: the macro path prefix and its NAME.
     std::string label() const {
+        const std::string_view macros = prefix();
+        const std::string_view own = name();
         std::string text;
-        text.reserve(prefix.size() + name.size());
-        return text.append(prefix).append(name);
+        text.reserve(macros.size() + own.size());
+        return text.append(macros).append(own);
     }
 };
 

@@ -52,7 +52,7 @@ void FlowEmitter::collectCases(std::span<const FlatModule* const> modules) {
     // that If.
     std::vector<ModuleKey> open;
     for (const FlatModule* module : modules) {
-        const std::string_view type = module->type;
+        const std::string_view type = module->type();
         if (type == "Switch") {
             open.push_back(module->key);
         } else if (type == "If") {
@@ -73,7 +73,7 @@ void FlowEmitter::collectCases(std::span<const FlatModule* const> modules) {
 
 void FlowEmitter::emit(const FlatModule& module, CompileContext& context,
                        std::vector<std::uint8_t>& code) {
-    const std::string_view type = module.type;
+    const std::string_view type = module.type();
     if (type == "If") {
         emitIf(module, context, code);
     } else if (type == "Else") {
@@ -292,7 +292,7 @@ void FlowEmitter::emitSwitch(const FlatModule& module, CompileContext& context,
 void FlowEmitter::emitCase(const FlatModule& module, CompileContext& context,
                            std::vector<std::uint8_t>& code) {
     if (m_stack.empty() || m_stack.back().kind != Kind::switchBlock) {
-        context.warnings.push_back(module.label() + ": " + std::string(module.type) +
+        context.warnings.push_back(module.label() + ": " + std::string(module.type()) +
                                    " bez Switch");
         return;
     }
@@ -305,7 +305,7 @@ void FlowEmitter::emitCase(const FlatModule& module, CompileContext& context,
         append(code, words);
     }
     const auto here = static_cast<std::int64_t>(code.size());
-    if (module.type == "Case") {
+    if (module.type() == "Case") {
         for (const std::size_t pos : m_caseOffsets[module.key]) {
             patch(code, static_cast<std::int64_t>(pos), here);
         }

@@ -54,9 +54,7 @@ std::vector<ThreadBlocks> threadBlocks(const CompileContext& context, std::int64
         }
     }
     context.forEachBlockOf(
-        [](const BlockDef* def) {
-            return PlcCompiler::flowTypes().contains(CompileContext::typeOf(def));
-        },
+        [](const BlockDef* def) { return PlcCompiler::flowTypes().contains(blockType(def)); },
         [&](const FlatModule& module) {
             if (ThreadBlocks* thread = inThread(module)) {
                 thread->flow.push_back(&module);
@@ -74,7 +72,7 @@ std::vector<std::uint8_t> threadCode(CompileContext& context, const RecordEncode
     std::vector<std::uint8_t> code;
     for (const FlatModule* module : modules) {
         const std::size_t before = code.size();
-        if (PlcCompiler::flowTypes().contains(module->type)) {
+        if (PlcCompiler::flowTypes().contains(module->type())) {
             flow->emit(*module, context, code);
         } else if (auto words = records.blockRecord(*module, context)) {
             for (std::uint16_t word : *words) {

@@ -24,7 +24,7 @@ void topLevelVariables(CompileContext& context, CompiledProgram& program) {
             continue;
         }
         const std::vector<ResolvedPin>& labels = context.resolvedPins(module.module).outputs;
-        const std::string name(module.name);
+        const std::string name(module.name());
         // A top-level block's key is its own ID.
         const std::int64_t id = module.key.front();
         for (const auto& [out, ref] : *table) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -12,8 +13,6 @@
 #include <utility>
 
 namespace tarvik {
-
-namespace {
 
 /// One block of the project with its definition looked up and the attributes the flattening
 /// needs read in one visit, so that later steps need not go back to the element.
@@ -47,6 +46,8 @@ struct IndexedBlock {
     std::size_t wireCount = 0;
 };
 
+namespace {
+
 /// A scope's blocks in program order; they live in the tables.
 using BlockList = std::vector<const IndexedBlock*>;
 
@@ -77,12 +78,17 @@ struct Tables {
     std::vector<PinValue> pinValues;
 };
 
+/// Answers where input pin `pin` (isParam false) or parameter pin `pin` gets its value.
+using PinResolver = std::function<std::optional<Resolved>(std::int64_t pin, bool isParam)>;
+
 /// Macro block ID -> output index -> the source inside that macro; one per scope, filled
 /// while the scope is expanded and read by its resolvers afterwards.
 using MacroOutputs = std::map<std::int64_t, std::map<std::int64_t, Resolved>>;
 
+} // namespace
+
 /// What the resolvers of one scope share.
-struct Scope {
+struct MacroScope {
     std::shared_ptr<const Tables> tables;
     ModuleKey keyPrefix;
     /// The NAME of each enclosing macro block followed by ".": the prefix of the scope's blocks.
@@ -102,10 +108,12 @@ struct Scope {
     }
 };
 
+namespace {
+
 /// Every scope of one flattening, at fixed addresses. The context keeps it for as long as
 /// `flat`, so a block's resolver holds a plain pointer and fits in the function object itself
 /// (one allocation less per block, and nothing to count when the blocks go).
-using Scopes = std::deque<Scope>;
+using Scopes = std::deque<MacroScope>;
 
 /// An element without a share in it. The context's project owns every element for as long as
 /// the flattened blocks live, and a share would write to the element's count for every block
@@ -131,8 +139,8 @@ ModuleKey keyIn(const ModuleKey& prefix, std::int64_t id) {
 }
 
 /// Where pin n of a block in a scope gets its value; none when nothing feeds it.
-std::optional<Resolved> resolveIn(const Scope& scope, const IndexedBlock& block, std::int64_t pin,
-                                  bool isParam) {
+std::optional<Resolved> resolveIn(const MacroScope& scope, const IndexedBlock& block,
+                                  std::int64_t pin, bool isParam) {
     const int side = isParam ? 1 : 0;
     const Wire* wire = nullptr;
     for (std::size_t i = block.firstWire; i < block.firstWire + block.wireCount; ++i) {
@@ -167,16 +175,10 @@ std::optional<Resolved> resolveIn(const Scope& scope, const IndexedBlock& block,
                                scope.flatPosition(source)});
 }
 
-PinResolver regularResolver(const Scope* scope, const IndexedBlock* block) {
-    return [scope, block](std::int64_t pin, bool isParam) {
-        return resolveIn(*scope, *block, pin, isParam);
-    };
-}
-
 /// Where input (or parameter) pin n of macro block M gets its value for the blocks inside M:
 /// what feeds the pin outside, else the pin's own value.
-std::optional<Resolved> macroSide(const Scope& outer, const IndexedBlock& macro, std::int64_t pin,
-                                  bool paramSide) {
+std::optional<Resolved> macroSide(const MacroScope& outer, const IndexedBlock& macro,
+                                  std::int64_t pin, bool paramSide) {
     if (auto outside = resolveIn(outer, macro, pin, paramSide)) {
         return outside;
     }
@@ -192,7 +194,7 @@ std::optional<Resolved> macroSide(const Scope& outer, const IndexedBlock& macro,
 
 /// The resolver the blocks inside macro block M use for M's input (or parameter) pins. One
 /// lambda per side, so that each holds two pointers and fits in the function object itself.
-PinResolver macroSideResolver(const Scope* outer, const IndexedBlock* macro, bool paramSide) {
+PinResolver macroSideResolver(const MacroScope* outer, const IndexedBlock* macro, bool paramSide) {
     if (paramSide) {
         return
             [outer, macro](std::int64_t pin, bool) { return macroSide(*outer, *macro, pin, true); };
@@ -213,8 +215,8 @@ public:
         m_scopes = scopes.get();
         m_context.resolverData = std::move(scopes);
         const PinResolver none = [](std::int64_t, bool) { return std::optional<Resolved>(); };
-        Scope& top = m_scopes->emplace_back(
-            Scope{m_tables, {}, "", std::make_shared<MacroOutputs>(), none, none, 0, {}});
+        MacroScope& top = m_scopes->emplace_back(
+            MacroScope{m_tables, {}, "", std::make_shared<MacroOutputs>(), none, none, 0, {}});
         m_context.flat.reserve(std::min(flatCount(m_topBlocks), maxReserved));
         expandScope(m_topBlocks, top, std::nullopt, true);
     }
@@ -240,7 +242,7 @@ private:
             IndexedBlock& block =
                 tables.blocks.emplace_back(IndexedBlock{module,
                                                         def,
-                                                        std::string(CompileContext::typeOf(def)),
+                                                        std::string(blockType(def)),
                                                         node.intAttribute("ORDER").value_or(0),
                                                         id,
                                                         node.intAttribute("THREAD_ID").value_or(0),
@@ -400,7 +402,7 @@ private:
     }
 
     /// Appends the flat blocks of one scope; answers the scope's macro outputs.
-    std::map<std::int64_t, Resolved> expandScope(const BlockList& blocks, Scope& scope,
+    std::map<std::int64_t, Resolved> expandScope(const BlockList& blocks, MacroScope& scope,
                                                  std::optional<std::int64_t> inheritedThread,
                                                  bool readThreadID) {
         scope.page = blocks.empty() ? 0 : blocks.front()->page;
@@ -418,31 +420,28 @@ private:
                 continue;
             }
             scope.positions[block.pageIndex] = m_context.flat.size();
-            ModuleKey key = keyIn(scope.keyPrefix, block.id);
-            const std::size_t keyHash = ModuleKeyHash()(key);
-            m_context.flat.push_back({std::move(key), keyHash, module,
-                                      CompileContext::typeOf(block.def), block.def, thread,
-                                      scope.namePrefix, block.name, regularResolver(&scope, &block),
-                                      block.pinCounts, pinValuesOf(block)});
+            m_context.flat.push_back({keyIn(scope.keyPrefix, block.id), module, block.def, thread,
+                                      &scope, &block, pinValuesOf(block).data(), block.pinCounts});
         }
         return macroOutputs(blocks, scope);
     }
 
-    void expandMacro(const IndexedBlock& block, const Scope& scope, std::int64_t thread) {
+    void expandMacro(const IndexedBlock& block, const MacroScope& scope, std::int64_t thread) {
         const QvnModule& module = block.module;
         const std::string& macroName = block.macroName;
         if (std::find(m_chain.begin(), m_chain.end(), macroName) != m_chain.end()) {
             reportCycle(scope.namePrefix + block.name, macroName);
             return;
         }
-        Scope& inner = m_scopes->emplace_back(Scope{m_tables,
-                                                    keyIn(scope.keyPrefix, block.id),
-                                                    scope.namePrefix + block.name + ".",
-                                                    std::make_shared<MacroOutputs>(),
-                                                    macroSideResolver(&scope, &block, false),
-                                                    macroSideResolver(&scope, &block, true),
-                                                    0,
-                                                    {}});
+        MacroScope& inner =
+            m_scopes->emplace_back(MacroScope{m_tables,
+                                              keyIn(scope.keyPrefix, block.id),
+                                              scope.namePrefix + block.name + ".",
+                                              std::make_shared<MacroOutputs>(),
+                                              macroSideResolver(&scope, &block, false),
+                                              macroSideResolver(&scope, &block, true),
+                                              0,
+                                              {}});
         static const BlockList noBlocks;
         auto page = m_macroPages.find("*" + macroName);
         m_chain.push_back(macroName);
@@ -471,7 +470,7 @@ private:
 
     /// The sources of the scope's outputs: what feeds the inputs of its first outputs block.
     static std::map<std::int64_t, Resolved> macroOutputs(const BlockList& blocks,
-                                                         const Scope& scope) {
+                                                         const MacroScope& scope) {
         std::map<std::int64_t, Resolved> outs;
         auto outputsBlock = std::find_if(blocks.begin(), blocks.end(), [](const IndexedBlock* b) {
             return b->type == "Macro IO" && b->outputsSide;
@@ -504,6 +503,18 @@ private:
 };
 
 } // namespace
+
+std::optional<Resolved> FlatModule::resolve(std::int64_t pin, bool isParam) const {
+    return resolveIn(*scope, *element, pin, isParam);
+}
+
+std::string_view FlatModule::prefix() const {
+    return scope->namePrefix;
+}
+
+std::string_view FlatModule::name() const {
+    return element->name;
+}
 
 void ProjectFlattener::flatten(CompileContext& context) {
     Flattening(context).run();

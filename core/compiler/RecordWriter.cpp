@@ -8,8 +8,8 @@ namespace tarvik {
 
 RecordWriter::RecordWriter(CompileContext& context, const FlatModule& module, int functionId)
     : m_context(context), m_module(module), m_operands(context),
-      m_inputs(module.pinValues.first(module.pinCount(PinKind::input))),
-      m_params(module.pinValues.subspan(m_inputs.size(), module.pinCount(PinKind::parameter))),
+      m_inputs(module.pinValues().first(module.pinCount(PinKind::input))),
+      m_params(module.pinValues().subspan(m_inputs.size(), module.pinCount(PinKind::parameter))),
       m_header(static_cast<std::uint16_t>(functionId)) {
     // Room for a word per pin and a few more, so that most records allocate once.
     m_words.reserve(m_inputs.size() + m_params.size() + 8);

@@ -72,7 +72,7 @@ std::vector<std::uint16_t> countedRecord(CompileContext& context, const FlatModu
                                          int functionId, bool flag) {
     RecordWriter record(context, module, functionId);
     record.enable();
-    const std::string_view type = module.type;
+    const std::string_view type = module.type();
     const bool fourByDefault =
         type == "LDemux" || type == "IDemux" || type == "FDemux" || type == "MCompare";
     const std::int64_t d = intAttribute(
@@ -245,7 +245,7 @@ std::vector<std::uint16_t> matrixWriteRecord(CompileContext& context, const Flat
     RecordWriter record(context, module, functionId);
     record.enable();
     record.param(0);
-    const std::string_view type = module.type;
+    const std::string_view type = module.type();
     const int area = type.find("Long") != std::string::npos    ? 511
                      : type.find("Float") != std::string::npos ? 512
                                                                : 510;

@@ -145,7 +145,7 @@ private:
     void bitPass() {
         for (const FlatModule& module : m_context.flat) {
             CompileContext::OutputVars& table = m_context.outputVars(module);
-            const std::string_view type = module.type;
+            const std::string_view type = module.type();
             if (type == "8xDI") {
                 digitalInputs(module, table);
             } else if (type == "IIC_9xDI" || type == "IIC_9xDICnt") {
@@ -233,7 +233,7 @@ private:
 
     void wordPass() {
         for (const FlatModule& module : m_context.flat) {
-            if (module.type == "8xDI" || module.type == "Int2Bits") {
+            if (module.type() == "8xDI" || module.type() == "Int2Bits") {
                 continue;
             }
             CompileContext::OutputVars& table = m_context.outputVars(module);
@@ -304,7 +304,7 @@ private:
                             ? parseDecimal(std::string_view(source->wire.out).substr(1))
                                   .value_or(-1)
                             : -1;
-                    if (next && next->type == "Yes" && nextPin >= 0 &&
+                    if (next && next->type() == "Yes" && nextPin >= 0 &&
                         nextPin < static_cast<std::int64_t>(next->pinCount(PinKind::output))) {
                         node = {next, nextPin};
                         continue;
@@ -325,7 +325,7 @@ private:
 
     void reportUnreachableBits() {
         for (const FlatModule& module : m_context.flat) {
-            if (module.type == "Yes") {
+            if (module.type() == "Yes") {
                 continue;
             }
             const CompileContext::OutputVars* table = m_context.findOutputVars(module);
@@ -349,9 +349,9 @@ private:
             ", bity lze adresovat jen ve slovech 0…255 – zmenšete projekt nebo IntRamDataReserved";
         const std::string number = std::to_string(word);
         std::string message;
-        message.reserve(head.size() + module.prefix.size() + module.name.size() + middle.size() +
+        message.reserve(head.size() + module.prefix().size() + module.name().size() + middle.size() +
                         number.size() + tail.size());
-        message.append(head).append(module.prefix).append(module.name).append(middle);
+        message.append(head).append(module.prefix()).append(module.name()).append(middle);
         return message.append(number).append(tail);
     }
 

@@ -84,12 +84,12 @@ TEST(CompileContextTest, PassesByDefinitionVisitTheirBlocksInProgramOrder) {
         context.forEachBlockOf(wanted, [&](const FlatModule& m) { ids.push_back(m.key.back()); });
         return ids;
     };
-    EXPECT_EQ(visited([](const BlockDef* def) { return CompileContext::typeOf(def) == "And"; }),
+    EXPECT_EQ(visited([](const BlockDef* def) { return blockType(def) == "And"; }),
               (std::vector<std::int64_t>{1, 4}));
     EXPECT_EQ(visited([](const BlockDef* def) { return def == nullptr; }),
               (std::vector<std::int64_t>{3}))
         << "a block the catalog does not know";
-    EXPECT_EQ(visited([](const BlockDef* def) { return CompileContext::typeOf(def) != "IAdd"; }),
+    EXPECT_EQ(visited([](const BlockDef* def) { return blockType(def) != "IAdd"; }),
               (std::vector<std::int64_t>{1, 3, 4, 5}));
     EXPECT_TRUE(visited([](const BlockDef*) { return false; }).empty());
     std::vector<std::string> types;

@@ -40,10 +40,10 @@ TEST_F(ProjectFlattenerTest, TopLevelBlocksInOrder) {
     EXPECT_EQ(keys(context), (std::vector<ModuleKey>{{2}, {1}, {3}, {5}}))
         << "ORDER 20, 30 (ID 1 before ID 3), 50; the unnamed macro page adds nothing";
     const FlatModule& unknown = context.flat.back();
-    EXPECT_EQ(unknown.type, "?");
+    EXPECT_EQ(unknown.type(), "?");
     EXPECT_EQ(unknown.def, nullptr);
     EXPECT_EQ(unknown.thread, 2);
-    EXPECT_EQ(unknown.prefix, "");
+    EXPECT_EQ(unknown.prefix(), "");
 }
 
 /// Top level: block 1 -> macro 10 ("Inner" page) -> block 3; inside: Macro IO inputs 20 feeds
@@ -71,7 +71,7 @@ TEST_F(ProjectFlattenerTest, MacroIsReplacedInPlace) {
     const CompileContext context = flattened(builder, profiles, false);
     EXPECT_EQ(keys(context), (std::vector<ModuleKey>{{1}, {10, 21}, {30}}));
     const FlatModule& inner = *context.flatModule({10, 21});
-    EXPECT_EQ(inner.prefix, "M10.");
+    EXPECT_EQ(inner.prefix(), "M10.");
     EXPECT_EQ(inner.thread, 3) << "the macro block's thread, not the page block's own";
     EXPECT_EQ(inner.label(), "M10.IAdd21");
 
@@ -102,7 +102,7 @@ TEST_F(ProjectFlattenerTest, NestedMacros) {
     builder.wire(5, 0, 6, 0);
     const CompileContext context = flattened(builder, profiles, false);
     ASSERT_EQ(keys(context), (std::vector<ModuleKey>{{1, 5, 7}}));
-    EXPECT_EQ(context.flat[0].prefix, "M1.M5.");
+    EXPECT_EQ(context.flat[0].prefix(), "M1.M5.");
     EXPECT_EQ(context.flat[0].thread, 2);
     EXPECT_EQ(context.aliases.at("M1.M5.Y"), (OutputAddress{{1, 5, 7}, "v0"}));
     EXPECT_EQ(context.aliases.at("M1.0"), (OutputAddress{{1, 5, 7}, "v0"}));
