@@ -35,6 +35,7 @@ void CompileContext::indexFlat() {
            std::all_of(m_flatVars.begin(), m_flatVars.end(),
                        [](const OutputVars& vars) { return vars.empty(); }) &&
            "the blocks are indexed before any of them gets variables");
+    assert(flat.size() < noBlock && "block positions fit in 32 bits");
     m_outputs.assign(flat.size(), nullptr);
     std::size_t slots = 16;
     while (slots < 2 * flat.size()) {
@@ -55,7 +56,7 @@ void CompileContext::indexFlat() {
         const std::size_t hash = ModuleKeyHash()(flat[i].key);
         KeySlot& slot = m_keySlots[findSlot(flat[i].key, hash)];
         if (slot.block == noBlock) {
-            slot = {hash, i};
+            slot = {hashTag(hash), static_cast<std::uint32_t>(i)};
         }
         m_firstWithKey[i] = slot.block;
     }
@@ -67,7 +68,7 @@ std::size_t CompileContext::findSlot(const ModuleKey& key, std::size_t hash) con
     std::size_t at = hash & mask;
     // The hash comes first: a block's key is read only when the hashes agree.
     while (m_keySlots[at].block != noBlock &&
-           (m_keySlots[at].hash != hash || flat[m_keySlots[at].block].key != key)) {
+           (m_keySlots[at].hash != hashTag(hash) || flat[m_keySlots[at].block].key != key)) {
         at = (at + 1) & mask;
     }
     return at;
@@ -77,8 +78,8 @@ std::optional<std::size_t> CompileContext::firstWithKey(const ModuleKey& key) co
     if (m_keySlots.empty()) {
         return std::nullopt;
     }
-    const std::size_t block = m_keySlots[findSlot(key, ModuleKeyHash()(key))].block;
-    return block == noBlock ? std::nullopt : std::optional(block);
+    const std::uint32_t block = m_keySlots[findSlot(key, ModuleKeyHash()(key))].block;
+    return block == noBlock ? std::nullopt : std::optional<std::size_t>(block);
 }
 
 std::optional<std::size_t> CompileContext::firstWithKey(const OutputAddress& address) const {

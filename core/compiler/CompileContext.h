@@ -132,18 +132,23 @@ struct CompileContext {
                                                 std::vector<BlockOutput> outputs);
 
 private:
-    /// One slot of the key index: the hash of a key and the first block of `flat` with it.
+    /// One slot of the key index: the high half of a key's hash and the first block of `flat`
+    /// with it. Positions in `flat` fit in 32 bits (no memory holds more blocks), so a slot is
+    /// half the size and the index of a large program stays in cache.
     struct KeySlot {
-        std::size_t hash = 0;
-        std::size_t block = 0;
+        std::uint32_t hash = 0;
+        std::uint32_t block = 0;
     };
-    static constexpr std::size_t noBlock = static_cast<std::size_t>(-1);
+    static constexpr std::uint32_t noBlock = static_cast<std::uint32_t>(-1);
+    static std::uint32_t hashTag(std::size_t hash) {
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+    }
     /// Open addressing over positions in `flat`, which holds the keys: indexing allocates
     /// once, and a search reads no node of its own.
     std::vector<KeySlot> m_keySlots;
     /// By position in `flat`: the position of the first block with the same key, where the
     /// variables of both live. The passes walk `flat`, so they reach them without a search.
-    std::vector<std::size_t> m_firstWithKey;
+    std::vector<std::uint32_t> m_firstWithKey;
     /// The distinct definitions of `flat`'s blocks and, by position in `flat`, which of them
     /// each block has.
     std::vector<const BlockDef*> m_flatDefs;
