@@ -111,8 +111,8 @@ struct MacroScope {
 namespace {
 
 /// Every scope of one flattening, at fixed addresses. The context keeps it for as long as
-/// `flat`, so a block's resolver holds a plain pointer and fits in the function object itself
-/// (one allocation less per block, and nothing to count when the blocks go).
+/// `flat`, so a flat block and a macro side's resolver hold plain pointers into it (nothing to
+/// allocate or count per block).
 using Scopes = std::deque<MacroScope>;
 
 /// An element without a share in it. The context's project owns every element for as long as
