@@ -52,9 +52,16 @@ protected:
     FakePlcTest()
         : board(std::make_unique<FakePlc>(0, password, boardAddress, "Braxo-P", "127.0.0.1",
                                           &boardProfiles())),
-          master(std::make_shared<QbnUdpMaster>("127.0.0.1", board->port(), 0, password,
-                                                boardAddress, masterAddress, 150)) {
+          master(masterWaiting(1000)) {
         board->setOnChange([this] { ++changes; });
+    }
+
+    /// A master on the board's port. The fixture's waits well above what a loaded machine
+    /// (sanitizer builds, tests side by side) takes to answer over loopback; a check that
+    /// expects no answer uses a short wait, which it sits out in full with every retry.
+    std::shared_ptr<QbnUdpMaster> masterWaiting(int timeoutMs) {
+        return std::make_shared<QbnUdpMaster>("127.0.0.1", board->port(), 0, password, boardAddress,
+                                              masterAddress, timeoutMs);
     }
 
     std::optional<std::uint16_t> control() {
@@ -136,7 +143,8 @@ TEST_F(FakePlcTest, OtherBoardsRequestsAndReadsTooLargeForAFrameGetNoReply) {
         board->handle(QbnRequests::readBlock(boardAddress, masterAddress, {511, 0, 62, 0, 1, 1}));
     ASSERT_TRUE(fits.has_value());
     EXPECT_EQ(fits->data.size(), 249u);
-    EXPECT_EQ(master->readMemory(510, 0, 200, 0, 1, 0), std::nullopt) << "the master times out";
+    EXPECT_EQ(masterWaiting(150)->readMemory(510, 0, 200, 0, 1, 0), std::nullopt)
+        << "the master times out";
 }
 
 TEST_F(FakePlcTest, MasterReadsAndWritesTheMemoryAreas) {
@@ -228,7 +236,7 @@ TEST_F(FakePlcTest, StoppedBoardAnswersNothing) {
     board->stop();
     const int after = changes;
     EXPECT_EQ(board->handle(QbnRequests::status(boardAddress, masterAddress)), std::nullopt);
-    EXPECT_EQ(master->status(), std::nullopt);
+    EXPECT_EQ(masterWaiting(150)->status(), std::nullopt);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(changes, after);
 }
