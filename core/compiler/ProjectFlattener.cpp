@@ -93,7 +93,7 @@ struct MacroScope {
     ModuleKey keyPrefix;
     /// The NAME of each enclosing macro block followed by ".": the prefix of the scope's blocks.
     std::string namePrefix;
-    std::shared_ptr<MacroOutputs> outs;
+    MacroOutputs outs;
     PinResolver inputs;
     PinResolver params;
     /// The page of the scope's blocks and, once each has been expanded, its position in `flat`.
@@ -161,8 +161,8 @@ std::optional<Resolved> resolveIn(const MacroScope& scope, const IndexedBlock& b
         return source.paramSide ? scope.params(sourcePin, true) : scope.inputs(sourcePin, false);
     }
     if (type == "Macro") {
-        auto macro = scope.outs->find(sourceID);
-        if (macro == scope.outs->end()) {
+        auto macro = scope.outs.find(sourceID);
+        if (macro == scope.outs.end()) {
             return std::nullopt;
         }
         auto out = macro->second.find(sourcePin);
@@ -215,8 +215,8 @@ public:
         m_scopes = scopes.get();
         m_context.resolverData = std::move(scopes);
         const PinResolver none = [](std::int64_t, bool) { return std::optional<Resolved>(); };
-        MacroScope& top = m_scopes->emplace_back(
-            MacroScope{m_tables, {}, "", std::make_shared<MacroOutputs>(), none, none, 0, {}});
+        MacroScope& top =
+            m_scopes->emplace_back(MacroScope{m_tables, {}, "", {}, none, none, 0, {}});
         m_context.flat.reserve(std::min(flatCount(m_topBlocks), maxReserved));
         expandScope(m_topBlocks, top, std::nullopt, true);
     }
@@ -426,7 +426,7 @@ private:
         return macroOutputs(blocks, scope);
     }
 
-    void expandMacro(const IndexedBlock& block, const MacroScope& scope, std::int64_t thread) {
+    void expandMacro(const IndexedBlock& block, MacroScope& scope, std::int64_t thread) {
         const QvnModule& module = block.module;
         const std::string& macroName = block.macroName;
         if (std::find(m_chain.begin(), m_chain.end(), macroName) != m_chain.end()) {
@@ -437,7 +437,7 @@ private:
             m_scopes->emplace_back(MacroScope{m_tables,
                                               keyIn(scope.keyPrefix, block.id),
                                               scope.namePrefix + block.name + ".",
-                                              std::make_shared<MacroOutputs>(),
+                                              {},
                                               macroSideResolver(&scope, &block, false),
                                               macroSideResolver(&scope, &block, true),
                                               0,
@@ -456,7 +456,7 @@ private:
             }
             m_context.aliases[outputAlias(inner.namePrefix, outPins, index)] = source.wire;
         }
-        (*scope.outs)[block.id] = std::move(outs);
+        scope.outs[block.id] = std::move(outs);
     }
 
     void reportCycle(const std::string& label, const std::string& macroName) {
