@@ -229,6 +229,7 @@ private:
         const std::vector<XmlNodePtr> noNodes;
         const std::vector<XmlNodePtr>& nodes = section ? section->children : noNodes;
         tables.blocks.reserve(nodes.size());
+        tables.pinValues.reserve(valuePinCount(nodes));
         m_byID.reserve(nodes.size());
         for (const XmlNodePtr& element : nodes) {
             if (element->name != "MODULE") {
@@ -292,6 +293,20 @@ private:
             sortByOrder(blocks);
             number(tables, blocks, ++page);
         }
+    }
+
+    /// At least as many as the elements have input and parameter pins: their values are read
+    /// into one table, which then grows once instead of by doubling, copying what it holds.
+    static std::size_t valuePinCount(const std::vector<XmlNodePtr>& nodes) {
+        std::size_t count = 0;
+        for (const XmlNodePtr& element : nodes) {
+            for (const XmlNodePtr& group : element->children) {
+                if (group->name == "IN_PINS" || group->name == "PARAM_PINS") {
+                    count += group->children.size();
+                }
+            }
+        }
+        return count;
     }
 
     /// Read while the element is at hand: the variables pass lists the outputs of these.
