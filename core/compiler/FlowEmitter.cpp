@@ -22,16 +22,14 @@ constexpr std::uint16_t fallThrough = 0x0001;
 constexpr int singleMin = -16384;
 constexpr int singleMax = 16383;
 
-std::optional<QvnPin> firstInput(const FlatModule& module) {
-    std::vector<QvnPin> pins = module.module.inputPins();
-    if (pins.empty()) {
-        return std::nullopt;
-    }
-    return pins.front();
+/// The values of input `i` of the block's own element, read when it was flattened; nullptr
+/// when it has no such input.
+const PinValue* inputValues(const FlatModule& module, std::size_t i) {
+    return i < module.pinCount(PinKind::input) ? &module.pinValues()[i] : nullptr;
 }
 
-bool inverted(const QvnPin* pin) {
-    return pin && pin->node->boolAttribute("INVERTED") == true;
+bool inverted(const PinValue* pin) {
+    return pin && pin->inverted;
 }
 
 /// One value or range of one Case in a Switch's table.
@@ -140,13 +138,11 @@ void FlowEmitter::emitIf(const FlatModule& module, CompileContext& context,
                          std::vector<std::uint8_t>& code) {
     m_stack.push_back({Kind::ifBlock, module.key, module.label()});
     m_offsetPos[module.key] = -1;
-    const std::optional<QvnPin> pin = firstInput(module);
-    const bool inv = inverted(pin ? &*pin : nullptr);
+    const PinValue* own = inputValues(module, 0);
+    const bool inv = inverted(own);
     const std::optional<Resolved> source = module.resolve(0, false);
     // Inside a macro an unwired condition takes the value of the macro block's pin.
-    const std::optional<PinValue> own = pin ? std::optional(PinValue::read(*pin)) : std::nullopt;
-    const PinValue* element =
-        source && !source->isWire() ? source->constant : (own ? &*own : nullptr);
+    const PinValue* element = source && !source->isWire() ? source->constant : own;
     bool jumpWhenZero = !inv;
     const bool variable = (source && source->isWire()) || (element && element->constantID);
     if (!variable) {
@@ -167,7 +163,7 @@ void FlowEmitter::emitIf(const FlatModule& module, CompileContext& context,
     }
     std::uint16_t header = ifHeader;
     const std::optional<std::uint16_t> condition =
-        OperandEncoder(context).operand(module, 0, false, pin ? &*pin : nullptr, bit15, 1, header);
+        OperandEncoder(context).operand(module, 0, false, own, bit15, 1, header);
     if (jumpWhenZero) {
         header |= bit14;
     }
@@ -261,18 +257,17 @@ void FlowEmitter::emitSwitch(const FlatModule& module, CompileContext& context,
     const auto position = [start](std::size_t index) { return start + 2 + 2 * index; };
     std::uint16_t header = switchHeader;
     OperandEncoder operands(context);
-    const std::vector<QvnPin> pins = module.module.inputPins();
-    const auto node = [&pins](std::size_t i) { return i < pins.size() ? &pins[i] : nullptr; };
     std::vector<std::uint16_t> words;
-    if (auto enable = operands.operand(module, 0, false, node(0), bit15, 1, header)) {
+    if (auto enable =
+            operands.operand(module, 0, false, inputValues(module, 0), bit15, 1, header)) {
         words.push_back(*enable);
     }
-    if (inverted(node(0))) {
+    if (inverted(inputValues(module, 0))) {
         header |= bit14;
     }
     const std::size_t lengthIndex = words.size();
     words.push_back(0);
-    words.push_back(operands.operand(module, 1, false, node(1), 0, 0, header)
+    words.push_back(operands.operand(module, 1, false, inputValues(module, 1), 0, 0, header)
                         .value_or(OperandEncoder::immediateZero));
     const std::vector<std::uint16_t> table = switchTable(module.key, position(words.size()));
     words.insert(words.end(), table.begin(), table.end());

@@ -42,20 +42,9 @@ std::uint16_t OperandEncoder::immediate(std::int64_t value) {
 }
 
 std::optional<std::uint16_t> OperandEncoder::operand(const FlatModule& module, int pin,
-                                                     bool isParam, const QvnPin* node,
+                                                     bool isParam, const PinValue* values,
                                                      std::uint16_t flag, int defaultValue,
                                                      std::uint16_t& header) {
-    if (node == nullptr) {
-        return operandOf(module, pin, isParam, nullptr, flag, defaultValue, header);
-    }
-    const PinValue values = PinValue::read(*node);
-    return operandOf(module, pin, isParam, &values, flag, defaultValue, header);
-}
-
-std::optional<std::uint16_t> OperandEncoder::operandOf(const FlatModule& module, int pin,
-                                                       bool isParam, const PinValue* values,
-                                                       std::uint16_t flag, int defaultValue,
-                                                       std::uint16_t& header) {
     const std::optional<Resolved> source = module.resolve(pin, isParam);
     if (auto ref = m_context.variable(source)) {
         return ref->operand();

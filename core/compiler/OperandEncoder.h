@@ -3,7 +3,6 @@
 #include "compiler/CompileContext.h"
 #include "compiler/FlatModule.h"
 #include "compiler/PinValue.h"
-#include "project/QvnPin.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,15 +24,11 @@ public:
     explicit OperandEncoder(CompileContext& context) : m_context(context) {}
 
     /// The word for pin `pin` of the block; none when the value equals `defaultValue` and the
-    /// flag (not 0) was ORed into the header instead. `node` is the block's own element for the
-    /// pin, nullptr when the caller has none.
+    /// flag (not 0) was ORed into the header instead. `values` are those of the block's own
+    /// element for the pin, nullptr when it has none.
     std::optional<std::uint16_t> operand(const FlatModule& module, int pin, bool isParam,
-                                         const QvnPin* node, std::uint16_t flag, int defaultValue,
-                                         std::uint16_t& header);
-    /// As operand(), with the values of the block's own element for the pin read already.
-    std::optional<std::uint16_t> operandOf(const FlatModule& module, int pin, bool isParam,
-                                           const PinValue* values, std::uint16_t flag,
-                                           int defaultValue, std::uint16_t& header);
+                                         const PinValue* values, std::uint16_t flag,
+                                         int defaultValue, std::uint16_t& header);
     /// The operand of a float literal; equal bit patterns share one literal.
     std::uint16_t floatLiteral(float value);
 

@@ -26,7 +26,7 @@ std::optional<std::uint16_t> RecordWriter::operand(int pin, bool isParam, std::u
     const PinValue* values = pin >= 0 && pin < static_cast<int>(pins.size())
                                  ? &pins[static_cast<std::size_t>(pin)]
                                  : nullptr;
-    return m_operands.operandOf(m_module, pin, isParam, values, flag, defaultValue, m_header);
+    return m_operands.operand(m_module, pin, isParam, values, flag, defaultValue, m_header);
 }
 
 void RecordWriter::input(int pin, std::uint16_t flag, int defaultValue) {

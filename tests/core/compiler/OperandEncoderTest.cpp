@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 namespace tarvik {
 namespace {
 
@@ -34,7 +36,9 @@ Encoded encode(std::optional<std::string> value, bool floatPin, std::uint16_t fl
     // The int test pin: FAdd's inputs are float in the catalog, so take a block with int pins.
     Encoded result;
     OperandEncoder encoder(context);
-    result.word = encoder.operand(context.flat[0], floatPin ? 0 : 1, floatPin, &pin, flag,
+    // The values read when the block was flattened: input 1, or parameter 0 after the inputs.
+    const PinValue& values = context.flat[0].pinValues()[floatPin ? 2 : 1];
+    result.word = encoder.operand(context.flat[0], floatPin ? 0 : 1, floatPin, &values, flag,
                                   defaultValue, result.header);
     result.warnings = context.warnings;
     return result;
@@ -49,8 +53,8 @@ Encoded encodeInt(std::optional<std::string> value, std::uint16_t flag = 0, int 
     const PlcProfiles profiles = profilesWith("[Plain]\n");
     CompileContext context = flattened(builder, profiles);
     Encoded result;
-    const QvnPin pin = inputPin(block, 1);
-    result.word = OperandEncoder(context).operand(context.flat[0], 1, false, &pin, flag,
+    const PinValue& values = context.flat[0].pinValues()[1];
+    result.word = OperandEncoder(context).operand(context.flat[0], 1, false, &values, flag,
                                                   defaultValue, result.header);
     result.warnings = context.warnings;
     return result;
@@ -122,7 +126,7 @@ TEST(OperandEncoderTest, WiresConstantsAndFallbacks) {
     OperandEncoder encoder(context);
     std::uint16_t header = 0;
     const FlatModule& block = context.flat[2];
-    const QvnPin pins[] = {inputPin(user, 0), inputPin(user, 1), inputPin(user, 2)};
+    const std::span<const PinValue> pins = block.pinValues();
     EXPECT_EQ(encoder.operand(block, 0, false, &pins[0], 0, 0, header), 0x1000);
     EXPECT_EQ(encoder.operand(block, 1, false, &pins[1], 0, 0, header), 0x9000);
     EXPECT_EQ(encoder.operand(block, 2, false, &pins[2], 0, 0, header), 0xC00C)
