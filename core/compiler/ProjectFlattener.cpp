@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -20,7 +19,8 @@ struct IndexedBlock {
     /// Borrowed from the context's project, like the elements of every table here.
     QvnModule module;
     const BlockDef* def = nullptr;
-    std::string type;
+    /// The definition's type, as blockType() names it.
+    std::string_view type;
     /// ORDER and ID, read once for sorting.
     std::int64_t order = 0;
     std::int64_t id = 0;
@@ -156,7 +156,7 @@ std::optional<Resolved> resolveIn(const MacroScope& scope, const IndexedBlock& b
     const std::int64_t sourcePin = wire->sourcePin;
     const IndexedBlock& source = scope.tables->blocks[wire->source];
     const std::int64_t sourceID = source.id;
-    const std::string& type = source.type;
+    const std::string_view type = source.type;
     if (type == "Macro IO") {
         return source.paramSide ? scope.params(sourcePin, true) : scope.inputs(sourcePin, false);
     }
@@ -243,7 +243,7 @@ private:
             IndexedBlock& block =
                 tables.blocks.emplace_back(IndexedBlock{module,
                                                         def,
-                                                        std::string(blockType(def)),
+                                                        blockType(def),
                                                         node.intAttribute("ORDER").value_or(0),
                                                         id,
                                                         node.intAttribute("THREAD_ID").value_or(0),
@@ -367,13 +367,6 @@ private:
         }
     }
 
-    /// The values of the block's input pins, then of its parameter pins.
-    std::span<const PinValue> pinValuesOf(const IndexedBlock& block) const {
-        const std::size_t count = block.pinCounts[static_cast<std::size_t>(PinKind::input)] +
-                                  block.pinCounts[static_cast<std::size_t>(PinKind::parameter)];
-        return std::span<const PinValue>(m_tables->pinValues).subspan(block.firstPinValue, count);
-    }
-
     /// Position in the tables of the first block with that ID; noBlock when none has it.
     std::size_t position(std::int64_t id) const {
         auto found = m_byID.find(id);
@@ -424,7 +417,7 @@ private:
         scope.positions.assign(blocks.size(), OutputAddress::unknownPosition);
         for (const IndexedBlock* each : blocks) {
             const IndexedBlock& block = *each;
-            const std::string& type = block.type;
+            const std::string_view type = block.type;
             const QvnModule& module = block.module;
             const std::int64_t thread = readThreadID ? block.thread : inheritedThread.value_or(0);
             if (type == "Macro IO") {
@@ -435,8 +428,9 @@ private:
                 continue;
             }
             scope.positions[block.pageIndex] = m_context.flat.size();
-            m_context.flat.push_back({keyIn(scope.keyPrefix, block.id), module, block.def, thread,
-                                      &scope, &block, pinValuesOf(block).data(), block.pinCounts});
+            m_context.flat.push_back(
+                {keyIn(scope.keyPrefix, block.id), module, block.def, thread, &scope, &block,
+                 m_tables->pinValues.data() + block.firstPinValue, block.pinCounts});
         }
         return macroOutputs(blocks, scope);
     }
