@@ -68,11 +68,14 @@ std::vector<std::uint8_t> threadCode(CompileContext& context, const RecordEncode
                                      std::int64_t thread, const ThreadBlocks& blocks) {
     std::unique_ptr<FlowEncoder> flow = records.flowEncoder();
     flow->collectCases(blocks.flow);
-    const std::vector<const FlatModule*>& modules = blocks.all;
+    // The flow blocks are a part of the thread's blocks in the same order: the next one of
+    // them tells whether a block is one, with no lookup of its type.
+    auto nextFlow = blocks.flow.begin();
     std::vector<std::uint8_t> code;
-    for (const FlatModule* module : modules) {
+    for (const FlatModule* module : blocks.all) {
         const std::size_t before = code.size();
-        if (PlcCompiler::flowTypes().contains(module->type())) {
+        if (nextFlow != blocks.flow.end() && *nextFlow == module) {
+            ++nextFlow;
             flow->emit(*module, context, code);
         } else if (auto words = records.blockRecord(*module, context)) {
             for (std::uint16_t word : *words) {
