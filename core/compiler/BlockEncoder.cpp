@@ -85,7 +85,7 @@ void layoutParams(RecordWriter& record, const CodeLayout& layout) {
         }
     }
     if (record.module().type() == "CalibTransf" && !params.empty()) {
-        const int points = record.module().module.calibrationPointCount();
+        const int points = record.module().module().calibrationPointCount();
         params.assign(static_cast<std::size_t>(2 * points), params.front());
         record.addHeaderBits(countBits((points + 13) % 16));
     }
@@ -118,7 +118,7 @@ bool wordOfBits(RecordWriter& record) {
 }
 
 void timerMode(RecordWriter& record) {
-    const QvnModule& module = record.module().module;
+    const QvnModule& module = record.module().module();
     const std::int64_t mode = module.node->intAttribute("MODE").value_or(0);
     if (mode == 0 || mode == 3) {
         record.addHeaderBits(0x1000);
@@ -133,7 +133,7 @@ void timerMode(RecordWriter& record) {
 }
 
 void analogChannels(RecordWriter& record) {
-    const QvnModule& module = record.module().module;
+    const QvnModule& module = record.module().module();
     if (!module.node->attribute("AI_PINS")) {
         return;
     }
@@ -151,7 +151,7 @@ void analogChannels(RecordWriter& record) {
 
 /// The number of outputs of a block that stores its values in the board's data area.
 void storedValues(RecordWriter& record) {
-    const QvnModule& module = record.module().module;
+    const QvnModule& module = record.module().module();
     const auto elements = static_cast<std::int64_t>(module.outputPins().size());
     const std::int64_t c =
         module.node->intAttribute("OUTPUT_COUNT").value_or(elements == 0 ? 1 : elements);
@@ -168,7 +168,7 @@ void typeRules(RecordWriter& record) {
     if (type == "Timer") {
         timerMode(record);
     } else if (type == "Div") {
-        if (module.module.outputPins().size() >= 2) {
+        if (module.module().outputPins().size() >= 2) {
             record.addHeaderBits(RecordWriter::bit14);
         }
     } else if (type == "Switch2" || type == "Switch8") {
@@ -186,7 +186,7 @@ void typeRules(RecordWriter& record) {
 
 /// Each named attribute as a byte count and its display bytes, two to a word.
 void texts(RecordWriter& record, const std::vector<std::string>& names) {
-    const QvnModule& module = record.module().module;
+    const QvnModule& module = record.module().module();
     for (const std::string& name : names) {
         const std::vector<std::uint8_t> bytes =
             TarvikDevices::displayBytes(module.node->attribute(name).value_or(""));
@@ -228,7 +228,7 @@ std::vector<std::uint16_t> weekProgramRecord(const FlatModule& module, CompileCo
     std::vector<std::uint16_t> record = BlockEncoder::layoutRecord(module, context, functionId);
     std::int64_t address = 0;
     for (const CompileContext::EepromRegion& region : context.eeprom) {
-        if (region.key == module.key) {
+        if (region.key == module.key()) {
             address = region.address;
             break;
         }

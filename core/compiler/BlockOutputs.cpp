@@ -68,7 +68,7 @@ std::vector<BlockOutputs::Output> BlockOutputs::build(const FlatModule& module) 
         return list;
     }
     if (type == "Mean") {
-        const int m = BlockAttributes::bufferLength(module.module);
+        const int m = BlockAttributes::bufferLength(module.module());
         for (int i = 0; i < m; ++i) {
             list.push_back({"h:b" + std::to_string(i), PinDataType::integer});
         }
@@ -80,7 +80,7 @@ std::vector<BlockOutputs::Output> BlockOutputs::build(const FlatModule& module) 
         for (int k = 1; k <= 4; ++k) {
             list.push_back({visible(k), PinDataType::integer});
         }
-        if (module.module.optionFlag("SOD_VISIBLE")) {
+        if (module.module().optionFlag("SOD_VISIBLE")) {
             list.push_back({visible(5), PinDataType::longInt});
         }
         return list;
@@ -89,7 +89,7 @@ std::vector<BlockOutputs::Output> BlockOutputs::build(const FlatModule& module) 
         list.push_back({visible(0), PinDataType::integer});
         return list;
     }
-    if (auto count = BlockAttributes::demuxOutputCount(module.module, type)) {
+    if (auto count = BlockAttributes::demuxOutputCount(module.module(), type)) {
         // A negative count makes no outputs; a huge one is capped like every 16-bit count.
         const std::int64_t c = std::clamp<std::int64_t>(*count, 0, 0xFFFF);
         const PinDataType t = type == "LDemux"   ? PinDataType::longInt
@@ -131,7 +131,7 @@ std::vector<BlockOutputs::Output> BlockOutputs::build(const FlatModule& module) 
         }
         return list;
     }
-    for (const ResolvedPin& pin : m_context.resolvedPins(module.module).outputs) {
+    for (const ResolvedPin& pin : m_context.resolvedPins(module.module()).outputs) {
         list.push_back({visible(pin.index), concrete(pin.type)});
     }
     return list;

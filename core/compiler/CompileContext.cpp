@@ -53,8 +53,8 @@ void CompileContext::indexFlat() {
             m_flatDefs.push_back(flat[i].def);
         }
         m_defOfBlock[i] = def->second;
-        const std::size_t hash = ModuleKeyHash()(flat[i].key);
-        KeySlot& slot = m_keySlots[findSlot(flat[i].key, hash)];
+        const std::size_t hash = ModuleKeyHash()(flat[i].key());
+        KeySlot& slot = m_keySlots[findSlot(flat[i].key(), hash)];
         if (slot.block == noBlock) {
             slot = {hashTag(hash), static_cast<std::uint32_t>(i)};
         }
@@ -68,7 +68,7 @@ std::size_t CompileContext::findSlot(const ModuleKey& key, std::size_t hash) con
     std::size_t at = hash & mask;
     // The hash comes first: a block's key is read only when the hashes agree.
     while (m_keySlots[at].block != noBlock &&
-           (m_keySlots[at].hash != hashTag(hash) || flat[m_keySlots[at].block].key != key)) {
+           (m_keySlots[at].hash != hashTag(hash) || flat[m_keySlots[at].block].key() != key)) {
         at = (at + 1) & mask;
     }
     return at;
@@ -109,7 +109,7 @@ CompileContext::OutputVars& CompileContext::outputVars(const ModuleKey& key) {
 CompileContext::OutputVars& CompileContext::outputVars(const FlatModule& module) {
     const std::optional<std::size_t> at = flatPosition(module);
     if (!at || *at >= m_firstWithKey.size()) {
-        return outputVars(module.key);
+        return outputVars(module.key());
     }
     return m_flatVars[m_firstWithKey[*at]];
 }
@@ -125,7 +125,7 @@ const CompileContext::OutputVars* CompileContext::findOutputVars(const ModuleKey
 const CompileContext::OutputVars* CompileContext::findOutputVars(const FlatModule& module) const {
     const std::optional<std::size_t> at = flatPosition(module);
     if (!at || *at >= m_firstWithKey.size()) {
-        return findOutputVars(module.key);
+        return findOutputVars(module.key());
     }
     return &m_flatVars[m_firstWithKey[*at]];
 }

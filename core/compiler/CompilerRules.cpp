@@ -58,8 +58,8 @@ struct GpioChoice {
 
 std::vector<GpioChoice> gpioChoices(CompileContext& context, const FlatModule& module) {
     std::vector<GpioChoice> choices;
-    const std::vector<QvnPin> params = module.module.paramPins();
-    for (const ResolvedPin& pin : context.resolvedPins(module.module).params) {
+    const std::vector<QvnPin> params = module.module().paramPins();
+    for (const ResolvedPin& pin : context.resolvedPins(module.module()).params) {
         if (!isGpioParameter(pin.label) || !isUnwired(module, pin.index, true) || pin.index < 0 ||
             pin.index >= static_cast<int>(params.size())) {
             continue;
@@ -183,7 +183,7 @@ private:
 
     void analogChannels(const FlatModule& module, const BoardPinout& pinout,
                         const std::string& block) {
-        const auto channels = BoardPinout::analogPins(module.module, m_context.catalog,
+        const auto channels = BoardPinout::analogPins(module.module(), m_context.catalog,
                                                       m_context.project, m_context.profiles);
         if (!channels) {
             return;
@@ -288,7 +288,7 @@ private:
 
     void resultsWiring() {
         m_context.forEachBlockOfType("Results", [&](const FlatModule& module) {
-            const std::vector<QvnPin> params = module.module.paramPins();
+            const std::vector<QvnPin> params = module.module().paramPins();
             for (std::size_t i = 0; i < params.size(); ++i) {
                 if (isUnwired(module, static_cast<int>(i), true)) {
                     m_errors.push_back("Modul " + module.label() + " [Results]: výsledkový pin " +

@@ -60,14 +60,10 @@ inline std::string_view blockType(const BlockDef* def) {
 /// One block of the flattened program. Every pass walks all of them, so the block keeps only
 /// what those passes read and finds the rest from it.
 struct FlatModule {
-    ModuleKey key;
-    /// The block's element, borrowed from the project of the compile context that made the
-    /// block: that project owns it.
-    QvnModule module;
     const BlockDef* def = nullptr;
     std::int64_t thread = 0;
-    /// Where the block's names and wires are found: tables of the compile context that made the
-    /// block, valid while it lives.
+    /// Where the block's key, element, names and wires are found: tables of the compile
+    /// context that made the block, valid while it lives.
     const MacroScope* scope = nullptr;
     const IndexedBlock* element = nullptr;
     /// The values of the element's input pins, then of its parameter pins, read when it was
@@ -76,6 +72,12 @@ struct FlatModule {
     /// The element's input, parameter and output pins, counted once when it was flattened.
     std::array<std::uint32_t, 3> pinCounts{};
 
+    /// The IDs of the macro blocks around the block, then its own: made from the scope's prefix,
+    /// since every pass walks the blocks and a key in each would double what they read.
+    ModuleKey key() const;
+    /// The block's element, borrowed from the project of the compile context that made the
+    /// block: that project owns it.
+    const QvnModule& module() const;
     /// The definition's type, "?" when the catalog does not know the GUID.
     std::string_view type() const { return blockType(def); }
     std::size_t pinCount(PinKind kind) const { return pinCounts[static_cast<std::size_t>(kind)]; }

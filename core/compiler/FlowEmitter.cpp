@@ -52,7 +52,7 @@ void FlowEmitter::collectCases(std::span<const FlatModule* const> modules) {
     for (const FlatModule* module : modules) {
         const std::string_view type = module->type();
         if (type == "Switch") {
-            open.push_back(module->key);
+            open.push_back(module->key());
         } else if (type == "If") {
             open.emplace_back();
         } else if (type == "EndIf" || type == "EndSwitch") {
@@ -101,12 +101,12 @@ void FlowEmitter::finish(CompileContext& context, std::vector<std::uint8_t>&) {
             continue;
         }
         for (const FlatModule* caseModule : cases) {
-            if (!m_reached.contains(caseModule->key)) {
+            if (!m_reached.contains(caseModule->key())) {
                 context.errors.push_back(caseModule->label() + ": Case leží mimo svůj Switch");
             }
         }
         auto found = m_defaults.find(key);
-        if (found != m_defaults.end() && !m_reached.contains(found->second->key)) {
+        if (found != m_defaults.end() && !m_reached.contains(found->second->key())) {
             context.errors.push_back(found->second->label() + ": Default leží mimo svůj Switch");
         }
     }
@@ -136,8 +136,8 @@ std::int64_t FlowEmitter::offsetPos(const ModuleKey& key) const {
 
 void FlowEmitter::emitIf(const FlatModule& module, CompileContext& context,
                          std::vector<std::uint8_t>& code) {
-    m_stack.push_back({Kind::ifBlock, module.key, module.label()});
-    m_offsetPos[module.key] = -1;
+    m_stack.push_back({Kind::ifBlock, module.key(), module.label()});
+    m_offsetPos[module.key()] = -1;
     const PinValue* own = inputValues(module, 0);
     const bool inv = inverted(own);
     const std::optional<Resolved> source = module.resolve(0, false);
@@ -171,7 +171,7 @@ void FlowEmitter::emitIf(const FlatModule& module, CompileContext& context,
     if (condition) {
         words.push_back(*condition);
     }
-    m_offsetPos[module.key] = static_cast<std::int64_t>(code.size() + 2 * words.size());
+    m_offsetPos[module.key()] = static_cast<std::int64_t>(code.size() + 2 * words.size());
     words.push_back(fallThrough);
     append(code, words);
 }
@@ -187,8 +187,8 @@ void FlowEmitter::emitElse(const FlatModule& module, CompileContext& context,
     append(code, words);
     // A false condition lands right after this jump.
     patch(code, offsetPos(m_stack.back().key), static_cast<std::int64_t>(code.size()));
-    m_offsetPos[module.key] = jump;
-    m_stack.back() = {Kind::elseBlock, module.key, module.label()};
+    m_offsetPos[module.key()] = jump;
+    m_stack.back() = {Kind::elseBlock, module.key(), module.label()};
 }
 
 void FlowEmitter::emitEndIf(const FlatModule& module, CompileContext& context,
@@ -204,7 +204,7 @@ void FlowEmitter::emitEndIf(const FlatModule& module, CompileContext& context,
 std::vector<std::uint16_t> FlowEmitter::switchTable(const ModuleKey& key, std::size_t firstPos) {
     std::vector<CaseEntry> entries;
     for (const FlatModule* caseModule : m_cases[key]) {
-        for (const auto& [start, count] : BlockAttributes::valueRanges(caseModule->module)) {
+        for (const auto& [start, count] : BlockAttributes::valueRanges(caseModule->module())) {
             entries.push_back({caseModule, start, count});
         }
     }
@@ -212,7 +212,7 @@ std::vector<std::uint16_t> FlowEmitter::switchTable(const ModuleKey& key, std::s
                      [](const CaseEntry& a, const CaseEntry& b) { return a.start < b.start; });
     std::vector<std::uint16_t> words;
     const auto offsetFor = [&](const CaseEntry& entry) {
-        m_caseOffsets[entry.caseModule->key].push_back(firstPos + 2 * words.size());
+        m_caseOffsets[entry.caseModule->key()].push_back(firstPos + 2 * words.size());
         words.push_back(unpatched);
     };
     for (std::size_t i = 0; i < entries.size();) {
@@ -247,8 +247,8 @@ std::vector<std::uint16_t> FlowEmitter::switchTable(const ModuleKey& key, std::s
 
 void FlowEmitter::emitSwitch(const FlatModule& module, CompileContext& context,
                              std::vector<std::uint8_t>& code) {
-    m_stack.push_back({Kind::switchBlock, module.key, module.label()});
-    if (m_cases[module.key].empty()) {
+    m_stack.push_back({Kind::switchBlock, module.key(), module.label()});
+    if (m_cases[module.key()].empty()) {
         // Its table would have no entry and its jumps no target.
         context.errors.push_back(module.label() + ": prázdný Switch – chybí Case");
         return;
@@ -269,19 +269,19 @@ void FlowEmitter::emitSwitch(const FlatModule& module, CompileContext& context,
     words.push_back(0);
     words.push_back(operands.operand(module, 1, false, inputValues(module, 1), 0, 0, header)
                         .value_or(OperandEncoder::immediateZero));
-    const std::vector<std::uint16_t> table = switchTable(module.key, position(words.size()));
+    const std::vector<std::uint16_t> table = switchTable(module.key(), position(words.size()));
     words.insert(words.end(), table.begin(), table.end());
-    if (m_defaults.contains(module.key)) {
+    if (m_defaults.contains(module.key())) {
         words.push_back(0x0000);
-        m_defaultPos[module.key] = position(words.size());
+        m_defaultPos[module.key()] = position(words.size());
         words.push_back(unpatched);
     }
     words[lengthIndex] = static_cast<std::uint16_t>(words.size() - lengthIndex);
-    m_breaks[module.key].push_back(position(words.size()));
+    m_breaks[module.key()].push_back(position(words.size()));
     words.push_back(unpatched);
     words.insert(words.begin(), header);
     append(code, words);
-    m_headerEnd[module.key] = code.size();
+    m_headerEnd[module.key()] = code.size();
 }
 
 void FlowEmitter::emitCase(const FlatModule& module, CompileContext& context,
@@ -301,16 +301,16 @@ void FlowEmitter::emitCase(const FlatModule& module, CompileContext& context,
     }
     const auto here = static_cast<std::int64_t>(code.size());
     if (module.type() == "Case") {
-        for (const std::size_t pos : m_caseOffsets[module.key]) {
+        for (const std::size_t pos : m_caseOffsets[module.key()]) {
             patch(code, static_cast<std::int64_t>(pos), here);
         }
-        m_reached.insert(module.key);
+        m_reached.insert(module.key());
     } else {
         auto pos = m_defaultPos.find(key);
         patch(code, pos == m_defaultPos.end() ? -1 : static_cast<std::int64_t>(pos->second), here);
         auto owner = m_defaults.find(key);
         if (owner != m_defaults.end()) {
-            m_reached.insert(owner->second->key);
+            m_reached.insert(owner->second->key());
         }
     }
 }

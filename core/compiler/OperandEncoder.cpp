@@ -12,7 +12,7 @@ namespace tarvik {
 namespace {
 
 bool isFloatPin(CompileContext& context, const FlatModule& module, int pin, bool isParam) {
-    const ResolvedPins& pins = context.resolvedPins(module.module);
+    const ResolvedPins& pins = context.resolvedPins(module.module());
     const std::vector<ResolvedPin>& side = isParam ? pins.params : pins.inputs;
     return pin >= 0 && pin < static_cast<int>(side.size()) &&
            side[static_cast<std::size_t>(pin)].type == PinDataType::floating;

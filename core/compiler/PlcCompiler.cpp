@@ -98,7 +98,7 @@ void eepromRegions(CompileContext& context) {
     context.eeprom.clear();
     std::int64_t next = context.profileInt("EepromOffset", 16);
     context.forEachBlockOfType("WeekProgram", [&](const FlatModule& module) {
-        context.eeprom.push_back({module.key, next, weekProgramEepromSize});
+        context.eeprom.push_back({module.key(), next, weekProgramEepromSize});
         next += weekProgramEepromSize;
     });
 }
@@ -248,7 +248,7 @@ CompiledProgram PlcCompiler::compile() {
     program.errors = std::move(errors);
     for (const CompileContext::EepromRegion& region : context.eeprom) {
         const FlatModule* module = context.flatModule(region.key);
-        program.eepromBlocks.push_back({module ? module->module.id() : 0, region.address});
+        program.eepromBlocks.push_back({module ? module->module().id() : 0, region.address});
     }
     return program;
 }

@@ -16,17 +16,17 @@ std::optional<std::int64_t> visibleNumber(std::string_view name) {
 
 void topLevelVariables(CompileContext& context, CompiledProgram& program) {
     for (const FlatModule& module : context.flat) {
-        if (module.key.size() != 1) {
+        if (module.key().size() != 1) {
             continue;
         }
         const CompileContext::OutputVars* table = context.findOutputVars(module);
         if (table == nullptr) {
             continue;
         }
-        const std::vector<ResolvedPin>& labels = context.resolvedPins(module.module).outputs;
+        const std::vector<ResolvedPin>& labels = context.resolvedPins(module.module()).outputs;
         const std::string name(module.name());
         // A top-level block's key is its own ID.
-        const std::int64_t id = module.key.front();
+        const std::int64_t id = module.key().front();
         for (const auto& [out, ref] : *table) {
             const std::optional<std::int64_t> i = visibleNumber(out);
             if (!i || *i < 0 || *i > std::numeric_limits<int>::max()) {

@@ -418,7 +418,6 @@ private:
         for (const IndexedBlock* each : blocks) {
             const IndexedBlock& block = *each;
             const std::string_view type = block.type;
-            const QvnModule& module = block.module;
             const std::int64_t thread = readThreadID ? block.thread : inheritedThread.value_or(0);
             if (type == "Macro IO") {
                 continue;
@@ -428,9 +427,9 @@ private:
                 continue;
             }
             scope.positions[block.pageIndex] = m_context.flat.size();
-            m_context.flat.push_back(
-                {keyIn(scope.keyPrefix, block.id), module, block.def, thread, &scope, &block,
-                 m_tables->pinValues.data() + block.firstPinValue, block.pinCounts});
+            m_context.flat.push_back({block.def, thread, &scope, &block,
+                                      m_tables->pinValues.data() + block.firstPinValue,
+                                      block.pinCounts});
         }
         return macroOutputs(blocks, scope);
     }
@@ -515,6 +514,14 @@ private:
 
 std::optional<Resolved> FlatModule::resolve(std::int64_t pin, bool isParam) const {
     return resolveIn(*scope, *element, pin, isParam);
+}
+
+ModuleKey FlatModule::key() const {
+    return keyIn(scope->keyPrefix, element->id);
+}
+
+const QvnModule& FlatModule::module() const {
+    return element->module;
 }
 
 std::string_view FlatModule::prefix() const {

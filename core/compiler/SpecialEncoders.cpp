@@ -30,7 +30,7 @@ void count(RecordWriter& record, std::int64_t value, bool inHeader) {
 }
 
 std::int64_t intAttribute(const FlatModule& module, std::string_view name, std::int64_t fallback) {
-    return module.module.node->intAttribute(name).value_or(fallback);
+    return module.module().node->intAttribute(name).value_or(fallback);
 }
 
 /// The blocks whose reader takes exactly as many operands as the record's count says.
@@ -80,7 +80,7 @@ std::vector<std::uint16_t> countedRecord(CompileContext& context, const FlatModu
         fourByDefault
             ? 4
             : std::max<std::int64_t>(record.paramCount(),
-                                     static_cast<std::int64_t>(module.module.outputPins().size())));
+                                     static_cast<std::int64_t>(module.module().outputPins().size())));
     count(record, d, d >= 1 && d <= 15);
     for (int i = 1; i < record.inputCount(); ++i) {
         record.input(i);
@@ -113,7 +113,7 @@ std::vector<std::uint16_t> pinBankRecord(CompileContext& context, const FlatModu
                                  " je mimo rozsah 0 až " + std::to_string(maxPins));
         return record.record();
     }
-    const std::int64_t hidden = module.module.node->numberAttribute("HIDDEN_PIN_MASK", 0);
+    const std::int64_t hidden = module.module().node->numberAttribute("HIDDEN_PIN_MASK", 0);
     int next = 1;
     for (std::int64_t j = 0; j < n; ++j) {
         if (j < 64 && ((static_cast<std::uint64_t>(hidden) >> j) & 1u) != 0) {
@@ -166,9 +166,9 @@ std::vector<std::uint16_t> meanRecord(CompileContext& context, const FlatModule&
     record.enable();
     record.input(1);
     record.input(2);
-    const int slots = BlockAttributes::bufferLength(module.module);
+    const int slots = BlockAttributes::bufferLength(module.module());
     const std::uint16_t length =
-        module.module.optionFlag("PINS_VISIBLE")
+        module.module().optionFlag("PINS_VISIBLE")
             ? record.operand(0, true, 0, 12).value_or(OperandEncoder::immediateZero)
             : markedCount(slots);
     record.word(length);
@@ -193,8 +193,8 @@ std::vector<std::uint16_t> loggerRecord(CompileContext& context, const FlatModul
         total += n;
         record.word(markedCount(n));
     }
-    record.word(attributeWord(context, module.module, "LENGTH", 16));
-    record.word(attributeWord(context, module.module, "ADDRESS", 0));
+    record.word(attributeWord(context, module.module(), "LENGTH", 16));
+    record.word(attributeWord(context, module.module(), "ADDRESS", 0));
     record.outputs();
     const std::int64_t inputs = std::min<std::int64_t>(total, record.inputCount() - 1);
     for (std::int64_t i = 1; i <= inputs; ++i) {
@@ -229,11 +229,11 @@ std::vector<std::uint16_t> dateTimeRecord(CompileContext& context, const FlatMod
                                           int functionId) {
     RecordWriter record(context, module, functionId);
     record.enable();
-    if (module.module.optionFlag("INP_OFFSET")) {
+    if (module.module().optionFlag("INP_OFFSET")) {
         record.addHeaderBits(RecordWriter::bit14);
         record.input(1);
     }
-    if (module.module.optionFlag("SOD_VISIBLE")) {
+    if (module.module().optionFlag("SOD_VISIBLE")) {
         record.addHeaderBits(0x2000);
     }
     record.outputs();
@@ -252,7 +252,7 @@ std::vector<std::uint16_t> matrixWriteRecord(CompileContext& context, const Flat
     record.param(1, 0x4000, area);
     record.param(2, 0x2000, 0);
     const auto size = [&](std::string_view name, std::uint16_t single) {
-        const std::optional<std::int64_t> value = module.module.node->intAttribute(name);
+        const std::optional<std::int64_t> value = module.module().node->intAttribute(name);
         if (!value || *value == 1) {
             record.addHeaderBits(single);
         } else {

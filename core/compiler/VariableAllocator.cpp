@@ -164,7 +164,7 @@ private:
             return;
         }
         const auto mask =
-            static_cast<std::uint16_t>(module.module.node->numberAttribute("PIN_MASK", 255));
+            static_cast<std::uint16_t>(module.module().node->numberAttribute("PIN_MASK", 255));
         int k = 0;
         for (int p = 0; p < 16; ++p) {
             if (mask & (1u << p)) {

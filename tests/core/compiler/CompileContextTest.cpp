@@ -35,7 +35,7 @@ TEST(CompileContextTest, EveryFlatBlockIsFoundByItsKeyAndNoOtherKeyIs) {
     const CompileContext context = flattened(builder, profiles);
     ASSERT_EQ(context.flat.size(), 200u + 100u * 2u);
     for (const FlatModule& module : context.flat) {
-        EXPECT_EQ(context.flatModule(module.key), &module) << module.label();
+        EXPECT_EQ(context.flatModule(module.key()), &module) << module.label();
     }
     const ModuleKey missing[] = {{}, {1}, {3}, {100}, {100, 2}, {100, 3, 3}, {400}, {101, 3}};
     for (const ModuleKey& key : missing) {
@@ -81,7 +81,7 @@ TEST(CompileContextTest, PassesByDefinitionVisitTheirBlocksInProgramOrder) {
     const CompileContext context = flattened(builder, profiles);
     const auto visited = [&](auto wanted) {
         std::vector<std::int64_t> ids;
-        context.forEachBlockOf(wanted, [&](const FlatModule& m) { ids.push_back(m.key.back()); });
+        context.forEachBlockOf(wanted, [&](const FlatModule& m) { ids.push_back(m.key().back()); });
         return ids;
     };
     EXPECT_EQ(visited([](const BlockDef* def) { return blockType(def) == "And"; }),
@@ -110,11 +110,11 @@ TEST(CompileContextTest, EachBlockHasThePinsOfItsOwnElement) {
     ASSERT_EQ(context.flat.size(), 4u);
     std::vector<ResolvedPins> expected;
     for (const FlatModule& module : context.flat) {
-        expected.push_back(context.catalog.resolvedPins(module.module, context.profile));
+        expected.push_back(context.catalog.resolvedPins(module.module(), context.profile));
     }
     ASSERT_NE(expected[0].inputs.size(), expected[1].inputs.size());
     for (std::size_t i = 0; i < context.flat.size(); ++i) {
-        const ResolvedPins& pins = context.resolvedPins(context.flat[i].module);
+        const ResolvedPins& pins = context.resolvedPins(context.flat[i].module());
         for (auto side : {&ResolvedPins::inputs, &ResolvedPins::params, &ResolvedPins::outputs}) {
             ASSERT_EQ((pins.*side).size(), (expected[i].*side).size()) << context.flat[i].label();
             for (std::size_t p = 0; p < (pins.*side).size(); ++p) {

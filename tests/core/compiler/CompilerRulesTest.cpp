@@ -17,7 +17,7 @@ class SizedRecords final : public RecordEncoder {
 public:
     std::optional<std::vector<std::uint16_t>> blockRecord(const FlatModule& module,
                                                           CompileContext&) const override {
-        const auto words = module.module.node->intAttribute("WORDS");
+        const auto words = module.module().node->intAttribute("WORDS");
         if (!words) {
             return std::nullopt;
         }

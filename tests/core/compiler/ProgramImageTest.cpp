@@ -18,7 +18,7 @@ class IdRecords final : public RecordEncoder {
 public:
     std::optional<std::vector<std::uint16_t>> blockRecord(const FlatModule& module,
                                                           CompileContext&) const override {
-        return std::vector<std::uint16_t>{static_cast<std::uint16_t>(module.module.id())};
+        return std::vector<std::uint16_t>{static_cast<std::uint16_t>(module.module().id())};
     }
     std::unique_ptr<FlowEncoder> flowEncoder() const override {
         return RecordEncoder::none().flowEncoder();

@@ -14,7 +14,7 @@ using testing::ProjectBuilder;
 std::vector<ModuleKey> keys(const CompileContext& context) {
     std::vector<ModuleKey> list;
     for (const FlatModule& module : context.flat) {
-        list.push_back(module.key);
+        list.push_back(module.key());
     }
     return list;
 }
