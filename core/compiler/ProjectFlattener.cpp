@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -78,9 +77,6 @@ struct Tables {
     std::vector<PinValue> pinValues;
 };
 
-/// Answers where input pin `pin` (isParam false) or parameter pin `pin` gets its value.
-using PinResolver = std::function<std::optional<Resolved>(std::int64_t pin, bool isParam)>;
-
 /// Macro block ID -> output index -> the source inside that macro; one per scope, filled
 /// while the scope is expanded and read by its resolvers afterwards.
 using MacroOutputs = std::map<std::int64_t, std::map<std::int64_t, Resolved>>;
@@ -89,13 +85,15 @@ using MacroOutputs = std::map<std::int64_t, std::map<std::int64_t, Resolved>>;
 
 /// What the resolvers of one scope share.
 struct MacroScope {
-    std::shared_ptr<const Tables> tables;
+    const Tables* tables = nullptr;
     ModuleKey keyPrefix;
     /// The NAME of each enclosing macro block followed by ".": the prefix of the scope's blocks.
     std::string namePrefix;
     MacroOutputs outs;
-    PinResolver inputs;
-    PinResolver params;
+    /// The scope around this one and the macro block in it whose page this scope expands, which
+    /// the scope's "Macro IO" blocks stand for; none on the project's own pages.
+    const MacroScope* outer = nullptr;
+    const IndexedBlock* macro = nullptr;
     /// The page of the scope's blocks and, once each has been expanded, its position in `flat`.
     std::size_t page = 0;
     std::vector<std::size_t> positions;
@@ -110,10 +108,13 @@ struct MacroScope {
 
 namespace {
 
-/// Every scope of one flattening, at fixed addresses. The context keeps it for as long as
-/// `flat`, so a flat block and a macro side's resolver hold plain pointers into it (nothing to
+/// The tables and every scope of one flattening, at fixed addresses. The context keeps them for
+/// as long as `flat`, so a flat block and a scope hold plain pointers into them (nothing to
 /// allocate or count per block).
-using Scopes = std::deque<MacroScope>;
+struct Flattened {
+    Tables tables;
+    std::deque<MacroScope> scopes;
+};
 
 /// An element without a share in it. The context's project owns every element for as long as
 /// the flattened blocks live, and a share would write to the element's count for every block
@@ -138,6 +139,9 @@ ModuleKey keyIn(const ModuleKey& prefix, std::int64_t id) {
     return ModuleKey(prefix.ids(), id);
 }
 
+std::optional<Resolved> macroSide(const MacroScope& outer, const IndexedBlock& macro,
+                                  std::int64_t pin, bool paramSide);
+
 /// Where pin n of a block in a scope gets its value; none when nothing feeds it.
 std::optional<Resolved> resolveIn(const MacroScope& scope, const IndexedBlock& block,
                                   std::int64_t pin, bool isParam) {
@@ -158,7 +162,9 @@ std::optional<Resolved> resolveIn(const MacroScope& scope, const IndexedBlock& b
     const std::int64_t sourceID = source.id;
     const std::string_view type = source.type;
     if (type == "Macro IO") {
-        return source.paramSide ? scope.params(sourcePin, true) : scope.inputs(sourcePin, false);
+        return scope.outer != nullptr
+                   ? macroSide(*scope.outer, *scope.macro, sourcePin, source.paramSide)
+                   : std::nullopt;
     }
     if (type == "Macro") {
         auto macro = scope.outs.find(sourceID);
@@ -192,31 +198,19 @@ std::optional<Resolved> macroSide(const MacroScope& outer, const IndexedBlock& m
     return std::nullopt;
 }
 
-/// The resolver the blocks inside macro block M use for M's input (or parameter) pins. One
-/// lambda per side, so that each holds two pointers and fits in the function object itself.
-PinResolver macroSideResolver(const MacroScope* outer, const IndexedBlock* macro, bool paramSide) {
-    if (paramSide) {
-        return
-            [outer, macro](std::int64_t pin, bool) { return macroSide(*outer, *macro, pin, true); };
-    }
-    return [outer, macro](std::int64_t pin, bool) { return macroSide(*outer, *macro, pin, false); };
-}
-
 class Flattening {
 public:
     explicit Flattening(CompileContext& context) : m_context(context) {}
 
     void run() {
-        auto tables = std::make_shared<Tables>();
-        indexBlocks(*tables);
-        indexWires(*tables);
-        m_tables = tables;
-        auto scopes = std::make_shared<Scopes>();
-        m_scopes = scopes.get();
-        m_context.resolverData = std::move(scopes);
-        const PinResolver none = [](std::int64_t, bool) { return std::optional<Resolved>(); };
+        auto flattened = std::make_shared<Flattened>();
+        m_tables = &flattened->tables;
+        m_scopes = &flattened->scopes;
+        m_context.resolverData = flattened;
+        indexBlocks(flattened->tables);
+        indexWires(flattened->tables);
         MacroScope& top =
-            m_scopes->emplace_back(MacroScope{m_tables, {}, "", {}, none, none, 0, {}});
+            m_scopes->emplace_back(MacroScope{m_tables, {}, "", {}, nullptr, nullptr, 0, {}});
         m_context.flat.reserve(std::min(flatCount(m_topBlocks), maxReserved));
         expandScope(m_topBlocks, top, std::nullopt, true);
     }
@@ -442,14 +436,9 @@ private:
             return;
         }
         MacroScope& inner =
-            m_scopes->emplace_back(MacroScope{m_tables,
-                                              keyIn(scope.keyPrefix, block.id),
-                                              scope.namePrefix + block.name + ".",
-                                              {},
-                                              macroSideResolver(&scope, &block, false),
-                                              macroSideResolver(&scope, &block, true),
-                                              0,
-                                              {}});
+            m_scopes->emplace_back(MacroScope{m_tables, keyIn(scope.keyPrefix, block.id),
+                                              scope.namePrefix + block.name + ".", {}, &scope,
+                                              &block, 0, {}});
         static const BlockList noBlocks;
         auto page = m_macroPages.find("*" + macroName);
         m_chain.push_back(macroName);
@@ -499,9 +488,9 @@ private:
     CompileContext& m_context;
     /// ID -> position in the tables' blocks; the first of two blocks with one ID stays.
     std::unordered_map<std::int64_t, std::size_t> m_byID;
-    std::shared_ptr<const Tables> m_tables;
     /// Owned by the context.
-    Scopes* m_scopes = nullptr;
+    const Tables* m_tables = nullptr;
+    std::deque<MacroScope>* m_scopes = nullptr;
     BlockList m_topBlocks;
     std::map<std::string, BlockList> m_macroPages;
     /// Macro name -> the flat blocks one of its instances gives, as counted for reserving.
