@@ -81,11 +81,13 @@ struct Tables {
 /// while the scope is expanded and read by its resolvers afterwards.
 using MacroOutputs = std::map<std::int64_t, std::map<std::int64_t, Resolved>>;
 
+struct Flattened;
+
 } // namespace
 
 /// What the resolvers of one scope share.
 struct MacroScope {
-    const Tables* tables = nullptr;
+    const Flattened* flattened = nullptr;
     ModuleKey keyPrefix;
     /// The NAME of each enclosing macro block followed by ".": the prefix of the scope's blocks.
     std::string namePrefix;
@@ -94,16 +96,15 @@ struct MacroScope {
     /// the scope's "Macro IO" blocks stand for; none on the project's own pages.
     const MacroScope* outer = nullptr;
     const IndexedBlock* macro = nullptr;
-    /// The page of the scope's blocks and, once each has been expanded, its position in `flat`.
+    /// The page of the scope's blocks, and where their positions in `flat` start among the
+    /// flattening's positions: the scopes' runs lie side by side in the order they were expanded.
     std::size_t page = 0;
-    std::vector<std::size_t> positions;
+    std::size_t firstPosition = 0;
+    std::size_t blockCount = 0;
 
     /// Where the block went in `flat` when it is one of the scope's own blocks and has been
     /// expanded already.
-    std::size_t flatPosition(const IndexedBlock& block) const {
-        const bool own = block.page == page && block.pageIndex < positions.size();
-        return own ? positions[block.pageIndex] : OutputAddress::unknownPosition;
-    }
+    std::size_t flatPosition(const IndexedBlock& block) const;
 };
 
 namespace {
@@ -114,7 +115,19 @@ namespace {
 struct Flattened {
     Tables tables;
     std::deque<MacroScope> scopes;
+    /// The position in `flat` of each block of each scope, by the block's place on its page.
+    std::vector<std::size_t> positions;
 };
+
+} // namespace
+
+std::size_t MacroScope::flatPosition(const IndexedBlock& block) const {
+    const bool own = block.page == page && block.pageIndex < blockCount;
+    return own ? flattened->positions[firstPosition + block.pageIndex]
+               : OutputAddress::unknownPosition;
+}
+
+namespace {
 
 /// An element without a share in it. The context's project owns every element for as long as
 /// the flattened blocks live, and a share would write to the element's count for every block
@@ -148,7 +161,7 @@ std::optional<Resolved> resolveIn(const MacroScope& scope, const IndexedBlock& b
     const int side = isParam ? 1 : 0;
     const Wire* wire = nullptr;
     for (std::size_t i = block.firstWire; i < block.firstWire + block.wireCount; ++i) {
-        const Wire& each = scope.tables->wires[i];
+        const Wire& each = scope.flattened->tables.wires[i];
         // A later wire into the same pin replaces the earlier one.
         if (each.pin == pin && each.side == side) {
             wire = &each;
@@ -158,7 +171,7 @@ std::optional<Resolved> resolveIn(const MacroScope& scope, const IndexedBlock& b
         return std::nullopt;
     }
     const std::int64_t sourcePin = wire->sourcePin;
-    const IndexedBlock& source = scope.tables->blocks[wire->source];
+    const IndexedBlock& source = scope.flattened->tables.blocks[wire->source];
     const std::int64_t sourceID = source.id;
     const std::string_view type = source.type;
     if (type == "Macro IO") {
@@ -193,7 +206,8 @@ std::optional<Resolved> macroSide(const MacroScope& outer, const IndexedBlock& m
         paramSide ? macro.pinCounts[static_cast<std::size_t>(PinKind::parameter)] : inputs;
     if (pin >= 0 && static_cast<std::size_t>(pin) < count) {
         const std::size_t at = macro.firstPinValue + (paramSide ? inputs : 0);
-        return Resolved::fromConstant(outer.tables->pinValues[at + static_cast<std::size_t>(pin)]);
+        return Resolved::fromConstant(
+            outer.flattened->tables.pinValues[at + static_cast<std::size_t>(pin)]);
     }
     return std::nullopt;
 }
@@ -204,13 +218,12 @@ public:
 
     void run() {
         auto flattened = std::make_shared<Flattened>();
-        m_tables = &flattened->tables;
-        m_scopes = &flattened->scopes;
+        m_flattened = flattened.get();
         m_context.resolverData = flattened;
         indexBlocks(flattened->tables);
         indexWires(flattened->tables);
-        MacroScope& top =
-            m_scopes->emplace_back(MacroScope{m_tables, {}, "", {}, nullptr, nullptr, 0, {}});
+        MacroScope& top = flattened->scopes.emplace_back(
+            MacroScope{m_flattened, {}, "", {}, nullptr, nullptr, 0, 0, 0});
         m_context.flat.reserve(std::min(flatCount(m_topBlocks), maxReserved));
         expandScope(m_topBlocks, top, std::nullopt, true);
     }
@@ -408,7 +421,10 @@ private:
                                                  std::optional<std::int64_t> inheritedThread,
                                                  bool readThreadID) {
         scope.page = blocks.empty() ? 0 : blocks.front()->page;
-        scope.positions.assign(blocks.size(), OutputAddress::unknownPosition);
+        std::vector<std::size_t>& positions = m_flattened->positions;
+        scope.firstPosition = positions.size();
+        scope.blockCount = blocks.size();
+        positions.resize(positions.size() + blocks.size(), OutputAddress::unknownPosition);
         for (const IndexedBlock* each : blocks) {
             const IndexedBlock& block = *each;
             const std::string_view type = block.type;
@@ -420,9 +436,9 @@ private:
                 expandMacro(block, scope, thread);
                 continue;
             }
-            scope.positions[block.pageIndex] = m_context.flat.size();
+            positions[scope.firstPosition + block.pageIndex] = m_context.flat.size();
             m_context.flat.push_back({block.def, thread, &scope, &block,
-                                      m_tables->pinValues.data() + block.firstPinValue,
+                                      m_flattened->tables.pinValues.data() + block.firstPinValue,
                                       block.pinCounts});
         }
         return macroOutputs(blocks, scope);
@@ -436,9 +452,15 @@ private:
             return;
         }
         MacroScope& inner =
-            m_scopes->emplace_back(MacroScope{m_tables, keyIn(scope.keyPrefix, block.id),
-                                              scope.namePrefix + block.name + ".", {}, &scope,
-                                              &block, 0, {}});
+            m_flattened->scopes.emplace_back(MacroScope{m_flattened,
+                                                        keyIn(scope.keyPrefix, block.id),
+                                                        scope.namePrefix + block.name + ".",
+                                                        {},
+                                                        &scope,
+                                                        &block,
+                                                        0,
+                                                        0,
+                                                        0});
         static const BlockList noBlocks;
         auto page = m_macroPages.find("*" + macroName);
         m_chain.push_back(macroName);
@@ -489,8 +511,7 @@ private:
     /// ID -> position in the tables' blocks; the first of two blocks with one ID stays.
     std::unordered_map<std::int64_t, std::size_t> m_byID;
     /// Owned by the context.
-    const Tables* m_tables = nullptr;
-    std::deque<MacroScope>* m_scopes = nullptr;
+    Flattened* m_flattened = nullptr;
     BlockList m_topBlocks;
     std::map<std::string, BlockList> m_macroPages;
     /// Macro name -> the flat blocks one of its instances gives, as counted for reserving.

@@ -77,10 +77,10 @@ std::vector<std::uint16_t> countedRecord(CompileContext& context, const FlatModu
         type == "LDemux" || type == "IDemux" || type == "FDemux" || type == "MCompare";
     const std::int64_t d = intAttribute(
         module, "INPUT_COUNT",
-        fourByDefault
-            ? 4
-            : std::max<std::int64_t>(record.paramCount(),
-                                     static_cast<std::int64_t>(module.module().outputPins().size())));
+        fourByDefault ? 4
+                      : std::max<std::int64_t>(
+                            record.paramCount(),
+                            static_cast<std::int64_t>(module.module().outputPins().size())));
     count(record, d, d >= 1 && d <= 15);
     for (int i = 1; i < record.inputCount(); ++i) {
         record.input(i);

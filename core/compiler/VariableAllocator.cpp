@@ -349,8 +349,8 @@ private:
             ", bity lze adresovat jen ve slovech 0…255 – zmenšete projekt nebo IntRamDataReserved";
         const std::string number = std::to_string(word);
         std::string message;
-        message.reserve(head.size() + module.prefix().size() + module.name().size() + middle.size() +
-                        number.size() + tail.size());
+        message.reserve(head.size() + module.prefix().size() + module.name().size() +
+                        middle.size() + number.size() + tail.size());
         message.append(head).append(module.prefix()).append(module.name()).append(middle);
         return message.append(number).append(tail);
     }
