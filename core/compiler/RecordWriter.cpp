@@ -3,6 +3,7 @@
 #include "compiler/BlockOutputs.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tarvik {
 
@@ -11,13 +12,15 @@ RecordWriter::RecordWriter(CompileContext& context, const FlatModule& module, in
       m_inputs(module.pinValues().first(module.pinCount(PinKind::input))),
       m_params(module.pinValues().subspan(m_inputs.size(), module.pinCount(PinKind::parameter))),
       m_header(static_cast<std::uint16_t>(functionId)) {
-    // Room for a word per pin and a few more, so that most records allocate once.
-    m_words.reserve(m_inputs.size() + m_params.size() + 8);
+    // Room for the header, a word per pin and a few more, so that most records allocate once;
+    // the header's place is kept first, so that the record leaves the writer as it is.
+    m_words.reserve(m_inputs.size() + m_params.size() + 9);
+    m_words.push_back(0);
 }
 
 void RecordWriter::insertWord(std::size_t index, std::uint16_t word) {
-    m_words.insert(m_words.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_words.size())),
-                   word);
+    const std::size_t at = 1 + std::min(index, m_words.size() - 1);
+    m_words.insert(m_words.begin() + static_cast<std::ptrdiff_t>(at), word);
 }
 
 std::optional<std::uint16_t> RecordWriter::operand(int pin, bool isParam, std::uint16_t flag,
@@ -53,12 +56,9 @@ void RecordWriter::outputs(std::size_t first) {
     }
 }
 
-std::vector<std::uint16_t> RecordWriter::record() const {
-    std::vector<std::uint16_t> result;
-    result.reserve(m_words.size() + 1);
-    result.push_back(m_header);
-    result.insert(result.end(), m_words.begin(), m_words.end());
-    return result;
+std::vector<std::uint16_t> RecordWriter::record() {
+    m_words.front() = m_header;
+    return std::move(m_words);
 }
 
 } // namespace tarvik

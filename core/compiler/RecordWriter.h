@@ -56,8 +56,8 @@ public:
     /// Appends the output words of the block's outputs, from `first` on, in order.
     void outputs(std::size_t first = 0);
 
-    /// The header followed by the words.
-    std::vector<std::uint16_t> record() const;
+    /// The header followed by the words, taken out of the writer: its last use.
+    std::vector<std::uint16_t> record();
 
 private:
     CompileContext& m_context;
@@ -66,6 +66,7 @@ private:
     std::span<const PinValue> m_inputs;
     std::span<const PinValue> m_params;
     std::uint16_t m_header;
+    /// A place for the header, then the words.
     std::vector<std::uint16_t> m_words;
 };
 
