@@ -47,10 +47,13 @@ PinDataType layoutType(std::string_view dt) {
 }
 
 const std::vector<BlockOutputs::Output>& BlockOutputs::outputs(const FlatModule& module) {
-    if (const std::vector<Output>* known = m_context.knownOutputs(module)) {
+    // Only a Copy block's outputs take their types from what feeds it; every other block's
+    // follow from its element alone.
+    const bool sameForElement = module.type() != "Copy";
+    if (const std::vector<Output>* known = m_context.knownOutputs(module, sameForElement)) {
         return *known;
     }
-    return m_context.keepOutputs(module, build(module));
+    return m_context.keepOutputs(module, build(module), sameForElement);
 }
 
 std::vector<BlockOutputs::Output> BlockOutputs::build(const FlatModule& module) {

@@ -188,7 +188,7 @@ bool CompileContext::PinSetOrder::operator()(const ResolvedPins& a, const Resolv
 }
 
 const ResolvedPins& CompileContext::resolvedPins(const QvnModule& module) {
-    const ResolvedPins*& known = m_resolvedPins[module.node.get()];
+    const ResolvedPins*& known = m_elements[module.node.get()].pins;
     if (known == nullptr) {
         ResolvedPins pins = catalog.resolvedPins(module, profile, &profiles);
         // The passes read labels, indexes and types; the help texts would only fill memory.
@@ -212,13 +212,29 @@ std::optional<std::size_t> CompileContext::flatPosition(const FlatModule& module
     return static_cast<std::size_t>(&module - flat.data());
 }
 
-const std::vector<BlockOutput>* CompileContext::knownOutputs(const FlatModule& module) const {
+const std::vector<BlockOutput>* CompileContext::knownOutputs(const FlatModule& module,
+                                                             bool sameForElement) {
     const std::optional<std::size_t> at = flatPosition(module);
-    return at && *at < m_outputs.size() ? m_outputs[*at] : nullptr;
+    const bool inFlat = at && *at < m_outputs.size();
+    if (inFlat && m_outputs[*at] != nullptr) {
+        return m_outputs[*at];
+    }
+    if (!sameForElement) {
+        return nullptr;
+    }
+    auto element = m_elements.find(module.module().node.get());
+    if (element == m_elements.end() || element->second.outputs == nullptr) {
+        return nullptr;
+    }
+    if (inFlat) {
+        m_outputs[*at] = element->second.outputs;
+    }
+    return element->second.outputs;
 }
 
 const std::vector<BlockOutput>& CompileContext::keepOutputs(const FlatModule& module,
-                                                            std::vector<BlockOutput> outputs) {
+                                                            std::vector<BlockOutput> outputs,
+                                                            bool sameForElement) {
     const std::optional<std::size_t> at = flatPosition(module);
     if (!at || *at >= m_outputs.size()) {
         // A block from elsewhere (a copy) has no place in the table.
@@ -229,6 +245,9 @@ const std::vector<BlockOutput>& CompileContext::keepOutputs(const FlatModule& mo
         last = &m_outputLists.emplace_back(std::move(outputs));
     }
     m_outputs[*at] = last;
+    if (sameForElement) {
+        m_elements[module.module().node.get()].outputs = last;
+    }
     return *last;
 }
 

@@ -126,10 +126,12 @@ struct CompileContext {
     /// help texts are left empty.
     const ResolvedPins& resolvedPins(const QvnModule& module);
     /// The outputs list of a flat block once it has been worked out; `flat` does not change
-    /// after flattening, and neither does the list.
-    const std::vector<BlockOutput>* knownOutputs(const FlatModule& module) const;
-    const std::vector<BlockOutput>& keepOutputs(const FlatModule& module,
-                                                std::vector<BlockOutput> outputs);
+    /// after flattening, and neither does the list. With `sameForElement` (outputs that follow
+    /// from the block's element alone) also the list worked out for another block with its
+    /// element: the blocks of every instance of a macro have their page's elements.
+    const std::vector<BlockOutput>* knownOutputs(const FlatModule& module, bool sameForElement);
+    const std::vector<BlockOutput>&
+    keepOutputs(const FlatModule& module, std::vector<BlockOutput> outputs, bool sameForElement);
 
 private:
     /// One slot of the key index: the high half of a key's hash and the first block of `flat`
@@ -162,7 +164,13 @@ private:
     /// Each distinct pin set once: blocks of one type mostly have equal pins, and a large
     /// program would otherwise keep a copy of the labels of every block.
     std::set<ResolvedPins, PinSetOrder> m_pinSets;
-    std::unordered_map<const XmlNode*, const ResolvedPins*> m_resolvedPins;
+    /// What is worked out once for each element of the project: its pins and, for a block
+    /// whose outputs follow from its element, its outputs list.
+    struct ElementFacts {
+        const ResolvedPins* pins = nullptr;
+        const std::vector<BlockOutput>* outputs = nullptr;
+    };
+    std::unordered_map<const XmlNode*, ElementFacts> m_elements;
     /// Calls `visit` with the position in `flat` of each block whose definition `wanted`
     /// accepts; reads nothing of the blocks when no definition is accepted.
     template <class Wanted, class Visit>

@@ -118,6 +118,32 @@ TEST(BlockOutputsTest, TypesFollowYesAndCopyChains) {
     EXPECT_EQ(outputs.outputType({1}, "v7"), I) << "no such output";
 }
 
+TEST(BlockOutputsTest, InstancesOfAMacroShareOnlyOutputsTheirElementFixes) {
+    // Macro "P": its input feeds Copy 21; DateTime 22 has the outputs its element gives.
+    ProjectBuilder builder;
+    builder.add("FAdd", 1, 2, 1, 1);
+    builder.add("IAdd", 2, 2, 0, 1);
+    builder.macro(10, "P", 1, 0);
+    builder.macro(11, "P", 1, 0);
+    builder.wire(1, 0, 10, 0);
+    builder.wire(2, 0, 11, 0);
+    builder.macroIO(20, "0", 0, 1, "*P");
+    builder.add("Copy", 21, 2, 0, 1, "*P");
+    builder.add("DateTime", 22, 1, 0, 3, "*P").node->setAttribute("True", "SOD_VISIBLE");
+    builder.wire(20, 0, 21, 1);
+    const PlcProfiles profiles = profilesWith("[Plain]\n");
+    CompileContext context = flattened(builder, profiles, false);
+    BlockOutputs outputs(context);
+    for (const ModuleKey& key : {ModuleKey{10, 22}, ModuleKey{11, 22}}) {
+        EXPECT_EQ(typesOf(outputs.outputs(*context.flatModule(key))),
+                  (std::vector<PinDataType>{L, I, I, I, I, L}));
+    }
+    EXPECT_EQ(outputs.outputs(*context.flatModule({10, 21})), (std::vector<Output>{{"v0", F}}));
+    EXPECT_EQ(outputs.outputs(*context.flatModule({11, 21})), (std::vector<Output>{{"v0", I}}));
+    EXPECT_EQ(&outputs.outputs(*context.flatModule({10, 22})),
+              &outputs.outputs(*context.flatModule({11, 22})));
+}
+
 TEST(BlockOutputsTest, SearchStopsAtDepth64) {
     const struct {
         int chain;
