@@ -50,8 +50,15 @@ namespace {
 /// A scope's blocks in program order; they live in the tables.
 using BlockList = std::vector<const IndexedBlock*>;
 
-/// Flat blocks beyond this many are not reserved ahead: the vector grows as usual.
+/// Flat blocks and positions beyond this many are not reserved ahead: the vectors grow as usual.
 constexpr std::size_t maxReserved = std::size_t{1} << 22;
+
+/// What the expansion of a scope gives: flat blocks, and positions for its blocks and those of
+/// the scopes inside it.
+struct ScopeCount {
+    std::size_t flat = 0;
+    std::size_t positions = 0;
+};
 
 constexpr std::size_t noBlock = static_cast<std::size_t>(-1);
 
@@ -224,7 +231,9 @@ public:
         indexWires(flattened->tables);
         MacroScope& top = flattened->scopes.emplace_back(
             MacroScope{m_flattened, {}, "", {}, nullptr, nullptr, 0, 0, 0});
-        m_context.flat.reserve(std::min(flatCount(m_topBlocks), maxReserved));
+        const ScopeCount count = scopeCount(m_topBlocks);
+        m_context.flat.reserve(count.flat);
+        m_flattened->positions.reserve(count.positions);
         expandScope(m_topBlocks, top, std::nullopt, true);
     }
 
@@ -380,31 +389,35 @@ private:
         return found == m_byID.end() ? noBlock : found->second;
     }
 
-    /// How many flat blocks a scope gives, to reserve `flat` once. A macro met again while it
-    /// is being counted adds nothing: the expansion reports it instead of expanding it.
-    std::size_t flatCount(const BlockList& blocks) {
-        std::size_t count = 0;
+    /// How many flat blocks a scope gives and how many blocks it and the scopes inside it
+    /// have, to reserve `flat` and the positions once. A macro met again while it is being
+    /// counted adds nothing: the expansion reports it instead of expanding it.
+    ScopeCount scopeCount(const BlockList& blocks) {
+        ScopeCount count{0, blocks.size()};
         for (const IndexedBlock* block : blocks) {
             if (block->type == "Macro") {
-                count += macroFlatCount(block->macroName);
+                const ScopeCount inner = macroCount(block->macroName);
+                count.flat += inner.flat;
+                count.positions += inner.positions;
             } else if (block->type != "Macro IO") {
-                ++count;
+                ++count.flat;
             }
-            count = std::min(count, maxReserved);
+            count.flat = std::min(count.flat, maxReserved);
+            count.positions = std::min(count.positions, maxReserved);
         }
         return count;
     }
 
-    std::size_t macroFlatCount(const std::string& macroName) {
+    ScopeCount macroCount(const std::string& macroName) {
         if (auto known = m_pageCounts.find(macroName); known != m_pageCounts.end()) {
             return known->second;
         }
         auto page = m_macroPages.find("*" + macroName);
         if (page == m_macroPages.end()) {
-            return 0;
+            return {};
         }
-        m_pageCounts.emplace(macroName, 0);
-        const std::size_t count = flatCount(page->second);
+        m_pageCounts.emplace(macroName, ScopeCount{});
+        const ScopeCount count = scopeCount(page->second);
         m_pageCounts[macroName] = count;
         return count;
     }
@@ -514,8 +527,8 @@ private:
     Flattened* m_flattened = nullptr;
     BlockList m_topBlocks;
     std::map<std::string, BlockList> m_macroPages;
-    /// Macro name -> the flat blocks one of its instances gives, as counted for reserving.
-    std::map<std::string, std::size_t> m_pageCounts;
+    /// Macro name -> what one of its instances gives, as counted for reserving.
+    std::map<std::string, ScopeCount> m_pageCounts;
     /// The macros being expanded, outermost first.
     std::vector<std::string> m_chain;
 };
