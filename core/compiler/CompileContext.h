@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <string>
@@ -155,6 +156,9 @@ private:
     /// each block has.
     std::vector<const BlockDef*> m_flatDefs;
     std::vector<std::uint32_t> m_defOfBlock;
+    /// Where the tables of `m_flatVars` keep their entries: one block of memory after another,
+    /// given back all at once, instead of an allocation of its own for each block's table.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> m_flatVarMemory;
     std::vector<OutputVars> m_flatVars;
     std::unordered_map<ModuleKey, OutputVars, ModuleKeyHash> m_otherVars;
     /// Orders pin sets by everything the passes read of them.

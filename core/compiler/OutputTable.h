@@ -3,6 +3,7 @@
 #include "compiler/VarRef.h"
 
 #include <cstddef>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,8 +16,13 @@ namespace tarvik {
 class OutputTable {
 public:
     using Entry = std::pair<std::string, VarRef>;
-    using iterator = std::vector<Entry>::iterator;
-    using const_iterator = std::vector<Entry>::const_iterator;
+    using Entries = std::pmr::vector<Entry>;
+    using iterator = Entries::iterator;
+    using const_iterator = Entries::const_iterator;
+
+    OutputTable() = default;
+    /// A table whose entries take their memory from `memory`, which outlives the table.
+    explicit OutputTable(std::pmr::memory_resource* memory) : m_entries(memory) {}
 
     const_iterator begin() const { return m_entries.begin(); }
     const_iterator end() const { return m_entries.end(); }
@@ -37,7 +43,7 @@ public:
 private:
     const_iterator lowerBound(std::string_view name) const;
 
-    std::vector<Entry> m_entries;
+    Entries m_entries;
 };
 
 } // namespace tarvik
