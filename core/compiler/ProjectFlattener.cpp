@@ -50,14 +50,15 @@ namespace {
 /// A scope's blocks in program order; they live in the tables.
 using BlockList = std::vector<const IndexedBlock*>;
 
-/// Flat blocks and positions beyond this many are not reserved ahead: the vectors grow as usual.
+/// Counts beyond this many are not reserved ahead: the tables grow as usual.
 constexpr std::size_t maxReserved = std::size_t{1} << 22;
 
-/// What the expansion of a scope gives: flat blocks, and positions for its blocks and those of
-/// the scopes inside it.
+/// What the expansion of a scope gives: flat blocks, positions for its blocks and those of the
+/// scopes inside it, and macro instances.
 struct ScopeCount {
     std::size_t flat = 0;
     std::size_t positions = 0;
+    std::size_t instances = 0;
 };
 
 constexpr std::size_t noBlock = static_cast<std::size_t>(-1);
@@ -234,6 +235,8 @@ public:
         const ScopeCount count = scopeCount(m_topBlocks);
         m_context.flat.reserve(count.flat);
         m_flattened->positions.reserve(count.positions);
+        // Most macros have an output or two, each of which gets an alias.
+        m_context.aliases.reserve(count.instances);
         expandScope(m_topBlocks, top, std::nullopt, true);
     }
 
@@ -389,21 +392,23 @@ private:
         return found == m_byID.end() ? noBlock : found->second;
     }
 
-    /// How many flat blocks a scope gives and how many blocks it and the scopes inside it
-    /// have, to reserve `flat` and the positions once. A macro met again while it is being
-    /// counted adds nothing: the expansion reports it instead of expanding it.
+    /// What a scope gives, to reserve `flat`, the positions and the aliases once. A macro met
+    /// again while it is being counted adds nothing: the expansion reports it instead of
+    /// expanding it.
     ScopeCount scopeCount(const BlockList& blocks) {
-        ScopeCount count{0, blocks.size()};
+        ScopeCount count{0, blocks.size(), 0};
         for (const IndexedBlock* block : blocks) {
             if (block->type == "Macro") {
                 const ScopeCount inner = macroCount(block->macroName);
                 count.flat += inner.flat;
                 count.positions += inner.positions;
+                count.instances += 1 + inner.instances;
             } else if (block->type != "Macro IO") {
                 ++count.flat;
             }
             count.flat = std::min(count.flat, maxReserved);
             count.positions = std::min(count.positions, maxReserved);
+            count.instances = std::min(count.instances, maxReserved);
         }
         return count;
     }
