@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <utility>
 
@@ -85,9 +86,11 @@ struct Tables {
     std::vector<PinValue> pinValues;
 };
 
-/// Macro block ID -> output index -> the source inside that macro; one per scope, filled
-/// while the scope is expanded and read by its resolvers afterwards.
-using MacroOutputs = std::map<std::int64_t, std::map<std::int64_t, Resolved>>;
+/// Output index -> the source inside a macro of each of its outputs.
+using ScopeOutputs = std::pmr::map<std::int64_t, Resolved>;
+/// Macro block ID -> the outputs of that macro; one per scope, filled while the scope is
+/// expanded and read by its resolvers afterwards.
+using MacroOutputs = std::pmr::map<std::int64_t, ScopeOutputs>;
 
 struct Flattened;
 
@@ -98,7 +101,7 @@ struct MacroScope {
     const Flattened* flattened = nullptr;
     ModuleKey keyPrefix;
     /// The NAME of each enclosing macro block followed by ".": the prefix of the scope's blocks.
-    std::string namePrefix;
+    std::pmr::string namePrefix;
     MacroOutputs outs;
     /// The scope around this one and the macro block in it whose page this scope expands, which
     /// the scope's "Macro IO" blocks stand for; none on the project's own pages.
@@ -121,8 +124,11 @@ namespace {
 /// as long as `flat`, so a flat block and a scope hold plain pointers into them (nothing to
 /// allocate or count per block).
 struct Flattened {
+    /// Where the scopes, their names and their macro outputs live, thousands of small pieces in
+    /// a large program: one block of memory after another, given back all at once.
+    std::pmr::monotonic_buffer_resource memory;
     Tables tables;
-    std::deque<MacroScope> scopes;
+    std::pmr::deque<MacroScope> scopes{&memory};
     /// The position in `flat` of each block of each scope, by the block's place on its page.
     std::vector<std::size_t> positions;
 };
@@ -146,13 +152,13 @@ XmlNodePtr borrowed(const XmlNodePtr& node) {
 
 /// The dotted name of output `index` of a macro block whose blocks have that name prefix: the
 /// pin's PIN_NAME, else its number.
-std::string outputAlias(const std::string& prefix, const std::vector<QvnPin>& pins,
+std::string outputAlias(std::string_view prefix, const std::vector<QvnPin>& pins,
                         std::int64_t index) {
     std::string pinName = std::to_string(index);
     if (index >= 0 && index < static_cast<std::int64_t>(pins.size())) {
         pinName = pins[static_cast<std::size_t>(index)].pinName().value_or(pinName);
     }
-    return prefix + pinName;
+    return std::string(prefix).append(pinName);
 }
 
 /// The key of block id in a scope with that key prefix.
@@ -230,8 +236,16 @@ public:
         m_context.resolverData = flattened;
         indexBlocks(flattened->tables);
         indexWires(flattened->tables);
-        MacroScope& top = flattened->scopes.emplace_back(
-            MacroScope{m_flattened, {}, "", {}, nullptr, nullptr, 0, 0, 0});
+        MacroScope& top =
+            flattened->scopes.emplace_back(MacroScope{m_flattened,
+                                                      {},
+                                                      std::pmr::string(&flattened->memory),
+                                                      MacroOutputs(&flattened->memory),
+                                                      nullptr,
+                                                      nullptr,
+                                                      0,
+                                                      0,
+                                                      0});
         const ScopeCount count = scopeCount(m_topBlocks);
         m_context.flat.reserve(count.flat);
         m_flattened->positions.reserve(count.positions);
@@ -435,9 +449,8 @@ private:
     }
 
     /// Appends the flat blocks of one scope; answers the scope's macro outputs.
-    std::map<std::int64_t, Resolved> expandScope(const BlockList& blocks, MacroScope& scope,
-                                                 std::optional<std::int64_t> inheritedThread,
-                                                 bool readThreadID) {
+    ScopeOutputs expandScope(const BlockList& blocks, MacroScope& scope,
+                             std::optional<std::int64_t> inheritedThread, bool readThreadID) {
         scope.page = blocks.empty() ? 0 : blocks.front()->page;
         std::vector<std::size_t>& positions = m_flattened->positions;
         scope.firstPosition = positions.size();
@@ -466,23 +479,19 @@ private:
         const QvnModule& module = block.module;
         const std::string& macroName = block.macroName;
         if (std::find(m_chain.begin(), m_chain.end(), macroName) != m_chain.end()) {
-            reportCycle(scope.namePrefix + block.name, macroName);
+            reportCycle(std::string(scope.namePrefix) + block.name, macroName);
             return;
         }
-        MacroScope& inner =
-            m_flattened->scopes.emplace_back(MacroScope{m_flattened,
-                                                        keyIn(scope.keyPrefix, block.id),
-                                                        scope.namePrefix + block.name + ".",
-                                                        {},
-                                                        &scope,
-                                                        &block,
-                                                        0,
-                                                        0,
-                                                        0});
+        std::pmr::memory_resource* memory = &m_flattened->memory;
+        std::pmr::string prefix(scope.namePrefix, memory);
+        prefix.append(block.name).append(".");
+        MacroScope& inner = m_flattened->scopes.emplace_back(
+            MacroScope{m_flattened, keyIn(scope.keyPrefix, block.id), std::move(prefix),
+                       MacroOutputs(memory), &scope, &block, 0, 0, 0});
         static const BlockList noBlocks;
         auto page = m_macroPages.find("*" + macroName);
         m_chain.push_back(macroName);
-        std::map<std::int64_t, Resolved> outs =
+        ScopeOutputs outs =
             expandScope(page == m_macroPages.end() ? noBlocks : page->second, inner, thread, false);
         m_chain.pop_back();
 
@@ -506,9 +515,8 @@ private:
     }
 
     /// The sources of the scope's outputs: what feeds the inputs of its first outputs block.
-    static std::map<std::int64_t, Resolved> macroOutputs(const BlockList& blocks,
-                                                         const MacroScope& scope) {
-        std::map<std::int64_t, Resolved> outs;
+    ScopeOutputs macroOutputs(const BlockList& blocks, const MacroScope& scope) {
+        ScopeOutputs outs(&m_flattened->memory);
         auto outputsBlock = std::find_if(blocks.begin(), blocks.end(), [](const IndexedBlock* b) {
             return b->type == "Macro IO" && b->outputsSide;
         });
