@@ -61,9 +61,7 @@ void CompileContext::indexFlat() {
         m_firstWithKey[i] = slot.block;
     }
     m_flatVars.clear();
-    // Room for two entries a block to begin with: most blocks have one or two outputs.
-    m_flatVarMemory = std::make_unique<std::pmr::monotonic_buffer_resource>(
-        std::max<std::size_t>(flat.size(), 1) * 2 * sizeof(OutputTable::Entry));
+    m_flatVarMemory = std::make_unique<std::pmr::monotonic_buffer_resource>();
     m_flatVars.reserve(flat.size());
     for (std::size_t i = 0; i < flat.size(); ++i) {
         m_flatVars.emplace_back(m_flatVarMemory.get());
