@@ -1,7 +1,5 @@
 #include "compiler/OperandEncoder.h"
 
-#include "compiler/BlockAttributes.h"
-
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -51,7 +49,7 @@ std::optional<std::uint16_t> OperandEncoder::operand(const FlatModule& module, i
     }
     // Inside a macro an unwired pin takes the value of the macro block's own pin.
     const PinValue* element = source && !source->isWire() ? source->constant : values;
-    std::string text = std::to_string(defaultValue);
+    double value = defaultValue;
     if (element) {
         if (element->constantID) {
             auto constant = m_context.constants.find(*element->constantID);
@@ -59,9 +57,10 @@ std::optional<std::uint16_t> OperandEncoder::operand(const FlatModule& module, i
                 return constant->second;
             }
         }
-        text = element->value.value_or(text);
+        if (element->value) {
+            value = element->number.value_or(0.0);
+        }
     }
-    const double value = BlockAttributes::parseDecimalValue(text).value_or(0.0);
     const bool whole = std::isfinite(value) && std::trunc(value) == value;
     // The pin's type is looked up only for a value an immediate cannot hold: most constants
     // are small whole numbers, and their blocks then never need their pins resolved.

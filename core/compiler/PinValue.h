@@ -14,6 +14,9 @@ struct PinValue {
     std::optional<std::string> constantID;
     /// VALUE, when the element has one.
     std::optional<std::string> value;
+    /// VALUE as a decimal number, when it is one: read once for all the blocks that take it
+    /// (every instance of a macro takes the values of its page's elements).
+    std::optional<double> number;
     /// INVERTED is exactly "True".
     bool inverted = false;
 
