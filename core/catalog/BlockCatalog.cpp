@@ -216,8 +216,7 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& BlockCatalog
 
 ResolvedPins BlockCatalog::resolvedPins(const QvnModule& module, std::string_view profile,
                                         const PlcProfiles* profiles) const {
-    const std::string* found = module.node->findAttribute("GUID");
-    const std::string_view guid = found ? std::string_view(*found) : std::string_view();
+    const std::string_view guid = module.guid();
     const BlockDef* def = block(guid);
     const BlockDef* own = ownBlock(guid);
     bool isTemplate =

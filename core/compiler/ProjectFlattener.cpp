@@ -270,8 +270,7 @@ private:
             }
             const QvnModule module{borrowed(element)};
             const XmlNode& node = *element;
-            const std::string* guid = node.findAttribute("GUID");
-            const BlockDef* def = m_context.catalog.block(guid ? *guid : std::string_view());
+            const BlockDef* def = m_context.catalog.block(module.guid());
             const std::int64_t id = module.id();
             IndexedBlock& block =
                 tables.blocks.emplace_back(IndexedBlock{module,

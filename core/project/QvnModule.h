@@ -19,7 +19,11 @@ struct QvnModule {
     /// Integer ID, 0 when missing or unreadable.
     std::int64_t id() const { return node->intAttribute("ID").value_or(0); }
     std::string name() const { return node->attribute("NAME").value_or(""); }
-    std::string guid() const { return node->attribute("GUID").value_or(""); }
+    /// GUID read in place, empty when missing: valid until the element's attributes change.
+    std::string_view guid() const {
+        const std::string* value = node->findAttribute("GUID");
+        return value != nullptr ? std::string_view(*value) : std::string_view();
+    }
     std::string page() const { return node->attribute("PAGE").value_or(""); }
 
     /// Pins of the first IN_PINS / PARAM_PINS / OUT_PINS group; the position is the pin number.
