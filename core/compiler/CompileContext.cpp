@@ -53,8 +53,9 @@ void CompileContext::indexFlat() {
             m_flatDefs.push_back(flat[i].def);
         }
         m_defOfBlock[i] = def->second;
-        const std::size_t hash = ModuleKeyHash()(flat[i].key());
-        KeySlot& slot = m_keySlots[findSlot(flat[i].key(), hash)];
+        const ModuleKey key = flat[i].key();
+        const std::size_t hash = ModuleKeyHash()(key);
+        KeySlot& slot = m_keySlots[findSlot(key, hash)];
         if (slot.block == noBlock) {
             slot = {hashTag(hash), static_cast<std::uint32_t>(i)};
         }

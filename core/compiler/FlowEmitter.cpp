@@ -136,8 +136,9 @@ std::int64_t FlowEmitter::offsetPos(const ModuleKey& key) const {
 
 void FlowEmitter::emitIf(const FlatModule& module, CompileContext& context,
                          std::vector<std::uint8_t>& code) {
-    m_stack.push_back({Kind::ifBlock, module.key(), module.label()});
-    m_offsetPos[module.key()] = -1;
+    const ModuleKey key = module.key();
+    m_stack.push_back({Kind::ifBlock, key, module.label()});
+    m_offsetPos[key] = -1;
     const PinValue* own = inputValues(module, 0);
     const bool inv = inverted(own);
     const std::optional<Resolved> source = module.resolve(0, false);
@@ -171,7 +172,7 @@ void FlowEmitter::emitIf(const FlatModule& module, CompileContext& context,
     if (condition) {
         words.push_back(*condition);
     }
-    m_offsetPos[module.key()] = static_cast<std::int64_t>(code.size() + 2 * words.size());
+    m_offsetPos[key] = static_cast<std::int64_t>(code.size() + 2 * words.size());
     words.push_back(fallThrough);
     append(code, words);
 }
@@ -187,8 +188,9 @@ void FlowEmitter::emitElse(const FlatModule& module, CompileContext& context,
     append(code, words);
     // A false condition lands right after this jump.
     patch(code, offsetPos(m_stack.back().key), static_cast<std::int64_t>(code.size()));
-    m_offsetPos[module.key()] = jump;
-    m_stack.back() = {Kind::elseBlock, module.key(), module.label()};
+    const ModuleKey key = module.key();
+    m_offsetPos[key] = jump;
+    m_stack.back() = {Kind::elseBlock, key, module.label()};
 }
 
 void FlowEmitter::emitEndIf(const FlatModule& module, CompileContext& context,
@@ -247,8 +249,9 @@ std::vector<std::uint16_t> FlowEmitter::switchTable(const ModuleKey& key, std::s
 
 void FlowEmitter::emitSwitch(const FlatModule& module, CompileContext& context,
                              std::vector<std::uint8_t>& code) {
-    m_stack.push_back({Kind::switchBlock, module.key(), module.label()});
-    if (m_cases[module.key()].empty()) {
+    const ModuleKey key = module.key();
+    m_stack.push_back({Kind::switchBlock, key, module.label()});
+    if (m_cases[key].empty()) {
         // Its table would have no entry and its jumps no target.
         context.errors.push_back(module.label() + ": prázdný Switch – chybí Case");
         return;
@@ -269,19 +272,19 @@ void FlowEmitter::emitSwitch(const FlatModule& module, CompileContext& context,
     words.push_back(0);
     words.push_back(operands.operand(module, 1, false, inputValues(module, 1), 0, 0, header)
                         .value_or(OperandEncoder::immediateZero));
-    const std::vector<std::uint16_t> table = switchTable(module.key(), position(words.size()));
+    const std::vector<std::uint16_t> table = switchTable(key, position(words.size()));
     words.insert(words.end(), table.begin(), table.end());
-    if (m_defaults.contains(module.key())) {
+    if (m_defaults.contains(key)) {
         words.push_back(0x0000);
-        m_defaultPos[module.key()] = position(words.size());
+        m_defaultPos[key] = position(words.size());
         words.push_back(unpatched);
     }
     words[lengthIndex] = static_cast<std::uint16_t>(words.size() - lengthIndex);
-    m_breaks[module.key()].push_back(position(words.size()));
+    m_breaks[key].push_back(position(words.size()));
     words.push_back(unpatched);
     words.insert(words.begin(), header);
     append(code, words);
-    m_headerEnd[module.key()] = code.size();
+    m_headerEnd[key] = code.size();
 }
 
 void FlowEmitter::emitCase(const FlatModule& module, CompileContext& context,
@@ -301,10 +304,11 @@ void FlowEmitter::emitCase(const FlatModule& module, CompileContext& context,
     }
     const auto here = static_cast<std::int64_t>(code.size());
     if (module.type() == "Case") {
-        for (const std::size_t pos : m_caseOffsets[module.key()]) {
+        const ModuleKey caseKey = module.key();
+        for (const std::size_t pos : m_caseOffsets[caseKey]) {
             patch(code, static_cast<std::int64_t>(pos), here);
         }
-        m_reached.insert(module.key());
+        m_reached.insert(caseKey);
     } else {
         auto pos = m_defaultPos.find(key);
         patch(code, pos == m_defaultPos.end() ? -1 : static_cast<std::int64_t>(pos->second), here);
