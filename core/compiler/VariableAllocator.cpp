@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -323,36 +324,47 @@ private:
         });
     }
 
+    /// One error for the whole program: a full RAM leaves most blocks with such a bit, and a
+    /// line for each would bury every other message. It names the first of them and counts all.
     void reportUnreachableBits() {
+        const FlatModule* first = nullptr;
+        int firstWord = 0;
+        std::size_t count = 0;
         for (const FlatModule& module : m_context.flat) {
             if (module.type() == "Yes") {
                 continue;
             }
-            const CompileContext::OutputVars* table = m_context.findOutputVars(module);
-            if (table == nullptr) {
-                continue;
+            if (const std::optional<int> word = unreachableBitWord(module)) {
+                if (first == nullptr) {
+                    first = &module;
+                    firstWord = *word;
+                }
+                ++count;
             }
+        }
+        if (first == nullptr) {
+            return;
+        }
+        std::string message = "Blok " + first->label() + ": bitový výstup by ležel ve slově " +
+                              std::to_string(firstWord) +
+                              ", bity lze adresovat jen ve slovech 0…255 – zmenšete projekt nebo "
+                              "IntRamDataReserved";
+        if (count > 1) {
+            message += " (bloků s takovým výstupem: " + std::to_string(count) + ")";
+        }
+        m_context.errors.push_back(std::move(message));
+    }
+
+    /// The word of the block's first bit variable that no operand can name, if it has one.
+    std::optional<int> unreachableBitWord(const FlatModule& module) const {
+        if (const CompileContext::OutputVars* table = m_context.findOutputVars(module)) {
             for (const auto& [name, ref] : *table) {
                 if (ref.kind == VarRef::Kind::bit && ref.index >= VariableAllocator::bitWords) {
-                    m_context.errors.push_back(unreachableBitMessage(module, ref.index));
-                    break;
+                    return ref.index;
                 }
             }
         }
-    }
-
-    /// Built in one allocation: a full RAM gives one such message for most blocks.
-    static std::string unreachableBitMessage(const FlatModule& module, int word) {
-        constexpr std::string_view head = "Blok ";
-        constexpr std::string_view middle = ": bitový výstup by ležel ve slově ";
-        constexpr std::string_view tail =
-            ", bity lze adresovat jen ve slovech 0…255 – zmenšete projekt nebo IntRamDataReserved";
-        const std::string number = std::to_string(word);
-        std::string message;
-        message.reserve(head.size() + module.prefix().size() + module.name().size() +
-                        middle.size() + number.size() + tail.size());
-        message.append(head).append(module.prefix()).append(module.name()).append(middle);
-        return message.append(number).append(tail);
+        return std::nullopt;
     }
 
     CompileContext& m_context;

@@ -149,6 +149,12 @@ TEST(VariableAllocatorTest, BitsBeyondWord255AreRefused) {
          17,
          {"Blok And17: bitový výstup by ležel ve slově 256, bity lze adresovat jen ve slovech "
           "0…255 – zmenšete projekt nebo IntRamDataReserved"}},
+        // One message for the whole program: it names the first such block and counts them
+        // all (And17-32 in word 256, And33-40 in word 257).
+        {"IntRamDataReserved=255\n",
+         40,
+         {"Blok And17: bitový výstup by ležel ve slově 256, bity lze adresovat jen ve slovech "
+          "0…255 – zmenšete projekt nebo IntRamDataReserved (bloků s takovým výstupem: 24)"}},
         {"IntRamDataReserved=300\n",
          1,
          {"Blok And1: bitový výstup by ležel ve slově 300, bity lze adresovat jen ve slovech "
