@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <numeric>
 #include <tuple>
 #include <utility>
 
@@ -30,19 +31,13 @@ std::string CompileContext::canonicalProfile() const {
     return profiles.canonicalName(profile);
 }
 
-void CompileContext::indexFlat() {
+void CompileContext::indexFlat(bool uniqueKeys) {
     assert(m_otherVars.empty() &&
            std::all_of(m_flatVars.begin(), m_flatVars.end(),
                        [](const OutputVars& vars) { return vars.empty(); }) &&
            "the blocks are indexed before any of them gets variables");
     assert(flat.size() < noBlock && "block positions fit in 32 bits");
     m_outputs.assign(flat.size(), nullptr);
-    std::size_t slots = 16;
-    while (slots < 2 * flat.size()) {
-        slots *= 2;
-    }
-    m_keySlots.assign(slots, KeySlot{0, noBlock});
-    m_firstWithKey.resize(flat.size());
     m_flatDefs.clear();
     m_defOfBlock.resize(flat.size());
     std::unordered_map<const BlockDef*, std::uint32_t> defs;
@@ -53,20 +48,40 @@ void CompileContext::indexFlat() {
             m_flatDefs.push_back(flat[i].def);
         }
         m_defOfBlock[i] = def->second;
-        const ModuleKey key = flat[i].key();
-        const std::size_t hash = ModuleKeyHash()(key);
-        KeySlot& slot = m_keySlots[findSlot(key, hash)];
-        if (slot.block == noBlock) {
-            slot = {hashTag(hash), static_cast<std::uint32_t>(i)};
-        }
-        m_firstWithKey[i] = slot.block;
     }
+    m_keySlots.clear();
+    if (uniqueKeys) {
+        m_firstWithKey.resize(flat.size());
+        std::iota(m_firstWithKey.begin(), m_firstWithKey.end(), std::uint32_t{0});
+    } else {
+        m_firstWithKey = indexKeys();
+    }
+    m_flatIndexed = true;
     m_flatVars.clear();
     m_flatVarMemory = std::make_unique<std::pmr::monotonic_buffer_resource>();
     m_flatVars.reserve(flat.size());
     for (std::size_t i = 0; i < flat.size(); ++i) {
         m_flatVars.emplace_back(m_flatVarMemory.get());
     }
+}
+
+std::vector<std::uint32_t> CompileContext::indexKeys() const {
+    std::size_t slots = 16;
+    while (slots < 2 * flat.size()) {
+        slots *= 2;
+    }
+    m_keySlots.assign(slots, KeySlot{0, noBlock});
+    std::vector<std::uint32_t> first(flat.size());
+    for (std::size_t i = 0; i < flat.size(); ++i) {
+        const ModuleKey key = flat[i].key();
+        const std::size_t hash = ModuleKeyHash()(key);
+        KeySlot& slot = m_keySlots[findSlot(key, hash)];
+        if (slot.block == noBlock) {
+            slot = {hashTag(hash), static_cast<std::uint32_t>(i)};
+        }
+        first[i] = slot.block;
+    }
+    return first;
 }
 
 std::size_t CompileContext::findSlot(const ModuleKey& key, std::size_t hash) const {
@@ -81,8 +96,11 @@ std::size_t CompileContext::findSlot(const ModuleKey& key, std::size_t hash) con
 }
 
 std::optional<std::size_t> CompileContext::firstWithKey(const ModuleKey& key) const {
-    if (m_keySlots.empty()) {
+    if (!m_flatIndexed) {
         return std::nullopt;
+    }
+    if (m_keySlots.empty()) {
+        indexKeys();
     }
     const std::uint32_t block = m_keySlots[findSlot(key, ModuleKeyHash()(key))].block;
     return block == noBlock ? std::nullopt : std::optional<std::size_t>(block);

@@ -82,9 +82,11 @@ struct CompileContext {
     /// The canonical name of the profile (aliases resolved).
     std::string canonicalProfile() const;
 
-    /// Builds the key index once `flat` is complete, before its blocks get variables; `flat`
-    /// does not change afterwards.
-    void indexFlat();
+    /// Builds the tables of `flat` once it is complete, before its blocks get variables; `flat`
+    /// does not change afterwards. With `uniqueKeys` (no two elements of the project share an
+    /// ID, so no two flat blocks share a key) each block keeps variables of its own, and the key
+    /// index waits for the first search by key, which the passes seldom make.
+    void indexFlat(bool uniqueKeys);
     /// Calls `visit` with each block of `flat` whose definition `wanted` accepts (nullptr for a
     /// block the catalog does not know), in program order. `wanted` is asked once per distinct
     /// definition and the blocks are picked from a small table of their definitions, so that a
@@ -147,8 +149,9 @@ private:
         return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
     }
     /// Open addressing over positions in `flat`, which holds the keys: indexing allocates
-    /// once, and a search reads no node of its own.
-    std::vector<KeySlot> m_keySlots;
+    /// once, and a search reads no node of its own. Empty until built.
+    mutable std::vector<KeySlot> m_keySlots;
+    bool m_flatIndexed = false;
     /// By position in `flat`: the position of the first block with the same key, where the
     /// variables of both live. The passes walk `flat`, so they reach them without a search.
     std::vector<std::uint32_t> m_firstWithKey;
@@ -193,6 +196,9 @@ private:
             }
         }
     }
+    /// Fills the key index with every block of `flat`; answers, by position, the first block
+    /// with the same key.
+    std::vector<std::uint32_t> indexKeys() const;
     /// The slot of the key with that hash, or the empty slot where it would go.
     std::size_t findSlot(const ModuleKey& key, std::size_t hash) const;
     /// The position of the first block of `flat` with that key.

@@ -230,7 +230,8 @@ class Flattening {
 public:
     explicit Flattening(CompileContext& context) : m_context(context) {}
 
-    void run() {
+    /// Answers whether every element of the project has an ID of its own.
+    bool run() {
         auto flattened = std::make_shared<Flattened>();
         m_flattened = flattened.get();
         m_context.resolverData = flattened;
@@ -252,6 +253,7 @@ public:
         // Most macros have an output or two, each of which gets an alias.
         m_context.aliases.reserve(count.instances);
         expandScope(m_topBlocks, top, std::nullopt, true);
+        return m_byID.size() == flattened->tables.blocks.size();
     }
 
 private:
@@ -568,8 +570,9 @@ std::string_view FlatModule::name() const {
 }
 
 void ProjectFlattener::flatten(CompileContext& context) {
-    Flattening(context).run();
-    context.indexFlat();
+    // Keys are made of IDs along the macro path: with no ID given twice, no key is.
+    const bool uniqueIDs = Flattening(context).run();
+    context.indexFlat(uniqueIDs);
 }
 
 } // namespace tarvik
