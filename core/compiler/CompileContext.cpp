@@ -40,6 +40,7 @@ void CompileContext::indexFlat(bool uniqueKeys) {
     m_outputs.assign(flat.size(), nullptr);
     m_flatDefs.clear();
     m_defOfBlock.resize(flat.size());
+    m_threadSizes.fill(0);
     std::unordered_map<const BlockDef*, std::uint32_t> defs;
     for (std::size_t i = 0; i < flat.size(); ++i) {
         const auto [def, added] =
@@ -48,6 +49,10 @@ void CompileContext::indexFlat(bool uniqueKeys) {
             m_flatDefs.push_back(flat[i].def);
         }
         m_defOfBlock[i] = def->second;
+        const std::int64_t thread = flat[i].thread;
+        if (thread >= 1 && thread <= ProgramImage::headerThreadSlots) {
+            ++m_threadSizes[static_cast<std::size_t>(thread - 1)];
+        }
     }
     m_keySlots.clear();
     if (uniqueKeys) {
@@ -82,6 +87,11 @@ std::vector<std::uint32_t> CompileContext::indexKeys() const {
         first[i] = slot.block;
     }
     return first;
+}
+
+std::size_t CompileContext::threadSize(std::int64_t thread) const {
+    const bool counted = thread >= 1 && thread <= ProgramImage::headerThreadSlots;
+    return counted ? m_threadSizes[static_cast<std::size_t>(thread - 1)] : 0;
 }
 
 std::size_t CompileContext::findSlot(const ModuleKey& key, std::size_t hash) const {

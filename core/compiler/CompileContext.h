@@ -6,10 +6,12 @@
 #include "compiler/BlockOutput.h"
 #include "compiler/FlatModule.h"
 #include "compiler/OutputTable.h"
+#include "compiler/ProgramImage.h"
 #include "compiler/VarRef.h"
 #include "project/QvnProject.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -87,6 +89,9 @@ struct CompileContext {
     /// ID, so no two flat blocks share a key) each block keeps variables of its own, and the key
     /// index waits for the first search by key, which the passes seldom make.
     void indexFlat(bool uniqueKeys);
+    /// How many blocks of `flat` run in thread `thread`, counted when `flat` was indexed, for
+    /// the threads a program header can start; 0 for any other.
+    std::size_t threadSize(std::int64_t thread) const;
     /// Calls `visit` with each block of `flat` whose definition `wanted` accepts (nullptr for a
     /// block the catalog does not know), in program order. `wanted` is asked once per distinct
     /// definition and the blocks are picked from a small table of their definitions, so that a
@@ -159,6 +164,7 @@ private:
     /// each block has.
     std::vector<const BlockDef*> m_flatDefs;
     std::vector<std::uint32_t> m_defOfBlock;
+    std::array<std::uint32_t, ProgramImage::headerThreadSlots> m_threadSizes{};
     /// Where the tables of `m_flatVars` keep their entries: one block of memory after another,
     /// given back all at once, instead of an allocation of its own for each block's table.
     std::unique_ptr<std::pmr::monotonic_buffer_resource> m_flatVarMemory;

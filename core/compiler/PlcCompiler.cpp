@@ -44,6 +44,9 @@ struct ThreadBlocks {
 /// The blocks of each thread 1..count; blocks of other threads run nowhere.
 std::vector<ThreadBlocks> threadBlocks(const CompileContext& context, std::int64_t count) {
     std::vector<ThreadBlocks> threads(static_cast<std::size_t>(count));
+    for (std::size_t t = 0; t < threads.size(); ++t) {
+        threads[t].all.reserve(context.threadSize(static_cast<std::int64_t>(t) + 1));
+    }
     const auto inThread = [&](const FlatModule& module) -> ThreadBlocks* {
         const bool runs = module.thread >= 1 && module.thread <= count;
         return runs ? &threads[static_cast<std::size_t>(module.thread - 1)] : nullptr;
@@ -72,6 +75,8 @@ std::vector<std::uint8_t> threadCode(CompileContext& context, const RecordEncode
     // them tells whether a block is one, with no lookup of its type.
     auto nextFlow = blocks.flow.begin();
     std::vector<std::uint8_t> code;
+    // Most records are a handful of words: room for four words a block saves most regrowth.
+    code.reserve(8 * blocks.all.size());
     for (const FlatModule* module : blocks.all) {
         const std::size_t before = code.size();
         if (nextFlow != blocks.flow.end() && *nextFlow == module) {

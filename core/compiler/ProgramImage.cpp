@@ -30,8 +30,10 @@ public:
     explicit Layout(const ProgramImage::Sections& sections) : m_sections(sections) {}
 
     ProgramImage::Result run() {
-        // Sections follow each other in this order; each start is only known once the ones
-        // before it are padded.
+        // The header's place comes first, filled in once every section start is known; the
+        // sections follow it in this order, each start known once the ones before are padded.
+        m_image.reserve(reservedSize());
+        m_image.resize(ProgramImage::headerSize, 0);
         std::vector<std::uint32_t> slots(ProgramImage::headerThreadSlots, 0);
         for (std::size_t t = 0; t < m_sections.threads.size(); ++t) {
             const auto& code = m_sections.threads[t];
@@ -42,8 +44,8 @@ public:
             if (t < slots.size()) {
                 slots[t] = start;
             }
-            m_body.insert(m_body.end(), code.begin(), code.end());
-            m_body.insert(m_body.end(), 4, 0);
+            m_image.insert(m_image.end(), code.begin(), code.end());
+            m_image.insert(m_image.end(), 4, 0);
             pad();
         }
         const std::uint32_t eepromStart = sectionStart("tabulka EEPROM");
@@ -52,7 +54,7 @@ public:
                 m_errors.push_back("Adresa EEPROM " + std::to_string(address) +
                                    " se do obrazu programu nevejde (povoleno 0…65535)");
             }
-            appendWord(m_body, static_cast<std::uint32_t>(address));
+            appendWord(m_image, static_cast<std::uint32_t>(address));
         }
         if (m_sections.eepromAddresses.size() > 0xFFFF) {
             m_errors.push_back("Program má víc než 65535 bloků s pamětí EEPROM");
@@ -61,7 +63,7 @@ public:
         const std::uint32_t menuPosition = sectionStart("menu");
         if (m_sections.menu) {
             const auto& menu = ProgramImage::menuTemplate();
-            m_body.insert(m_body.end(), menu.begin(), menu.end());
+            m_image.insert(m_image.end(), menu.begin(), menu.end());
             pad();
         }
         std::uint32_t romStart = 0;
@@ -71,35 +73,49 @@ public:
             pad();
         }
 
-        std::vector<std::uint8_t> image(ProgramImage::headerSize, 0);
-        putWord(image, 2, 1);
-        image[4] = static_cast<std::uint8_t>(m_sections.cycleDelay);
-        image[6] = static_cast<std::uint8_t>(m_sections.iqrfNetwork);
-        image[7] = static_cast<std::uint8_t>(m_sections.iqrfAddress);
-        putWord(image, 16, menuPosition);
+        putWord(m_image, 2, 1);
+        m_image[4] = static_cast<std::uint8_t>(m_sections.cycleDelay);
+        m_image[6] = static_cast<std::uint8_t>(m_sections.iqrfNetwork);
+        m_image[7] = static_cast<std::uint8_t>(m_sections.iqrfAddress);
+        putWord(m_image, 16, menuPosition);
         if (!m_sections.eepromAddresses.empty()) {
-            putWord(image, 18, static_cast<std::uint32_t>(m_sections.eepromAddresses.size()));
-            putWord(image, 20, eepromStart);
+            putWord(m_image, 18, static_cast<std::uint32_t>(m_sections.eepromAddresses.size()));
+            putWord(m_image, 20, eepromStart);
         }
-        putWord(image, 24, romStart);
-        const std::size_t length = ProgramImage::headerSize + m_body.size();
+        putWord(m_image, 24, romStart);
+        const std::size_t length = m_image.size();
         if (length >= maxImageLength) {
             m_errors.push_back("Program má " + std::to_string(length) +
                                " B, obraz programu smí mít nejvýš 4 MiB");
         }
-        putWord(image, 26, static_cast<std::uint32_t>((length + 63) / 64));
+        putWord(m_image, 26, static_cast<std::uint32_t>((length + 63) / 64));
         for (std::size_t k = 0; k < slots.size(); ++k) {
-            putWord(image, 32 + 2 * k, slots[k]);
+            putWord(m_image, 32 + 2 * k, slots[k]);
         }
-        image.insert(image.end(), m_body.begin(), m_body.end());
-        putWord(image, ProgramCRC::fieldOffset, ProgramCRC::imageChecksum(image));
-        return {std::move(image), std::move(m_errors)};
+        putWord(m_image, ProgramCRC::fieldOffset, ProgramCRC::imageChecksum(m_image));
+        return {std::move(m_image), std::move(m_errors)};
     }
 
 private:
+    /// Room for the header and every section with its padding.
+    std::size_t reservedSize() const {
+        const auto align = static_cast<std::size_t>(m_sections.align);
+        std::size_t size = ProgramImage::headerSize;
+        for (const auto& code : m_sections.threads) {
+            size += code.size() + 4 + align;
+        }
+        size += 2 * m_sections.eepromAddresses.size() + align;
+        size += ProgramImage::menuTemplate().size() + align;
+        if (const auto& rom = m_sections.rom) {
+            size += romHeaderSize + rom->romInt.size() + rom->romLong.size() +
+                    rom->romFloat.size() + align;
+        }
+        return size;
+    }
+
     /// The paragraph number of the next section; a start beyond the 16-bit field is an error.
     std::uint32_t sectionStart(const std::string& section) {
-        const std::size_t offset = ProgramImage::headerSize + m_body.size();
+        const std::size_t offset = m_image.size();
         if (offset >= maxSectionStart) {
             m_errors.push_back("Část programu " + section +
                                " začíná za 1 MiB, obraz programu ji neumí adresovat");
@@ -107,9 +123,11 @@ private:
         return static_cast<std::uint32_t>(offset / 16);
     }
 
+    /// Pads the sections after the header to a multiple of the alignment.
     void pad() {
         const auto align = static_cast<std::size_t>(m_sections.align);
-        m_body.resize((m_body.size() + align - 1) / align * align, 0);
+        const std::size_t body = m_image.size() - ProgramImage::headerSize;
+        m_image.resize(ProgramImage::headerSize + (body + align - 1) / align * align, 0);
     }
 
     void appendRom(const ProgramImage::Rom& rom) {
@@ -141,15 +159,16 @@ private:
                                          0,
                                          0};
         for (std::uint32_t word : words) {
-            appendWord(m_body, word);
+            appendWord(m_image, word);
         }
-        m_body.insert(m_body.end(), rom.romLong.begin(), rom.romLong.end());
-        m_body.insert(m_body.end(), rom.romFloat.begin(), rom.romFloat.end());
-        m_body.insert(m_body.end(), rom.romInt.begin(), rom.romInt.end());
+        m_image.insert(m_image.end(), rom.romLong.begin(), rom.romLong.end());
+        m_image.insert(m_image.end(), rom.romFloat.begin(), rom.romFloat.end());
+        m_image.insert(m_image.end(), rom.romInt.begin(), rom.romInt.end());
     }
 
     const ProgramImage::Sections& m_sections;
-    std::vector<std::uint8_t> m_body;
+    /// The image, header first.
+    std::vector<std::uint8_t> m_image;
     std::vector<std::string> m_errors;
 };
 
