@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <memory_resource>
@@ -88,9 +89,26 @@ struct Tables {
 
 /// Output index -> the source inside a macro of each of its outputs.
 using ScopeOutputs = std::pmr::map<std::int64_t, Resolved>;
-/// Macro block ID -> the outputs of that macro; one per scope, filled while the scope is
-/// expanded and read by its resolvers afterwards.
-using MacroOutputs = std::pmr::map<std::int64_t, ScopeOutputs>;
+
+/// A macro block of a scope, by the scope and the block's ID.
+struct ScopeMacro {
+    const MacroScope* scope = nullptr;
+    std::int64_t id = 0;
+    bool operator==(const ScopeMacro&) const = default;
+};
+
+struct ScopeMacroHash {
+    std::size_t operator()(const ScopeMacro& macro) const noexcept {
+        return std::hash<const void*>()(macro.scope) ^
+               (static_cast<std::size_t>(macro.id) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
+/// The outputs of each macro block of each scope, filled while its scope is expanded and read
+/// by the resolvers afterwards. One table for all scopes: the project's own page may hold
+/// thousands of macro blocks, and a search there then reads one bucket instead of walking a
+/// tree spread over the whole flattening.
+using MacroOutputs = std::pmr::unordered_map<ScopeMacro, ScopeOutputs, ScopeMacroHash>;
 
 struct Flattened;
 
@@ -102,7 +120,6 @@ struct MacroScope {
     ModuleKey keyPrefix;
     /// The NAME of each enclosing macro block followed by ".": the prefix of the scope's blocks.
     std::pmr::string namePrefix;
-    MacroOutputs outs;
     /// The scope around this one and the macro block in it whose page this scope expands, which
     /// the scope's "Macro IO" blocks stand for; none on the project's own pages.
     const MacroScope* outer = nullptr;
@@ -129,6 +146,7 @@ struct Flattened {
     std::pmr::monotonic_buffer_resource memory;
     Tables tables;
     std::pmr::deque<MacroScope> scopes{&memory};
+    MacroOutputs macroOutputs{&memory};
     /// The position in `flat` of each block of each scope, by the block's place on its page.
     std::vector<std::size_t> positions;
 };
@@ -194,8 +212,9 @@ std::optional<Resolved> resolveIn(const MacroScope& scope, const IndexedBlock& b
                    : std::nullopt;
     }
     if (type == "Macro") {
-        auto macro = scope.outs.find(sourceID);
-        if (macro == scope.outs.end()) {
+        const MacroOutputs& outputs = scope.flattened->macroOutputs;
+        auto macro = outputs.find({&scope, sourceID});
+        if (macro == outputs.end()) {
             return std::nullopt;
         }
         auto out = macro->second.find(sourcePin);
@@ -237,21 +256,15 @@ public:
         m_context.resolverData = flattened;
         indexBlocks(flattened->tables);
         indexWires(flattened->tables);
-        MacroScope& top =
-            flattened->scopes.emplace_back(MacroScope{m_flattened,
-                                                      {},
-                                                      std::pmr::string(&flattened->memory),
-                                                      MacroOutputs(&flattened->memory),
-                                                      nullptr,
-                                                      nullptr,
-                                                      0,
-                                                      0,
-                                                      0});
+        MacroScope& top = flattened->scopes.emplace_back(MacroScope{
+            m_flattened, {}, std::pmr::string(&flattened->memory), nullptr, nullptr, 0, 0, 0});
         const ScopeCount count = scopeCount(m_topBlocks);
         m_context.flat.reserve(count.flat);
         m_flattened->positions.reserve(count.positions);
         // Most macros have an output or two, each of which gets an alias.
         m_context.aliases.reserve(count.instances);
+        // One entry for each macro instance.
+        m_flattened->macroOutputs.reserve(count.instances);
         expandScope(m_topBlocks, top, std::nullopt, true);
         return m_byID.size() == flattened->tables.blocks.size();
     }
@@ -487,8 +500,8 @@ private:
         std::pmr::string prefix(scope.namePrefix, memory);
         prefix.append(block.name).append(".");
         MacroScope& inner = m_flattened->scopes.emplace_back(
-            MacroScope{m_flattened, keyIn(scope.keyPrefix, block.id), std::move(prefix),
-                       MacroOutputs(memory), &scope, &block, 0, 0, 0});
+            MacroScope{m_flattened, keyIn(scope.keyPrefix, block.id), std::move(prefix), &scope,
+                       &block, 0, 0, 0});
         static const BlockList noBlocks;
         auto page = m_macroPages.find("*" + macroName);
         m_chain.push_back(macroName);
@@ -503,7 +516,7 @@ private:
             }
             m_context.aliases[outputAlias(inner.namePrefix, outPins, index)] = source.wire;
         }
-        scope.outs[block.id] = std::move(outs);
+        m_flattened->macroOutputs.insert_or_assign({&scope, block.id}, std::move(outs));
     }
 
     void reportCycle(const std::string& label, const std::string& macroName) {
