@@ -15,18 +15,6 @@ namespace tarvik {
 
 namespace {
 
-std::vector<QvnPin> elementPins(const QvnModule& module, PinKind kind) {
-    switch (kind) {
-    case PinKind::input:
-        return module.inputPins();
-    case PinKind::parameter:
-        return module.paramPins();
-    case PinKind::output:
-        return module.outputPins();
-    }
-    return {};
-}
-
 std::vector<ResolvedPin>& sideOf(ResolvedPins& pins, PinKind kind) {
     switch (kind) {
     case PinKind::input:
@@ -277,17 +265,18 @@ ResolvedPins resolvePins(const QvnModule& module, const BlockDef* def, PinNaming
                          std::string_view profile, const PlcProfiles* profiles) {
     ResolvedPins resolved;
     for (PinKind kind : {PinKind::input, PinKind::parameter, PinKind::output}) {
-        std::vector<QvnPin> element = elementPins(module, kind);
         std::vector<const PinDef*> defPins =
             def != nullptr ? defPinsOf(*def, kind, module) : std::vector<const PinDef*>();
         std::vector<ResolvedPin>& side = sideOf(resolved, kind);
         if (naming == PinNaming::element || defPins.empty()) {
-            for (std::size_t i = 0; i < element.size(); ++i) {
-                side.push_back(fromElement(element[i], kind, static_cast<int>(i), defPins));
-            }
+            module.visitPins(kind, [&](const XmlNodePtr& pin) {
+                const auto index = static_cast<int>(side.size());
+                side.push_back(fromElement(QvnPin{pin}, kind, index, defPins));
+            });
             continue;
         }
-        side = layOut(defPins, element.size(), def->type, module);
+        // The definition names the pins: only their number is read of the element.
+        side = layOut(defPins, module.visitPins(kind, [](const XmlNodePtr&) {}), def->type, module);
         if (auto channels = boardChannels(def->type, kind, *module.node)) {
             for (std::size_t i = 0; i < channels->labels.size(); ++i) {
                 if (channels->first + i < side.size()) {

@@ -38,16 +38,7 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
 } // namespace
 
 std::size_t pinCount(const QvnModule& module, PinKind side) {
-    const auto [group, pin] = side == PinKind::input       ? std::pair("IN_PINS", "IN_PIN")
-                              : side == PinKind::parameter ? std::pair("PARAM_PINS", "PARAM_PIN")
-                                                           : std::pair("OUT_PINS", "OUT_PIN");
-    const XmlNodePtr pins = module.node->child(group);
-    if (!pins) {
-        return 0;
-    }
-    return static_cast<std::size_t>(std::count_if(
-        pins->children.begin(), pins->children.end(),
-        [name = std::string_view(pin)](const XmlNodePtr& child) { return child->name == name; }));
+    return module.visitPins(side, [](const XmlNodePtr&) {});
 }
 
 int bufferLength(const QvnModule& module) {

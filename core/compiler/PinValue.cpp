@@ -5,9 +5,9 @@
 
 namespace tarvik {
 
-PinValue PinValue::read(const QvnPin& pin) {
-    PinValue read{pin.node->attribute("CONSTANT_ID"), pin.value(), std::nullopt,
-                  pin.node->boolAttribute("INVERTED") == true};
+PinValue PinValue::read(const XmlNode& pin) {
+    PinValue read{pin.attribute("CONSTANT_ID"), pin.attribute("VALUE"), std::nullopt,
+                  pin.boolAttribute("INVERTED") == true};
     if (read.value) {
         read.number = BlockAttributes::parseDecimalValue(*read.value);
     }

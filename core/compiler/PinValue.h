@@ -1,6 +1,6 @@
 #pragma once
 
-#include "project/QvnPin.h"
+#include "project/XmlNode.h"
 
 #include <optional>
 #include <string>
@@ -20,7 +20,8 @@ struct PinValue {
     /// INVERTED is exactly "True".
     bool inverted = false;
 
-    static PinValue read(const QvnPin& pin);
+    /// Reads an IN_PIN or PARAM_PIN element.
+    static PinValue read(const XmlNode& pin);
 };
 
 } // namespace tarvik

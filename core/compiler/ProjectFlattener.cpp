@@ -1,6 +1,5 @@
 #include "compiler/ProjectFlattener.h"
 
-#include "compiler/BlockAttributes.h"
 #include "project/XmlNode.h"
 
 #include <algorithm>
@@ -305,19 +304,15 @@ private:
                 block.outputsSide = kind == "1";
                 block.paramSide = kind == "2";
             }
-            const std::vector<QvnPin> inputs = block.module.inputPins();
-            const std::vector<QvnPin> params = block.module.paramPins();
-            block.pinCounts[static_cast<std::size_t>(PinKind::input)] =
-                static_cast<std::uint32_t>(inputs.size());
-            block.pinCounts[static_cast<std::size_t>(PinKind::parameter)] =
-                static_cast<std::uint32_t>(params.size());
-            block.pinCounts[static_cast<std::size_t>(PinKind::output)] = static_cast<std::uint32_t>(
-                BlockAttributes::pinCount(block.module, PinKind::output));
+            // The pins are read in place: a share of each would write to every pin element.
             block.firstPinValue = tables.pinValues.size();
-            for (const std::vector<QvnPin>* side : {&inputs, &params}) {
-                for (const QvnPin& pin : *side) {
-                    tables.pinValues.push_back(PinValue::read(pin));
-                }
+            for (const PinKind kind : {PinKind::input, PinKind::parameter, PinKind::output}) {
+                const std::size_t count = module.visitPins(kind, [&](const XmlNodePtr& pin) {
+                    if (kind != PinKind::output) {
+                        tables.pinValues.push_back(PinValue::read(*pin));
+                    }
+                });
+                block.pinCounts[static_cast<std::size_t>(kind)] = static_cast<std::uint32_t>(count);
             }
             // Resolved while the element is at hand: the encoders and the variables list read
             // the pins of every block long after the project was last walked.

@@ -5,16 +5,12 @@
 
 namespace tarvik {
 
-std::vector<QvnPin> QvnModule::pins(std::string_view group, std::string_view pin) const {
+std::vector<QvnPin> QvnModule::pins(PinKind kind) const {
     std::vector<QvnPin> found;
-    if (auto parent = node->child(group)) {
-        found.reserve(parent->children.size());
-        for (const auto& c : parent->children) {
-            if (c->name == pin) {
-                found.push_back(QvnPin{c});
-            }
-        }
+    if (const XmlNode* group = node->findChild(pinGroup(kind).group)) {
+        found.reserve(group->children.size());
     }
+    visitPins(kind, [&](const XmlNodePtr& pin) { found.push_back(QvnPin{pin}); });
     return found;
 }
 

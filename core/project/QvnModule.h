@@ -4,6 +4,7 @@
 #include "project/QvnPin.h"
 #include "project/XmlNode.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,9 +28,24 @@ struct QvnModule {
     std::string page() const { return node->attribute("PAGE").value_or(""); }
 
     /// Pins of the first IN_PINS / PARAM_PINS / OUT_PINS group; the position is the pin number.
-    std::vector<QvnPin> inputPins() const { return pins("IN_PINS", "IN_PIN"); }
-    std::vector<QvnPin> paramPins() const { return pins("PARAM_PINS", "PARAM_PIN"); }
-    std::vector<QvnPin> outputPins() const { return pins("OUT_PINS", "OUT_PIN"); }
+    std::vector<QvnPin> inputPins() const { return pins(PinKind::input); }
+    std::vector<QvnPin> paramPins() const { return pins(PinKind::parameter); }
+    std::vector<QvnPin> outputPins() const { return pins(PinKind::output); }
+    /// Calls `visit` with each pin element of the first group of that kind, in pin order, read
+    /// in place: a reader that only looks at them takes no share of them. Answers how many.
+    template <class Visit> std::size_t visitPins(PinKind kind, const Visit& visit) const {
+        const PinGroup names = pinGroup(kind);
+        std::size_t count = 0;
+        if (const XmlNode* group = node->findChild(names.group)) {
+            for (const XmlNodePtr& child : group->children) {
+                if (child->name == names.pin) {
+                    visit(child);
+                    ++count;
+                }
+            }
+        }
+        return count;
+    }
     /// The input pins, then the parameter pins: the pins that take a value or a constant.
     std::vector<QvnPin> valuePins() const;
 
@@ -48,7 +64,23 @@ struct QvnModule {
     bool optionFlag(std::string_view attribute) const;
 
 private:
-    std::vector<QvnPin> pins(std::string_view group, std::string_view pin) const;
+    /// The group element of a kind of pins and the element of each pin in it.
+    struct PinGroup {
+        std::string_view group;
+        std::string_view pin;
+    };
+    static PinGroup pinGroup(PinKind kind) {
+        switch (kind) {
+        case PinKind::input:
+            return {"IN_PINS", "IN_PIN"};
+        case PinKind::parameter:
+            return {"PARAM_PINS", "PARAM_PIN"};
+        case PinKind::output:
+            break;
+        }
+        return {"OUT_PINS", "OUT_PIN"};
+    }
+    std::vector<QvnPin> pins(PinKind kind) const;
 };
 
 } // namespace tarvik

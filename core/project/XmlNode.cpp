@@ -21,13 +21,27 @@ XmlNodePtr XmlNode::append(XmlNodePtr child) {
     return child;
 }
 
-XmlNodePtr XmlNode::child(std::string_view wanted) const {
+namespace {
+
+const XmlNodePtr* firstChild(const std::vector<XmlNodePtr>& children, std::string_view wanted) {
     for (const auto& c : children) {
         if (c->name == wanted) {
-            return c;
+            return &c;
         }
     }
     return nullptr;
+}
+
+} // namespace
+
+XmlNodePtr XmlNode::child(std::string_view wanted) const {
+    const XmlNodePtr* found = firstChild(children, wanted);
+    return found ? *found : nullptr;
+}
+
+const XmlNode* XmlNode::findChild(std::string_view wanted) const {
+    const XmlNodePtr* found = firstChild(children, wanted);
+    return found ? found->get() : nullptr;
 }
 
 std::vector<XmlNodePtr> XmlNode::childrenNamed(std::string_view wanted) const {

@@ -37,6 +37,9 @@ public:
     XmlNodePtr append(XmlNodePtr child);
     /// First direct child with exactly that name; creates nothing.
     XmlNodePtr child(std::string_view name) const;
+    /// The same child read in place, nullptr when there is none: for a reader that only looks
+    /// at it and so need not write to its share count. Valid while this node keeps the child.
+    const XmlNode* findChild(std::string_view name) const;
     /// Every direct child with exactly that name, in order.
     std::vector<XmlNodePtr> childrenNamed(std::string_view name) const;
 

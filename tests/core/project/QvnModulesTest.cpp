@@ -72,6 +72,21 @@ TEST(QvnModulesTest, CountsOfVariableInputsAndCalibrationPoints) {
     }
 }
 
+TEST(QvnModulesTest, PinsAreThePinElementsOfTheFirstGroupOfTheirKind) {
+    QvnModule module = block({{"ID", "1"}}, 2, 1);
+    module.node->child("IN_PINS")->append(XmlNode::make("NOTE"));
+    module.node->append(XmlNode::make("IN_PINS"))->append(XmlNode::make("IN_PIN"));
+    std::vector<const XmlNode*> visited;
+    EXPECT_EQ(module.visitPins(PinKind::input,
+                               [&](const XmlNodePtr& pin) { visited.push_back(pin.get()); }),
+              2u);
+    ASSERT_EQ(module.inputPins().size(), 2u);
+    EXPECT_EQ(visited, (std::vector<const XmlNode*>{module.inputPins()[0].node.get(),
+                                                    module.inputPins()[1].node.get()}));
+    EXPECT_EQ(module.paramPins().size(), 1u);
+    EXPECT_EQ(module.visitPins(PinKind::output, [](const XmlNodePtr&) {}), 0u) << "no group";
+}
+
 TEST(QvnModulesTest, OptionFlagIsTrueInAnyLetterCase) {
     const std::pair<const char*, bool> cases[] = {{"True", true}, {"TRUE", true}, {"true", true},
                                                   {"1", false},   {"", false},    {" True", false}};

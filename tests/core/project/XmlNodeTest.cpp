@@ -60,6 +60,16 @@ TEST(XmlNodeTest, FindAttributeReadsTheFirstValueInPlace) {
     EXPECT_EQ(node.findAttribute("a"), nullptr) << "names match exactly";
 }
 
+TEST(XmlNodeTest, FindChildReadsTheFirstChildInPlace) {
+    XmlNode node("M");
+    const XmlNodePtr first = node.append(XmlNode::make("A"));
+    node.append(XmlNode::make("A"));
+    EXPECT_EQ(node.findChild("A"), first.get()) << "the first of the name";
+    EXPECT_EQ(first.use_count(), 2) << "no share was taken";
+    EXPECT_EQ(node.findChild("a"), nullptr) << "names match exactly";
+    EXPECT_EQ(node.child("A"), first) << "the sharing form finds the same child";
+}
+
 TEST(XmlNodeTest, SetAttributeReplacesFirstAppendsOrRemovesEveryRepeat) {
     XmlNode node("M", {{"A", "1"}, {"B", "2"}, {"A", "3"}});
     node.setAttribute("9", "A");
