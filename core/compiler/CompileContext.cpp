@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <numeric>
 #include <tuple>
 #include <utility>
 
@@ -55,10 +54,8 @@ void CompileContext::indexFlat(bool uniqueKeys) {
         }
     }
     m_keySlots.clear();
-    if (uniqueKeys) {
-        m_firstWithKey.resize(flat.size());
-        std::iota(m_firstWithKey.begin(), m_firstWithKey.end(), std::uint32_t{0});
-    } else {
+    m_firstWithKey.clear();
+    if (!uniqueKeys) {
         m_firstWithKey = indexKeys();
     }
     m_flatIndexed = true;
@@ -116,9 +113,16 @@ std::optional<std::size_t> CompileContext::firstWithKey(const ModuleKey& key) co
     return block == noBlock ? std::nullopt : std::optional<std::size_t>(block);
 }
 
+std::optional<std::size_t> CompileContext::firstWithKeyAt(std::size_t position) const {
+    if (!m_flatIndexed || position >= flat.size()) {
+        return std::nullopt;
+    }
+    return m_firstWithKey.empty() ? position : m_firstWithKey[position];
+}
+
 std::optional<std::size_t> CompileContext::firstWithKey(const OutputAddress& address) const {
-    if (address.flatPosition < m_firstWithKey.size()) {
-        return m_firstWithKey[address.flatPosition];
+    if (const std::optional<std::size_t> at = firstWithKeyAt(address.flatPosition)) {
+        return at;
     }
     return firstWithKey(address.key);
 }
@@ -142,10 +146,10 @@ CompileContext::OutputVars& CompileContext::outputVars(const ModuleKey& key) {
 
 CompileContext::OutputVars& CompileContext::outputVars(const FlatModule& module) {
     const std::optional<std::size_t> at = flatPosition(module);
-    if (!at || *at >= m_firstWithKey.size()) {
-        return outputVars(module.key());
+    if (const std::optional<std::size_t> first = at ? firstWithKeyAt(*at) : std::nullopt) {
+        return m_flatVars[*first];
     }
-    return m_flatVars[m_firstWithKey[*at]];
+    return outputVars(module.key());
 }
 
 const CompileContext::OutputVars* CompileContext::findOutputVars(const ModuleKey& key) const {
@@ -158,10 +162,10 @@ const CompileContext::OutputVars* CompileContext::findOutputVars(const ModuleKey
 
 const CompileContext::OutputVars* CompileContext::findOutputVars(const FlatModule& module) const {
     const std::optional<std::size_t> at = flatPosition(module);
-    if (!at || *at >= m_firstWithKey.size()) {
-        return findOutputVars(module.key());
+    if (const std::optional<std::size_t> first = at ? firstWithKeyAt(*at) : std::nullopt) {
+        return &m_flatVars[*first];
     }
-    return &m_flatVars[m_firstWithKey[*at]];
+    return findOutputVars(module.key());
 }
 
 namespace {

@@ -159,6 +159,7 @@ private:
     bool m_flatIndexed = false;
     /// By position in `flat`: the position of the first block with the same key, where the
     /// variables of both live. The passes walk `flat`, so they reach them without a search.
+    /// Empty when every block has a key of its own.
     std::vector<std::uint32_t> m_firstWithKey;
     /// The distinct definitions of `flat`'s blocks and, by position in `flat`, which of them
     /// each block has.
@@ -210,6 +211,9 @@ private:
     /// The position of the first block of `flat` with that key.
     std::optional<std::size_t> firstWithKey(const ModuleKey& key) const;
     std::optional<std::size_t> firstWithKey(const OutputAddress& address) const;
+    /// The same for the block at that position of `flat`; none before `flat` is indexed or
+    /// for a position outside it.
+    std::optional<std::size_t> firstWithKeyAt(std::size_t position) const;
     /// Position in `flat` of a block of `flat`; none for a block that is not one of them.
     std::optional<std::size_t> flatPosition(const FlatModule& module) const;
 
