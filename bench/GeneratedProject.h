@@ -2,7 +2,7 @@
 
 // Generated projects from the shipped block catalog for the benchmarks: blocks with their
 // catalog pins (enabled, resets off, other inputs 1, so that every block does its work), wired
-// in chains, half of them inside instances of a macro nested three deep.
+// in chains, the top page alternating plain blocks with instances of a macro nested three deep.
 
 #include "catalog/BlockCatalog.h"
 #include "project/QvnProject.h"
@@ -37,7 +37,7 @@ public:
 
     const QvnProject& project() const { return m_project; }
 
-    /// Half of the blocks plain on the top page, half in instances of the three-deep macro,
+    /// The top page's elements in turn a plain block and an instance of the three-deep macro,
     /// on three threads, each wired from the one before it; types taken in turn.
     QvnProject mixed(int blocks, std::span<const std::string_view> families) {
         for (int level = 0; level < 3; ++level) {

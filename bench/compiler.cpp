@@ -1,8 +1,8 @@
 // Compiling generated projects with the shipped block catalog and board profiles: mixed block
-// families on several threads, half of the blocks inside macros nested three deep, wired in
-// chains through the macros; and a chain of 1,000 Yes blocks placed against the flow. Each
-// benchmark reports blocks per second. Goal: 10,000 blocks under 50 ms, and 50,000 within 6x
-// of 10,000.
+// families on several threads, the top page alternating plain blocks with instances of a macro
+// nested three deep (so that most blocks lie inside macros), wired in chains through them; and
+// a chain of 1,000 Yes blocks placed against the flow. Each benchmark reports blocks per
+// second. Goal: 10,000 blocks under 50 ms, and 50,000 within 6x of 10,000.
 
 #include "GeneratedProject.h"
 
