@@ -156,6 +156,7 @@ private:
     /// Open addressing over positions in `flat`, which holds the keys: indexing allocates
     /// once, and a search reads no node of its own. Empty until built.
     mutable std::vector<KeySlot> m_keySlots;
+    /// Set by indexFlat(): from then on the blocks of `flat` are found by position and by key.
     bool m_flatIndexed = false;
     /// By position in `flat`: the position of the first block with the same key, where the
     /// variables of both live. The passes walk `flat`, so they reach them without a search.
