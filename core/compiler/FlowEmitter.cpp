@@ -147,7 +147,7 @@ void FlowEmitter::emitIf(const FlatModule& module, CompileContext& context,
     bool jumpWhenZero = !inv;
     const bool variable = (source && source->isWire()) || (element && element->constantID);
     if (!variable) {
-        const std::string text = element ? element->value.value_or("1") : "1";
+        const std::string text = element && element->value ? *element->value : "1";
         const double value = BlockAttributes::parseDecimalValue(text).value_or(1.0);
         // 2^63 is the first value that no 64-bit integer holds.
         if (!std::isfinite(value) || std::abs(value) >= 9223372036854775808.0) {

@@ -6,7 +6,7 @@
 namespace tarvik {
 
 PinValue PinValue::read(const XmlNode& pin) {
-    PinValue read{pin.attribute("CONSTANT_ID"), pin.attribute("VALUE"), std::nullopt,
+    PinValue read{pin.findAttribute("CONSTANT_ID"), pin.findAttribute("VALUE"), std::nullopt,
                   pin.boolAttribute("INVERTED") == true};
     if (read.value) {
         read.number = BlockAttributes::parseDecimalValue(*read.value);

@@ -81,7 +81,8 @@ TEST_F(ProjectFlattenerTest, MacroIsReplacedInPlace) {
     EXPECT_EQ(outside->wire, (OutputAddress{{1}, "v0"}));
     const auto own = resolve(context, {10, 21}, 1);
     ASSERT_TRUE(own && !own->isWire());
-    EXPECT_EQ(own->constant->value, "7");
+    ASSERT_NE(own->constant->value, nullptr);
+    EXPECT_EQ(*own->constant->value, "7");
 
     // The wire from the macro's output reaches the block inside.
     const auto fromMacro = resolve(context, {30}, 0);
@@ -130,7 +131,8 @@ TEST_F(ProjectFlattenerTest, MacroIOResolution) {
     EXPECT_EQ(wired->wire, (OutputAddress{{1}, "v0"}));
     const auto own = resolve(context, {10, 21}, 1);
     ASSERT_TRUE(own && !own->isWire());
-    EXPECT_EQ(own->constant->value, "9");
+    ASSERT_NE(own->constant->value, nullptr);
+    EXPECT_EQ(*own->constant->value, "9");
     EXPECT_FALSE(resolve(context, {10, 21}, 2)) << "no parameter pin 5 on the macro block";
     EXPECT_FALSE(resolve(context, {31}, 0));
     EXPECT_FALSE(resolve(context, {31}, 1)) << "unwired";
