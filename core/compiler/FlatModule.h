@@ -61,7 +61,6 @@ inline std::string_view blockType(const BlockDef* def) {
 /// what those passes read and finds the rest from it.
 struct FlatModule {
     const BlockDef* def = nullptr;
-    std::int64_t thread = 0;
     /// Where the block's key, element, names and wires are found: tables of the compile
     /// context that made the block, valid while it lives.
     const MacroScope* scope = nullptr;
@@ -71,6 +70,10 @@ struct FlatModule {
     const PinValue* firstPinValue = nullptr;
     /// The element's input, parameter and output pins, counted once when it was flattened.
     std::array<std::uint32_t, 3> pinCounts{};
+    /// The THREAD_ID of the block on the project's own pages that holds it; 0 (no thread) for
+    /// one beyond 32 bits, which no profile's thread count reaches. Kept small, and last, so
+    /// that a block takes 48 bytes.
+    std::int32_t thread = 0;
 
     /// The IDs of the macro blocks around the block, then its own: made from the scope's prefix,
     /// since every pass walks the blocks and a key in each would double what they read.

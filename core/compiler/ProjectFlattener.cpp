@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <memory_resource>
@@ -176,6 +177,13 @@ std::string outputAlias(std::string_view prefix, const std::vector<QvnPin>& pins
         pinName = pins[static_cast<std::size_t>(index)].pinName().value_or(pinName);
     }
     return std::string(prefix).append(pinName);
+}
+
+/// The thread a flat block keeps of its THREAD_ID: none (0) for one beyond 32 bits.
+std::int32_t flatThread(std::int64_t thread) {
+    using Limits = std::numeric_limits<std::int32_t>;
+    const bool fits = thread >= Limits::min() && thread <= Limits::max();
+    return fits ? static_cast<std::int32_t>(thread) : 0;
 }
 
 /// The key of block id in a scope with that key prefix.
@@ -477,9 +485,9 @@ private:
                 continue;
             }
             positions[scope.firstPosition + block.pageIndex] = m_context.flat.size();
-            m_context.flat.push_back({block.def, thread, &scope, &block,
+            m_context.flat.push_back({block.def, &scope, &block,
                                       m_flattened->tables.pinValues.data() + block.firstPinValue,
-                                      block.pinCounts});
+                                      block.pinCounts, flatThread(thread)});
         }
         return macroOutputs(blocks, scope);
     }

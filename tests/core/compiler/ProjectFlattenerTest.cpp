@@ -36,13 +36,15 @@ TEST_F(ProjectFlattenerTest, TopLevelBlocksInOrder) {
     builder.add("IAdd", 2).node->removeAttribute("PAGE");
     builder.add("IAdd", 4, 0, 0, 0, "*Unused");
     builder.add("Mystery", 5).node->setAttribute("2", "THREAD_ID");
+    builder.add("IAdd", 6).node->setAttribute("4294967297", "THREAD_ID");
     const CompileContext context = flattened(builder, profiles, false);
-    EXPECT_EQ(keys(context), (std::vector<ModuleKey>{{2}, {1}, {3}, {5}}))
-        << "ORDER 20, 30 (ID 1 before ID 3), 50; the unnamed macro page adds nothing";
-    const FlatModule& unknown = context.flat.back();
+    EXPECT_EQ(keys(context), (std::vector<ModuleKey>{{2}, {1}, {3}, {5}, {6}}))
+        << "ORDER 20, 30 (ID 1 before ID 3), 50, 60; the unnamed macro page adds nothing";
+    const FlatModule& unknown = context.flat[3];
     EXPECT_EQ(unknown.type(), "?");
     EXPECT_EQ(unknown.def, nullptr);
     EXPECT_EQ(unknown.thread, 2);
+    EXPECT_EQ(context.flat[4].thread, 0) << "a thread beyond 32 bits is none, not thread 1";
     EXPECT_EQ(unknown.prefix(), "");
 }
 
