@@ -551,8 +551,11 @@ private:
     }
 
     CompileContext& m_context;
+    /// Where the index of IDs keeps its entries, one for each element of a large project,
+    /// given back all at once when the flattening ends.
+    std::pmr::monotonic_buffer_resource m_idMemory;
     /// ID -> position in the tables' blocks; the first of two blocks with one ID stays.
-    std::unordered_map<std::int64_t, std::size_t> m_byID;
+    std::pmr::unordered_map<std::int64_t, std::size_t> m_byID{&m_idMemory};
     /// Owned by the context.
     Flattened* m_flattened = nullptr;
     BlockList m_topBlocks;
