@@ -276,7 +276,7 @@ ResolvedPins resolvePins(const QvnModule& module, const BlockDef* def, PinNaming
             continue;
         }
         // The definition names the pins: only their number is read of the element.
-        side = layOut(defPins, module.visitPins(kind, [](const XmlNodePtr&) {}), def->type, module);
+        side = layOut(defPins, module.pinCount(kind), def->type, module);
         if (auto channels = boardChannels(def->type, kind, *module.node)) {
             for (std::size_t i = 0; i < channels->labels.size(); ++i) {
                 if (channels->first + i < side.size()) {

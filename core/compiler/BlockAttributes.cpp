@@ -37,10 +37,6 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
 
 } // namespace
 
-std::size_t pinCount(const QvnModule& module, PinKind side) {
-    return module.visitPins(side, [](const XmlNodePtr&) {});
-}
-
 int bufferLength(const QvnModule& module) {
     // Beyond a 16-bit count no board could hold the buffer; the cap keeps the output list finite.
     const auto atLeastTwo = [](std::int64_t n) {

@@ -13,9 +13,6 @@
 /// Readers of block attributes that several compiler passes share.
 namespace tarvik::BlockAttributes {
 
-/// The number of pin elements a block has on one side, without building the pin list.
-std::size_t pinCount(const QvnModule& module, PinKind side);
-
 /// The buffer length of a "Mean" block (1 or more): its first parameter's VALUE when its pins
 /// are shown, else BUFFER_LENGTH (12 when absent).
 int bufferLength(const QvnModule& module);

@@ -314,14 +314,14 @@ private:
             }
             // The pins are read in place: a share of each would write to every pin element.
             block.firstPinValue = tables.pinValues.size();
-            for (const PinKind kind : {PinKind::input, PinKind::parameter, PinKind::output}) {
+            for (const PinKind kind : {PinKind::input, PinKind::parameter}) {
                 const std::size_t count = module.visitPins(kind, [&](const XmlNodePtr& pin) {
-                    if (kind != PinKind::output) {
-                        tables.pinValues.push_back(PinValue::read(*pin));
-                    }
+                    tables.pinValues.push_back(PinValue::read(*pin));
                 });
                 block.pinCounts[static_cast<std::size_t>(kind)] = static_cast<std::uint32_t>(count);
             }
+            block.pinCounts[static_cast<std::size_t>(PinKind::output)] =
+                static_cast<std::uint32_t>(module.pinCount(PinKind::output));
             // Resolved while the element is at hand: the encoders and the variables list read
             // the pins of every block long after the project was last walked.
             m_context.resolvedPins(block.module);

@@ -7,9 +7,6 @@ namespace tarvik {
 
 std::vector<QvnPin> QvnModule::pins(PinKind kind) const {
     std::vector<QvnPin> found;
-    if (const XmlNode* group = node->findChild(pinGroup(kind).group)) {
-        found.reserve(group->children.size());
-    }
     visitPins(kind, [&](const XmlNodePtr& pin) { found.push_back(QvnPin{pin}); });
     return found;
 }

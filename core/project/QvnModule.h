@@ -46,6 +46,10 @@ struct QvnModule {
         }
         return count;
     }
+    /// How many pin elements the first group of that kind has, without building the pin list.
+    std::size_t pinCount(PinKind kind) const {
+        return visitPins(kind, [](const XmlNodePtr&) {});
+    }
     /// The input pins, then the parameter pins: the pins that take a value or a constant.
     std::vector<QvnPin> valuePins() const;
 
