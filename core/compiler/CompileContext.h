@@ -166,6 +166,7 @@ private:
     /// each block has.
     std::vector<const BlockDef*> m_flatDefs;
     std::vector<std::uint32_t> m_defOfBlock;
+    /// By thread 1-16: how many blocks of `flat` run in it.
     std::array<std::uint32_t, ProgramImage::headerThreadSlots> m_threadSizes{};
     /// Where the tables of `m_flatVars` keep their entries: one block of memory after another,
     /// given back all at once, instead of an allocation of its own for each block's table.

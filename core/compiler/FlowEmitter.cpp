@@ -147,8 +147,10 @@ void FlowEmitter::emitIf(const FlatModule& module, CompileContext& context,
     bool jumpWhenZero = !inv;
     const bool variable = (source && source->isWire()) || (element && element->constantID);
     if (!variable) {
-        const std::string text = element && element->value ? *element->value : "1";
-        const double value = BlockAttributes::parseDecimalValue(text).value_or(1.0);
+        const bool valued = element && element->value;
+        const std::string text = valued ? *element->value : "1";
+        // The pin's number was read with its element; a VALUE that is none counts as 1.
+        const double value = valued ? element->number.value_or(1.0) : 1.0;
         // 2^63 is the first value that no 64-bit integer holds.
         if (!std::isfinite(value) || std::abs(value) >= 9223372036854775808.0) {
             context.errors.push_back(module.label() + ": podmínka " + text +
