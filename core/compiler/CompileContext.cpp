@@ -48,7 +48,7 @@ void CompileContext::indexFlat(bool uniqueKeys) {
             m_flatDefs.push_back(flat[i].def);
         }
         m_defOfBlock[i] = def->second;
-        const std::int64_t thread = flat[i].thread;
+        const std::int64_t thread = flat[i].thread();
         if (thread >= 1 && thread <= ProgramImage::headerThreadSlots) {
             ++m_threadSizes[static_cast<std::size_t>(thread - 1)];
         }
@@ -60,10 +60,10 @@ void CompileContext::indexFlat(bool uniqueKeys) {
     }
     m_flatIndexed = true;
     m_flatVars.clear();
-    m_flatVarMemory = std::make_unique<std::pmr::monotonic_buffer_resource>();
+    m_varMemory->release();
     m_flatVars.reserve(flat.size());
     for (std::size_t i = 0; i < flat.size(); ++i) {
-        m_flatVars.emplace_back(m_flatVarMemory.get());
+        m_flatVars.emplace_back(*m_varMemory);
     }
 }
 
@@ -141,7 +141,7 @@ CompileContext::OutputVars& CompileContext::outputVars(const ModuleKey& key) {
     if (const std::optional<std::size_t> at = firstWithKey(key)) {
         return m_flatVars[*at];
     }
-    return m_otherVars[key];
+    return m_otherVars.try_emplace(key, *m_varMemory).first->second;
 }
 
 CompileContext::OutputVars& CompileContext::outputVars(const FlatModule& module) {

@@ -168,9 +168,11 @@ private:
     std::vector<std::uint32_t> m_defOfBlock;
     /// By thread 1-16: how many blocks of `flat` run in it.
     std::array<std::uint32_t, ProgramImage::headerThreadSlots> m_threadSizes{};
-    /// Where the tables of `m_flatVars` keep their entries: one block of memory after another,
-    /// given back all at once, instead of an allocation of its own for each block's table.
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> m_flatVarMemory;
+    /// Where the tables of `m_flatVars` and `m_otherVars` keep their entries and names: one
+    /// block of memory after another, given back all at once, instead of an allocation of its
+    /// own for each block's table. At a fixed address, as the tables refer to it.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> m_varMemory =
+        std::make_unique<std::pmr::monotonic_buffer_resource>();
     std::vector<OutputVars> m_flatVars;
     std::unordered_map<ModuleKey, OutputVars, ModuleKeyHash> m_otherVars;
     /// Orders pin sets by everything the passes read of them.

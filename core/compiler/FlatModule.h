@@ -6,7 +6,6 @@
 #include "project/QvnModule.h"
 #include "project/QvnPin.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -58,22 +57,15 @@ inline std::string_view blockType(const BlockDef* def) {
 }
 
 /// One block of the flattened program. Every pass walks all of them, so the block keeps only
-/// what those passes read and finds the rest from it.
+/// its definition, which most passes ask first, and finds the rest from its scope and element:
+/// 24 bytes a block, since a large program's list of blocks outgrows the caches and each pass
+/// over it reads all of it again.
 struct FlatModule {
     const BlockDef* def = nullptr;
-    /// Where the block's key, element, names and wires are found: tables of the compile
-    /// context that made the block, valid while it lives.
+    /// Where the block's key, element, names, pins, thread and wires are found: tables of the
+    /// compile context that made the block, valid while it lives.
     const MacroScope* scope = nullptr;
     const IndexedBlock* element = nullptr;
-    /// The values of the element's input pins, then of its parameter pins, read when it was
-    /// flattened; kept with the resolvers' tables.
-    const PinValue* firstPinValue = nullptr;
-    /// The element's input, parameter and output pins, counted once when it was flattened.
-    std::array<std::uint32_t, 3> pinCounts{};
-    /// The THREAD_ID of the block on the project's own pages that holds it; 0 (no thread) for
-    /// one beyond 32 bits, which no profile's thread count reaches. Kept small, and last, so
-    /// that a block takes 48 bytes.
-    std::int32_t thread = 0;
 
     /// The IDs of the macro blocks around the block, then its own: made from the scope's prefix,
     /// since every pass walks the blocks and a key in each would double what they read.
@@ -83,10 +75,14 @@ struct FlatModule {
     const QvnModule& module() const;
     /// The definition's type, "?" when the catalog does not know the GUID.
     std::string_view type() const { return blockType(def); }
-    std::size_t pinCount(PinKind kind) const { return pinCounts[static_cast<std::size_t>(kind)]; }
-    std::span<const PinValue> pinValues() const {
-        return {firstPinValue, pinCount(PinKind::input) + pinCount(PinKind::parameter)};
-    }
+    /// The element's input, parameter or output pins, counted once when it was flattened.
+    std::size_t pinCount(PinKind kind) const;
+    /// The values of the element's input pins, then of its parameter pins, read when it was
+    /// flattened; kept with the resolvers' tables.
+    std::span<const PinValue> pinValues() const;
+    /// The THREAD_ID of the block on the project's own pages that holds it; 0 (no thread) for
+    /// one beyond 32 bits, which no profile's thread count reaches.
+    std::int32_t thread() const;
 
     /// Where input pin `pin` (isParam false) or parameter pin `pin` gets its value.
     std::optional<Resolved> resolve(std::int64_t pin, bool isParam) const;

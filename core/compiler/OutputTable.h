@@ -3,33 +3,37 @@
 #include "compiler/VarRef.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory_resource>
-#include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace tarvik {
 
 /// The variables of one flat block by output name, kept sorted by name. A block has a handful
 /// of outputs, so one contiguous array serves where a tree would spend a heap node per entry.
+/// The array and the names' characters come from an arena of the compilation: a large program
+/// has a table for every block, and each pass over them reads less when the table is a few
+/// words and each entry a name and a variable.
 class OutputTable {
 public:
-    using Entry = std::pair<std::string, VarRef>;
-    using Entries = std::pmr::vector<Entry>;
-    using iterator = Entries::iterator;
-    using const_iterator = Entries::const_iterator;
+    struct Entry {
+        /// Characters kept in the table's arena.
+        std::string_view first;
+        VarRef second;
+    };
+    using const_iterator = const Entry*;
 
-    OutputTable() = default;
-    /// A table whose entries take their memory from `memory`, which outlives the table.
-    explicit OutputTable(std::pmr::memory_resource* memory) : m_entries(memory) {}
+    /// An empty table whose entries and names take their memory from `memory`, which outlives
+    /// the table; a grown table leaves its old array to the arena.
+    explicit OutputTable(std::pmr::monotonic_buffer_resource& memory) : m_memory(&memory) {}
 
-    const_iterator begin() const { return m_entries.begin(); }
-    const_iterator end() const { return m_entries.end(); }
-    std::size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
+    const_iterator begin() const { return m_entries; }
+    const_iterator end() const { return m_entries + m_size; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
     /// Makes room for that many entries at once, so that filling the table allocates once.
-    void reserve(std::size_t count) { m_entries.reserve(count); }
+    void reserve(std::size_t count);
 
     const_iterator find(std::string_view name) const;
     bool contains(std::string_view name) const { return find(name) != end(); }
@@ -43,7 +47,10 @@ public:
 private:
     const_iterator lowerBound(std::string_view name) const;
 
-    Entries m_entries;
+    std::pmr::monotonic_buffer_resource* m_memory;
+    Entry* m_entries = nullptr;
+    std::uint32_t m_size = 0;
+    std::uint32_t m_capacity = 0;
 };
 
 } // namespace tarvik

@@ -48,8 +48,9 @@ std::vector<ThreadBlocks> threadBlocks(const CompileContext& context, std::int64
         threads[t].all.reserve(context.threadSize(static_cast<std::int64_t>(t) + 1));
     }
     const auto inThread = [&](const FlatModule& module) -> ThreadBlocks* {
-        const bool runs = module.thread >= 1 && module.thread <= count;
-        return runs ? &threads[static_cast<std::size_t>(module.thread - 1)] : nullptr;
+        const std::int32_t thread = module.thread();
+        const bool runs = thread >= 1 && thread <= count;
+        return runs ? &threads[static_cast<std::size_t>(thread - 1)] : nullptr;
     };
     for (const FlatModule& module : context.flat) {
         if (ThreadBlocks* thread = inThread(module)) {

@@ -3,6 +3,7 @@
 #include "project/XmlNode.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -124,6 +125,9 @@ struct MacroScope {
     /// the scope's "Macro IO" blocks stand for; none on the project's own pages.
     const MacroScope* outer = nullptr;
     const IndexedBlock* macro = nullptr;
+    /// The THREAD_ID the blocks of a macro page take: their macro block's, or its scope's. The
+    /// blocks of the project's own pages have their own.
+    std::int64_t thread = 0;
     /// The page of the scope's blocks, and where their positions in `flat` start among the
     /// flattening's positions: the scopes' runs lie side by side in the order they were expanded.
     std::size_t page = 0;
@@ -184,6 +188,11 @@ std::int32_t flatThread(std::int64_t thread) {
     using Limits = std::numeric_limits<std::int32_t>;
     const bool fits = thread >= Limits::min() && thread <= Limits::max();
     return fits ? static_cast<std::int32_t>(thread) : 0;
+}
+
+/// The THREAD_ID of a block of that scope.
+std::int64_t threadOf(const MacroScope& scope, const IndexedBlock& block) {
+    return scope.outer == nullptr ? block.thread : scope.thread;
 }
 
 /// The key of block id in a scope with that key prefix.
@@ -264,7 +273,7 @@ public:
         indexBlocks(flattened->tables);
         indexWires(flattened->tables);
         MacroScope& top = flattened->scopes.emplace_back(MacroScope{
-            m_flattened, {}, std::pmr::string(&flattened->memory), nullptr, nullptr, 0, 0, 0});
+            m_flattened, {}, std::pmr::string(&flattened->memory), nullptr, nullptr, 0, 0, 0, 0});
         const ScopeCount count = scopeCount(m_topBlocks);
         m_context.flat.reserve(count.flat);
         m_flattened->positions.reserve(count.positions);
@@ -272,7 +281,7 @@ public:
         m_context.aliases.reserve(count.instances);
         // One entry for each macro instance.
         m_flattened->macroOutputs.reserve(count.instances);
-        expandScope(m_topBlocks, top, std::nullopt, true);
+        expandScope(m_topBlocks, top);
         return m_byID.size() == flattened->tables.blocks.size();
     }
 
@@ -466,8 +475,7 @@ private:
     }
 
     /// Appends the flat blocks of one scope; answers the scope's macro outputs.
-    ScopeOutputs expandScope(const BlockList& blocks, MacroScope& scope,
-                             std::optional<std::int64_t> inheritedThread, bool readThreadID) {
+    ScopeOutputs expandScope(const BlockList& blocks, MacroScope& scope) {
         scope.page = blocks.empty() ? 0 : blocks.front()->page;
         std::vector<std::size_t>& positions = m_flattened->positions;
         scope.firstPosition = positions.size();
@@ -476,23 +484,20 @@ private:
         for (const IndexedBlock* each : blocks) {
             const IndexedBlock& block = *each;
             const std::string_view type = block.type;
-            const std::int64_t thread = readThreadID ? block.thread : inheritedThread.value_or(0);
             if (type == "Macro IO") {
                 continue;
             }
             if (type == "Macro") {
-                expandMacro(block, scope, thread);
+                expandMacro(block, scope);
                 continue;
             }
             positions[scope.firstPosition + block.pageIndex] = m_context.flat.size();
-            m_context.flat.push_back({block.def, &scope, &block,
-                                      m_flattened->tables.pinValues.data() + block.firstPinValue,
-                                      block.pinCounts, flatThread(thread)});
+            m_context.flat.push_back({block.def, &scope, &block});
         }
         return macroOutputs(blocks, scope);
     }
 
-    void expandMacro(const IndexedBlock& block, MacroScope& scope, std::int64_t thread) {
+    void expandMacro(const IndexedBlock& block, MacroScope& scope) {
         const QvnModule& module = block.module;
         const std::string& macroName = block.macroName;
         if (std::find(m_chain.begin(), m_chain.end(), macroName) != m_chain.end()) {
@@ -504,12 +509,12 @@ private:
         prefix.append(block.name).append(".");
         MacroScope& inner = m_flattened->scopes.emplace_back(
             MacroScope{m_flattened, keyIn(scope.keyPrefix, block.id), std::move(prefix), &scope,
-                       &block, 0, 0, 0});
+                       &block, threadOf(scope, block), 0, 0, 0});
         static const BlockList noBlocks;
         auto page = m_macroPages.find("*" + macroName);
         m_chain.push_back(macroName);
         ScopeOutputs outs =
-            expandScope(page == m_macroPages.end() ? noBlocks : page->second, inner, thread, false);
+            expandScope(page == m_macroPages.end() ? noBlocks : page->second, inner);
         m_chain.pop_back();
 
         const std::vector<QvnPin> outPins = module.outputPins();
@@ -578,6 +583,19 @@ ModuleKey FlatModule::key() const {
 
 const QvnModule& FlatModule::module() const {
     return element->module;
+}
+
+std::size_t FlatModule::pinCount(PinKind kind) const {
+    return element->pinCounts[static_cast<std::size_t>(kind)];
+}
+
+std::span<const PinValue> FlatModule::pinValues() const {
+    return {scope->flattened->tables.pinValues.data() + element->firstPinValue,
+            pinCount(PinKind::input) + pinCount(PinKind::parameter)};
+}
+
+std::int32_t FlatModule::thread() const {
+    return flatThread(threadOf(*scope, *element));
 }
 
 std::string_view FlatModule::prefix() const {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,8 @@ namespace {
 TEST(OutputTableTest, KeepsNamesSortedAndTheFirstVariableOfEachName) {
     // The allocation adds outputs in pin order, hidden words and "word" among them; readers
     // walk the names in sorted order and must see each name once, with its first variable.
-    OutputTable table;
+    std::pmr::monotonic_buffer_resource memory;
+    OutputTable table(memory);
     EXPECT_TRUE(table.try_emplace("v1", VarRef::intWord(1)).second);
     EXPECT_TRUE(table.try_emplace("word", VarRef::intWord(2)).second);
     EXPECT_TRUE(table.emplace("h:b0", VarRef::longSlot(3)).second);
@@ -22,7 +25,7 @@ TEST(OutputTableTest, KeepsNamesSortedAndTheFirstVariableOfEachName) {
 
     std::vector<std::string> names;
     for (const auto& [name, ref] : table) {
-        names.push_back(name);
+        names.emplace_back(name);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"h:b0", "v0", "v1", "v10", "word"}));
     EXPECT_EQ(table.size(), 5u);
@@ -33,7 +36,31 @@ TEST(OutputTableTest, KeepsNamesSortedAndTheFirstVariableOfEachName) {
         EXPECT_FALSE(table.contains(absent)) << absent;
         EXPECT_EQ(table.find(absent), table.end()) << absent;
     }
-    EXPECT_TRUE(OutputTable().empty());
+    EXPECT_TRUE(OutputTable(memory).empty());
+}
+
+TEST(OutputTableTest, KeepsItsOwnNamesAndEntriesAsItGrows) {
+    // Names often come from temporaries, and a table reserved for a block's outputs may still
+    // get more: neither may leave an entry pointing at memory that changed.
+    std::pmr::monotonic_buffer_resource memory;
+    OutputTable table(memory);
+    table.reserve(2);
+    std::string name;
+    for (int i = 19; i >= 0; --i) {
+        name = "v" + std::to_string(i);
+        ASSERT_TRUE(table.try_emplace(name, VarRef::intWord(i)).second) << name;
+    }
+    name = "xxxx";
+    ASSERT_EQ(table.size(), 20u);
+    for (int i = 0; i < 20; ++i) {
+        const std::string own = "v" + std::to_string(i);
+        ASSERT_TRUE(table.contains(own)) << own;
+        EXPECT_EQ(table.find(own)->second, VarRef::intWord(i)) << own;
+    }
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(),
+                               [](const auto& a, const auto& b) { return a.first < b.first; }));
+    EXPECT_TRUE(table.try_emplace("", VarRef::intWord(99)).second);
+    EXPECT_EQ(table.begin()->first, "");
 }
 
 } // namespace

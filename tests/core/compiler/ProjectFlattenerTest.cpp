@@ -43,8 +43,8 @@ TEST_F(ProjectFlattenerTest, TopLevelBlocksInOrder) {
     const FlatModule& unknown = context.flat[3];
     EXPECT_EQ(unknown.type(), "?");
     EXPECT_EQ(unknown.def, nullptr);
-    EXPECT_EQ(unknown.thread, 2);
-    EXPECT_EQ(context.flat[4].thread, 0) << "a thread beyond 32 bits is none, not thread 1";
+    EXPECT_EQ(unknown.thread(), 2);
+    EXPECT_EQ(context.flat[4].thread(), 0) << "a thread beyond 32 bits is none, not thread 1";
     EXPECT_EQ(unknown.prefix(), "");
 }
 
@@ -74,7 +74,7 @@ TEST_F(ProjectFlattenerTest, MacroIsReplacedInPlace) {
     EXPECT_EQ(keys(context), (std::vector<ModuleKey>{{1}, {10, 21}, {30}}));
     const FlatModule& inner = *context.flatModule({10, 21});
     EXPECT_EQ(inner.prefix(), "M10.");
-    EXPECT_EQ(inner.thread, 3) << "the macro block's thread, not the page block's own";
+    EXPECT_EQ(inner.thread(), 3) << "the macro block's thread, not the page block's own";
     EXPECT_EQ(inner.label(), "M10.IAdd21");
 
     // Input 0 of the inner block comes from outside; input 1 is the macro block's own pin.
@@ -106,7 +106,7 @@ TEST_F(ProjectFlattenerTest, NestedMacros) {
     const CompileContext context = flattened(builder, profiles, false);
     ASSERT_EQ(keys(context), (std::vector<ModuleKey>{{1, 5, 7}}));
     EXPECT_EQ(context.flat[0].prefix(), "M1.M5.");
-    EXPECT_EQ(context.flat[0].thread, 2);
+    EXPECT_EQ(context.flat[0].thread(), 2);
     EXPECT_EQ(context.aliases.at("M1.M5.Y"), (OutputAddress{{1, 5, 7}, "v0"}));
     EXPECT_EQ(context.aliases.at("M1.0"), (OutputAddress{{1, 5, 7}, "v0"}));
 }
