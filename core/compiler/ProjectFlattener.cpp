@@ -41,8 +41,9 @@ struct IndexedBlock {
     /// position among the page's blocks in program order.
     std::size_t page = 0;
     std::size_t pageIndex = 0;
-    /// Where the values of its input and parameter pins start in `Tables::pinValues`.
-    std::size_t firstPinValue = 0;
+    /// The values of its input pins, then of its parameter pins: a run of `Tables::pinValues`,
+    /// set once every element has been read.
+    const PinValue* pinValues = nullptr;
     /// The wires into the block (shared by the blocks with its ID): a range of `Tables::wires`.
     std::size_t firstWire = 0;
     std::size_t wireCount = 0;
@@ -254,9 +255,8 @@ std::optional<Resolved> macroSide(const MacroScope& outer, const IndexedBlock& m
     const std::size_t count =
         paramSide ? macro.pinCounts[static_cast<std::size_t>(PinKind::parameter)] : inputs;
     if (pin >= 0 && static_cast<std::size_t>(pin) < count) {
-        const std::size_t at = macro.firstPinValue + (paramSide ? inputs : 0);
         return Resolved::fromConstant(
-            outer.flattened->tables.pinValues[at + static_cast<std::size_t>(pin)]);
+            macro.pinValues[(paramSide ? inputs : 0) + static_cast<std::size_t>(pin)]);
     }
     return std::nullopt;
 }
@@ -322,7 +322,6 @@ private:
                 block.paramSide = kind == "2";
             }
             // The pins are read in place: a share of each would write to every pin element.
-            block.firstPinValue = tables.pinValues.size();
             for (const PinKind kind : {PinKind::input, PinKind::parameter}) {
                 const std::size_t count = module.visitPins(kind, [&](const XmlNodePtr& pin) {
                     tables.pinValues.push_back(PinValue::read(*pin));
@@ -344,6 +343,13 @@ private:
                     m_context.topMacros.push_back(topMacro(block));
                 }
             }
+        }
+        // Each block's values lie behind those of the blocks before it.
+        const PinValue* values = tables.pinValues.data();
+        for (IndexedBlock& block : tables.blocks) {
+            block.pinValues = values;
+            values += block.pinCounts[static_cast<std::size_t>(PinKind::input)] +
+                      block.pinCounts[static_cast<std::size_t>(PinKind::parameter)];
         }
         sortByOrder(m_topBlocks);
         number(tables, m_topBlocks, 0);
@@ -590,8 +596,7 @@ std::size_t FlatModule::pinCount(PinKind kind) const {
 }
 
 std::span<const PinValue> FlatModule::pinValues() const {
-    return {scope->flattened->tables.pinValues.data() + element->firstPinValue,
-            pinCount(PinKind::input) + pinCount(PinKind::parameter)};
+    return {element->pinValues, pinCount(PinKind::input) + pinCount(PinKind::parameter)};
 }
 
 std::int32_t FlatModule::thread() const {
