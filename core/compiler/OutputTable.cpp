@@ -1,8 +1,11 @@
 #include "compiler/OutputTable.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace tarvik {
 
@@ -14,6 +17,31 @@ void OutputTable::reserve(std::size_t count) {
     std::uninitialized_copy(begin(), end(), entries);
     m_entries = entries;
     m_capacity = static_cast<std::uint32_t>(count);
+}
+
+std::string_view OutputTable::kept(std::string_view name) {
+    // Nearly every entry is a visible output, and their names come from this table instead of
+    // a copy each: the copies would be as many small writes to fresh memory.
+    static const std::array<std::string, 64> visible = [] {
+        std::array<std::string, 64> names;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            names[k] = "v" + std::to_string(k);
+        }
+        return names;
+    }();
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'v') {
+        std::size_t k = 0;
+        const auto read = std::from_chars(name.data() + 1, name.data() + name.size(), k);
+        if (read.ec == std::errc() && k < visible.size() && visible[k] == name) {
+            return visible[k];
+        }
+    }
+    if (name.empty()) {
+        return {};
+    }
+    auto* chars = static_cast<char*>(m_memory->allocate(name.size(), 1));
+    std::memcpy(chars, name.data(), name.size());
+    return {chars, name.size()};
 }
 
 OutputTable::const_iterator OutputTable::lowerBound(std::string_view name) const {
@@ -36,19 +64,15 @@ std::pair<OutputTable::const_iterator, bool> OutputTable::try_emplace(std::strin
     if (m_size == m_capacity) {
         reserve(std::max<std::size_t>(4, 2 * std::size_t{m_capacity}));
     }
-    char* chars = nullptr;
-    if (!name.empty()) {
-        chars = static_cast<char*>(m_memory->allocate(name.size(), 1));
-        std::memcpy(chars, name.data(), name.size());
-    }
+    const Entry entry{kept(name), ref};
     Entry* const slot = m_entries + at;
     Entry* const last = m_entries + m_size;
     if (slot == last) {
-        std::construct_at(last, Entry{{chars, name.size()}, ref});
+        std::construct_at(last, entry);
     } else {
         std::construct_at(last, last[-1]);
         std::move_backward(slot, last - 1, last);
-        *slot = Entry{{chars, name.size()}, ref};
+        *slot = entry;
     }
     ++m_size;
     return {slot, true};

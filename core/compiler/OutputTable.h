@@ -46,6 +46,8 @@ public:
 
 private:
     const_iterator lowerBound(std::string_view name) const;
+    /// The name's characters where they stay for as long as the table.
+    std::string_view kept(std::string_view name);
 
     std::pmr::monotonic_buffer_resource* m_memory;
     Entry* m_entries = nullptr;

@@ -59,7 +59,13 @@ TEST(OutputTableTest, KeepsItsOwnNamesAndEntriesAsItGrows) {
     }
     EXPECT_TRUE(std::is_sorted(table.begin(), table.end(),
                                [](const auto& a, const auto& b) { return a.first < b.first; }));
-    EXPECT_TRUE(table.try_emplace("", VarRef::intWord(99)).second);
+    // Names like a visible output's but not one of them keep their own spelling.
+    for (const char* odd : {"v05", "v64", "vx", "v", ""}) {
+        EXPECT_TRUE(table.try_emplace(odd, VarRef::longSlot(1)).second) << odd;
+        ASSERT_TRUE(table.contains(odd)) << odd;
+        EXPECT_EQ(table.find(odd)->first, odd);
+    }
+    EXPECT_EQ(table.find("v5")->second, VarRef::intWord(5));
     EXPECT_EQ(table.begin()->first, "");
 }
 
