@@ -285,6 +285,12 @@ protected:
         std::ofstream(m_folder / "blocks.json", std::ios::binary) << text;
     }
     void useFolder() { ::setenv("TARVIK_RESOURCE_DIR", m_folder.c_str(), 1); }
+    /// Ends a case's child process. The child made a folder of its own in SetUp and never
+    /// reaches TearDown, so it removes the folder itself.
+    [[noreturn]] void finish(bool passed) {
+        std::filesystem::remove_all(m_folder);
+        std::exit(passed ? 0 : 1);
+    }
 
     std::filesystem::path m_folder;
 };
@@ -308,7 +314,7 @@ TEST_F(SharedCatalogTest, AppendsRegisteredTemplatesAndUsesTheInstalledExtension
             bool extension = catalog.block("{E0000000-0000-5000-8000-000000000001}") != nullptr;
             BlockCatalog::setSharedExtensionSource(nullptr);
             bool removed = catalog.block("{E0000000-0000-5000-8000-000000000001}") == nullptr;
-            std::exit(same && templateLast && templateOwn && extension && removed ? 0 : 1);
+            finish(same && templateLast && templateOwn && extension && removed);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -324,7 +330,7 @@ TEST_F(SharedCatalogTest, ProjectsReadAfterTheHookIsInstalledAreNormalised) {
             auto module = project.root()->child("MODULES")->children.at(0);
             bool normalised = module->child("IN_PINS") && module->child("PARAM_PINS") &&
                               module->child("OUT_PINS");
-            std::exit(normalised ? 0 : 1);
+            finish(normalised);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -341,7 +347,7 @@ TEST_F(SharedCatalogTest, MissingOrDamagedResourceThrowsEveryTime) {
                     thrown += std::string(error.what()).find("blocks.json") != std::string::npos;
                 }
             }
-            std::exit(thrown == 2 ? 0 : 1);
+            finish(thrown == 2);
         },
         ::testing::ExitedWithCode(0), "");
     writeResource("{\"version\": 1,\n\"blocks\": [\n{]}");
@@ -351,9 +357,9 @@ TEST_F(SharedCatalogTest, MissingOrDamagedResourceThrowsEveryTime) {
             try {
                 BlockCatalog::shared();
             } catch (const ResourceError& error) {
-                std::exit(std::string(error.what()).find("(řádek 3)") != std::string::npos ? 0 : 1);
+                finish(std::string(error.what()).find("(řádek 3)") != std::string::npos);
             }
-            std::exit(2);
+            finish(false);
         },
         ::testing::ExitedWithCode(0), "");
 }
