@@ -89,8 +89,19 @@ struct Tables {
     std::vector<PinValue> pinValues;
 };
 
-/// Output index -> the source inside a macro of each of its outputs.
-using ScopeOutputs = std::pmr::map<std::int64_t, Resolved>;
+/// Where a pin's value comes from as the flattening finds it: output `pin` of `block`, one of
+/// the blocks of `scope`, or the values of a pin element. It becomes a Resolved, with a key and
+/// an output name, only when a pass asks: a search through macros and the outputs kept for each
+/// macro instance then take a few words each, with nothing to allocate.
+struct Source {
+    const MacroScope* scope = nullptr;
+    const IndexedBlock* block = nullptr;
+    std::int64_t pin = 0;
+    const PinValue* constant = nullptr;
+};
+
+/// The source inside a macro of each of its outputs, by output index in ascending order.
+using ScopeOutputs = std::pmr::vector<std::pair<std::int64_t, Source>>;
 
 /// A macro block of a scope, by the scope and the block's ID.
 struct ScopeMacro {
@@ -201,12 +212,12 @@ ModuleKey keyIn(const ModuleKey& prefix, std::int64_t id) {
     return ModuleKey(prefix.ids(), id);
 }
 
-std::optional<Resolved> macroSide(const MacroScope& outer, const IndexedBlock& macro,
-                                  std::int64_t pin, bool paramSide);
+std::optional<Source> macroSide(const MacroScope& outer, const IndexedBlock& macro,
+                                std::int64_t pin, bool paramSide);
 
 /// Where pin n of a block in a scope gets its value; none when nothing feeds it.
-std::optional<Resolved> resolveIn(const MacroScope& scope, const IndexedBlock& block,
-                                  std::int64_t pin, bool isParam) {
+std::optional<Source> resolveIn(const MacroScope& scope, const IndexedBlock& block,
+                                std::int64_t pin, bool isParam) {
     const int side = isParam ? 1 : 0;
     const Wire* wire = nullptr;
     for (std::size_t i = block.firstWire; i < block.firstWire + block.wireCount; ++i) {
@@ -234,20 +245,22 @@ std::optional<Resolved> resolveIn(const MacroScope& scope, const IndexedBlock& b
         if (macro == outputs.end()) {
             return std::nullopt;
         }
-        auto out = macro->second.find(sourcePin);
-        if (out == macro->second.end()) {
+        const ScopeOutputs& outs = macro->second;
+        auto out = std::lower_bound(
+            outs.begin(), outs.end(), sourcePin,
+            [](const auto& entry, std::int64_t index) { return entry.first < index; });
+        if (out == outs.end() || out->first != sourcePin) {
             return std::nullopt;
         }
         return out->second;
     }
-    return Resolved::fromWire({keyIn(scope.keyPrefix, sourceID), "v" + std::to_string(sourcePin),
-                               scope.flatPosition(source)});
+    return Source{&scope, &source, sourcePin, nullptr};
 }
 
 /// Where input (or parameter) pin n of macro block M gets its value for the blocks inside M:
 /// what feeds the pin outside, else the pin's own value.
-std::optional<Resolved> macroSide(const MacroScope& outer, const IndexedBlock& macro,
-                                  std::int64_t pin, bool paramSide) {
+std::optional<Source> macroSide(const MacroScope& outer, const IndexedBlock& macro,
+                                std::int64_t pin, bool paramSide) {
     if (auto outside = resolveIn(outer, macro, pin, paramSide)) {
         return outside;
     }
@@ -255,10 +268,20 @@ std::optional<Resolved> macroSide(const MacroScope& outer, const IndexedBlock& m
     const std::size_t count =
         paramSide ? macro.pinCounts[static_cast<std::size_t>(PinKind::parameter)] : inputs;
     if (pin >= 0 && static_cast<std::size_t>(pin) < count) {
-        return Resolved::fromConstant(
-            macro.pinValues[(paramSide ? inputs : 0) + static_cast<std::size_t>(pin)]);
+        return Source{nullptr, nullptr, 0,
+                      &macro.pinValues[(paramSide ? inputs : 0) + static_cast<std::size_t>(pin)]};
     }
     return std::nullopt;
+}
+
+/// The source with the key of its block and the name of its output.
+Resolved resolved(const Source& source) {
+    if (source.constant != nullptr) {
+        return Resolved::fromConstant(*source.constant);
+    }
+    return Resolved::fromWire({keyIn(source.scope->keyPrefix, source.block->id),
+                               "v" + std::to_string(source.pin),
+                               source.scope->flatPosition(*source.block)});
 }
 
 class Flattening {
@@ -525,10 +548,11 @@ private:
 
         const std::vector<QvnPin> outPins = module.outputPins();
         for (const auto& [index, source] : outs) {
-            if (!source.isWire()) {
+            if (source.constant != nullptr) {
                 continue;
             }
-            m_context.aliases[outputAlias(inner.namePrefix, outPins, index)] = source.wire;
+            m_context.aliases[outputAlias(inner.namePrefix, outPins, index)] =
+                resolved(source).wire;
         }
         m_flattened->macroOutputs.insert_or_assign({&scope, block.id}, std::move(outs));
     }
@@ -553,9 +577,10 @@ private:
         }
         const std::int64_t count = static_cast<std::int64_t>(
             (*outputsBlock)->pinCounts[static_cast<std::size_t>(PinKind::input)]);
+        outs.reserve(static_cast<std::size_t>(count));
         for (std::int64_t pin = 0; pin < count; ++pin) {
-            if (auto source = resolveIn(scope, **outputsBlock, pin, false)) {
-                outs.emplace(pin, std::move(*source));
+            if (const std::optional<Source> source = resolveIn(scope, **outputsBlock, pin, false)) {
+                outs.emplace_back(pin, *source);
             }
         }
         return outs;
@@ -580,7 +605,8 @@ private:
 } // namespace
 
 std::optional<Resolved> FlatModule::resolve(std::int64_t pin, bool isParam) const {
-    return resolveIn(*scope, *element, pin, isParam);
+    const std::optional<Source> source = resolveIn(*scope, *element, pin, isParam);
+    return source ? std::optional<Resolved>(resolved(*source)) : std::nullopt;
 }
 
 ModuleKey FlatModule::key() const {
