@@ -32,6 +32,9 @@ struct IndexedBlock {
     std::string name;
     /// MACRO_NAME of a "Macro" block, else empty.
     std::string macroName;
+    /// What the dotted names of a "Macro" block's outputs end in: each output pin's PIN_NAME,
+    /// else its number. Read with the element, since every instance names its outputs.
+    std::vector<std::string> outputPinNames;
     /// A "Macro IO" block with KIND "1" (the macro's outputs) or "2" (its parameters).
     bool outputsSide = false;
     bool paramSide = false;
@@ -184,15 +187,23 @@ XmlNodePtr borrowed(const XmlNodePtr& node) {
     return XmlNodePtr(XmlNodePtr(), node.get());
 }
 
-/// The dotted name of output `index` of a macro block whose blocks have that name prefix: the
-/// pin's PIN_NAME, else its number.
-std::string outputAlias(std::string_view prefix, const std::vector<QvnPin>& pins,
-                        std::int64_t index) {
-    std::string pinName = std::to_string(index);
-    if (index >= 0 && index < static_cast<std::int64_t>(pins.size())) {
-        pinName = pins[static_cast<std::size_t>(index)].pinName().value_or(pinName);
+/// The PIN_NAME of each pin, else its number.
+std::vector<std::string> pinNames(const std::vector<QvnPin>& pins) {
+    std::vector<std::string> names;
+    names.reserve(pins.size());
+    for (std::size_t i = 0; i < pins.size(); ++i) {
+        names.push_back(pins[i].pinName().value_or(std::to_string(i)));
     }
-    return std::string(prefix).append(pinName);
+    return names;
+}
+
+/// The dotted name of output `index` of a macro block whose blocks have that name prefix: the
+/// pin's name, else its number.
+std::string outputAlias(std::string_view prefix, const IndexedBlock& macro, std::int64_t index) {
+    const std::vector<std::string>& names = macro.outputPinNames;
+    const bool named = index >= 0 && index < static_cast<std::int64_t>(names.size());
+    return std::string(prefix).append(named ? names[static_cast<std::size_t>(index)]
+                                            : std::to_string(index));
 }
 
 /// The thread a flat block keeps of its THREAD_ID: none (0) for one beyond 32 bits.
@@ -335,10 +346,12 @@ private:
                                                         node.intAttribute("THREAD_ID").value_or(0),
                                                         node.attribute("NAME").value_or(""),
                                                         {},
+                                                        {},
                                                         false,
                                                         false});
             if (block.type == "Macro") {
                 block.macroName = node.attribute("MACRO_NAME").value_or("");
+                block.outputPinNames = pinNames(module.outputPins());
             } else if (block.type == "Macro IO") {
                 const std::optional<std::string> kind = node.attribute("KIND");
                 block.outputsSide = kind == "1";
@@ -400,10 +413,9 @@ private:
     /// Read while the element is at hand: the variables pass lists the outputs of these.
     static CompileContext::TopMacro topMacro(const IndexedBlock& block) {
         CompileContext::TopMacro macro{block.id, {}};
-        const std::vector<QvnPin> pins = block.module.outputPins();
         const std::string prefix = block.name + ".";
-        for (std::size_t i = 0; i < pins.size(); ++i) {
-            macro.outputNames.push_back(outputAlias(prefix, pins, static_cast<std::int64_t>(i)));
+        for (std::size_t i = 0; i < block.outputPinNames.size(); ++i) {
+            macro.outputNames.push_back(outputAlias(prefix, block, static_cast<std::int64_t>(i)));
         }
         return macro;
     }
@@ -527,7 +539,6 @@ private:
     }
 
     void expandMacro(const IndexedBlock& block, MacroScope& scope) {
-        const QvnModule& module = block.module;
         const std::string& macroName = block.macroName;
         if (std::find(m_chain.begin(), m_chain.end(), macroName) != m_chain.end()) {
             reportCycle(std::string(scope.namePrefix) + block.name, macroName);
@@ -546,13 +557,11 @@ private:
             expandScope(page == m_macroPages.end() ? noBlocks : page->second, inner);
         m_chain.pop_back();
 
-        const std::vector<QvnPin> outPins = module.outputPins();
         for (const auto& [index, source] : outs) {
             if (source.constant != nullptr) {
                 continue;
             }
-            m_context.aliases[outputAlias(inner.namePrefix, outPins, index)] =
-                resolved(source).wire;
+            m_context.aliases[outputAlias(inner.namePrefix, block, index)] = resolved(source).wire;
         }
         m_flattened->macroOutputs.insert_or_assign({&scope, block.id}, std::move(outs));
     }
