@@ -40,6 +40,7 @@ void CompileContext::indexFlat(bool uniqueKeys) {
     m_flatDefs.clear();
     m_defOfBlock.resize(flat.size());
     m_threadSizes.fill(0);
+    m_blockThreads.resize(flat.size());
     std::unordered_map<const BlockDef*, std::uint32_t> defs;
     for (std::size_t i = 0; i < flat.size(); ++i) {
         const auto [def, added] =
@@ -48,7 +49,8 @@ void CompileContext::indexFlat(bool uniqueKeys) {
             m_flatDefs.push_back(flat[i].def);
         }
         m_defOfBlock[i] = def->second;
-        const std::int64_t thread = flat[i].thread();
+        const std::int32_t thread = flat[i].thread();
+        m_blockThreads[i] = thread;
         if (thread >= 1 && thread <= ProgramImage::headerThreadSlots) {
             ++m_threadSizes[static_cast<std::size_t>(thread - 1)];
         }

@@ -19,6 +19,7 @@
 #include <memory_resource>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,6 +56,13 @@ struct CompileContext {
     /// What the resolvers, name prefixes, names and pin values of `flat` refer to; kept for as
     /// long as `flat`.
     std::shared_ptr<const void> resolverData;
+    /// The positions in `flat` of the blocks on the project's own pages, in program order: the
+    /// passes after those blocks alone need not read every block to find them.
+    std::vector<std::size_t> topBlocks;
+    /// By PinKind, the most pins of that kind any block element of the project has, counted
+    /// when `flat` was made: a rule on pin counts that no element breaks need not read every
+    /// block.
+    std::array<std::size_t, 3> mostPins{};
     /// A macro block on the project's own pages: its ID and the dotted name of each of its
     /// output pins, as `aliases` names them.
     struct TopMacro {
@@ -92,6 +100,9 @@ struct CompileContext {
     /// How many blocks of `flat` run in thread `thread`, counted when `flat` was indexed, for
     /// the threads a program header can start; 0 for any other.
     std::size_t threadSize(std::int64_t thread) const;
+    /// By position in `flat`, the thread of each block, read when `flat` was indexed: a pass
+    /// that sorts the blocks by thread then reads four bytes a block, not their scopes.
+    std::span<const std::int32_t> blockThreads() const { return m_blockThreads; }
     /// Calls `visit` with each block of `flat` whose definition `wanted` accepts (nullptr for a
     /// block the catalog does not know), in program order. `wanted` is asked once per distinct
     /// definition and the blocks are picked from a small table of their definitions, so that a
@@ -168,6 +179,7 @@ private:
     std::vector<std::uint32_t> m_defOfBlock;
     /// By thread 1-16: how many blocks of `flat` run in it.
     std::array<std::uint32_t, ProgramImage::headerThreadSlots> m_threadSizes{};
+    std::vector<std::int32_t> m_blockThreads;
     /// Where the tables of `m_flatVars` and `m_otherVars` keep their entries and names: one
     /// block of memory after another, given back all at once, instead of an allocation of its
     /// own for each block's table. At a fixed address, as the tables refer to it.

@@ -263,9 +263,18 @@ private:
     }
 
     void unoPinCounts(const std::string& board) {
+        const auto tooMany = [](const auto& count) {
+            return count(PinKind::input) > 22 || count(PinKind::parameter) > 12 ||
+                   count(PinKind::output) > 10;
+        };
+        const auto most = [&](PinKind kind) {
+            return m_context.mostPins[static_cast<std::size_t>(kind)];
+        };
+        if (!tooMany(most)) {
+            return;
+        }
         for (const FlatModule& module : m_context.flat) {
-            if (module.pinCount(PinKind::input) > 22 || module.pinCount(PinKind::parameter) > 12 ||
-                module.pinCount(PinKind::output) > 10) {
+            if (tooMany([&](PinKind kind) { return module.pinCount(kind); })) {
                 m_errors.push_back("Blok " + module.label() + " má na " + board +
                                    " moc pinů (max. 21 vstupů, 12 parametrů, 10 výstupů)");
             }

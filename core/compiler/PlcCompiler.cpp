@@ -47,8 +47,11 @@ std::vector<ThreadBlocks> threadBlocks(const CompileContext& context, std::int64
     for (std::size_t t = 0; t < threads.size(); ++t) {
         threads[t].all.reserve(context.threadSize(static_cast<std::int64_t>(t) + 1));
     }
+    const std::span<const std::int32_t> threadOf = context.blockThreads();
+    // Every block visited here is one of `flat`.
     const auto inThread = [&](const FlatModule& module) -> ThreadBlocks* {
-        const std::int32_t thread = module.thread();
+        const std::int32_t thread =
+            threadOf[static_cast<std::size_t>(&module - context.flat.data())];
         const bool runs = thread >= 1 && thread <= count;
         return runs ? &threads[static_cast<std::size_t>(thread - 1)] : nullptr;
     };

@@ -15,11 +15,8 @@ std::optional<std::int64_t> visibleNumber(std::string_view name) {
 }
 
 void topLevelVariables(CompileContext& context, CompiledProgram& program) {
-    for (const FlatModule& module : context.flat) {
-        const ModuleKey key = module.key();
-        if (key.size() != 1) {
-            continue;
-        }
+    for (const std::size_t position : context.topBlocks) {
+        const FlatModule& module = context.flat[position];
         const CompileContext::OutputVars* table = context.findOutputVars(module);
         if (table == nullptr) {
             continue;
@@ -27,7 +24,7 @@ void topLevelVariables(CompileContext& context, CompiledProgram& program) {
         const std::vector<ResolvedPin>& labels = context.resolvedPins(module.module()).outputs;
         const std::string name(module.name());
         // A top-level block's key is its own ID.
-        const std::int64_t id = key.front();
+        const std::int64_t id = module.key().front();
         for (const auto& [out, ref] : *table) {
             const std::optional<std::int64_t> i = visibleNumber(out);
             if (!i || *i < 0 || *i > std::numeric_limits<int>::max()) {

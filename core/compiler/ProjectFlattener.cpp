@@ -310,6 +310,7 @@ public:
             m_flattened, {}, std::pmr::string(&flattened->memory), nullptr, nullptr, 0, 0, 0, 0});
         const ScopeCount count = scopeCount(m_topBlocks);
         m_context.flat.reserve(count.flat);
+        m_context.topBlocks.reserve(m_topBlocks.size());
         m_flattened->positions.reserve(count.positions);
         // Most macros have an output or two, each of which gets an alias.
         m_context.aliases.reserve(count.instances);
@@ -366,6 +367,10 @@ private:
             }
             block.pinCounts[static_cast<std::size_t>(PinKind::output)] =
                 static_cast<std::uint32_t>(module.pinCount(PinKind::output));
+            for (std::size_t kind = 0; kind < block.pinCounts.size(); ++kind) {
+                std::size_t& most = m_context.mostPins[kind];
+                most = std::max<std::size_t>(most, block.pinCounts[kind]);
+            }
             // Resolved while the element is at hand: the encoders and the variables list read
             // the pins of every block long after the project was last walked.
             m_context.resolvedPins(block.module);
@@ -533,6 +538,9 @@ private:
                 continue;
             }
             positions[scope.firstPosition + block.pageIndex] = m_context.flat.size();
+            if (scope.outer == nullptr) {
+                m_context.topBlocks.push_back(m_context.flat.size());
+            }
             m_context.flat.push_back({block.def, &scope, &block});
         }
         return macroOutputs(blocks, scope);

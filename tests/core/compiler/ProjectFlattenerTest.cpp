@@ -72,6 +72,8 @@ TEST_F(ProjectFlattenerTest, MacroIsReplacedInPlace) {
     builder.project.module(10)->inputPins()[1].node->setAttribute("7", "VALUE");
     const CompileContext context = flattened(builder, profiles, false);
     EXPECT_EQ(keys(context), (std::vector<ModuleKey>{{1}, {10, 21}, {30}}));
+    EXPECT_EQ(context.topBlocks, (std::vector<std::size_t>{0, 2})) << "the page's own blocks";
+    EXPECT_EQ(context.blockThreads().size(), context.flat.size());
     const FlatModule& inner = *context.flatModule({10, 21});
     EXPECT_EQ(inner.prefix(), "M10.");
     EXPECT_EQ(inner.thread(), 3) << "the macro block's thread, not the page block's own";
@@ -105,8 +107,10 @@ TEST_F(ProjectFlattenerTest, NestedMacros) {
     builder.wire(5, 0, 6, 0);
     const CompileContext context = flattened(builder, profiles, false);
     ASSERT_EQ(keys(context), (std::vector<ModuleKey>{{1, 5, 7}}));
+    EXPECT_TRUE(context.topBlocks.empty());
     EXPECT_EQ(context.flat[0].prefix(), "M1.M5.");
     EXPECT_EQ(context.flat[0].thread(), 2);
+    EXPECT_EQ(context.blockThreads()[0], 2);
     EXPECT_EQ(context.aliases.at("M1.M5.Y"), (OutputAddress{{1, 5, 7}, "v0"}));
     EXPECT_EQ(context.aliases.at("M1.0"), (OutputAddress{{1, 5, 7}, "v0"}));
 }
