@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <memory_resource>
+#include <span>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -130,12 +132,16 @@ struct Flattened;
 
 } // namespace
 
-/// What the resolvers of one scope share.
+/// What the resolvers of one scope share. A large program has a scope for every macro instance
+/// and the passes read one for nearly every block, so the prefixes live in the flattening's
+/// arena and the scope is a few words.
 struct MacroScope {
     const Flattened* flattened = nullptr;
-    ModuleKey keyPrefix;
+    /// The IDs of the macro blocks around the scope's blocks, outermost first: their keys'
+    /// prefix.
+    std::span<const std::int64_t> keyPrefix;
     /// The NAME of each enclosing macro block followed by ".": the prefix of the scope's blocks.
-    std::pmr::string namePrefix;
+    std::string_view namePrefix;
     /// The scope around this one and the macro block in it whose page this scope expands, which
     /// the scope's "Macro IO" blocks stand for; none on the project's own pages.
     const MacroScope* outer = nullptr;
@@ -219,8 +225,8 @@ std::int64_t threadOf(const MacroScope& scope, const IndexedBlock& block) {
 }
 
 /// The key of block id in a scope with that key prefix.
-ModuleKey keyIn(const ModuleKey& prefix, std::int64_t id) {
-    return ModuleKey(prefix.ids(), id);
+ModuleKey keyIn(std::span<const std::int64_t> prefix, std::int64_t id) {
+    return ModuleKey(prefix, id);
 }
 
 std::optional<Source> macroSide(const MacroScope& outer, const IndexedBlock& macro,
@@ -306,8 +312,8 @@ public:
         m_context.resolverData = flattened;
         indexBlocks(flattened->tables);
         indexWires(flattened->tables);
-        MacroScope& top = flattened->scopes.emplace_back(MacroScope{
-            m_flattened, {}, std::pmr::string(&flattened->memory), nullptr, nullptr, 0, 0, 0, 0});
+        MacroScope& top = flattened->scopes.emplace_back(
+            MacroScope{m_flattened, {}, {}, nullptr, nullptr, 0, 0, 0, 0});
         const ScopeCount count = scopeCount(m_topBlocks);
         m_context.flat.reserve(count.flat);
         m_context.topBlocks.reserve(m_topBlocks.size());
@@ -549,15 +555,12 @@ private:
     void expandMacro(const IndexedBlock& block, MacroScope& scope) {
         const std::string& macroName = block.macroName;
         if (std::find(m_chain.begin(), m_chain.end(), macroName) != m_chain.end()) {
-            reportCycle(std::string(scope.namePrefix) + block.name, macroName);
+            reportCycle(std::string(scope.namePrefix).append(block.name), macroName);
             return;
         }
-        std::pmr::memory_resource* memory = &m_flattened->memory;
-        std::pmr::string prefix(scope.namePrefix, memory);
-        prefix.append(block.name).append(".");
-        MacroScope& inner = m_flattened->scopes.emplace_back(
-            MacroScope{m_flattened, keyIn(scope.keyPrefix, block.id), std::move(prefix), &scope,
-                       &block, threadOf(scope, block), 0, 0, 0});
+        MacroScope& inner = m_flattened->scopes.emplace_back(MacroScope{
+            m_flattened, keptKey(scope.keyPrefix, block.id), keptName(scope.namePrefix, block.name),
+            &scope, &block, threadOf(scope, block), 0, 0, 0});
         static const BlockList noBlocks;
         auto page = m_macroPages.find("*" + macroName);
         m_chain.push_back(macroName);
@@ -572,6 +575,25 @@ private:
             m_context.aliases[outputAlias(inner.namePrefix, block, index)] = resolved(source).wire;
         }
         m_flattened->macroOutputs.insert_or_assign({&scope, block.id}, std::move(outs));
+    }
+
+    /// A key prefix followed by one more ID, kept in the flattening's arena.
+    std::span<const std::int64_t> keptKey(std::span<const std::int64_t> prefix, std::int64_t id) {
+        auto* ids = static_cast<std::int64_t*>(m_flattened->memory.allocate(
+            (prefix.size() + 1) * sizeof(std::int64_t), alignof(std::int64_t)));
+        std::copy(prefix.begin(), prefix.end(), ids);
+        ids[prefix.size()] = id;
+        return {ids, prefix.size() + 1};
+    }
+
+    /// A name prefix followed by a NAME and ".", kept in the flattening's arena.
+    std::string_view keptName(std::string_view prefix, std::string_view name) {
+        const std::size_t size = prefix.size() + name.size() + 1;
+        auto* chars = static_cast<char*>(m_flattened->memory.allocate(size, 1));
+        std::copy(prefix.begin(), prefix.end(), chars);
+        std::copy(name.begin(), name.end(), chars + prefix.size());
+        chars[size - 1] = '.';
+        return {chars, size};
     }
 
     void reportCycle(const std::string& label, const std::string& macroName) {
