@@ -441,18 +441,30 @@ private:
     }
 
     void indexWires(Tables& tables) {
-        const std::vector<QvnConnection> inputs = m_context.project.inputConnections();
-        const std::vector<QvnConnection> params = m_context.project.paramConnections();
+        // The CONNECTION elements are read in place, as the MODULE elements are.
+        const XmlNode* section = m_context.project.root()->findChild("CONNECTIONS");
+        const auto group = [&](std::string_view name) -> const std::vector<XmlNodePtr>& {
+            static const std::vector<XmlNodePtr> noWires;
+            const XmlNode* wires = section ? section->findChild(name) : nullptr;
+            return wires ? wires->children : noWires;
+        };
+        const std::vector<XmlNodePtr>& inputs = group("IN_CONNECTIONS");
+        const std::vector<XmlNodePtr>& params = group("PARAM_CONNECTIONS");
         // Each wire with the block it feeds, in document order.
         std::vector<std::pair<std::size_t, Wire>> fed;
         fed.reserve(inputs.size() + params.size());
-        const auto enter = [&](const std::vector<QvnConnection>& connections, int side) {
-            for (const QvnConnection& c : connections) {
-                const std::size_t target = position(c.inModuleID().value_or(0));
+        const auto enter = [&](const std::vector<XmlNodePtr>& connections, int side) {
+            for (const XmlNodePtr& element : connections) {
+                const XmlNode& c = *element;
+                if (c.name != "CONNECTION") {
+                    continue;
+                }
+                const std::size_t target = position(c.intAttribute("IN_MODULE_ID").value_or(0));
                 if (target != noBlock) {
-                    fed.emplace_back(target, Wire{c.inPinID().value_or(0), side,
-                                                  position(c.outModuleID().value_or(0)),
-                                                  c.outPinID().value_or(0)});
+                    fed.emplace_back(target,
+                                     Wire{c.intAttribute("IN_PIN_ID").value_or(0), side,
+                                          position(c.intAttribute("OUT_MODULE_ID").value_or(0)),
+                                          c.intAttribute("OUT_PIN_ID").value_or(0)});
                 }
             }
         };
