@@ -12,13 +12,13 @@ namespace tarvik {
 
 /// The variables of one flat block by output name, kept sorted by name. A block has a handful
 /// of outputs, so one contiguous array serves where a tree would spend a heap node per entry.
-/// The array and the names' characters come from an arena of the compilation: a large program
-/// has a table for every block, and each pass over them reads less when the table is a few
-/// words and each entry a name and a variable.
+/// The array and the names' characters come from an arena of the compilation (the names of
+/// visible outputs from a fixed table): a large program has a table for every block, and each
+/// pass over them reads less when the table is a few words and each entry a name and a variable.
 class OutputTable {
 public:
     struct Entry {
-        /// Characters kept in the table's arena.
+        /// Characters that stay for as long as the table.
         std::string_view first;
         VarRef second;
     };

@@ -166,8 +166,9 @@ namespace {
 /// as long as `flat`, so a flat block and a scope hold plain pointers into them (nothing to
 /// allocate or count per block).
 struct Flattened {
-    /// Where the scopes, their names and their macro outputs live, thousands of small pieces in
-    /// a large program: one block of memory after another, given back all at once.
+    /// Where the scopes, their key and name prefixes and their macro outputs live, thousands of
+    /// small pieces in a large program: one block of memory after another, given back all at
+    /// once.
     std::pmr::monotonic_buffer_resource memory;
     Tables tables;
     std::pmr::deque<MacroScope> scopes{&memory};
