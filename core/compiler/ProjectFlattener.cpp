@@ -1,5 +1,6 @@
 #include "compiler/ProjectFlattener.h"
 
+#include "project/QvnConnection.h"
 #include "project/XmlNode.h"
 
 #include <algorithm>
@@ -225,9 +226,12 @@ std::int64_t threadOf(const MacroScope& scope, const IndexedBlock& block) {
     return scope.outer == nullptr ? block.thread : scope.thread;
 }
 
-/// The key of block id in a scope with that key prefix.
-ModuleKey keyIn(std::span<const std::int64_t> prefix, std::int64_t id) {
-    return ModuleKey(prefix, id);
+/// The child elements of an element, none when there is no element: the sections and groups
+/// of the project are read in place, as a list of shares in them would count every element up
+/// and down again.
+const std::vector<XmlNodePtr>& childrenOf(const XmlNode* element) {
+    static const std::vector<XmlNodePtr> none;
+    return element != nullptr ? element->children : none;
 }
 
 std::optional<Source> macroSide(const MacroScope& outer, const IndexedBlock& macro,
@@ -297,7 +301,7 @@ Resolved resolved(const Source& source) {
     if (source.constant != nullptr) {
         return Resolved::fromConstant(*source.constant);
     }
-    return Resolved::fromWire({keyIn(source.scope->keyPrefix, source.block->id),
+    return Resolved::fromWire({ModuleKey(source.scope->keyPrefix, source.block->id),
                                "v" + std::to_string(source.pin),
                                source.scope->flatPosition(*source.block)});
 }
@@ -329,11 +333,8 @@ public:
 
 private:
     void indexBlocks(Tables& tables) {
-        // The MODULE elements are read in place: a list of shares in them would count every
-        // element up here and down again once the last one has been read.
-        const XmlNodePtr section = m_context.project.root()->child("MODULES");
-        const std::vector<XmlNodePtr> noNodes;
-        const std::vector<XmlNodePtr>& nodes = section ? section->children : noNodes;
+        const std::vector<XmlNodePtr>& nodes =
+            childrenOf(m_context.project.root()->findChild("MODULES"));
         tables.blocks.reserve(nodes.size());
         tables.pinValues.reserve(valuePinCount(nodes));
         m_byID.reserve(nodes.size());
@@ -442,12 +443,9 @@ private:
     }
 
     void indexWires(Tables& tables) {
-        // The CONNECTION elements are read in place, as the MODULE elements are.
         const XmlNode* section = m_context.project.root()->findChild("CONNECTIONS");
         const auto group = [&](std::string_view name) -> const std::vector<XmlNodePtr>& {
-            static const std::vector<XmlNodePtr> noWires;
-            const XmlNode* wires = section ? section->findChild(name) : nullptr;
-            return wires ? wires->children : noWires;
+            return childrenOf(section ? section->findChild(name) : nullptr);
         };
         const std::vector<XmlNodePtr>& inputs = group("IN_CONNECTIONS");
         const std::vector<XmlNodePtr>& params = group("PARAM_CONNECTIONS");
@@ -456,16 +454,15 @@ private:
         fed.reserve(inputs.size() + params.size());
         const auto enter = [&](const std::vector<XmlNodePtr>& connections, int side) {
             for (const XmlNodePtr& element : connections) {
-                const XmlNode& c = *element;
-                if (c.name != "CONNECTION") {
+                if (element->name != "CONNECTION") {
                     continue;
                 }
-                const std::size_t target = position(c.intAttribute("IN_MODULE_ID").value_or(0));
+                const QvnConnection c{borrowed(element)};
+                const std::size_t target = position(c.inModuleID().value_or(0));
                 if (target != noBlock) {
-                    fed.emplace_back(target,
-                                     Wire{c.intAttribute("IN_PIN_ID").value_or(0), side,
-                                          position(c.intAttribute("OUT_MODULE_ID").value_or(0)),
-                                          c.intAttribute("OUT_PIN_ID").value_or(0)});
+                    fed.emplace_back(target, Wire{c.inPinID().value_or(0), side,
+                                                  position(c.outModuleID().value_or(0)),
+                                                  c.outPinID().value_or(0)});
                 }
             }
         };
@@ -662,7 +659,7 @@ std::optional<Resolved> FlatModule::resolve(std::int64_t pin, bool isParam) cons
 }
 
 ModuleKey FlatModule::key() const {
-    return keyIn(scope->keyPrefix, element->id);
+    return ModuleKey(scope->keyPrefix, element->id);
 }
 
 const QvnModule& FlatModule::module() const {
