@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -8,19 +9,24 @@
 namespace tarvik {
 
 /// The address of one board variable: a bit of an int RAM word, an int word, a long or a float.
+/// Eight bytes: a large program keeps one for every output of every block.
 struct VarRef {
-    enum class Kind { bit, integer, longInt, floating };
+    enum class Kind : std::uint8_t { bit, integer, longInt, floating };
 
     Kind kind = Kind::integer;
+    /// 0-15 for a bit, 0 otherwise; a bit asked for outside 0-15 stays outside, as -1 or 16.
+    std::int16_t bit = 0;
     /// The word of a bit, else the variable number in its area.
     int index = 0;
-    /// 0-15 for a bit, 0 otherwise.
-    int bit = 0;
 
-    static VarRef bitOf(int word, int bit) { return {Kind::bit, word, bit}; }
-    static VarRef intWord(int index) { return {Kind::integer, index, 0}; }
-    static VarRef longSlot(int index) { return {Kind::longInt, index, 0}; }
-    static VarRef floatSlot(int index) { return {Kind::floating, index, 0}; }
+    static VarRef bitOf(int word, int bit) {
+        return {.kind = Kind::bit,
+                .bit = static_cast<std::int16_t>(std::clamp(bit, -1, 16)),
+                .index = word};
+    }
+    static VarRef intWord(int index) { return {.kind = Kind::integer, .index = index}; }
+    static VarRef longSlot(int index) { return {.kind = Kind::longInt, .index = index}; }
+    static VarRef floatSlot(int index) { return {.kind = Kind::floating, .index = index}; }
 
     /// The operand word naming this variable: word + 256 x bit for a bit, else 0x1000, 0x2000
     /// or 0x3000 plus the index.

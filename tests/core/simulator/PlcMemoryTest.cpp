@@ -43,8 +43,11 @@ TEST(PlcMemoryTest, BitsLiveInTheIntWords) {
     EXPECT_EQ(memory.read(VarRef::intWord(3)), SimValue(std::int16_t{-32768 + 16}));
     memory.write(VarRef::bitOf(3, 4), SimValue(-0.0f));
     EXPECT_EQ(memory.read(VarRef::bitOf(3, 4)), SimValue(false));
-    memory.write(VarRef::bitOf(3, 16), SimValue(true));
-    EXPECT_EQ(memory.read(VarRef::bitOf(3, 16)), SimValue(false));
+    // No bit outside 0-15 reaches the word, however far outside it is.
+    for (const int outside : {16, -1, 65540, -65532}) {
+        memory.write(VarRef::bitOf(3, outside), SimValue(true));
+        EXPECT_EQ(memory.read(VarRef::bitOf(3, outside)), SimValue(false)) << outside;
+    }
     EXPECT_EQ(memory.read(VarRef::intWord(3)), SimValue(std::int16_t{-32768}));
 }
 
