@@ -2,7 +2,10 @@
 
 #include "catalog/BlockDef.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarvik {
 
@@ -14,5 +17,10 @@ struct BlockOutput {
 
     bool operator==(const BlockOutput&) const = default;
 };
+
+/// The name of visible output number `k`: "v" + k.
+std::string visibleOutputName(std::int64_t k);
+/// The number of a visible output's name "v" + number; none for any other name.
+std::optional<std::int64_t> visibleOutputNumber(std::string_view name);
 
 } // namespace tarvik

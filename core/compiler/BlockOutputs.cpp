@@ -1,7 +1,6 @@
 #include "compiler/BlockOutputs.h"
 
 #include "compiler/BlockAttributes.h"
-#include "project/XmlNode.h"
 
 #include <algorithm>
 
@@ -9,20 +8,8 @@ namespace tarvik {
 
 namespace {
 
-std::string visible(std::int64_t k) {
-    return "v" + std::to_string(k);
-}
-
 PinDataType concrete(PinDataType type) {
     return type == PinDataType::any ? PinDataType::integer : type;
-}
-
-/// The visible output number p of a name "v" + p; none for other names.
-std::optional<std::int64_t> visibleNumber(std::string_view out) {
-    if (!out.starts_with('v')) {
-        return std::nullopt;
-    }
-    return parseDecimal(out.substr(1));
 }
 
 bool hasLayoutOutput(const BlockDef* def) {
@@ -66,7 +53,7 @@ std::vector<BlockOutputs::Output> BlockOutputs::build(const FlatModule& module) 
     list.reserve(static_cast<std::size_t>(n));
     if (type == "Copy") {
         for (std::int64_t j = 0; j < n; ++j) {
-            list.push_back({visible(j), sourceType(module, static_cast<int>(j) + 1, 0)});
+            list.push_back({visibleOutputName(j), sourceType(module, static_cast<int>(j) + 1, 0)});
         }
         return list;
     }
@@ -75,21 +62,21 @@ std::vector<BlockOutputs::Output> BlockOutputs::build(const FlatModule& module) 
         for (int i = 0; i < m; ++i) {
             list.push_back({"h:b" + std::to_string(i), PinDataType::integer});
         }
-        list.push_back({visible(0), PinDataType::integer});
+        list.push_back({visibleOutputName(0), PinDataType::integer});
         return list;
     }
     if (type == "DateTime") {
-        list.push_back({visible(0), PinDataType::longInt});
+        list.push_back({visibleOutputName(0), PinDataType::longInt});
         for (int k = 1; k <= 4; ++k) {
-            list.push_back({visible(k), PinDataType::integer});
+            list.push_back({visibleOutputName(k), PinDataType::integer});
         }
         if (module.module().optionFlag("SOD_VISIBLE")) {
-            list.push_back({visible(5), PinDataType::longInt});
+            list.push_back({visibleOutputName(5), PinDataType::longInt});
         }
         return list;
     }
     if (type == "Logger" || type == "IQRF") {
-        list.push_back({visible(0), PinDataType::integer});
+        list.push_back({visibleOutputName(0), PinDataType::integer});
         return list;
     }
     if (auto count = BlockAttributes::demuxOutputCount(module.module(), type)) {
@@ -99,7 +86,7 @@ std::vector<BlockOutputs::Output> BlockOutputs::build(const FlatModule& module) 
                               : type == "FDemux" ? PinDataType::floating
                                                  : PinDataType::integer;
         for (std::int64_t k = 0; k < c; ++k) {
-            list.push_back({visible(k), t});
+            list.push_back({visibleOutputName(k), t});
         }
         return list;
     }
@@ -112,7 +99,7 @@ std::vector<BlockOutputs::Output> BlockOutputs::build(const FlatModule& module) 
             if (pin.hidden.value_or(false)) {
                 list.push_back({"h:" + pin.name, layoutType(pin.dt)});
             } else {
-                list.push_back({visible(k++), layoutType(pin.dt)});
+                list.push_back({visibleOutputName(k++), layoutType(pin.dt)});
             }
         }
         return list;
@@ -126,16 +113,17 @@ std::vector<BlockOutputs::Output> BlockOutputs::build(const FlatModule& module) 
             if (pin.hidden.value_or(false)) {
                 list.push_back({"h:" + pin.name, layoutType(pin.dt)});
             } else if (j < n) {
-                list.push_back({visible(j++), layoutType(pin.dt)});
+                list.push_back({visibleOutputName(j++), layoutType(pin.dt)});
             }
         }
         for (; j < n; ++j) {
-            list.push_back({visible(j), list.empty() ? PinDataType::integer : list.back().type});
+            list.push_back(
+                {visibleOutputName(j), list.empty() ? PinDataType::integer : list.back().type});
         }
         return list;
     }
     for (const ResolvedPin& pin : m_context.resolvedPins(module.module()).outputs) {
-        list.push_back({visible(pin.index), concrete(pin.type)});
+        list.push_back({visibleOutputName(pin.index), concrete(pin.type)});
     }
     return list;
 }
@@ -149,13 +137,13 @@ PinDataType BlockOutputs::outputTypeOf(const FlatModule* module, std::string_vie
         return PinDataType::integer;
     }
     if (module->type() == "Yes") {
-        const std::optional<std::int64_t> p = visibleNumber(out);
+        const std::optional<std::int64_t> p = visibleOutputNumber(out);
         return p ? sourceType(*module, static_cast<int>(*p), depth + 1) : PinDataType::integer;
     }
     if (module->type() == "Copy") {
         // Only the one output is followed, one level deeper, so that loops of Copy blocks
         // end at the depth limit like loops of Yes blocks.
-        const std::optional<std::int64_t> j = visibleNumber(out);
+        const std::optional<std::int64_t> j = visibleOutputNumber(out);
         const auto n = static_cast<std::int64_t>(module->pinCount(PinKind::output));
         if (!j || *j < 0 || *j >= n) {
             return PinDataType::integer;

@@ -1,8 +1,9 @@
 #include "compiler/OutputTable.h"
 
+#include "compiler/BlockOutput.h"
+
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,15 +26,15 @@ std::string_view OutputTable::kept(std::string_view name) {
     static const std::array<std::string, 64> visible = [] {
         std::array<std::string, 64> names;
         for (std::size_t k = 0; k < names.size(); ++k) {
-            names[k] = "v" + std::to_string(k);
+            names[k] = visibleOutputName(static_cast<std::int64_t>(k));
         }
         return names;
     }();
-    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'v') {
-        std::size_t k = 0;
-        const auto read = std::from_chars(name.data() + 1, name.data() + name.size(), k);
-        if (read.ec == std::errc() && k < visible.size() && visible[k] == name) {
-            return visible[k];
+    if (const std::optional<std::int64_t> k = visibleOutputNumber(name);
+        k && *k >= 0 && *k < static_cast<std::int64_t>(visible.size())) {
+        // "v05" reads as 5 too, but is a name of its own.
+        if (const std::string& shared = visible[static_cast<std::size_t>(*k)]; shared == name) {
+            return shared;
         }
     }
     if (name.empty()) {

@@ -1,6 +1,6 @@
 #include "compiler/ProgramVariables.h"
 
-#include "project/XmlNode.h"
+#include "compiler/BlockOutput.h"
 
 #include <algorithm>
 #include <limits>
@@ -8,11 +8,6 @@
 namespace tarvik {
 
 namespace {
-
-/// The output number of a visible output's name "v" + number.
-std::optional<std::int64_t> visibleNumber(std::string_view name) {
-    return name.starts_with('v') ? parseDecimal(name.substr(1)) : std::nullopt;
-}
 
 void topLevelVariables(CompileContext& context, CompiledProgram& program) {
     for (const std::size_t position : context.topBlocks) {
@@ -26,7 +21,7 @@ void topLevelVariables(CompileContext& context, CompiledProgram& program) {
         // A top-level block's key is its own ID.
         const std::int64_t id = module.key().front();
         for (const auto& [out, ref] : *table) {
-            const std::optional<std::int64_t> i = visibleNumber(out);
+            const std::optional<std::int64_t> i = visibleOutputNumber(out);
             if (!i || *i < 0 || *i > std::numeric_limits<int>::max()) {
                 continue;
             }

@@ -1,5 +1,6 @@
 #include "compiler/ProjectFlattener.h"
 
+#include "compiler/BlockOutput.h"
 #include "project/QvnConnection.h"
 #include "project/XmlNode.h"
 
@@ -302,7 +303,7 @@ Resolved resolved(const Source& source) {
         return Resolved::fromConstant(*source.constant);
     }
     return Resolved::fromWire({ModuleKey(source.scope->keyPrefix, source.block->id),
-                               "v" + std::to_string(source.pin),
+                               visibleOutputName(source.pin),
                                source.scope->flatPosition(*source.block)});
 }
 

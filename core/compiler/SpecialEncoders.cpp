@@ -1,6 +1,7 @@
 #include "compiler/SpecialEncoders.h"
 
 #include "compiler/BlockAttributes.h"
+#include "compiler/BlockOutput.h"
 #include "compiler/OperandEncoder.h"
 #include "compiler/RecordWriter.h"
 #include "project/XmlNode.h"
@@ -139,7 +140,7 @@ std::vector<std::uint16_t> copyRecord(CompileContext& context, const FlatModule&
     count(record, c, inputs >= 2 && inputs <= 16);
     for (int j = 0; j < c; ++j) {
         record.input(j + 1);
-        record.word(record.outputWord("v" + std::to_string(j)));
+        record.word(record.outputWord(visibleOutputName(j)));
     }
     return record.record();
 }

@@ -1,5 +1,6 @@
 #include "compiler/VariableAllocator.h"
 
+#include "compiler/BlockOutput.h"
 #include "compiler/BlockOutputs.h"
 #include "project/XmlNode.h"
 
@@ -15,10 +16,6 @@
 namespace tarvik {
 
 namespace {
-
-std::string visible(std::int64_t k) {
-    return "v" + std::to_string(k);
-}
 
 /// The free RAM of the board while the variables are handed out. Taken places are never given
 /// back, so each search can start where the last one stopped.
@@ -169,7 +166,7 @@ private:
         int k = 0;
         for (int p = 0; p < 16; ++p) {
             if (mask & (1u << p)) {
-                table.try_emplace(visible(k++), VarRef::bitOf(*w, p));
+                table.try_emplace(visibleOutputName(k++), VarRef::bitOf(*w, p));
             }
         }
         table.try_emplace("word", VarRef::intWord(*w));
@@ -181,7 +178,7 @@ private:
             return;
         }
         for (int k = 0; k < 9; ++k) {
-            table.try_emplace(visible(k), VarRef::bitOf(*w, k));
+            table.try_emplace(visibleOutputName(k), VarRef::bitOf(*w, k));
         }
         table.try_emplace("word", VarRef::intWord(*w));
         remainingBits(module, table);
@@ -199,7 +196,7 @@ private:
                                        std::to_string(n) + " výstupů, slovo jich má jen 16");
         }
         for (int k = 0; k < std::min(n, 16); ++k) {
-            table.try_emplace(visible(k), VarRef::bitOf(*w, k));
+            table.try_emplace(visibleOutputName(k), VarRef::bitOf(*w, k));
         }
         table.try_emplace("word", VarRef::intWord(*w));
         const std::optional<Resolved> source = module.resolve(0, false);
@@ -286,7 +283,7 @@ private:
                 std::optional<VarRef> found;
                 Node node{&yes, p};
                 while (true) {
-                    if (auto own = m_context.variable(*node.module, visible(node.pin))) {
+                    if (auto own = m_context.variable(*node.module, visibleOutputName(node.pin))) {
                         found = own;
                         break;
                     }
@@ -315,7 +312,8 @@ private:
                 }
                 for (const Node& step : path) {
                     if (found) {
-                        m_context.outputVars(*step.module).try_emplace(visible(step.pin), *found);
+                        m_context.outputVars(*step.module)
+                            .try_emplace(visibleOutputName(step.pin), *found);
                     } else {
                         failed.insert(step);
                     }
