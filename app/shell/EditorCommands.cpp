@@ -10,6 +10,7 @@
 #include "shell/DocumentFileActions.h"
 #include "shell/EditorOptions.h"
 #include "shell/EditorState.h"
+#include "shell/PanelShortcuts.h"
 #include "shell/PaperSize.h"
 #include "shell/QvnDocument.h"
 #include "shell/SingleWindows.h"
@@ -414,12 +415,12 @@ void EditorCommands::buildWindow() {
         Need::document, [](EditorState& state, QvnDocument&) { state.setShowModuleList(true); });
     add(window, QStringLiteral("Graf"), keys(Qt::CTRL | Qt::Key_G), Need::document,
         [](EditorState& state, QvnDocument&) { state.setShowGraph(!state.showGraph()); });
-    add(window, QStringLiteral("Virtuální deska"), keys(Qt::CTRL | Qt::ALT | Qt::Key_B),
+    add(window, QStringLiteral("Virtuální deska"), boardPanelKey,
         Need::document,
         [](EditorState& state, QvnDocument&) { state.setShowBoard(!state.showBoard()); });
-    add(window, QStringLiteral("Osciloskop"), keys(Qt::CTRL | Qt::ALT | Qt::Key_O), Need::document,
+    add(window, QStringLiteral("Osciloskop"), scopePanelKey, Need::document,
         [](EditorState& state, QvnDocument&) { state.setShowScope(!state.showScope()); });
-    add(window, QStringLiteral("AI asistent"), keys(Qt::CTRL | Qt::ALT | Qt::Key_A), Need::document,
+    add(window, QStringLiteral("AI asistent"), aiPanelKey, Need::document,
         [](EditorState& state, QvnDocument&) { state.setShowAI(!state.showAI()); });
     add(window, QStringLiteral("Seznam proměnných"), keys(Qt::CTRL | Qt::Key_L), Need::document,
         [](EditorState& state, QvnDocument&) { state.setShowVariableList(true); });

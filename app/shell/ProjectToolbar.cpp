@@ -6,6 +6,7 @@
 #include "shell/Appearance.h"
 #include "shell/BoardDisplayName.h"
 #include "shell/EditorState.h"
+#include "shell/PanelShortcuts.h"
 #include "shell/QvnDocument.h"
 #include "shell/SymbolIcon.h"
 
@@ -65,8 +66,9 @@ ProjectToolbar::ProjectToolbar(QvnDocument& document, EditorState& state,
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     const auto command = [this](Command c) { return [this, c] { emit commandRequested(c); }; };
 
-    QAction* run = addItem("run", "Spustit simulaci", "Spustit simulaci (F9)", "play.fill");
+    QAction* run = addItem("run", "Spustit simulaci", QString(), "play.fill");
     run->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    run->setToolTip(withShortcut(QStringLiteral("Spustit simulaci"), run->shortcut()));
     connect(run, &QAction::triggered, this, command(Command::startSimulation));
     connect(addItem("pause", "Pozastavit", "Pozastavit simulaci", "pause.fill"),
             &QAction::triggered, this, command(Command::pauseSimulation));
@@ -74,15 +76,19 @@ ProjectToolbar::ProjectToolbar(QvnDocument& document, EditorState& state,
     stop->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
     connect(stop, &QAction::triggered, this, command(Command::stopSimulation));
     connect(addItem("board", "Virtuální deska",
-                    "Režim bez hardwaru: virtuální deska se vstupy, výstupy a displeji (⌥⌘B)",
+                    withShortcut("Režim bez hardwaru: virtuální deska se vstupy, výstupy a "
+                                 "displeji",
+                                 boardPanelKey),
                     "cpu"),
             &QAction::triggered, this, [this] { m_state.setShowBoard(!m_state.showBoard()); });
     connect(addItem("scope", "Osciloskop",
-                    "Osciloskop: průběhy signálů s triggerem a měřením frekvence (⌥⌘O)",
+                    withShortcut("Osciloskop: průběhy signálů s triggerem a měřením frekvence",
+                                 scopePanelKey),
                     "waveform.path.ecg"),
             &QAction::triggered, this, [this] { m_state.setShowScope(!m_state.showScope()); });
     connect(addItem("ai", "AI asistent",
-                    "AI asistent: vytvoří program podle popisu nebo odpoví na otázku (⌥⌘A)",
+                    withShortcut("AI asistent: vytvoří program podle popisu nebo odpoví na otázku",
+                                 aiPanelKey),
                     "sparkles"),
             &QAction::triggered, this, [this] { m_state.setShowAI(!m_state.showAI()); });
     addSeparator();

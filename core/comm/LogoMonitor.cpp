@@ -128,15 +128,15 @@ std::string LogoMonitor::describe(const std::string& error) {
     if (contains("odmítl spojení")) {
         return "LOGO! odpovídá, ale přístup přes S7 (port 102) má zavřený. Přepni ho na panelu do "
                "režimu Slave (Stop ▸ Network ▸ Set M/S Mode ▸ Slave, jako IP mastera zadej "
-               "adresu tohoto Macu) – pak ho Tarvik sleduje i řídí.";
+               "adresu tohoto počítače) – pak ho Tarvik sleduje i řídí.";
     }
     if (contains("ukončila spojení")) {
         return "LOGO! spojení přijalo a hned ukončilo: v režimu Slave bere jen jedno spojení "
                "naráz. Zavři jiné sledování nebo řízení LOGO! (okno LOGO! 8, jiný projekt, jiný "
-               "Mac) – uvolní se do minuty a Tarvik se připojí sám.";
+               "počítač) – uvolní se do minuty a Tarvik se připojí sám.";
     }
     if (contains("neodpovídá") || contains("není dostupný")) {
-        return error + " – zkontroluj kabel a že je Mac ve stejné síti jako LOGO! (např. "
+        return error + " – zkontroluj kabel a že je počítač ve stejné síti jako LOGO! (např. "
                        "192.168.0.x).";
     }
     return error;

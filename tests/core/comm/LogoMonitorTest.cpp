@@ -194,10 +194,18 @@ TEST(LogoMonitorTest, ReconnectsAfterACablePullWithThePairThatWorked) {
 
 TEST(LogoMonitorTest, DescribeTurnsSocketTextsIntoAdvice) {
     EXPECT_EQ(LogoMonitor::describe("Síťová chyba: 10.0.0.2:102 neodpovídá"),
-              "Síťová chyba: 10.0.0.2:102 neodpovídá – zkontroluj kabel a že je Mac ve stejné "
-              "síti jako LOGO! (např. 192.168.0.x).");
+              "Síťová chyba: 10.0.0.2:102 neodpovídá – zkontroluj kabel a že je počítač ve "
+              "stejné síti jako LOGO! (např. 192.168.0.x).");
     EXPECT_EQ(LogoMonitor::describe("jiná chyba"), "jiná chyba");
-    EXPECT_EQ(LogoMonitor::describe("x odmítl spojení").rfind("LOGO! odpovídá, ale", 0), 0u);
+    const std::string refused = LogoMonitor::describe("x odmítl spojení");
+    EXPECT_EQ(refused.rfind("LOGO! odpovídá, ale", 0), 0u);
+    EXPECT_NE(refused.find("adresu tohoto počítače)"), std::string::npos) << refused;
+    const std::string closed = LogoMonitor::describe("x ukončila spojení");
+    EXPECT_NE(closed.find("jiný počítač)"), std::string::npos) << closed;
+    // The program runs on a Linux computer: no advice names another kind of machine.
+    for (const std::string& advice : {refused, closed}) {
+        EXPECT_EQ(advice.find("Mac"), std::string::npos) << advice;
+    }
 }
 
 } // namespace

@@ -1,0 +1,10 @@
+#include "shell/PanelShortcuts.h"
+
+namespace tarvik {
+
+QString withShortcut(const QString& text, const QKeySequence& key) {
+    return text + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) +
+           QStringLiteral(")");
+}
+
+} // namespace tarvik
