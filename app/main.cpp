@@ -4,6 +4,7 @@
 #include "shell/Appearance.h"
 #include "shell/Application.h"
 #include "shell/LaunchMode.h"
+#include "shell/QtTranslation.h"
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
+    installQtTranslation(&app);
 
     const LaunchArguments launch = LaunchArguments::parse(arguments);
     SettingsStore& settings = SettingsStore::shared();
