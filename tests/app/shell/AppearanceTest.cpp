@@ -6,15 +6,39 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QStyle>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace tarvik {
 namespace {
+
+int grayDistance(const QColor& a, const QColor& b) {
+    return std::abs(qGray(a.rgb()) - qGray(b.rgb()));
+}
+
+// How far a symbol drawn on the toolbar's button colour stands out from it, summed over its
+// pixels.
+long standsOut(const QIcon& icon, QIcon::Mode mode, const QPalette& palette) {
+    const QColor background = palette.color(QPalette::Active, QPalette::Button);
+    QImage drawn(24, 24, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(background);
+    QPainter painter(&drawn);
+    painter.drawPixmap(0, 0, icon.pixmap(QSize(24, 24), 1.0, mode));
+    painter.end();
+    long sum = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            sum += grayDistance(drawn.pixelColor(x, y), background);
+        }
+    }
+    return sum;
+}
 
 class AppearanceTest : public ::testing::Test {
 protected:
@@ -109,6 +133,27 @@ TEST_F(AppearanceTest, ThePickerShowsAndStoresTheChoice) {
     ASSERT_FALSE(settings.set("appearance", std::string("sepia")));
     emit menu->aboutToShow();
     EXPECT_EQ(checkedItem(*menu), QString()) << "a text that is no choice checks nothing";
+}
+
+TEST_F(AppearanceTest, DisabledItemsAreDrawnDimmerThanEnabledOnesInBothPalettes) {
+    for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
+        Appearance::apply(appearance);
+        const QPalette palette = QApplication::palette();
+        const QColor button = palette.color(QPalette::Active, QPalette::Button);
+        for (const QPalette::ColorRole role :
+             {QPalette::ButtonText, QPalette::WindowText, QPalette::Text}) {
+            EXPECT_LT(grayDistance(palette.color(QPalette::Disabled, role), button),
+                      grayDistance(palette.color(QPalette::Active, role), button))
+                << Appearance::rawValue(appearance).toStdString() << " role " << role;
+        }
+        // The toolbar's symbols: pause and stop are disabled while nothing runs.
+        for (const char* name : {"pause.fill", "stop.fill", "play.fill"}) {
+            const QIcon icon = symbolIcon(name);
+            EXPECT_LT(standsOut(icon, QIcon::Disabled, palette) * 10,
+                      standsOut(icon, QIcon::Normal, palette) * 6)
+                << Appearance::rawValue(appearance).toStdString() << " " << name;
+        }
+    }
 }
 
 TEST_F(AppearanceTest, TheToggleSymbolsHaveIcons) {
