@@ -25,8 +25,8 @@ DocumentController::Dialogs standardDialogs() {
             parent, QStringLiteral("Otevřít projekt"), QString(),
             QStringLiteral("Projekty (*.jzt *.qvn);;Všechny soubory (*)"));
     };
-    dialogs.chooseSavePath = [](QWidget* parent, const QString& suggested) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Uložit jako"), suggested,
+    dialogs.chooseSavePath = [](QWidget* parent, const QString& title, const QString& suggested) {
+        return QFileDialog::getSaveFileName(parent, title, suggested,
                                             QStringLiteral("Projekty Tarvik (*.jzt)"));
     };
     dialogs.askToSave = [](QWidget* parent, const QString& documentName) {
@@ -132,8 +132,8 @@ bool DocumentController::save(QvnDocument& document, QWidget* parent) {
     return true;
 }
 
-bool DocumentController::saveAs(QvnDocument& document, QWidget* parent) {
-    QString path = m_dialogs.chooseSavePath(parent, suggestedPath(document));
+bool DocumentController::saveAs(QvnDocument& document, QWidget* parent, const QString& title) {
+    QString path = m_dialogs.chooseSavePath(parent, title, suggestedPath(document));
     if (path.isEmpty()) {
         return false;
     }

@@ -29,8 +29,10 @@ public:
     struct Dialogs {
         /// A project file to open; empty when the user cancels.
         std::function<QString(QWidget* parent)> chooseOpenPath;
-        /// A file to save to, starting from the suggested path; empty when the user cancels.
-        std::function<QString(QWidget* parent, const QString& suggested)> chooseSavePath;
+        /// A file to save to, asked under the title, starting from the suggested path; empty
+        /// when the user cancels.
+        std::function<QString(QWidget* parent, const QString& title, const QString& suggested)>
+            chooseSavePath;
         std::function<SaveChoice(QWidget* parent, const QString& documentName)> askToSave;
         std::function<void(QWidget* parent, const QString& title, const QString& message)>
             showError;
@@ -54,8 +56,10 @@ public:
     /// format goes through saveAs(). False when it was not saved (cancelled, or the error
     /// shown).
     bool save(QvnDocument& document, QWidget* parent);
-    /// Asks for a native project file (".jzt" is added when missing) and saves there.
-    bool saveAs(QvnDocument& document, QWidget* parent);
+    /// Asks for a native project file (".jzt" is added when missing) under the panel's title
+    /// and saves there.
+    bool saveAs(QvnDocument& document, QWidget* parent,
+                const QString& title = QStringLiteral("Uložit jako"));
     /// Before a window closes: true when it may close (unchanged, saved, or changes discarded).
     bool confirmClose(QvnDocument& document, QWidget* parent);
     /// Closes every project window, each asking about its changes; false when one stays open.

@@ -20,13 +20,14 @@ void duplicateDocument(DocumentController& documents, QvnDocument& document, QWi
     documents.show(copy);
 }
 
-void moveDocument(DocumentController& documents, QvnDocument& document, QWidget* parent) {
+void moveDocument(DocumentController& documents, QvnDocument& document, QWidget* parent,
+                  const QString& title) {
     // Compared as the files they are: the same file reached through a link is no move, and
     // removing it would remove the file just written.
     const std::optional<QString> old = document.filePath();
     const QString oldFile =
         old && !document.needsSaveAs() ? QFileInfo(*old).canonicalFilePath() : QString();
-    if (!documents.saveAs(document, parent)) {
+    if (!documents.saveAs(document, parent, title)) {
         return;
     }
     const std::optional<QString>& now = document.filePath();

@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace tarvik {
@@ -15,8 +16,10 @@ class QvnDocument;
 void duplicateDocument(DocumentController& documents, QvnDocument& document, QWidget* parent);
 /// Saves the document under a new name or in another folder; once the new file is written, the
 /// old native file is removed. A document never saved, or read from the older editor's
-/// format, is saved as a new file and the old file stays.
-void moveDocument(DocumentController& documents, QvnDocument& document, QWidget* parent);
+/// format, is saved as a new file and the old file stays. The file panel carries the title of
+/// the command that asked ("Přejmenovat", "Přesunout do").
+void moveDocument(DocumentController& documents, QvnDocument& document, QWidget* parent,
+                  const QString& title);
 /// Reads the document's file again and shows that, as one undo step, so nothing typed since
 /// is lost for good. Nothing for a document never saved or without changes.
 void revertDocumentToSaved(DocumentController& documents, QvnDocument& document, QWidget* parent);

@@ -177,8 +177,14 @@ void EditorCommands::buildFile() {
         onDocument([](DocumentController& c, QvnDocument& d, QWidget* w) { c.saveAs(d, w); }));
     add(file, QStringLiteral("Duplikovat"), {}, Need::always, onDocument(&duplicateDocument));
     // Renaming and moving are one thing here: the save panel picks both name and folder.
-    add(file, QStringLiteral("Přejmenovat…"), {}, Need::always, onDocument(&moveDocument));
-    add(file, QStringLiteral("Přesunout do…"), {}, Need::always, onDocument(&moveDocument));
+    add(file, QStringLiteral("Přejmenovat…"), {}, Need::always,
+        onDocument([](DocumentController& c, QvnDocument& d, QWidget* w) {
+            moveDocument(c, d, w, QStringLiteral("Přejmenovat"));
+        }));
+    add(file, QStringLiteral("Přesunout do…"), {}, Need::always,
+        onDocument([](DocumentController& c, QvnDocument& d, QWidget* w) {
+            moveDocument(c, d, w, QStringLiteral("Přesunout do"));
+        }));
     add(file, QStringLiteral("Vrátit na uloženou verzi"), {}, Need::always,
         onDocument(&revertDocumentToSaved));
 

@@ -37,7 +37,10 @@ protected:
         settings = std::make_unique<SettingsStore>(dir.filePath("settings.json").toStdString());
         application = std::make_unique<Application>(*settings);
         auto& dialogs = application->documents().dialogs();
-        dialogs.chooseSavePath = [this](QWidget*, const QString&) { return savePath; };
+        dialogs.chooseSavePath = [this](QWidget*, const QString& title, const QString&) {
+            panelTitles.append(title);
+            return savePath;
+        };
         dialogs.askToSave = [](QWidget*, const QString&) {
             return DocumentController::SaveChoice::discard;
         };
@@ -64,6 +67,7 @@ protected:
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<Application> application;
     QString savePath;
+    QStringList panelTitles;
     QStringList errors;
 };
 
@@ -134,6 +138,16 @@ TEST_F(ProjectCommandsTest, RevertReadsTheFileAgainAsOneUndoStep) {
     document.undoStack()->undo();
     EXPECT_TRUE(window->listedPages().contains(QString::fromStdString(caption)))
         << "what was typed since the save is not lost for good";
+}
+
+TEST_F(ProjectCommandsTest, EachSavingCommandAsksUnderItsOwnTitle) {
+    ProjectWindow* window = openCopy("shell/semafor.qvn", QStringLiteral("semafor.qvn"));
+    for (const char* item : {"Uložit jako…", "Přejmenovat…", "Přesunout do…"}) {
+        menuItem(*window, {"Soubor", QString::fromUtf8(item)})->trigger();
+    }
+    EXPECT_EQ(panelTitles, (QStringList{QString::fromUtf8("Uložit jako"),
+                                        QString::fromUtf8("Přejmenovat"),
+                                        QString::fromUtf8("Přesunout do")}));
 }
 
 TEST_F(ProjectCommandsTest, MovingRemovesTheOldNativeFileButKeepsAnOlderEditorsFile) {

@@ -49,7 +49,7 @@ protected:
         application = std::make_unique<Application>(*settings);
         auto& dialogs = application->documents().dialogs();
         dialogs.chooseOpenPath = [this](QWidget*) { return openPath; };
-        dialogs.chooseSavePath = [this](QWidget*, const QString& suggested) {
+        dialogs.chooseSavePath = [this](QWidget*, const QString&, const QString& suggested) {
             suggestedPaths.append(suggested);
             return savePath;
         };
