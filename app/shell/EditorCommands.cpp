@@ -50,7 +50,7 @@ QKeySequence keys(QKeyCombination combination) {
 } // namespace
 
 EditorCommands::EditorCommands(Application& application, EditorState& state, QMainWindow& window)
-    : QObject(&window), openUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }),
+    : QObject(&window), openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
       m_application(application), m_state(state), m_window(window), m_undo(new QUndoGroup(this)) {
     buildFile();
     buildEdit();
@@ -421,8 +421,7 @@ void EditorCommands::buildWindow() {
         Need::document, [](EditorState& state, QvnDocument&) { state.setShowModuleList(true); });
     add(window, QStringLiteral("Graf"), keys(Qt::CTRL | Qt::Key_G), Need::document,
         [](EditorState& state, QvnDocument&) { state.setShowGraph(!state.showGraph()); });
-    add(window, QStringLiteral("Virtuální deska"), boardPanelKey,
-        Need::document,
+    add(window, QStringLiteral("Virtuální deska"), boardPanelKey, Need::document,
         [](EditorState& state, QvnDocument&) { state.setShowBoard(!state.showBoard()); });
     add(window, QStringLiteral("Osciloskop"), scopePanelKey, Need::document,
         [](EditorState& state, QvnDocument&) { state.setShowScope(!state.showScope()); });
@@ -454,7 +453,7 @@ void EditorCommands::buildHelp() {
         [](EditorState& state, QvnDocument&) { state.setShowCheck(true); });
     const auto page = [this](QMenu* menu, const char* title, const char* path) {
         menu->addAction(QString::fromUtf8(title), this,
-                        [this, path] { openUrl(webPage(QString::fromUtf8(path))); });
+                        [this, path] { openWebPage(QString::fromUtf8(path)); });
     };
     help->addSeparator();
     page(help, "Návody", "navody/");
@@ -462,6 +461,15 @@ void EditorCommands::buildHelp() {
     help->addSeparator();
     page(help, "Podmínky použití", "podminky/");
     page(help, "Ochrana osobních údajů", "soukromi/");
+}
+
+void EditorCommands::openWebPage(const QString& path) {
+    const QUrl url = webPage(path);
+    if (!openUrl(url)) {
+        m_state.setEditorMessage(QStringLiteral("Odkaz se nepodařilo otevřít v prohlížeči. "
+                                                "Zkopíruj si adresu a otevři ji ručně:\n\n") +
+                                 url.toString());
+    }
 }
 
 void EditorCommands::showHelpOfSelectedBlock(EditorState& state, QvnDocument& document) {

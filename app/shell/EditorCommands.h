@@ -33,8 +33,8 @@ public:
     /// Builds the menus into the window's menu bar.
     EditorCommands(Application& application, EditorState& state, QMainWindow& window);
 
-    /// Opens an address in the user's browser; tests replace it.
-    std::function<void(const QUrl&)> openUrl;
+    /// Opens an address in the user's browser, false when no browser took it; tests replace it.
+    std::function<bool(const QUrl&)> openUrl;
     /// Runs before a file command saves, copies, moves or reverts the document, so that what
     /// the window still waits to write (a settling breadboard layout) is in it first.
     std::function<void()> beforeFileCommand;
@@ -66,6 +66,8 @@ private:
     void fillThreads(QMenu* menu);
     void fillPaperSizes(QMenu* menu);
     void showHelpOfSelectedBlock(EditorState& state, QvnDocument& document);
+    /// Opens the web page, or tells the user its address when no browser opens it.
+    void openWebPage(const QString& path);
 
     Application& m_application;
     EditorState& m_state;

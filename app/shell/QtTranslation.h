@@ -12,7 +12,8 @@ namespace tarvik {
 /// in Czech: installs the "qtbase_cs" catalogue of that folder into the application, owned by
 /// `owner`. Nullptr when the folder has no such catalogue; Qt then keeps its English texts and
 /// nothing else changes.
-QTranslator* installQtTranslation(
-    QObject* owner, const QString& folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+QTranslator*
+installQtTranslation(QObject* owner,
+                     const QString& folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 
 } // namespace tarvik

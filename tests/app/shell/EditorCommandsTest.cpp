@@ -39,7 +39,10 @@ protected:
         window = std::make_unique<QMainWindow>();
         state = new EditorState(window.get());
         commands = new EditorCommands(*application, *state, *window);
-        commands->openUrl = [this](const QUrl& url) { opened.append(url); };
+        commands->openUrl = [this](const QUrl& url) {
+            opened.append(url);
+            return browserOpens;
+        };
     }
 
     void TearDown() override { window.reset(); }
@@ -71,6 +74,7 @@ protected:
     EditorCommands* commands = nullptr;
     QvnDocument document;
     QList<QUrl> opened;
+    bool browserOpens = true;
 };
 
 const QString kalmet = QString::fromUtf8("Vizualizace pro Kalmet (.kvp)…");
@@ -368,6 +372,18 @@ TEST_F(EditorCommandsTest, WebPageItemsOpenTheirPathsAlsoWithoutADocument) {
         EXPECT_EQ(opened.takeLast(), EditorCommands::webPage(QString::fromUtf8(path)));
     }
     EXPECT_TRUE(EditorCommands::webPage("navody/").toString().endsWith("/navody/"));
+    EXPECT_FALSE(state->editorMessage()) << "an opened page needs no word";
+}
+
+TEST_F(EditorCommandsTest, APageNoBrowserOpensIsShownWithItsAddress) {
+    browserOpens = false;
+    choose({"Nápověda", "Návody"});
+    ASSERT_TRUE(state->editorMessage());
+    EXPECT_TRUE(state->editorMessage()->startsWith(
+        QString::fromUtf8("Odkaz se nepodařilo otevřít v prohlížeči.")));
+    EXPECT_TRUE(
+        state->editorMessage()->endsWith("\n" + EditorCommands::webPage("navody/").toString()))
+        << state->editorMessage()->toStdString();
 }
 
 TEST_F(EditorCommandsTest, PasteboardItemsGoToTheCanvasThatHasTheFocus) {

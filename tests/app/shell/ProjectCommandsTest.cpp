@@ -145,9 +145,9 @@ TEST_F(ProjectCommandsTest, EachSavingCommandAsksUnderItsOwnTitle) {
     for (const char* item : {"Uložit jako…", "Přejmenovat…", "Přesunout do…"}) {
         menuItem(*window, {"Soubor", QString::fromUtf8(item)})->trigger();
     }
-    EXPECT_EQ(panelTitles, (QStringList{QString::fromUtf8("Uložit jako"),
-                                        QString::fromUtf8("Přejmenovat"),
-                                        QString::fromUtf8("Přesunout do")}));
+    EXPECT_EQ(panelTitles,
+              (QStringList{QString::fromUtf8("Uložit jako"), QString::fromUtf8("Přejmenovat"),
+                           QString::fromUtf8("Přesunout do")}));
 }
 
 TEST_F(ProjectCommandsTest, MovingRemovesTheOldNativeFileButKeepsAnOlderEditorsFile) {

@@ -69,8 +69,8 @@ TEST_F(ProjectWindowTextsTest, TooltipsNameTheKeysTheWindowReallyHas) {
             continue;
         }
         ++keysNamed;
-        const QKeySequence key = QKeySequence::fromString(match.captured(1),
-                                                          QKeySequence::NativeText);
+        const QKeySequence key =
+            QKeySequence::fromString(match.captured(1), QKeySequence::NativeText);
         EXPECT_TRUE(shortcuts.contains(key)) << tip.toStdString();
     }
     EXPECT_EQ(keysNamed, 4) << "run, board, scope and AI name their keys";
