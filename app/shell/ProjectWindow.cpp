@@ -10,7 +10,7 @@
 #include "shell/LibraryPalette.h"
 #include "shell/PageList.h"
 #include "shell/PageOperations.h"
-#include "shell/PlaceholderWindow.h"
+#include "shell/PlaceholderSheet.h"
 #include "shell/ProjectColumns.h"
 #include "shell/ProjectCommands.h"
 #include "shell/ProjectToolbar.h"
@@ -120,7 +120,9 @@ void ProjectWindow::autoStartScada() {}
 void ProjectWindow::startLanServer(const std::optional<QString>&) {}
 
 void ProjectWindow::openPanelWindow() {
-    auto* panel = new PlaceholderWindow(QStringLiteral("Orvane Panel"), this);
+    // A full-screen window has no frame to close it by: the placeholder sheet brings its own
+    // button and closes with Escape.
+    auto* panel = new PlaceholderSheet(QStringLiteral("Orvane Panel"), this);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->showFullScreen();
 }

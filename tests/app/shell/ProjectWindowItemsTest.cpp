@@ -5,13 +5,16 @@
 #include "settings/SettingsStore.h"
 #include "shell/Application.h"
 #include "shell/DocumentController.h"
+#include "shell/PlaceholderSheet.h"
 #include "shell/ProjectToolbar.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +23,7 @@
 namespace tarvik {
 namespace {
 
-class ProjectWindowTextsTest : public ::testing::Test {
+class ProjectWindowItemsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         settings = std::make_unique<SettingsStore>(dir.filePath("settings.json").toStdString());
@@ -45,7 +48,7 @@ protected:
     ProjectWindow* window = nullptr;
 };
 
-TEST_F(ProjectWindowTextsTest, TooltipsNameTheKeysTheWindowReallyHas) {
+TEST_F(ProjectWindowItemsTest, TooltipsNameTheKeysTheWindowReallyHas) {
     QList<QKeySequence> shortcuts;
     for (QAction* action : window->findChildren<QAction*>()) {
         shortcuts.append(action->shortcuts());
@@ -74,6 +77,24 @@ TEST_F(ProjectWindowTextsTest, TooltipsNameTheKeysTheWindowReallyHas) {
         EXPECT_TRUE(shortcuts.contains(key)) << tip.toStdString();
     }
     EXPECT_EQ(keysNamed, 4) << "run, board, scope and AI name their keys";
+}
+
+TEST_F(ProjectWindowItemsTest, TheFullScreenPanelHasACloseButtonAndClosesWithEscape) {
+    window->findChild<ProjectToolbar*>()->item("panel")->trigger();
+    QPointer<PlaceholderSheet> panel = window->findChild<PlaceholderSheet*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), "Orvane Panel");
+    EXPECT_TRUE(panel->isFullScreen());
+    bool closeShown = false;
+    for (QPushButton* button : panel->findChildren<QPushButton*>()) {
+        closeShown =
+            closeShown || (button->isVisible() && button->text() == QString::fromUtf8("Zavřít"));
+    }
+    EXPECT_TRUE(closeShown);
+
+    QTest::keyClick(panel, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(panel.isNull() || !panel->isVisible());
 }
 
 } // namespace
