@@ -10,6 +10,7 @@
 #include "shell/LibraryPalette.h"
 #include "shell/PageList.h"
 #include "shell/PageOperations.h"
+#include "shell/PendingRequests.h"
 #include "shell/PlaceholderSheet.h"
 #include "shell/ProjectColumns.h"
 #include "shell/ProjectCommands.h"
@@ -49,6 +50,7 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
             openPanelWindow();
         }
     });
+    new PendingRequests(this, *m_state, *toolbar, *columns->library());
 
     installProjectCommands(*this);
     updateTitle();

@@ -2,23 +2,40 @@
 
 #include "ShellTestSupport.h"
 
+#include "canvas/CanvasView.h"
 #include "settings/SettingsStore.h"
 #include "shell/Application.h"
 #include "shell/DocumentController.h"
+#include "shell/EditorCommands.h"
+#include "shell/EditorOptions.h"
+#include "shell/EditorState.h"
 #include "shell/PlaceholderSheet.h"
+#include "shell/PlaceholderWindow.h"
 #include "shell/ProjectToolbar.h"
+#include "shell/QvnDocument.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMetaEnum>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUndoStack>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -32,6 +49,21 @@ protected:
                   std::nullopt);
         window = application->documents().windows().value(0);
         ASSERT_NE(window, nullptr);
+        // Every dialog a press leads to counts as seen; none is answered.
+        auto& dialogs = application->documents().dialogs();
+        dialogs.chooseOpenPath = [this](QWidget*) {
+            ++dialogsAsked;
+            return QString();
+        };
+        dialogs.chooseSavePath = [this](QWidget*, const QString&, const QString&) {
+            ++dialogsAsked;
+            return QString();
+        };
+        dialogs.showError = [this](QWidget*, const QString&, const QString&) { ++dialogsAsked; };
+        window->findChild<EditorCommands*>()->openUrl = [this](const QUrl&) {
+            ++dialogsAsked;
+            return true;
+        };
     }
 
     void TearDown() override {
@@ -46,7 +78,78 @@ protected:
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<Application> application;
     ProjectWindow* window = nullptr;
+    int dialogsAsked = 0;
 };
+
+/// The visible windows other than the project window: sheets, placeholders, dialogs.
+QList<QWidget*> otherWindows(const QWidget* window) {
+    QList<QWidget*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != window && widget->isVisible() && qobject_cast<QMenu*>(widget) == nullptr) {
+            shown.append(widget);
+        }
+    }
+    return shown;
+}
+
+QStringList placeholderTitles(const QWidget* window) {
+    QStringList titles;
+    for (QWidget* widget : otherWindows(window)) {
+        if (qobject_cast<PlaceholderSheet*>(widget) || qobject_cast<PlaceholderWindow*>(widget)) {
+            titles.append(widget->windowTitle());
+        }
+    }
+    return titles;
+}
+
+/// Counts every signal an object sends.
+class SignalCount {
+public:
+    explicit SignalCount(QObject* object) {
+        const QMetaObject* meta = object->metaObject();
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal) {
+                m_spies.push_back(std::make_unique<QSignalSpy>(
+                    object, QByteArray("2" + method.methodSignature()).constData()));
+            }
+        }
+    }
+    qsizetype total() const {
+        qsizetype sum = 0;
+        for (const auto& spy : m_spies) {
+            sum += spy->count();
+        }
+        return sum;
+    }
+
+private:
+    std::vector<std::unique_ptr<QSignalSpy>> m_spies;
+};
+
+/// An item a user can press: enabled, visible, no separator, no field, no submenu of its own,
+/// and not the choice already made in a group of choices.
+bool pressable(QAction* action) {
+    const bool chosen = action->isChecked() && action->actionGroup() != nullptr &&
+                        action->actionGroup()->isExclusive();
+    return action->isEnabled() && action->isVisible() && !action->isSeparator() &&
+           action->menu() == nullptr && qobject_cast<QWidgetAction*>(action) == nullptr && !chosen;
+}
+
+/// The items of a menu and its submenus, each by its place, filled as when the menu opens.
+void collectItems(QMenu* menu, QList<int> place, QList<QList<int>>& into) {
+    emit menu->aboutToShow();
+    const QList<QAction*> actions = menu->actions();
+    for (int i = 0; i < actions.size(); ++i) {
+        QList<int> here = place;
+        here.append(i);
+        if (actions[i]->menu() != nullptr) {
+            collectItems(actions[i]->menu(), here, into);
+        } else {
+            into.append(here);
+        }
+    }
+}
 
 TEST_F(ProjectWindowItemsTest, TooltipsNameTheKeysTheWindowReallyHas) {
     QList<QKeySequence> shortcuts;
@@ -95,6 +198,167 @@ TEST_F(ProjectWindowItemsTest, TheFullScreenPanelHasACloseButtonAndClosesWithEsc
     QTest::keyClick(panel, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(panel.isNull() || !panel->isVisible());
+}
+
+TEST_F(ProjectWindowItemsTest, EveryItemAUserCanPressLeadsSomewhere) {
+    auto* toolbar = window->findChild<ProjectToolbar*>();
+    QvnDocument& document = window->document();
+    EditorState& state = window->state();
+    CanvasView* canvas = window->findChild<CanvasView*>();
+    ASSERT_NE(canvas, nullptr);
+    const SignalCount stateSignals(&state);
+    const SignalCount documentSignals(&document);
+    const SignalCount optionSignals(&application->options());
+    QSignalSpy clipboard(QApplication::clipboard(), &QClipboard::dataChanged);
+    // A press that opens a modal dialog waits for it: it is seen, then closed.
+    int modalShown = 0;
+    QTimer closeModal;
+    closeModal.setInterval(10);
+    QObject::connect(&closeModal, &QTimer::timeout, [&modalShown] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++modalShown;
+            modal->close();
+        }
+    });
+    closeModal.start();
+    const auto settingsFile = [this] {
+        QFile file(QString::fromStdString(settings->path().string()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto everything = [&] {
+        return std::tuple(otherWindows(window), application->documents().windows().size(),
+                          stateSignals.total(), documentSignals.total(), optionSignals.total(),
+                          settingsFile(), QApplication::palette().color(QPalette::Window),
+                          clipboard.count(), dialogsAsked, modalShown);
+    };
+    // Each press starts from the same window: a changed project with one catalogue block
+    // selected on the canvas, which has the focus, at a zoom of its own, and nothing else open.
+    document.project().module(7)->node->setAttribute(
+        std::string("{A8C7ACD2-5232-55A5-BD91-8B2C8E865CE7}"), "GUID");
+    const auto prepare = [&] {
+        for (QWidget* other : otherWindows(window)) {
+            other->close();
+        }
+        for (ProjectWindow* extra : application->documents().windows()) {
+            if (extra != window) {
+                extra->close();
+            }
+        }
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        document.undoStack()->setIndex(0);
+        document.setPinValue("9", 7, PinRef::Side::input, 0);
+        state.setSelection({7});
+        state.setSelectedModuleID(7);
+        state.setZoom(1.5);
+        canvas->setFocus();
+    };
+    const auto press = [&](QAction* action, const QString& name) {
+        const auto before = everything();
+        action->trigger();
+        QApplication::processEvents();
+        EXPECT_NE(everything(), before) << name.toStdString() << " does nothing";
+    };
+
+    const auto toolbarItems = [&] {
+        QList<QAction*> items;
+        for (QAction* action : toolbar->actions()) {
+            if (action->menu() != nullptr) {
+                emit action->menu()->aboutToShow();
+                items.append(action->menu()->actions());
+            } else {
+                items.append(action);
+            }
+        }
+        return items;
+    };
+    const qsizetype toolbarCount = toolbarItems().size();
+    for (qsizetype i = 0; i < toolbarCount; ++i) {
+        prepare();
+        QAction* action = toolbarItems().at(i);
+        if (pressable(action)) {
+            press(action, QStringLiteral("toolbar: ") + action->text());
+        }
+    }
+
+    QList<QList<int>> places;
+    for (int i = 0; i < window->menuBar()->actions().size(); ++i) {
+        collectItems(window->menuBar()->actions().at(i)->menu(), {i}, places);
+    }
+    for (const QList<int>& place : places) {
+        prepare();
+        // The menus fill as they open: each item is found again after the press before it.
+        QMenu* menu = window->menuBar()->actions().at(place.first())->menu();
+        QString name = menu->title();
+        for (qsizetype level = 1; level < place.size(); ++level) {
+            emit menu->aboutToShow();
+            QAction* action = menu->actions().value(place[level]);
+            ASSERT_NE(action, nullptr) << name.toStdString();
+            name += QStringLiteral(" ▸ ") + action->text();
+            if (action->menu() != nullptr) {
+                menu = action->menu();
+                continue;
+            }
+            // Closing the window and quitting are seen as such, and end this test's window.
+            const bool ends = action->text() == QString::fromUtf8("Zavřít") ||
+                              action->text() == QString::fromUtf8("Ukončit");
+            if (pressable(action) && !ends) {
+                press(action, name);
+            }
+        }
+    }
+    closeModal.stop();
+}
+
+TEST_F(ProjectWindowItemsTest, RequestsNoPartTakesYetOpenTheirPlaceholder) {
+    auto* toolbar = window->findChild<ProjectToolbar*>();
+    const QMetaEnum commands = QMetaEnum::fromType<ProjectToolbar::Command>();
+    for (int i = 0; i < commands.keyCount(); ++i) {
+        const auto command = static_cast<ProjectToolbar::Command>(commands.value(i));
+        emit toolbar->commandRequested(command);
+        EXPECT_FALSE(otherWindows(window).isEmpty()) << commands.key(i);
+        for (QWidget* other : otherWindows(window)) {
+            other->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    emit toolbar->commandRequested(ProjectToolbar::Command::pauseSimulation);
+    EXPECT_EQ(placeholderTitles(window), QStringList{"Simulace"});
+    for (QWidget* other : otherWindows(window)) {
+        other->close();
+    }
+
+    QToolButton* store = nullptr;
+    for (QToolButton* button : window->findChildren<QToolButton*>()) {
+        if (button->text() == QString::fromUtf8("Rozšíření")) {
+            store = button;
+        }
+    }
+    ASSERT_NE(store, nullptr);
+    store->click();
+    EXPECT_EQ(placeholderTitles(window), QStringList{QString::fromUtf8("Rozšíření")});
+    for (QWidget* other : otherWindows(window)) {
+        other->close();
+    }
+
+    // The inspector's button asks for the block's configuration; closing it ends the request.
+    EditorState& state = window->state();
+    state.setSelectedModuleID(7);
+    QPushButton* configure = nullptr;
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->text() == QString::fromUtf8("Konfigurovat…")) {
+            configure = button;
+        }
+    }
+    ASSERT_NE(configure, nullptr);
+    configure->click();
+    ASSERT_EQ(placeholderTitles(window), QStringList{"Konfigurace bloku"});
+    ASSERT_TRUE(state.configModule());
+    EXPECT_EQ(state.configModule()->id, 7);
+    otherWindows(window).constFirst()->close();
+    EXPECT_FALSE(state.configModule());
+    state.setConfigModule(ConfigTarget{7});
+    EXPECT_EQ(placeholderTitles(window), QStringList{"Konfigurace bloku"}) << "asked again";
 }
 
 } // namespace
