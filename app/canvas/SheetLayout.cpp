@@ -14,7 +14,9 @@ QVBoxLayout* SheetLayout::begin(QDialog& dialog, const QString& title, int title
     auto* stack = new QVBoxLayout(&dialog);
     stack->setContentsMargins(20, 20, 20, 20);
     stack->setSpacing(12);
+    // A title may carry a block's or a graphic's own text.
     auto* label = new QLabel(title, &dialog);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("sheetTitle"));
     QFont font = label->font();
     font.setPixelSize(titlePixels);

@@ -33,6 +33,7 @@ DocumentController::Dialogs standardDialogs() {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Tarvik"),
                         QStringLiteral("Uložit změny v projektu „%1“?").arg(documentName),
                         QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText);
         box.setInformativeText(QStringLiteral("Neuložené změny budou ztraceny."));
         QPushButton* save = box.addButton(QStringLiteral("Uložit"), QMessageBox::AcceptRole);
         QPushButton* discard =
@@ -46,8 +47,11 @@ DocumentController::Dialogs standardDialogs() {
         return box.clickedButton() == discard ? DocumentController::SaveChoice::discard
                                               : DocumentController::SaveChoice::cancel;
     };
+    // Document names and the readers' messages quote the files as they are.
     dialogs.showError = [](QWidget* parent, const QString& title, const QString& message) {
-        QMessageBox::warning(parent, title, message);
+        QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     };
     return dialogs;
 }

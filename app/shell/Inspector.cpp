@@ -63,8 +63,15 @@ QFormLayout* section(QVBoxLayout* content, const QString& title) {
     return form;
 }
 
-QLabel* secondary(const QString& text) {
+// Names, authors and versions come from the project file as typed: never markup.
+QLabel* plain(const QString& text) {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* secondary(const QString& text) {
+    auto* label = plain(text);
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setWordWrap(true);
     return label;
@@ -150,13 +157,13 @@ void Inspector::buildProject(QVBoxLayout* content) {
     QvnProject& project = m_document.project();
     const XmlNode& root = *project.root();
     QFormLayout* about = section(content, QStringLiteral("Projekt"));
-    about->addRow(QStringLiteral("Název"), new QLabel(orDash(attributeText(root, "NAME"))));
-    about->addRow(QStringLiteral("Autor"), new QLabel(orDash(attributeText(root, "AUTHOR"))));
-    about->addRow(QStringLiteral("Verze"), new QLabel(orDash(attributeText(root, "VERSION"))));
+    about->addRow(QStringLiteral("Název"), plain(orDash(attributeText(root, "NAME"))));
+    about->addRow(QStringLiteral("Autor"), plain(orDash(attributeText(root, "AUTHOR"))));
+    about->addRow(QStringLiteral("Verze"), plain(orDash(attributeText(root, "VERSION"))));
     const QString profile =
         QString::fromStdString(m_profiles.canonicalName(root.attribute("PROFILE").value_or("")));
-    about->addRow(QStringLiteral("Profil PLC"), new QLabel(boardDisplayName(profile, m_profiles)));
-    about->addRow(QStringLiteral("Vytvořeno v"), new QLabel(createdBy(project)));
+    about->addRow(QStringLiteral("Profil PLC"), plain(boardDisplayName(profile, m_profiles)));
+    about->addRow(QStringLiteral("Vytvořeno v"), plain(createdBy(project)));
 
     QFormLayout* contents = section(content, QStringLiteral("Obsah"));
     const auto count = [](std::size_t n) { return new QLabel(QString::number(n)); };
@@ -206,7 +213,7 @@ void Inspector::buildModule(QVBoxLayout* content, const QvnModule& module) {
         headerColumn->addWidget(title);
     }
     identity->addRow(header);
-    identity->addRow(QStringLiteral("Jméno"), new QLabel(attributeText(node, "NAME")));
+    identity->addRow(QStringLiteral("Jméno"), plain(attributeText(node, "NAME")));
     identity->addRow(QStringLiteral("ID"), new QLabel(number(node, "ID")));
     identity->addRow(QStringLiteral("Pořadí"), new QLabel(number(node, "ORDER")));
     identity->addRow(QStringLiteral("Vlákno"), new QLabel(number(node, "THREAD_ID")));

@@ -182,6 +182,7 @@ QDialog* PageOperations::createRenameDialog(QWidget* parent, const QString& name
 
 QMessageBox* PageOperations::createDeleteConfirmation(QWidget* parent, const QString& caption) {
     auto* box = new QMessageBox(parent);
+    box->setTextFormat(Qt::PlainText);
     box->setText(QStringLiteral("Smazat list „") + caption +
                  QStringLiteral("“ včetně všech bloků?"));
     box->addButton(QStringLiteral("Smazat list"), QMessageBox::DestructiveRole);

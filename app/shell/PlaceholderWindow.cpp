@@ -9,7 +9,9 @@ PlaceholderWindow::PlaceholderWindow(const QString& title, QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
+    // A title may carry the project's name.
     auto* heading = new QLabel(title, this);
+    heading->setTextFormat(Qt::PlainText);
     QFont font = heading->font();
     font.setBold(true);
     font.setPixelSize(18);

@@ -21,6 +21,8 @@ QString blockNoun(std::size_t count) {
 StatusLine::StatusLine(QvnDocument& document, QWidget* parent)
     : QLabel(parent), m_document(document) {
     setObjectName(QStringLiteral("statusLine"));
+    // The board profile is the project's own text.
+    setTextFormat(Qt::PlainText);
     connect(&m_document, &QvnDocument::revisionChanged, this, &StatusLine::update);
     update();
 }

@@ -1,5 +1,6 @@
 #include "shell/ProjectWindow.h"
 
+#include "MenuTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include "canvas/CanvasView.h"
@@ -9,6 +10,7 @@
 #include "shell/EditorCommands.h"
 #include "shell/EditorOptions.h"
 #include "shell/EditorState.h"
+#include "shell/PageOperations.h"
 #include "shell/PlaceholderSheet.h"
 #include "shell/PlaceholderWindow.h"
 #include "shell/ProjectToolbar.h"
@@ -19,8 +21,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMetaEnum>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -359,6 +363,50 @@ TEST_F(ProjectWindowItemsTest, RequestsNoPartTakesYetOpenTheirPlaceholder) {
     EXPECT_FALSE(state.configModule());
     state.setConfigModule(ConfigTarget{7});
     EXPECT_EQ(placeholderTitles(window), QStringList{"Konfigurace bloku"}) << "asked again";
+}
+
+// Every label of these windows that shows a text with a tag in it shows it as typed.
+QStringList labelsShowingMarkup(const QList<QWidget*>& windows) {
+    QStringList wrong;
+    for (QWidget* shown : windows) {
+        for (QLabel* label : shown->findChildren<QLabel*>()) {
+            if (label->text().contains(QStringLiteral("<i>")) &&
+                label->textFormat() != Qt::PlainText) {
+                wrong.append(label->text());
+            }
+        }
+    }
+    return wrong;
+}
+
+TEST_F(ProjectWindowItemsTest, TextsFromTheProjectAreShownAsTyped) {
+    ASSERT_EQ(application->documents().openFile(test::dataFile("shell/markup.qvn")), std::nullopt);
+    ProjectWindow* marked = application->documents().windows().constLast();
+    marked->show();
+    QApplication::processEvents();
+    const QString ital = QStringLiteral("<i>Ital</i>");
+    const auto shownAsTyped = [&](const char* view) {
+        int found = 0;
+        for (QLabel* label : marked->findChildren<QLabel*>()) {
+            found += label->isVisible() && label->text().contains(ital) ? 1 : 0;
+        }
+        EXPECT_GT(found, 0) << view << ": the texts are on screen";
+        QList<QWidget*> windows = otherWindows(marked);
+        windows.append(marked);
+        EXPECT_EQ(labelsShowingMarkup(windows).join(" | ").toStdString(), "") << view;
+    };
+    shownAsTyped("project");
+    marked->state().setSelectedModuleID(1);
+    QApplication::processEvents();
+    shownAsTyped("block");
+
+    // A file named with a tag is printed under that name.
+    PlaceholderWindow print(QString::fromUtf8("Tisk – ") + ital);
+    EXPECT_EQ(labelsShowingMarkup({&print}).join(" | ").toStdString(), "");
+
+    std::unique_ptr<QMessageBox> confirmation(
+        PageOperations::createDeleteConfirmation(marked, ital));
+    EXPECT_EQ(confirmation->textFormat(), Qt::PlainText);
 }
 
 } // namespace
