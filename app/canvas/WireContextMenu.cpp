@@ -18,12 +18,19 @@ namespace tarvik {
 
 namespace {
 
-/// One edit step that stores bend points on the wire into the pin, when it still exists.
-void storePoints(QvnDocument& document, const QString& actionName, const PinRef& pin,
+/// One edit step that stores bend points on the clicked wire, when it is still in the project.
+/// Older and merged projects may carry several wires into one pin: the wire is found by its own
+/// element, not by its pin.
+void storePoints(QvnDocument& document, const QString& actionName, const WireLayout& clicked,
                  const std::vector<PagePoint>& points) {
     editStep(document, actionName, [&](QvnProject& project) {
-        if (std::optional<QvnConnection> wire = wireInto(project, pin)) {
-            wire->setPoints(points);
+        const std::vector<QvnConnection> wires =
+            clicked.isParam ? project.paramConnections() : project.inputConnections();
+        for (QvnConnection wire : wires) {
+            if (wire.node == clicked.connection.node) {
+                wire.setPoints(points);
+                return;
+            }
         }
     });
 }
@@ -75,33 +82,33 @@ void WireContextMenu::addEntries(QMenu& menu, const CanvasMenuContext& context,
                                   [pin](QvnProject& project) { disconnectPin(project, pin); });
                      });
     QObject::connect(menu.addAction(QStringLiteral("Výchozí body")), &QAction::triggered, &menu,
-                     [document, pin, wire] {
+                     [document, wire] {
                          if (wire.path.size() < 2) {
                              return;
                          }
-                         storePoints(*document, QStringLiteral("Výchozí body spoje"), pin,
+                         storePoints(*document, QStringLiteral("Výchozí body spoje"), wire,
                                      WireRoutes::defaultRoute(wire.path.front(), wire.path.back()));
                      });
     QObject::connect(menu.addAction(QStringLiteral("Přidat bod sem")), &QAction::triggered, &menu,
-                     [document, state, pin, wire, grid] {
+                     [document, state, wire, grid] {
                          if (wire.path.empty()) {
                              return;
                          }
                          const std::optional<WireLayout::Insertion> insertion =
                              wire.insertingVertex(clickPoint(*state, wire), grid);
                          if (insertion) {
-                             storePoints(*document, QStringLiteral("Přidat bod spoje"), pin,
+                             storePoints(*document, QStringLiteral("Přidat bod spoje"), wire,
                                          insertion->vertices);
                          }
                      });
     QAction* remove = menu.addAction(QStringLiteral("Smazat nejbližší bod"));
     remove->setEnabled(!wire.connection.points().empty());
-    QObject::connect(remove, &QAction::triggered, &menu, [document, state, pin, wire] {
+    QObject::connect(remove, &QAction::triggered, &menu, [document, state, wire] {
         if (wire.path.empty()) {
             return;
         }
         if (const auto points = withoutNearestPoint(wire, clickPoint(*state, wire))) {
-            storePoints(*document, QStringLiteral("Smazat bod spoje"), pin, *points);
+            storePoints(*document, QStringLiteral("Smazat bod spoje"), wire, *points);
         }
     });
     QObject::connect(menu.addAction(QStringLiteral("Vlastnosti spoje (název, barva, šířka)…")),

@@ -222,6 +222,30 @@ TEST_F(WireMenuTest, DeletingTheNearestPointPrefersTheEarlierOnTies) {
     EXPECT_EQ(QvnConnection{intoInput}.points(), (std::vector<PagePoint>{{80, 40}}));
 }
 
+TEST_F(WireMenuTest, PointEntriesWriteTheClickedOneOfTwoWiresIntoAPin) {
+    const XmlNodePtr second =
+        test::addWire(project(), false, {{"IN_MODULE_ID", "1"}, {"IN_PIN_ID", "0"}});
+    const std::vector<PagePoint> firstPoints{{5, 5}, {9, 30}};
+    const std::vector<PagePoint> secondPoints{{10, 0}, {30, 0}, {80, 40}};
+    state.setLastClick(QPointF(120, 100));
+    const WireLayout clicked = layout(second, false);
+    const struct Case {
+        const char* entry;
+        std::vector<PagePoint> expected;
+    } cases[] = {
+        {"Výchozí body", WireRoutes::defaultRoute(clicked.path.front(), clicked.path.back())},
+        {"Přidat bod sem", {{21, 0}, {10, 0}, {30, 0}, {80, 40}}},
+        {"Smazat nejbližší bod", {{30, 0}, {80, 40}}},
+    };
+    for (const Case& c : cases) {
+        QvnConnection{intoInput}.setPoints(firstPoints);
+        QvnConnection{second}.setPoints(secondPoints);
+        entry(*menu(clicked), {c.entry})->trigger();
+        EXPECT_EQ(QvnConnection{second}.points(), c.expected) << c.entry;
+        EXPECT_EQ(QvnConnection{intoInput}.points(), firstPoints) << c.entry;
+    }
+}
+
 TEST_F(WireMenuTest, TheViewsHookReadsTheGridStepWhenTheMenuOpens) {
     QTemporaryDir dir;
     SettingsStore settings(dir.filePath("settings.json").toStdString());
