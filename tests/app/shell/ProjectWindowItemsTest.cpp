@@ -257,7 +257,9 @@ TEST_F(ProjectWindowItemsTest, EveryItemAUserCanPressLeadsSomewhere) {
         state.setZoom(1.5);
         canvas->setFocus();
     };
+    QStringList pressed;
     const auto press = [&](QAction* action, const QString& name) {
+        pressed.append(name);
         const auto before = everything();
         action->trigger();
         QApplication::processEvents();
@@ -312,6 +314,12 @@ TEST_F(ProjectWindowItemsTest, EveryItemAUserCanPressLeadsSomewhere) {
         }
     }
     closeModal.stop();
+    // The items waiting for later parts were reached too.
+    for (const char* name :
+         {"toolbar: Spustit simulaci", "toolbar: Sledovat PLC",
+          "toolbar: Spustit jako SCADA server", "Soubor ▸ Otevřít…", "Okno ▸ Virtuální Braxo"}) {
+        EXPECT_TRUE(pressed.contains(QString::fromUtf8(name))) << name;
+    }
 }
 
 TEST_F(ProjectWindowItemsTest, RequestsNoPartTakesYetOpenTheirPlaceholder) {
