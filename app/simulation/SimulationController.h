@@ -34,8 +34,8 @@ public:
     using SampleSink = std::function<void(Simulator& simulator, double now)>;
 
     /// The block types a click sets as its SimulMode asks.
-    static constexpr std::array<std::string_view, 4> variableTypes{"BoolVar", "IntVar",
-                                                                   "LongVar", "FloatVar"};
+    static constexpr std::array<std::string_view, 4> variableTypes{"BoolVar", "IntVar", "LongVar",
+                                                                   "FloatVar"};
     /// How often at most the views are asked to redraw.
     static constexpr std::chrono::milliseconds redrawInterval{33};
 

@@ -111,9 +111,7 @@ protected:
     double input(std::int64_t id, int pin) const {
         return sim.simulator()->inputValue(id, pin, false)->value.number();
     }
-    const Simulator::Module& module(std::int64_t id) const {
-        return *sim.simulator()->module(id);
-    }
+    const Simulator::Module& module(std::int64_t id) const { return *sim.simulator()->module(id); }
 
     QTemporaryDir dir;
     SettingsStore settings;
@@ -138,23 +136,44 @@ TEST_F(SimulationInputTest, PressesOnBlocksActByTheirKindAndEachWriteRedrawsAtOn
         /// Frames added by the whole sequence.
         int frames;
     } cases[] = {
-        {"8xDI outside its pins toggles output 0", [&] { click(body(1)); },
-         [&] { return output(1, 0); }, {1, 0, 1}, 3},
-        {"8xDI on output pin 5 toggles that output", [&] { click(pin5); },
-         [&] { return output(1, 5) * 10 + output(1, 0); }, {11, 1}, 2},
-        {"a BoolVar switch without values alternates false and true", [&] { click(body(2)); },
-         [&] { return output(2); }, {1, 0, 1}, 3},
-        {"an IntVar push button is HighValue while held", [&] { press(body(3)); },
-         [&] { return output(3); }, {100}, 1},
-        {"and LowValue after the release", [&] { release(body(3)); }, [&] { return output(3); },
-         {0}, 1},
+        {"8xDI outside its pins toggles output 0",
+         [&] { click(body(1)); },
+         [&] { return output(1, 0); },
+         {1, 0, 1},
+         3},
+        {"8xDI on output pin 5 toggles that output",
+         [&] { click(pin5); },
+         [&] { return output(1, 5) * 10 + output(1, 0); },
+         {11, 1},
+         2},
+        {"a BoolVar switch without values alternates false and true",
+         [&] { click(body(2)); },
+         [&] { return output(2); },
+         {1, 0, 1},
+         3},
+        {"an IntVar push button is HighValue while held",
+         [&] { press(body(3)); },
+         [&] { return output(3); },
+         {100},
+         1},
+        {"and LowValue after the release",
+         [&] { release(body(3)); },
+         [&] { return output(3); },
+         {0},
+         1},
         {"SimulMode 0 writes nothing", [&] { click(body(5)); }, [&] { return output(5); }, {0}, 0},
         {"SimulMode 7 acts as 0", [&] { click(body(6)); }, [&] { return output(6); }, {0}, 0},
-        {"a push-button graphic gives HIGH while pressed", [&] { press(button); },
-         [&] { return input(7, 1); }, {5}, 1},
+        {"a push-button graphic gives HIGH while pressed",
+         [&] { press(button); },
+         [&] { return input(7, 1); },
+         {5},
+         1},
         {"and LOW on release", [&] { release(button); }, [&] { return input(7, 1); }, {0}, 1},
-        {"a switch graphic alternates and its releases change nothing", [&] { click(toggle); },
-         [&] { return input(7, 2); }, {5, 0, 5}, 3},
+        {"a switch graphic alternates and its releases change nothing",
+         [&] { click(toggle); },
+         [&] { return input(7, 2); },
+         {5, 0, 5},
+         3},
     };
     for (const auto& c : cases) {
         const std::int64_t before = sim.frame();
