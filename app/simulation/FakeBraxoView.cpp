@@ -115,6 +115,7 @@ QWidget* FakeBraxoView::makeHeader() {
     column->addWidget(title);
     m_status = secondaryText(QString(), header);
     m_status->setObjectName(QStringLiteral("status"));
+    m_status->setWordWrap(false);
     column->addWidget(m_status);
     row->addLayout(column);
     row->addStretch();
