@@ -1,8 +1,8 @@
 #include "shell/ProjectCommands.h"
 
 #include "shell/BreadboardAttachment.h"
-#include "shell/EditorState.h"
 #include "shell/EditorCommands.h"
+#include "shell/EditorState.h"
 #include "shell/PlaceholderWindow.h"
 #include "shell/ProjectExport.h"
 #include "shell/ProjectWindow.h"
