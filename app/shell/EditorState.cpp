@@ -1,5 +1,7 @@
 #include "shell/EditorState.h"
 
+#include "simulation/SimulationController.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -24,7 +26,8 @@ double hundredths(double value) {
 
 } // namespace
 
-EditorState::EditorState(QObject* parent) : QObject(parent) {}
+EditorState::EditorState(QObject* parent)
+    : QObject(parent), m_sim(new SimulationController(this)) {}
 
 void EditorState::setPage(const QString& value) {
     if (assign(m_page, value)) {

@@ -16,6 +16,8 @@
 
 namespace tarvik {
 
+class SimulationController;
+
 /// How one project window looks at its document: the page shown, the selection, the zoom, the
 /// panels and sheets open, and the requests the menus hand to the window's views.
 ///
@@ -32,6 +34,9 @@ public:
     static constexpr double maxZoom = 4.0;
 
     explicit EditorState(QObject* parent = nullptr);
+
+    /// The window's simulation, made with the state and living as long as it.
+    SimulationController& sim() const { return *m_sim; }
 
     /// Caption of the page shown on the canvas.
     const QString& page() const { return m_page; }
@@ -266,6 +271,7 @@ signals:
     void graphPresetRequestChanged();
 
 private:
+    SimulationController* m_sim;
     QString m_page;
     std::optional<std::int64_t> m_selectedModuleID;
     std::set<std::int64_t> m_selection;

@@ -2,11 +2,13 @@
 
 #include "shell/BreadboardAttachment.h"
 #include "shell/EditorCommands.h"
+#include "shell/EditorState.h"
 #include "shell/PlaceholderWindow.h"
 #include "shell/ProjectExport.h"
 #include "shell/ProjectWindow.h"
 #include "shell/RequestHandler.h"
 #include "shell/SheetRouter.h"
+#include "simulation/SimulationController.h"
 
 #include <QApplication>
 
@@ -15,7 +17,9 @@ namespace tarvik {
 void installProjectCommands(ProjectWindow& window) {
     auto* commands = new EditorCommands(window.application(), window.state(), window);
     commands->beforeFileCommand = [&window] { window.breadboard().flush(); };
-    new SheetRouter(window.document(), window.state(), &window);
+    SheetRouter::BoardServices services;
+    services.stopSimulation = [&window] { window.state().sim().stop(); };
+    new SheetRouter(window.document(), window.state(), &window, std::move(services));
     auto* exports = new ProjectExport(window.document(), &window);
     RequestHandler::Actions actions{
         .listedPages = [&window] { return window.listedPages(); },

@@ -18,6 +18,9 @@
 #include "shell/QvnDocument.h"
 #include "shell/SingleWindows.h"
 #include "shell/StatusLine.h"
+#include "simulation/SimulationController.h"
+#include "simulation/SimulationLiveSession.h"
+#include "simulation/SimulationWiring.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -32,10 +35,9 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     m_document->setParent(this);
     resize(1400, 880);
 
+    auto* canvas = new CanvasView(*m_document, *m_state, m_application.options());
     auto* columns = new ProjectColumns(*m_document, *m_state, m_application.options(),
-                                       *m_breadboard,
-                                       new CanvasView(*m_document, *m_state, m_application.options()),
-                                       this);
+                                       *m_breadboard, canvas, this);
     setCentralWidget(columns);
     statusBar()->addWidget(m_statusLine, 1);
     connect(columns->library(), &LibraryPalette::accountWindowRequested, this,
@@ -45,6 +47,8 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     auto* toolbar = new ProjectToolbar(*m_document, *m_state, PlcProfiles::shared(),
                                        m_application.settings(), this);
     addToolBar(toolbar);
+    wireSimulation(m_state->sim(), *m_document, *toolbar, *m_statusLine);
+    new SimulationLiveSession(m_state->sim(), *canvas, this);
     connect(toolbar, &ProjectToolbar::commandRequested, this, [this](ProjectToolbar::Command c) {
         if (c == ProjectToolbar::Command::openPanel) {
             openPanelWindow();
@@ -87,6 +91,7 @@ void ProjectWindow::closeEvent(QCloseEvent* event) {
     // asked to save.
     m_breadboard->flush();
     if (m_application.documents().confirmClose(*m_document, this)) {
+        m_state->sim().stop();
         event->accept();
     } else {
         event->ignore();
@@ -112,10 +117,12 @@ void ProjectWindow::keepShownPage() {
     }
 }
 
-// The simulator, the SCADA runner and the LAN server come with their own parts of the
-// program; until then these start options have nothing to start, and a LAN server that does
-// not start stays silent.
-void ProjectWindow::startSimulation() {}
+void ProjectWindow::startSimulation() {
+    m_state->sim().start(m_document->project());
+}
+
+// The SCADA runner and the LAN server come with their own parts of the program; until then
+// these start options have nothing to start, and a LAN server that does not start stays silent.
 
 void ProjectWindow::autoStartScada() {}
 

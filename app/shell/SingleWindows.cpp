@@ -1,6 +1,7 @@
 #include "shell/SingleWindows.h"
 
 #include "shell/PlaceholderWindow.h"
+#include "simulation/FakeBraxoView.h"
 
 namespace tarvik {
 
@@ -14,8 +15,7 @@ SingleWindows::~SingleWindows() {
 
 QWidget* SingleWindows::make(const QString& id) const {
     if (id == QLatin1String(fakeBraxo)) {
-        auto* window = new PlaceholderWindow(QStringLiteral("Virtuální Braxo"));
-        window->setMinimumSize(620, 460);
+        auto* window = new FakeBraxoView;
         window->resize(480, 520);
         return window;
     }

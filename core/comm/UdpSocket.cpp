@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace tarvik {
 
@@ -35,8 +37,9 @@ UdpSocket::UdpSocket(std::uint16_t port, int timeoutMs, const std::string& bindH
     const timeval timeout = socketTimeout(timeoutMs);
     setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     if (bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        const int error = errno;
         ::close(m_fd);
-        throw CommError::socket("port " + std::to_string(port) + " je obsazený");
+        throw CommError::socket(bindFailureText(port, error));
     }
 }
 
@@ -61,6 +64,20 @@ std::optional<ReceivedDatagram> UdpSocket::receive() {
     }
     datagram.bytes.resize(static_cast<std::size_t>(got));
     return datagram;
+}
+
+std::string UdpSocket::bindFailureText(std::uint16_t port, int error) {
+    const std::string name = "port " + std::to_string(port);
+    switch (error) {
+    case EADDRINUSE:
+        return name + " je obsazený jiným programem – zvol jiný, od 1024 výš";
+    case EACCES:
+        return name + " smí otevřít jen správce počítače (porty pod 1024 jsou vyhrazené) – " +
+               "zvol port od 1024 výš";
+    default:
+        break;
+    }
+    return name + " nejde otevřít (" + std::generic_category().message(error) + ")";
 }
 
 std::uint16_t UdpSocket::localPort() const {

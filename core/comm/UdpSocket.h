@@ -24,6 +24,11 @@ public:
     /// The port the socket is bound to, also when the system chose it.
     std::uint16_t localPort() const;
 
+    /// Why binding `port` failed with that errno, in Czech: a port another program holds and a
+    /// port reserved for the administrator (below 1024 on Linux) read apart, both pointing to the
+    /// ports from 1024 on.
+    static std::string bindFailureText(std::uint16_t port, int error);
+
 private:
     int m_fd;
 };

@@ -98,7 +98,8 @@ TEST_F(LoopbackBoard, SecondSlaveOnThePortFailsAndAStoppedSlaveAnswersNoMore) {
         FAIL() << "the port is taken";
     } catch (const CommError& error) {
         EXPECT_EQ(std::string(error.what()),
-                  "Síťová chyba: port " + std::to_string(m_slave->port()) + " je obsazený");
+                  "Síťová chyba: port " + std::to_string(m_slave->port()) +
+                      " je obsazený jiným programem – zvol jiný, od 1024 výš");
     }
     QbnUdpMaster board = master(password, 200);
     ASSERT_TRUE(board.status());

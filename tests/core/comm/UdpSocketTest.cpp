@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 
 namespace tarvik {
@@ -97,9 +98,27 @@ TEST(UdpSocketTest, APortInUseIsReportedAndNothingStaysOpen) {
     } catch (const CommError& error) {
         EXPECT_EQ(error.kind(), CommError::Kind::Socket);
         EXPECT_EQ(std::string(error.what()),
-                  "Síťová chyba: port " + std::to_string(port) + " je obsazený");
+                  "Síťová chyba: port " + std::to_string(port) +
+                      " je obsazený jiným programem – zvol jiný, od 1024 výš");
     }
     EXPECT_THROW(UdpSocket(0, 100, "not an address"), CommError);
+}
+
+// A port below 1024 refused to a user is no port in use; the tests may run as root, who is
+// never refused, so the texts are checked by errno.
+TEST(UdpSocketTest, BindFailuresTellAReservedPortFromOneInUse) {
+    const struct {
+        int error;
+        const char* text;
+    } cases[] = {
+        {EADDRINUSE, "port 59 je obsazený jiným programem – zvol jiný, od 1024 výš"},
+        {EACCES, "port 59 smí otevřít jen správce počítače (porty pod 1024 jsou vyhrazené) – "
+                 "zvol port od 1024 výš"},
+        {EADDRNOTAVAIL, "port 59 nejde otevřít (Cannot assign requested address)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UdpSocket::bindFailureText(59, c.error), c.text);
+    }
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+
+namespace tarvik {
+
+class FakeBraxoBoardArea;
+class FakeBraxoController;
+
+/// The window "Virtuální Braxo": a switch for the virtual school board with its status, the
+/// address, port and password to upload to, the board's errors, and while it is on the board
+/// view and the oscilloscope switch; while off a hint how to use it. It holds its own
+/// controller and redraws from its signals; closing the window switches the board off.
+class FakeBraxoView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int minimumContentWidth = 620;
+    static constexpr int minimumContentHeight = 460;
+
+    explicit FakeBraxoView(QWidget* parent = nullptr);
+
+    FakeBraxoController& controller() const { return *m_controller; }
+    /// Where the board view over `controller().target()` goes.
+    FakeBraxoBoardArea& boardArea() const { return *m_boardArea; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QWidget* makeHeader();
+    QWidget* makeSettings();
+    QWidget* makeBoardSection();
+    void refresh();
+    void updateSymbol();
+
+    FakeBraxoController* m_controller;
+    QLabel* m_symbol = nullptr;
+    QLabel* m_status = nullptr;
+    QCheckBox* m_power = nullptr;
+    QLineEdit* m_port = nullptr;
+    QLineEdit* m_password = nullptr;
+    QLabel* m_error = nullptr;
+    QWidget* m_boardSection = nullptr;
+    QLabel* m_lastError = nullptr;
+    FakeBraxoBoardArea* m_boardArea = nullptr;
+    QCheckBox* m_scopeSwitch = nullptr;
+    QWidget* m_scopePanel = nullptr;
+    QLabel* m_hint = nullptr;
+};
+
+} // namespace tarvik

@@ -1,0 +1,102 @@
+#include "SimulationSupport.h"
+
+#include "settings/SettingsStore.h"
+#include "shell/Application.h"
+#include "shell/DocumentController.h"
+#include "shell/EditorState.h"
+#include "shell/ProjectToolbar.h"
+#include "shell/ProjectWindow.h"
+#include "shell/SheetRouter.h"
+#include "shell/StatusLine.h"
+#include "simulation/SimulationController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tarvik::test {
+namespace {
+
+using Status = SimulationController::Status;
+
+class SimulationWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = std::make_unique<SettingsStore>(dir.filePath("settings.json").toStdString());
+        application = std::make_unique<Application>(*settings);
+    }
+    void TearDown() override {
+        application->documents().closeAll();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    ProjectWindow& openWindow() {
+        const QString path = QStringLiteral(TARVIK_TEST_DATA_DIR "/shell/semafor.qvn");
+        EXPECT_EQ(application->documents().openFile(path), std::nullopt);
+        return *application->documents().windows().value(0);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<Application> application;
+};
+
+TEST_F(SimulationWiringTest, TheToolbarRunsTheWindowsSimulationAndBothLinesReportIt) {
+    ProjectWindow& window = openWindow();
+    SimulationController& sim = window.state().sim();
+    auto* toolbar = window.findChild<ProjectToolbar*>();
+    ASSERT_NE(toolbar, nullptr);
+    const QString idle = window.statusLine().text();
+
+    const struct {
+        const char* item;
+        Status status;
+        QString line;
+        bool runEnabled;
+        bool pauseEnabled;
+        bool stopEnabled;
+    } cases[] = {
+        {"run", Status::running, QStringLiteral("Simulace běží"), false, true, true},
+        {"pause", Status::paused, QStringLiteral("Simulace pozastavena"), true, false, true},
+        {"run", Status::running, QStringLiteral("Simulace běží"), false, true, true},
+        {"stop", Status::stopped, idle, true, false, false},
+    };
+    for (const auto& c : cases) {
+        toolbar->item(c.item)->trigger();
+        EXPECT_EQ(sim.status(), c.status) << c.item;
+        EXPECT_EQ(window.statusLine().text(), c.line) << c.item;
+        EXPECT_EQ(toolbar->item("run")->isEnabled(), c.runEnabled) << c.item;
+        EXPECT_EQ(toolbar->item("pause")->isEnabled(), c.pauseEnabled) << c.item;
+        EXPECT_EQ(toolbar->item("stop")->isEnabled(), c.stopEnabled) << c.item;
+    }
+}
+
+TEST_F(SimulationWiringTest, TheProgramSheetsWatchStopsTheSimulationAndClosingStopsIt) {
+    ProjectWindow& window = openWindow();
+    SimulationController& sim = window.state().sim();
+    sim.start(window.document().project());
+    auto* router = window.findChild<SheetRouter*>();
+    ASSERT_NE(router, nullptr);
+    router->watchBoard();
+    EXPECT_EQ(sim.status(), Status::stopped);
+
+    sim.start(window.document().project());
+    QSignalSpy stopped(&sim, &SimulationController::statusChanged);
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(stopped.count(), 1) << "the window stops its simulation as it closes";
+}
+
+TEST_F(SimulationWiringTest, TheAutoRunStartOptionStartsTheSimulation) {
+    settings->setLaunchArguments(LaunchArguments::parse({"tarvik", "-TarvikAutoRun", "YES"}));
+    ProjectWindow& window = openWindow();
+    EXPECT_EQ(window.state().sim().status(), Status::running);
+}
+
+} // namespace
+} // namespace tarvik::test
