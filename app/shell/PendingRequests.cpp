@@ -14,9 +14,6 @@ using Command = ProjectToolbar::Command;
 
 // The toolbar's commands whose services are not in the program yet.
 constexpr std::pair<Command, const char*> pendingCommands[] = {
-    {Command::startSimulation, "Simulace"},
-    {Command::pauseSimulation, "Simulace"},
-    {Command::stopSimulation, "Simulace"},
     {Command::watch, "Sledovat PLC"},
     {Command::logoDrive, "Řídit LOGO!"},
     {Command::openVisualisationWindow, "Vizualizace v okně"},

@@ -11,10 +11,12 @@
 #include "shell/EditorOptions.h"
 #include "shell/EditorState.h"
 #include "shell/PageOperations.h"
+#include "shell/PendingRequests.h"
 #include "shell/PlaceholderSheet.h"
 #include "shell/PlaceholderWindow.h"
 #include "shell/ProjectToolbar.h"
 #include "shell/QvnDocument.h"
+#include "simulation/SimulationController.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -213,6 +215,7 @@ TEST_F(ProjectWindowItemsTest, EveryItemAUserCanPressLeadsSomewhere) {
     const SignalCount stateSignals(&state);
     const SignalCount documentSignals(&document);
     const SignalCount optionSignals(&application->options());
+    const SignalCount simulationSignals(&state.sim());
     QSignalSpy clipboard(QApplication::clipboard(), &QClipboard::dataChanged);
     // A press that opens a modal dialog waits for it: it is seen, then closed.
     int modalShown = 0;
@@ -232,6 +235,7 @@ TEST_F(ProjectWindowItemsTest, EveryItemAUserCanPressLeadsSomewhere) {
     const auto everything = [&] {
         return std::tuple(otherWindows(window), application->documents().windows().size(),
                           stateSignals.total(), documentSignals.total(), optionSignals.total(),
+                          simulationSignals.total(),
                           settingsFile(), QApplication::palette().color(QPalette::Window),
                           clipboard.count(), dialogsAsked, modalShown);
     };
@@ -327,6 +331,9 @@ TEST_F(ProjectWindowItemsTest, RequestsNoPartTakesYetOpenTheirPlaceholder) {
     const QMetaEnum commands = QMetaEnum::fromType<ProjectToolbar::Command>();
     for (int i = 0; i < commands.keyCount(); ++i) {
         const auto command = static_cast<ProjectToolbar::Command>(commands.value(i));
+        if (!PendingRequests::placeholderTitle(command)) {
+            continue;
+        }
         emit toolbar->commandRequested(command);
         EXPECT_FALSE(otherWindows(window).isEmpty()) << commands.key(i);
         for (QWidget* other : otherWindows(window)) {
@@ -334,8 +341,8 @@ TEST_F(ProjectWindowItemsTest, RequestsNoPartTakesYetOpenTheirPlaceholder) {
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    emit toolbar->commandRequested(ProjectToolbar::Command::pauseSimulation);
-    EXPECT_EQ(placeholderTitles(window), QStringList{"Simulace"});
+    emit toolbar->commandRequested(ProjectToolbar::Command::logoDrive);
+    EXPECT_EQ(placeholderTitles(window), QStringList{QString::fromUtf8("Řídit LOGO!")});
     for (QWidget* other : otherWindows(window)) {
         other->close();
     }
