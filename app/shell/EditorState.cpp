@@ -1,5 +1,7 @@
 #include "shell/EditorState.h"
 
+#include "signals/GraphRecorder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -24,7 +26,10 @@ double hundredths(double value) {
 
 } // namespace
 
-EditorState::EditorState(QObject* parent) : QObject(parent) {}
+EditorState::EditorState(QObject* parent)
+    : QObject(parent), m_graph(new GraphRecorder(this)) {}
+
+EditorState::~EditorState() = default;
 
 void EditorState::setPage(const QString& value) {
     if (assign(m_page, value)) {

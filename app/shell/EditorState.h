@@ -16,6 +16,8 @@
 
 namespace tarvik {
 
+class GraphRecorder;
+
 /// How one project window looks at its document: the page shown, the selection, the zoom, the
 /// panels and sheets open, and the requests the menus hand to the window's views.
 ///
@@ -32,6 +34,10 @@ public:
     static constexpr double maxZoom = 4.0;
 
     explicit EditorState(QObject* parent = nullptr);
+    ~EditorState() override;
+
+    /// The window's signal recorder.
+    GraphRecorder& graph() const { return *m_graph; }
 
     /// Caption of the page shown on the canvas.
     const QString& page() const { return m_page; }
@@ -266,6 +272,7 @@ signals:
     void graphPresetRequestChanged();
 
 private:
+    GraphRecorder* m_graph;
     QString m_page;
     std::optional<std::int64_t> m_selectedModuleID;
     std::set<std::int64_t> m_selection;
