@@ -10,6 +10,7 @@
 #include "shell/PageList.h"
 #include "shell/PageTabs.h"
 #include "shell/QvnDocument.h"
+#include "signals/GraphPanel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -50,7 +51,7 @@ ProjectColumns::ProjectColumns(QvnDocument& document, EditorState& state, Editor
       m_library(new LibraryPalette(document, state, BlockCatalog::shared(), PlcProfiles::shared())),
       m_tabs(new PageTabs(state)), m_middle(new QStackedWidget),
       m_panels(new QSplitter(Qt::Vertical)),
-      m_graph(placeholder(QStringLiteral("Graf signálů se připravuje."))),
+      m_graph(new GraphPanel(document, state)),
       m_scope(placeholder(QStringLiteral("Osciloskop se připravuje."))),
       m_board(new BoardPanel(document, breadboard)), m_aiDivider(divider(QFrame::VLine)),
       m_ai(placeholder(QStringLiteral("Chat s AI se připravuje."))),

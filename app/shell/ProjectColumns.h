@@ -10,6 +10,7 @@ class BoardPanel;
 class BreadboardAttachment;
 class EditorOptions;
 class EditorState;
+class GraphPanel;
 class Inspector;
 class LibraryPalette;
 class PageTabs;
@@ -34,7 +35,7 @@ public:
     /// The program and the panels below it, top to bottom.
     QSplitter* panels() const { return m_panels; }
     QWidget* program() const;
-    QWidget* graphPanel() const { return m_graph; }
+    GraphPanel* graphPanel() const { return m_graph; }
     QWidget* scopePanel() const { return m_scope; }
     BoardPanel* boardPanel() const { return m_board; }
     QWidget* aiPanel() const { return m_ai; }
@@ -55,7 +56,7 @@ private:
     PageTabs* m_tabs;
     QStackedWidget* m_middle;
     QSplitter* m_panels;
-    QWidget* m_graph;
+    GraphPanel* m_graph;
     QWidget* m_scope;
     BoardPanel* m_board;
     QWidget* m_aiDivider;

@@ -17,6 +17,7 @@
 #include "shell/QvnDocument.h"
 #include "shell/SingleWindows.h"
 #include "shell/StatusLine.h"
+#include "signals/GraphRecorder.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -123,6 +124,12 @@ void ProjectWindow::openPanelWindow() {
     auto* panel = new PlaceholderWindow(QStringLiteral("Orvane Panel"), this);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->showFullScreen();
+}
+
+void ProjectWindow::recordGraphSample(const LiveValues& source) {
+    if (m_state->showGraph()) {
+        m_state->graph().record(source);
+    }
 }
 
 } // namespace tarvik

@@ -12,6 +12,7 @@ namespace tarvik {
 class Application;
 class BreadboardAttachment;
 class EditorState;
+class LiveValues;
 class QvnDocument;
 class StatusLine;
 
@@ -34,6 +35,10 @@ public:
 
     /// The captions the window lists, by the editor option for hidden pages.
     QStringList listedPages() const;
+
+    /// Each new frame of the simulation or of the board watch: while the graph is shown it
+    /// records a sample of the source's output values.
+    void recordGraphSample(const LiveValues& source);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -9,6 +9,7 @@
 #include "shell/LibraryPalette.h"
 #include "shell/PageTabs.h"
 #include "shell/QvnDocument.h"
+#include "signals/GraphPanel.h"
 
 #include <QApplication>
 #include <QLabel>

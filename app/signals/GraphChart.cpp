@@ -1,0 +1,249 @@
+#include "signals/GraphChart.h"
+
+#include "signals/GraphRecorder.h"
+#include "signals/StepTrace.h"
+#include "simulator/NumberText.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+#include <deque>
+#include <tuple>
+#include <array>
+#include <cmath>
+
+namespace tarvik {
+
+namespace {
+
+constexpr double leftMargin = 52;
+constexpr double rightMargin = 10;
+constexpr double legendHeight = 20;
+constexpr double bottomMargin = 36;
+constexpr double lineWidth = 1.6;
+
+const QColor firstCursor(255, 149, 0);
+const QColor secondCursor(175, 82, 222);
+
+QString markText(double value, double step) {
+    // A mark computed as k * step may miss zero by a rounding error.
+    if (std::abs(value) < step * 1e-9) {
+        value = 0;
+    }
+    return QString::fromStdString(NumberText::general(value));
+}
+
+/// Widens lo ... hi to whole steps of its own marks; a flat range gets room around it.
+std::pair<double, double> niceRange(double lo, double hi, int count) {
+    if (!(hi > lo)) {
+        const double room = lo != 0 ? std::abs(lo) * 0.1 : 1;
+        lo -= room;
+        hi += room;
+    }
+    const double step = GraphChart::ticks(lo, hi, count).step;
+    return {std::floor(lo / step) * step, std::ceil(hi / step) * step};
+}
+
+} // namespace
+
+GraphChart::GraphChart(const GraphRecorder& recorder, QWidget* parent)
+    : QWidget(parent), m_recorder(recorder) {
+    setMinimumHeight(80);
+}
+
+void GraphChart::setSeries(std::vector<Series> series) {
+    m_series = std::move(series);
+    update();
+}
+
+void GraphChart::setFirstSample(std::size_t first) {
+    m_first = first;
+    update();
+}
+
+void GraphChart::setCursors(std::optional<double> first, std::optional<double> second) {
+    m_cursor1 = first;
+    m_cursor2 = second;
+    update();
+}
+
+void GraphChart::setShowGrid(bool shown) {
+    m_showGrid = shown;
+    update();
+}
+
+QColor GraphChart::seriesColour(std::size_t index) {
+    static const std::array<QColor, 10> palette = {
+        QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),  QColor(214, 39, 40),
+        QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(127, 127, 127),
+        QColor(188, 189, 34), QColor(23, 190, 207)};
+    return palette[index % palette.size()];
+}
+
+GraphChart::Ticks GraphChart::ticks(double lo, double hi, int count) {
+    Ticks result;
+    const double raw = (hi - lo) / std::max(count, 1);
+    if (!(raw > 0) || !std::isfinite(raw)) {
+        result.values.push_back(lo);
+        return result;
+    }
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    result.step = 10 * magnitude;
+    for (const double factor : {1.0, 2.0, 5.0}) {
+        if (factor * magnitude >= raw * (1 - 1e-9)) {
+            result.step = factor * magnitude;
+            break;
+        }
+    }
+    for (double k = std::ceil(lo / result.step - 1e-9); k * result.step <= hi + result.step * 1e-9;
+         ++k) {
+        result.values.push_back(k * result.step);
+    }
+    return result;
+}
+
+std::optional<GraphChart::Domain> GraphChart::domain(const QRectF& plot) const {
+    const std::deque<GraphRecorder::Sample>& samples = m_recorder.samples();
+    bool any = false;
+    Domain d;
+    for (std::size_t i = m_first; i < samples.size(); ++i) {
+        for (const Series& series : m_series) {
+            const auto found = samples[i].values.find(series.key);
+            if (found == samples[i].values.end() || !std::isfinite(found->second)) {
+                continue;
+            }
+            const double t = samples[i].t;
+            const double v = found->second;
+            if (!any) {
+                d = {t, t, v, v};
+                any = true;
+            }
+            d.t0 = std::min(d.t0, t);
+            d.t1 = std::max(d.t1, t);
+            d.y0 = std::min(d.y0, v);
+            d.y1 = std::max(d.y1, v);
+        }
+    }
+    if (!any) {
+        return std::nullopt;
+    }
+    std::tie(d.t0, d.t1) = niceRange(d.t0, d.t1, std::max(2, int(plot.width() / 90)));
+    std::tie(d.y0, d.y1) = niceRange(d.y0, d.y1, std::max(2, int(plot.height() / 36)));
+    return d;
+}
+
+QRectF GraphChart::plotArea(const QRectF& area) const {
+    return area.adjusted(leftMargin, legendHeight, -rightMargin, -bottomMargin);
+}
+
+std::optional<double> GraphChart::timeAt(double x) const {
+    const QRectF plot = plotArea(rect());
+    const std::optional<Domain> d = domain(plot);
+    if (!d || plot.width() <= 0 || x < plot.left() || x > plot.right()) {
+        return std::nullopt;
+    }
+    return d->t0 + (x - plot.left()) / plot.width() * (d->t1 - d->t0);
+}
+
+void GraphChart::render(QPainter& painter, const QRectF& area) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF plot = plotArea(area);
+    const QColor ink = palette().color(QPalette::WindowText);
+    QColor faint = ink;
+    faint.setAlphaF(0.15);
+    const QFontMetricsF metrics(painter.font());
+
+    // Legend: a swatch and the name of each series, left to right.
+    double x = plot.left();
+    for (std::size_t i = 0; i < m_series.size() && x < area.right(); ++i) {
+        painter.fillRect(QRectF(x, area.top() + 6, 10, 10), seriesColour(i));
+        const QString name = metrics.elidedText(m_series[i].name, Qt::ElideMiddle, 160);
+        painter.setPen(ink);
+        painter.drawText(QPointF(x + 14, area.top() + 15), name);
+        x += 14 + metrics.horizontalAdvance(name) + 12;
+    }
+
+    painter.setPen(QPen(faint, 1));
+    painter.drawRect(plot);
+    painter.setPen(ink);
+    painter.drawText(QRectF(plot.left(), area.bottom() - 16, plot.width(), 16), Qt::AlignCenter,
+                     QStringLiteral("čas [s]"));
+
+    const std::optional<Domain> d = domain(plot);
+    if (!d || plot.width() <= 0 || plot.height() <= 0) {
+        painter.restore();
+        return;
+    }
+    const auto toX = [&](double t) {
+        return plot.left() + (t - d->t0) / (d->t1 - d->t0) * plot.width();
+    };
+    const auto toY = [&](double v) {
+        return plot.bottom() - (v - d->y0) / (d->y1 - d->y0) * plot.height();
+    };
+
+    // Axes: a tick and a label per mark, a grid line while the grid is on.
+    const Ticks xs = ticks(d->t0, d->t1, std::max(2, int(plot.width() / 90)));
+    for (const double t : xs.values) {
+        const double at = toX(t);
+        painter.setPen(QPen(m_showGrid ? faint : Qt::transparent, 1));
+        painter.drawLine(QPointF(at, plot.top()), QPointF(at, plot.bottom()));
+        painter.setPen(ink);
+        painter.drawLine(QPointF(at, plot.bottom()), QPointF(at, plot.bottom() + 4));
+        painter.drawText(QRectF(at - 40, plot.bottom() + 4, 80, 14), Qt::AlignHCenter | Qt::AlignTop,
+                         markText(t, xs.step));
+    }
+    const Ticks ys = ticks(d->y0, d->y1, std::max(2, int(plot.height() / 36)));
+    for (const double v : ys.values) {
+        const double at = toY(v);
+        painter.setPen(QPen(m_showGrid ? faint : Qt::transparent, 1));
+        painter.drawLine(QPointF(plot.left(), at), QPointF(plot.right(), at));
+        painter.setPen(ink);
+        painter.drawLine(QPointF(plot.left() - 4, at), QPointF(plot.left(), at));
+        painter.drawText(QRectF(area.left(), at - 7, leftMargin - 7, 14),
+                         Qt::AlignRight | Qt::AlignVCenter, markText(v, ys.step));
+    }
+
+    painter.setClipRect(plot.adjusted(-lineWidth, -lineWidth, lineWidth, lineWidth));
+    const double pixel = 1 / (painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    const std::deque<GraphRecorder::Sample>& samples = m_recorder.samples();
+    for (std::size_t s = 0; s < m_series.size(); ++s) {
+        // Samples without the key give no point: the trace bridges them.
+        StepTrace trace(lineWidth, pixel);
+        for (std::size_t i = m_first; i < samples.size(); ++i) {
+            const auto found = samples[i].values.find(m_series[s].key);
+            if (found != samples[i].values.end()) {
+                trace.point(toX(samples[i].t), toY(found->second));
+            }
+        }
+        trace.draw(painter, seriesColour(s));
+    }
+    for (const auto& [cursor, colour] :
+         {std::pair{m_cursor1, firstCursor}, std::pair{m_cursor2, secondCursor}}) {
+        if (cursor) {
+            painter.setPen(QPen(colour, 1.5));
+            painter.drawLine(QPointF(toX(*cursor), plot.top()), QPointF(toX(*cursor), plot.bottom()));
+        }
+    }
+    painter.restore();
+}
+
+void GraphChart::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    render(painter, rect());
+}
+
+void GraphChart::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (const std::optional<double> time = timeAt(event->position().x())) {
+        emit clicked(*time, event->modifiers().testFlag(Qt::AltModifier));
+    }
+}
+
+} // namespace tarvik
