@@ -1,6 +1,8 @@
 #include "shell/EditorState.h"
 
 #include "signals/GraphRecorder.h"
+#include "signals/ScopeState.h"
+#include "simulator/ScopeCapture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +29,8 @@ double hundredths(double value) {
 } // namespace
 
 EditorState::EditorState(QObject* parent)
-    : QObject(parent), m_graph(new GraphRecorder(this)) {}
+    : QObject(parent), m_graph(new GraphRecorder(this)), m_scope(std::make_unique<ScopeCapture>()),
+      m_scopeView(new ScopeState(this)) {}
 
 EditorState::~EditorState() = default;
 

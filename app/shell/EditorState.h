@@ -11,12 +11,15 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 
 namespace tarvik {
 
 class GraphRecorder;
+class ScopeCapture;
+class ScopeState;
 
 /// How one project window looks at its document: the page shown, the selection, the zoom, the
 /// panels and sheets open, and the requests the menus hand to the window's views.
@@ -38,6 +41,9 @@ public:
 
     /// The window's signal recorder.
     GraphRecorder& graph() const { return *m_graph; }
+    /// The samples of the window's oscilloscope and its settings.
+    ScopeCapture& scope() const { return *m_scope; }
+    ScopeState& scopeView() const { return *m_scopeView; }
 
     /// Caption of the page shown on the canvas.
     const QString& page() const { return m_page; }
@@ -273,6 +279,8 @@ signals:
 
 private:
     GraphRecorder* m_graph;
+    std::unique_ptr<ScopeCapture> m_scope;
+    ScopeState* m_scopeView;
     QString m_page;
     std::optional<std::int64_t> m_selectedModuleID;
     std::set<std::int64_t> m_selection;
