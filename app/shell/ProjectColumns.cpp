@@ -11,6 +11,7 @@
 #include "shell/PageTabs.h"
 #include "shell/QvnDocument.h"
 #include "signals/GraphPanel.h"
+#include "signals/ScopePanel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -52,7 +53,7 @@ ProjectColumns::ProjectColumns(QvnDocument& document, EditorState& state, Editor
       m_tabs(new PageTabs(state)), m_middle(new QStackedWidget),
       m_panels(new QSplitter(Qt::Vertical)),
       m_graph(new GraphPanel(document, state)),
-      m_scope(placeholder(QStringLiteral("Osciloskop se připravuje."))),
+      m_scope(ScopePanel::simulation(state, document)),
       m_board(new BoardPanel(document, breadboard)), m_aiDivider(divider(QFrame::VLine)),
       m_ai(placeholder(QStringLiteral("Chat s AI se připravuje."))),
       m_inspector(new Inspector(document, state, BlockCatalog::shared(), PlcProfiles::shared())) {

@@ -15,6 +15,7 @@ class Inspector;
 class LibraryPalette;
 class PageTabs;
 class QvnDocument;
+class ScopePanel;
 
 /// The three columns of a project window: the block library, the middle area and the
 /// inspector. The middle stacks the page tabs above the program and, below it, the signal
@@ -36,7 +37,7 @@ public:
     QSplitter* panels() const { return m_panels; }
     QWidget* program() const;
     GraphPanel* graphPanel() const { return m_graph; }
-    QWidget* scopePanel() const { return m_scope; }
+    ScopePanel* scopePanel() const { return m_scope; }
     BoardPanel* boardPanel() const { return m_board; }
     QWidget* aiPanel() const { return m_ai; }
     QWidget* visualisation() const;
@@ -57,7 +58,7 @@ private:
     QStackedWidget* m_middle;
     QSplitter* m_panels;
     GraphPanel* m_graph;
-    QWidget* m_scope;
+    ScopePanel* m_scope;
     BoardPanel* m_board;
     QWidget* m_aiDivider;
     QWidget* m_ai;

@@ -18,6 +18,8 @@
 #include "shell/SingleWindows.h"
 #include "shell/StatusLine.h"
 #include "signals/GraphRecorder.h"
+#include "signals/ScopePanel.h"
+#include "simulator/SimulatorScopeBoard.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -130,6 +132,17 @@ void ProjectWindow::recordGraphSample(const LiveValues& source) {
     if (m_state->showGraph()) {
         m_state->graph().record(source);
     }
+}
+
+void ProjectWindow::simulationFrame(std::int64_t frame, const Simulator* simulator) {
+    static_cast<ProjectColumns*>(centralWidget())->scopePanel()->simulationFrame(frame, simulator);
+    if (simulator != nullptr) {
+        recordGraphSample(*simulator);
+    }
+}
+
+void ProjectWindow::recordScopeSample(Simulator& simulator, double time) {
+    m_state->scope().record(simulator, SimulatorScopeBoard(simulator), time);
 }
 
 } // namespace tarvik

@@ -28,6 +28,11 @@ constexpr double lineWidth = 1.6;
 const QColor firstCursor(255, 149, 0);
 const QColor secondCursor(175, 82, 222);
 
+/// A grid line's share of the ink over the paper.
+float mix(float paper, float ink) {
+    return paper + (ink - paper) * 0.15f;
+}
+
 QString markText(double value, double step) {
     // A mark computed as k * step may miss zero by a rounding error.
     if (std::abs(value) < step * 1e-9) {
@@ -105,26 +110,53 @@ GraphChart::Ticks GraphChart::ticks(double lo, double hi, int count) {
     return result;
 }
 
-std::optional<GraphChart::Domain> GraphChart::domain(const QRectF& plot) const {
+const GraphChart::Points& GraphChart::points() const {
+    // Series keys in key order, so that each sample's (ordered) values are walked once.
+    std::vector<std::size_t> order(m_series.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(),
+              [this](std::size_t a, std::size_t b) { return m_series[a].key < m_series[b].key; });
+    // The lists keep their storage from one drawing to the next.
+    Points& points = m_points;
+    points.resize(m_series.size());
+    for (std::vector<QPointF>& list : points) {
+        list.clear();
+    }
     const std::deque<GraphRecorder::Sample>& samples = m_recorder.samples();
+    for (std::size_t i = m_first; i < samples.size(); ++i) {
+        const GraphRecorder::Sample& sample = samples[i];
+        auto value = sample.values.begin();
+        for (const std::size_t s : order) {
+            const std::string& key = m_series[s].key;
+            while (value != sample.values.end() && value->first < key) {
+                ++value;
+            }
+            if (value == sample.values.end()) {
+                break;
+            }
+            if (value->first == key && std::isfinite(value->second)) {
+                points[s].emplace_back(sample.t, value->second);
+            }
+        }
+    }
+    return points;
+}
+
+std::optional<GraphChart::Domain> GraphChart::domain(const Points& points, const QRectF& plot) {
     bool any = false;
     Domain d;
-    for (std::size_t i = m_first; i < samples.size(); ++i) {
-        for (const Series& series : m_series) {
-            const auto found = samples[i].values.find(series.key);
-            if (found == samples[i].values.end() || !std::isfinite(found->second)) {
-                continue;
-            }
-            const double t = samples[i].t;
-            const double v = found->second;
+    for (const std::vector<QPointF>& series : points) {
+        for (const QPointF& p : series) {
             if (!any) {
-                d = {t, t, v, v};
+                d = {p.x(), p.x(), p.y(), p.y()};
                 any = true;
             }
-            d.t0 = std::min(d.t0, t);
-            d.t1 = std::max(d.t1, t);
-            d.y0 = std::min(d.y0, v);
-            d.y1 = std::max(d.y1, v);
+            d.t0 = std::min(d.t0, p.x());
+            d.t1 = std::max(d.t1, p.x());
+            d.y0 = std::min(d.y0, p.y());
+            d.y1 = std::max(d.y1, p.y());
         }
     }
     if (!any) {
@@ -141,7 +173,7 @@ QRectF GraphChart::plotArea(const QRectF& area) const {
 
 std::optional<double> GraphChart::timeAt(double x) const {
     const QRectF plot = plotArea(rect());
-    const std::optional<Domain> d = domain(plot);
+    const std::optional<Domain> d = domain(points(), plot);
     if (!d || plot.width() <= 0 || x < plot.left() || x > plot.right()) {
         return std::nullopt;
     }
@@ -150,11 +182,23 @@ std::optional<double> GraphChart::timeAt(double x) const {
 
 void GraphChart::render(QPainter& painter, const QRectF& area) const {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
+    // Everything drawn here is upright or level, and smoothing would cost more than all the
+    // series together.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     const QRectF plot = plotArea(area);
     const QColor ink = palette().color(QPalette::WindowText);
-    QColor faint = ink;
-    faint.setAlphaF(0.15);
+    const QColor paper = palette().color(QPalette::Window);
+    // Lines are filled opaque on the window colour: blending long translucent lines costs
+    // more than the series.
+    const QColor faint = QColor::fromRgbF(mix(paper.redF(), ink.redF()), mix(paper.greenF(), ink.greenF()),
+                                          mix(paper.blueF(), ink.blueF()));
+    const auto vertical = [&](double at, double top, double bottom, const QColor& colour) {
+        painter.fillRect(QRectF(std::floor(at), top, 1, bottom - top), colour);
+    };
+    const auto horizontal = [&](double at, double left, double right, const QColor& colour) {
+        painter.fillRect(QRectF(left, std::floor(at), right - left, 1), colour);
+    };
+    painter.fillRect(area, paper);
     const QFontMetricsF metrics(painter.font());
 
     // Legend: a swatch and the name of each series, left to right.
@@ -167,13 +211,16 @@ void GraphChart::render(QPainter& painter, const QRectF& area) const {
         x += 14 + metrics.horizontalAdvance(name) + 12;
     }
 
-    painter.setPen(QPen(faint, 1));
-    painter.drawRect(plot);
+    horizontal(plot.top(), plot.left(), plot.right(), faint);
+    horizontal(plot.bottom(), plot.left(), plot.right() + 1, faint);
+    vertical(plot.left(), plot.top(), plot.bottom(), faint);
+    vertical(plot.right(), plot.top(), plot.bottom(), faint);
     painter.setPen(ink);
     painter.drawText(QRectF(plot.left(), area.bottom() - 16, plot.width(), 16), Qt::AlignCenter,
                      QStringLiteral("čas [s]"));
 
-    const std::optional<Domain> d = domain(plot);
+    const Points& series = points();
+    const std::optional<Domain> d = domain(series, plot);
     if (!d || plot.width() <= 0 || plot.height() <= 0) {
         painter.restore();
         return;
@@ -189,43 +236,38 @@ void GraphChart::render(QPainter& painter, const QRectF& area) const {
     const Ticks xs = ticks(d->t0, d->t1, std::max(2, int(plot.width() / 90)));
     for (const double t : xs.values) {
         const double at = toX(t);
-        painter.setPen(QPen(m_showGrid ? faint : Qt::transparent, 1));
-        painter.drawLine(QPointF(at, plot.top()), QPointF(at, plot.bottom()));
-        painter.setPen(ink);
-        painter.drawLine(QPointF(at, plot.bottom()), QPointF(at, plot.bottom() + 4));
+        if (m_showGrid) {
+            vertical(at, plot.top(), plot.bottom(), faint);
+        }
+        vertical(at, plot.bottom(), plot.bottom() + 4, ink);
         painter.drawText(QRectF(at - 40, plot.bottom() + 4, 80, 14), Qt::AlignHCenter | Qt::AlignTop,
                          markText(t, xs.step));
     }
     const Ticks ys = ticks(d->y0, d->y1, std::max(2, int(plot.height() / 36)));
     for (const double v : ys.values) {
         const double at = toY(v);
-        painter.setPen(QPen(m_showGrid ? faint : Qt::transparent, 1));
-        painter.drawLine(QPointF(plot.left(), at), QPointF(plot.right(), at));
-        painter.setPen(ink);
-        painter.drawLine(QPointF(plot.left() - 4, at), QPointF(plot.left(), at));
+        if (m_showGrid) {
+            horizontal(at, plot.left(), plot.right(), faint);
+        }
+        horizontal(at, plot.left() - 4, plot.left(), ink);
         painter.drawText(QRectF(area.left(), at - 7, leftMargin - 7, 14),
                          Qt::AlignRight | Qt::AlignVCenter, markText(v, ys.step));
     }
 
     painter.setClipRect(plot.adjusted(-lineWidth, -lineWidth, lineWidth, lineWidth));
     const double pixel = 1 / (painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
-    const std::deque<GraphRecorder::Sample>& samples = m_recorder.samples();
-    for (std::size_t s = 0; s < m_series.size(); ++s) {
-        // Samples without the key give no point: the trace bridges them.
+    for (std::size_t s = 0; s < series.size(); ++s) {
+        // Samples without the key gave no point: the trace bridges them.
         StepTrace trace(lineWidth, pixel);
-        for (std::size_t i = m_first; i < samples.size(); ++i) {
-            const auto found = samples[i].values.find(m_series[s].key);
-            if (found != samples[i].values.end()) {
-                trace.point(toX(samples[i].t), toY(found->second));
-            }
+        for (const QPointF& p : series[s]) {
+            trace.point(toX(p.x()), toY(p.y()));
         }
         trace.draw(painter, seriesColour(s));
     }
     for (const auto& [cursor, colour] :
          {std::pair{m_cursor1, firstCursor}, std::pair{m_cursor2, secondCursor}}) {
         if (cursor) {
-            painter.setPen(QPen(colour, 1.5));
-            painter.drawLine(QPointF(toX(*cursor), plot.top()), QPointF(toX(*cursor), plot.bottom()));
+            painter.fillRect(QRectF(toX(*cursor) - 0.75, plot.top(), 1.5, plot.height()), colour);
         }
     }
     painter.restore();

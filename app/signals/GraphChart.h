@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointF>
 #include <QString>
 #include <QWidget>
 
@@ -67,8 +68,11 @@ private:
         double y0 = 0;
         double y1 = 1;
     };
-    /// The scales over the plotted points, widened to whole marks; none without a point.
-    std::optional<Domain> domain(const QRectF& plot) const;
+    /// Each series' (time, value) points, in sample order.
+    using Points = std::vector<std::vector<QPointF>>;
+    const Points& points() const;
+    /// The scales over the points, widened to whole marks; none without a point.
+    static std::optional<Domain> domain(const Points& points, const QRectF& plot);
 
     const GraphRecorder& m_recorder;
     std::vector<Series> m_series;
@@ -76,6 +80,7 @@ private:
     std::optional<double> m_cursor1;
     std::optional<double> m_cursor2;
     bool m_showGrid = true;
+    mutable Points m_points;
 };
 
 } // namespace tarvik

@@ -10,6 +10,7 @@
 #include "signals/GraphPresets.h"
 #include "signals/GraphRecorder.h"
 #include "signals/GraphTableModel.h"
+#include "signals/MenuText.h"
 #include "signals/Stepper.h"
 #include "simulator/NumberText.h"
 
@@ -89,11 +90,6 @@ QColor secondaryColour(const QWidget& widget) {
 }
 
 constexpr int chartSteps = 8;
-
-/// A name as a menu item shows it: "&" would otherwise mark a shortcut letter.
-QString menuText(QString name) {
-    return name.replace(u'&', QStringLiteral("&&"));
-}
 
 struct WindowChoice {
     const char* label;

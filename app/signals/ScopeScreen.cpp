@@ -16,10 +16,10 @@ namespace {
 
 constexpr double traceWidth = 1.6;
 
-QColor white(double opacity) {
-    QColor colour(Qt::white);
-    colour.setAlphaF(float(opacity));
-    return colour;
+/// White at that opacity laid over an opaque colour.
+QColor over(const QColor& below, double opacity) {
+    const auto mix = [opacity](float value) { return float(value + (1 - value) * opacity); };
+    return QColor::fromRgbF(mix(below.redF()), mix(below.greenF()), mix(below.blueF()));
 }
 
 void triangle(QPainter& painter, QPointF a, QPointF b, QPointF c, const QColor& colour) {
@@ -58,21 +58,27 @@ void ScopeScreen::draw(QPainter& painter, QSizeF size, std::optional<double> sta
     const double dx = w / 10;
     const double dy = h / 8;
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(QRectF(QPointF(), size), ScopeLogic::background());
 
-    std::vector<QLineF> grid;
+    // The lines lie on the bare background, so their colours are mixed here once: opaque,
+    // unsmoothed one-pixel fills cost only their pixels, where blending long smoothed lines
+    // costs more than all four traces.
+    const QColor grid = over(ScopeLogic::background(), 0.09);
+    const QColor centre = over(grid, 0.18);
+    const auto vertical = [&](double x, const QColor& colour) {
+        painter.fillRect(QRectF(std::min(std::floor(x), w - 1), 0, 1, h), colour);
+    };
+    const auto horizontal = [&](double y, const QColor& colour) {
+        painter.fillRect(QRectF(0, std::min(std::floor(y), h - 1), w, 1), colour);
+    };
     for (int k = 0; k <= 10; ++k) {
-        grid.emplace_back(k * dx, 0, k * dx, h);
+        vertical(k * dx, grid);
     }
     for (int k = 0; k <= 8; ++k) {
-        grid.emplace_back(0, k * dy, w, k * dy);
+        horizontal(k * dy, grid);
     }
-    painter.setPen(QPen(white(0.09), 1));
-    painter.drawLines(grid.data(), int(grid.size()));
-    painter.setPen(QPen(white(0.18), 1));
-    painter.drawLine(QLineF(0, h / 2, w, h / 2));
-    painter.drawLine(QLineF(w / 2, 0, w / 2, h));
+    horizontal(h / 2, centre);
+    vertical(w / 2, centre);
     if (!start) {
         painter.restore();
         return;
@@ -82,6 +88,7 @@ void ScopeScreen::draw(QPainter& painter, QSizeF size, std::optional<double> sta
         const auto c = static_cast<std::size_t>(channel);
         return h / 2 - (value / view.scale()[c] + view.offset()[c]) * dy;
     };
+    painter.setRenderHint(QPainter::Antialiasing);
     const double marker = w / 10;
     triangle(painter, {marker - 5, 0}, {marker + 5, 0}, {marker, 7}, ScopeLogic::orange());
     const int trigger = view.triggerChannel();

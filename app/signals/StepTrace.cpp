@@ -69,9 +69,12 @@ void StepTrace::draw(QPainter& painter, const QColor& colour) {
         return;
     }
     painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawRects(filled.data(), static_cast<int>(filled.size()));
+    // Axis-parallel pieces need no smoothing, and an unsmoothed solid rectangle is filled
+    // directly, without the span machinery that hands tall pieces to worker threads.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const QRectF& piece : filled) {
+        painter.fillRect(piece, colour);
+    }
     painter.restore();
 }
 

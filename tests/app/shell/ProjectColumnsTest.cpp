@@ -10,6 +10,7 @@
 #include "shell/PageTabs.h"
 #include "shell/QvnDocument.h"
 #include "signals/GraphPanel.h"
+#include "signals/ScopePanel.h"
 
 #include <QApplication>
 #include <QLabel>
