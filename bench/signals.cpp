@@ -79,7 +79,8 @@ void BM_GraphChartEightSeries(benchmark::State& state) {
     for (int i = 0; i < samples; ++i) {
         GraphRecorder::Sample sample{i * 0.033, {}};
         for (int s = 0; s < series; ++s) {
-            sample.values[std::to_string(s + 1) + ".0"] = s % 2 ? (i / (s + 2)) % 2 : i % (50 * s + 7);
+            sample.values[std::to_string(s + 1) + ".0"] =
+                s % 2 ? (i / (s + 2)) % 2 : i % (50 * s + 7);
         }
         recorded.push_back(std::move(sample));
     }

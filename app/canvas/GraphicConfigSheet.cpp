@@ -139,11 +139,10 @@ std::vector<QvnModule> GraphicConfigSheet::pageModules(QvnProject& project, std:
         }
     }
     const NameOrder order;
-    std::stable_sort(modules.begin(), modules.end(),
-                     [&order](const QvnModule& a, const QvnModule& b) {
-                         return order(QString::fromStdString(a.name()),
-                                      QString::fromStdString(b.name()));
-                     });
+    std::stable_sort(
+        modules.begin(), modules.end(), [&order](const QvnModule& a, const QvnModule& b) {
+            return order(QString::fromStdString(a.name()), QString::fromStdString(b.name()));
+        });
     return modules;
 }
 

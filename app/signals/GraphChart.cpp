@@ -10,10 +10,10 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <deque>
-#include <tuple>
 #include <array>
 #include <cmath>
+#include <deque>
+#include <tuple>
 
 namespace tarvik {
 
@@ -82,9 +82,9 @@ void GraphChart::setShowGrid(bool shown) {
 
 QColor GraphChart::seriesColour(std::size_t index) {
     static const std::array<QColor, 10> palette = {
-        QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),  QColor(214, 39, 40),
-        QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(127, 127, 127),
-        QColor(188, 189, 34), QColor(23, 190, 207)};
+        QColor(31, 119, 180),  QColor(255, 127, 14), QColor(44, 160, 44),   QColor(214, 39, 40),
+        QColor(148, 103, 189), QColor(140, 86, 75),  QColor(227, 119, 194), QColor(127, 127, 127),
+        QColor(188, 189, 34),  QColor(23, 190, 207)};
     return palette[index % palette.size()];
 }
 
@@ -190,8 +190,9 @@ void GraphChart::render(QPainter& painter, const QRectF& area) const {
     const QColor paper = palette().color(QPalette::Window);
     // Lines are filled opaque on the window colour: blending long translucent lines costs
     // more than the series.
-    const QColor faint = QColor::fromRgbF(mix(paper.redF(), ink.redF()), mix(paper.greenF(), ink.greenF()),
-                                          mix(paper.blueF(), ink.blueF()));
+    const QColor faint =
+        QColor::fromRgbF(mix(paper.redF(), ink.redF()), mix(paper.greenF(), ink.greenF()),
+                         mix(paper.blueF(), ink.blueF()));
     const auto vertical = [&](double at, double top, double bottom, const QColor& colour) {
         painter.fillRect(QRectF(std::floor(at), top, 1, bottom - top), colour);
     };
@@ -240,8 +241,8 @@ void GraphChart::render(QPainter& painter, const QRectF& area) const {
             vertical(at, plot.top(), plot.bottom(), faint);
         }
         vertical(at, plot.bottom(), plot.bottom() + 4, ink);
-        painter.drawText(QRectF(at - 40, plot.bottom() + 4, 80, 14), Qt::AlignHCenter | Qt::AlignTop,
-                         markText(t, xs.step));
+        painter.drawText(QRectF(at - 40, plot.bottom() + 4, 80, 14),
+                         Qt::AlignHCenter | Qt::AlignTop, markText(t, xs.step));
     }
     const Ticks ys = ticks(d->y0, d->y1, std::max(2, int(plot.height() / 36)));
     for (const double v : ys.values) {

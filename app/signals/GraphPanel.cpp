@@ -95,7 +95,8 @@ struct WindowChoice {
     const char* label;
     double seconds;
 };
-constexpr WindowChoice windowChoices[] = {{"10 s", 10}, {"20 s", 20}, {"1 min", 60}, {"5 min", 300}};
+constexpr WindowChoice windowChoices[] = {
+    {"10 s", 10}, {"20 s", 20}, {"1 min", 60}, {"5 min", 300}};
 
 } // namespace
 
@@ -179,8 +180,8 @@ QWidget* GraphPanel::buildToolbar() {
     row->setContentsMargins(10, 5, 10, 5);
     row->setSpacing(10);
 
-    m_signalsToggle = symbolButton(QStringLiteral("sidebar.left"), QStringLiteral("Seznam signálů"),
-                                   true);
+    m_signalsToggle =
+        symbolButton(QStringLiteral("sidebar.left"), QStringLiteral("Seznam signálů"), true);
     connect(m_signalsToggle, &QToolButton::clicked, this, &GraphPanel::setShowSignals);
     row->addWidget(m_signalsToggle);
 
@@ -192,8 +193,8 @@ QWidget* GraphPanel::buildToolbar() {
     presets->setMenu(m_presetMenu);
     row->addWidget(presets);
 
-    auto* eraser = symbolButton(QStringLiteral("eraser"),
-                                QStringLiteral("Zrušit čísla grafů všech signálů"));
+    auto* eraser =
+        symbolButton(QStringLiteral("eraser"), QStringLiteral("Zrušit čísla grafů všech signálů"));
     connect(eraser, &QToolButton::clicked, this, &GraphPanel::clearGraphNumbers);
     row->addWidget(eraser);
     row->addWidget(divider(QFrame::VLine, 18));
@@ -211,9 +212,8 @@ QWidget* GraphPanel::buildToolbar() {
     for (const WindowChoice& choice : windowChoices) {
         m_windowChoice->addItem(QString::fromUtf8(choice.label), choice.seconds);
     }
-    connect(m_windowChoice, &QComboBox::activated, this, [this](int index) {
-        setTimeWindow(m_windowChoice->itemData(index).toDouble());
-    });
+    connect(m_windowChoice, &QComboBox::activated, this,
+            [this](int index) { setTimeWindow(m_windowChoice->itemData(index).toDouble()); });
     row->addWidget(m_windowChoice);
     row->addWidget(divider(QFrame::VLine, 18));
 
@@ -475,8 +475,8 @@ void GraphPanel::updateNumbers() {
         row->findChild<Stepper*>()->setSteps(value > 0, value < chartSteps);
         auto* number = row->findChild<QLabel*>(QStringLiteral("number"));
         QPalette colours = number->palette();
-        colours.setColor(QPalette::WindowText,
-                         value == 0 ? secondaryColour(*this) : palette().color(QPalette::WindowText));
+        colours.setColor(QPalette::WindowText, value == 0 ? secondaryColour(*this)
+                                                          : palette().color(QPalette::WindowText));
         number->setPalette(colours);
         number->setText(value == 0 ? QStringLiteral("–") : QString::number(value));
     }
@@ -537,8 +537,7 @@ void GraphPanel::updatePresetMenu() {
         m_presetMenu->addAction(menuText(name), this, [this, preset] { applyPreset(*preset); });
     }
     m_presetMenu->addSeparator();
-    m_presetMenu->addAction(QStringLiteral("Uložit předvolbu…"), this,
-                            &GraphPanel::askPresetName);
+    m_presetMenu->addAction(QStringLiteral("Uložit předvolbu…"), this, &GraphPanel::askPresetName);
     QMenu* remove = m_presetMenu->addMenu(QStringLiteral("Smazat předvolbu"));
     for (const XmlNodePtr& preset : list) {
         const QString name = QString::fromStdString(GraphPresets::name(*preset));

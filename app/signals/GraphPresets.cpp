@@ -14,9 +14,8 @@ namespace tarvik {
 namespace {
 
 void removeNamed(XmlNode& presets, const std::string& name) {
-    std::erase_if(presets.children, [&name](const XmlNodePtr& child) {
-        return child->attribute("NAME") == name;
-    });
+    std::erase_if(presets.children,
+                  [&name](const XmlNodePtr& child) { return child->attribute("NAME") == name; });
 }
 
 } // namespace
@@ -39,8 +38,7 @@ void GraphPresets::store(XmlNodePtr preset, const std::string& name, XmlNode& ro
     presets->append(std::move(preset));
 }
 
-bool GraphPresets::save(QvnDocument& document, const GraphRecorder& recorder,
-                        const QString& name) {
+bool GraphPresets::save(QvnDocument& document, const GraphRecorder& recorder, const QString& name) {
     // Line breaks stay: only spaces and tabs are padding.
     qsizetype from = 0;
     qsizetype to = name.size();
@@ -56,8 +54,7 @@ bool GraphPresets::save(QvnDocument& document, const GraphRecorder& recorder,
     }
     const std::string trimmed = name.mid(from, to - from).toStdString();
     QvnProject& project = document.project();
-    XmlNodePtr preset =
-        recorder.presetNode(trimmed, graphSignals(project, BlockCatalog::shared()));
+    XmlNodePtr preset = recorder.presetNode(trimmed, graphSignals(project, BlockCatalog::shared()));
     XmlNodePtr before = project.root()->copy();
     store(std::move(preset), trimmed, *project.root());
     document.registerUndo(std::move(before), QStringLiteral("Uložit předvolbu grafu"));

@@ -31,9 +31,10 @@ std::vector<GraphSignal> graphSignals(QvnProject& project, const BlockCatalog& c
         }
     }
     const NameOrder order;
-    std::stable_sort(list.begin(), list.end(), [&order](const GraphSignal& a, const GraphSignal& b) {
-        return order(QString::fromStdString(a.name), QString::fromStdString(b.name));
-    });
+    std::stable_sort(
+        list.begin(), list.end(), [&order](const GraphSignal& a, const GraphSignal& b) {
+            return order(QString::fromStdString(a.name), QString::fromStdString(b.name));
+        });
     return list;
 }
 

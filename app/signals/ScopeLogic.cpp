@@ -228,7 +228,8 @@ std::optional<QString> ScopeLogic::measurementRow(int channel,
         return std::nullopt;
     }
     const double from = heldStart.value_or(0.0);
-    const std::optional<ScopeCapture::Measurement> m = scope().measure(channel, from, from + span());
+    const std::optional<ScopeCapture::Measurement> m =
+        scope().measure(channel, from, from + span());
     return QStringLiteral("CH%1 ").arg(channel + 1) + sourceName(*sources[at(channel)]) +
            QStringLiteral(":  ") + (m ? measurementText(*m) : QStringLiteral("–"));
 }

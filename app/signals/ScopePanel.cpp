@@ -286,7 +286,8 @@ QWidget* ScopePanel::buildChannel(int channel) {
     parts.menu->setPopupMode(QToolButton::InstantPopup);
     parts.menu->setFont(sized(*this, 10));
     auto* menu = new QMenu(parts.menu);
-    connect(menu, &QMenu::aboutToShow, this, [this, menu, channel] { fillSourceMenu(*menu, channel); });
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, menu, channel] { fillSourceMenu(*menu, channel); });
     parts.menu->setMenu(menu);
     head->addWidget(parts.menu);
     head->addStretch(1);
@@ -299,7 +300,8 @@ QWidget* ScopePanel::buildChannel(int channel) {
     parts.scale = new QComboBox;
     parts.scale->setFixedWidth(92);
     connect(parts.scale, &QComboBox::activated, this, [this, channel](int index) {
-        m_logic.view().setScale(channel, m_channels[std::size_t(channel)].scale->itemData(index).toDouble());
+        m_logic.view().setScale(channel,
+                                m_channels[std::size_t(channel)].scale->itemData(index).toDouble());
     });
     settings->addWidget(parts.scale);
     parts.offset = new Stepper;
@@ -314,7 +316,8 @@ QWidget* ScopePanel::buildChannel(int channel) {
     automatic->setText(QStringLiteral("Auto"));
     automatic->setObjectName(QStringLiteral("auto%1").arg(channel + 1));
     automatic->setFont(sized(*this, 9));
-    connect(automatic, &QToolButton::clicked, this, [this, channel] { m_logic.autoScale(channel); });
+    connect(automatic, &QToolButton::clicked, this,
+            [this, channel] { m_logic.autoScale(channel); });
     settings->addWidget(automatic);
     settings->addStretch(1);
     lines->addWidget(parts.controls);
@@ -329,7 +332,8 @@ QMenu* ScopePanel::sourceMenu(int channel) {
 
 void ScopePanel::fillSourceMenu(QMenu& menu, int channel) {
     menu.clear();
-    menu.addAction(QStringLiteral("Vypnout"), this, [this, channel] { m_logic.removeSource(channel); });
+    menu.addAction(QStringLiteral("Vypnout"), this,
+                   [this, channel] { m_logic.removeSource(channel); });
     const auto choose = [this, channel](QMenu& into, const QString& label, ScopeSource source) {
         into.addAction(menuText(label), this,
                        [this, channel, source] { m_logic.setSource(source, channel); });
@@ -371,7 +375,8 @@ std::vector<ScopePanel::BlockOutputs> ScopePanel::blockOutputs() const {
             continue;
         }
         BlockOutputs entry{module.id(), QString::fromStdString(module.name()), {}};
-        for (const ResolvedPin& pin : BlockCatalog::shared().resolvedPins(module, profile).outputs) {
+        for (const ResolvedPin& pin :
+             BlockCatalog::shared().resolvedPins(module, profile).outputs) {
             entry.outputs.emplace_back(pin.index, QString::fromStdString(pin.label));
         }
         if (!entry.outputs.empty()) {
@@ -379,9 +384,9 @@ std::vector<ScopePanel::BlockOutputs> ScopePanel::blockOutputs() const {
         }
     }
     const NameOrder order;
-    std::stable_sort(list.begin(), list.end(), [&order](const BlockOutputs& a, const BlockOutputs& b) {
-        return order(a.name, b.name);
-    });
+    std::stable_sort(
+        list.begin(), list.end(),
+        [&order](const BlockOutputs& a, const BlockOutputs& b) { return order(a.name, b.name); });
     return list;
 }
 

@@ -25,12 +25,11 @@ public:
     static std::optional<Mode> modeFromText(const QString& text);
 
     /// Milliseconds per division; the screen spans 10 divisions.
-    static constexpr std::array<double, 12> timeBases{1,   2,   5,    10,   20,   50,
+    static constexpr std::array<double, 12> timeBases{1,   2,   5,   10,   20,   50,
                                                       100, 200, 500, 1000, 2000, 5000};
     /// Values per vertical division, 1-2-5 from 0.01 to 5000.
-    static constexpr std::array<double, 18> scaleSteps{0.01, 0.02, 0.05, 0.1, 0.2,  0.5,
-                                                       1,    2,    5,    10,  20,   50,
-                                                       100,  200,  500,  1000, 2000, 5000};
+    static constexpr std::array<double, 18> scaleSteps{
+        0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000};
     using Channels = std::array<double, ScopeCapture::channelCount>;
 
     explicit ScopeState(QObject* parent = nullptr);

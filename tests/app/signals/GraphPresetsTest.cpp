@@ -48,9 +48,9 @@ TEST(GraphSignalTest, OutputsOutsideMacroPagesSortedAsUsersReadNames) {
     QvnModule unpaged = addBlock(project, "And", "B", "List 1", std::nullopt);
     unpaged.node->setAttribute(std::nullopt, "PAGE");
     addBlock(project, "Or", "B", "List 1", std::nullopt);
-    EXPECT_EQ(names(graphSignals(project, BlockCatalog::shared())),
-              (std::vector<std::string>{"B.Q@0.0", "B.Q@0.0", "c2.Q@3.0", "C2.Q@4.0",
-                                        "C10.Q@2.0"}));
+    EXPECT_EQ(
+        names(graphSignals(project, BlockCatalog::shared())),
+        (std::vector<std::string>{"B.Q@0.0", "B.Q@0.0", "c2.Q@3.0", "C2.Q@4.0", "C10.Q@2.0"}));
 }
 
 struct PresetFixture : ::testing::Test {

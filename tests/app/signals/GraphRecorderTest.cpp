@@ -49,10 +49,10 @@ TEST(GraphRecorderTest, KeysNameABlockAndAnOutputAndIntegersAreChartedExactly) {
     ASSERT_EQ(recorder.samples().size(), 1u);
     EXPECT_EQ(recorder.start(), t0 + 2s);
     const std::map<std::string, double> expected = {
-        {"12.0", 1.0},                        // a bit gives 1
-        {"12.1", -7.0},                       // the error code is not looked at
-        {".3..2.", 16777217},                 // empty parts dropped; a long beyond 2^24 exact
-        {"4.0", 0.5},         {"a.4.0", 0.5}, // the part that is no number is dropped
+        {"12.0", 1.0},                          // a bit gives 1
+        {"12.1", -7.0},                         // the error code is not looked at
+        {".3..2.", 16777217},                   // empty parts dropped; a long beyond 2^24 exact
+        {"4.0", 0.5},           {"a.4.0", 0.5}, // the part that is no number is dropped
         {"5.0", -2147483647.0},
     };
     EXPECT_EQ(recorder.samples()[0].values, expected);
@@ -158,10 +158,10 @@ TEST(GraphRecorderTest, PresetsNameOutputsByLabelAndApplyingStartsAnew) {
         recorder.record(live, t0);
         ASSERT_FALSE(recorder.samples().empty());
 
-        const XmlNodePtr applied = XmlNode::make(
-            "PRESET", {{"NAME", "x"}},
-            {XmlNode::make("NOTE", {{"Id", "3"}, {"Pin", "Q"}, {"GN", "5"}}),
-             XmlNode::make("SIGNAL", c.signal)});
+        const XmlNodePtr applied =
+            XmlNode::make("PRESET", {{"NAME", "x"}},
+                          {XmlNode::make("NOTE", {{"Id", "3"}, {"Pin", "Q"}, {"GN", "5"}}),
+                           XmlNode::make("SIGNAL", c.signal)});
         recorder.applyPreset(*applied, signalList);
         EXPECT_EQ(recorder.graphNumber(), c.numbers) << c.signal[0].second;
         EXPECT_TRUE(recorder.samples().empty());

@@ -70,8 +70,8 @@ TEST_F(LogicFixture, EachRowOfTheStateTable) {
         {"normal, none, held", M::normal, false, true, false, 5, 5, 5, "ČEKÁM NA TRIGGER"},
         {"normal, none", M::normal, false, true, false, std::nullopt, std::nullopt, std::nullopt,
          "ČEKÁM NA TRIGGER"},
-        {"single, none", M::automatic, true, true, false, std::nullopt, std::nullopt,
-         std::nullopt, "SINGLE – čekám na trigger"},
+        {"single, none", M::automatic, true, true, false, std::nullopt, std::nullopt, std::nullopt,
+         "SINGLE – čekám na trigger"},
         {"stopped, held", M::automatic, false, false, true, 5, 5, 5, "STOP"},
         {"stopped", M::automatic, false, false, true, std::nullopt, 200, std::nullopt, "STOP"},
     };
@@ -189,7 +189,7 @@ TEST_F(LogicFixture, AutomaticScalingFitsTheWindowsRange) {
         double scale;
         double offset;
     } const cases[] = {
-        {0, 0, 0.01, 0},   {5, 5, 0.2, -25},   {0, 1, 0.2, -2.5},
+        {0, 0, 0.01, 0},    {5, 5, 0.2, -25},     {0, 1, 0.2, -2.5},
         {-100, 100, 50, 0}, {0, 30000, 5000, -3}, {990, 1010, 50, -20},
     };
     for (const Case& c : cases) {
@@ -267,9 +267,15 @@ TEST(ScopeLogicTest, NumberAndTimeTexts) {
         const char* number;
         const char* time;
     } const cases[] = {
-        {20, "20", "20 ms"},         {-3, "-3", "-3 ms"},          {0.05, "0.05", "0.05 ms"},
-        {1.5, "1.5", "1.5 ms"},      {3333.3, "3.33e+03", "3.33 s"}, {1000, "1000", "1 s"},
-        {2500, "2500", "2.5 s"},     {-0.0, "0", "0 ms"},          {1e9, "1e+09", "1000000 s"},
+        {20, "20", "20 ms"},
+        {-3, "-3", "-3 ms"},
+        {0.05, "0.05", "0.05 ms"},
+        {1.5, "1.5", "1.5 ms"},
+        {3333.3, "3.33e+03", "3.33 s"},
+        {1000, "1000", "1 s"},
+        {2500, "2500", "2.5 s"},
+        {-0.0, "0", "0 ms"},
+        {1e9, "1e+09", "1000000 s"},
         {999999999, "999999999", "1e+06 s"},
     };
     for (const Case& c : cases) {
@@ -285,8 +291,8 @@ TEST_F(LogicFixture, TheStatusColourFollowsTheSettingsAlone) {
         bool triggered;
         QColor colour;
     } const cases[] = {
-        {true, true, true, ScopeLogic::green()},   {true, true, false, ScopeLogic::orange()},
-        {true, false, true, ScopeLogic::red()},    {false, true, true, ScopeLogic::green()},
+        {true, true, true, ScopeLogic::green()},  {true, true, false, ScopeLogic::orange()},
+        {true, false, true, ScopeLogic::red()},   {false, true, true, ScopeLogic::green()},
         {false, false, false, ScopeLogic::red()},
     };
     for (const Case& c : cases) {
