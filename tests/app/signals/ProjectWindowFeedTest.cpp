@@ -8,6 +8,7 @@
 #include "shell/QvnDocument.h"
 #include "signals/GraphRecorder.h"
 #include "signals/ScopePanel.h"
+#include "signals/ScopeState.h"
 
 #include <QTemporaryDir>
 
@@ -39,6 +40,18 @@ TEST(ProjectWindowFeedTest, FramesRecordTheGraphOnlyWhileItIsShown) {
     EXPECT_EQ(columns->scopePanel()->logic().source().frame, 4);
     EXPECT_FALSE(columns->scopePanel()->logic().source().running);
     EXPECT_EQ(&columns->scopePanel()->logic().scope(), &state.scope());
+}
+
+TEST(ProjectWindowFeedTest, AnEditorStateStartsWithAnEmptyRecorderAndScope) {
+    EditorState state;
+    EXPECT_TRUE(state.graph().graphNumber().empty());
+    EXPECT_TRUE(state.graph().samples().empty());
+    EXPECT_EQ(state.graph().start(), std::nullopt);
+    EXPECT_EQ(state.graph().maxSamples(), 20000u);
+    EXPECT_TRUE(state.scope().times().empty());
+    EXPECT_FALSE(state.scope().active());
+    EXPECT_EQ(state.scope().capacity(), 120000u);
+    EXPECT_EQ(state.scopeView().timeIndex(), 4);
 }
 
 } // namespace
