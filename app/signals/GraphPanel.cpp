@@ -414,7 +414,6 @@ void GraphPanel::askPresetName() {
     connect(buttons, &QDialogButtonBox::accepted, m_presetDialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, m_presetDialog, &QDialog::reject);
     connect(m_presetDialog, &QDialog::accepted, this, [this, field] { savePreset(field->text()); });
-    connect(m_presetDialog, &QObject::destroyed, this, [this] { m_presetDialog = nullptr; });
     m_presetDialog->open();
 }
 

@@ -3,6 +3,8 @@
 #include "project/XmlNode.h"
 #include "signals/GraphSignal.h"
 
+#include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstddef>
@@ -14,7 +16,6 @@
 
 class QButtonGroup;
 class QComboBox;
-class QDialog;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -133,7 +134,8 @@ private:
     std::vector<GraphChart*> m_charts;
     QTableView* m_table = nullptr;
     GraphTableModel* m_model = nullptr;
-    QDialog* m_presetDialog = nullptr;
+    /// Empties itself when the dialog closes and deletes itself.
+    QPointer<QDialog> m_presetDialog;
 };
 
 } // namespace tarvik
