@@ -7,11 +7,11 @@
 #include "canvas/SheetLayout.h"
 #include "catalog/BlockCatalog.h"
 #include "project/QvnProject.h"
+#include "shell/NameOrder.h"
 #include "shell/QvnDocument.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCollator>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -82,46 +82,6 @@ QComboBox* choicePicker(std::span<const GraphicAttributes::Choice> choices, QWid
     return box;
 }
 
-/// The order users read names in: text compared by the locale with case ignored, runs of
-/// digits by their value. Done here in parts, since the collator's own numeric mode is missing
-/// on some platforms' C locale.
-int compareNames(const QCollator& collator, const QString& a, const QString& b) {
-    qsizetype i = 0;
-    qsizetype j = 0;
-    auto run = [](const QString& text, qsizetype& at, bool digits) {
-        const qsizetype start = at;
-        while (at < text.size() && text[at].isDigit() == digits) {
-            ++at;
-        }
-        return text.mid(start, at - start);
-    };
-    while (i < a.size() && j < b.size()) {
-        const bool digits = a[i].isDigit();
-        if (digits != b[j].isDigit()) {
-            return collator.compare(a.mid(i), b.mid(j));
-        }
-        QString left = run(a, i, digits);
-        QString right = run(b, j, digits);
-        int order = 0;
-        if (digits) {
-            while (left.size() > 1 && left.startsWith(u'0')) {
-                left.remove(0, 1);
-            }
-            while (right.size() > 1 && right.startsWith(u'0')) {
-                right.remove(0, 1);
-            }
-            order = left.size() != right.size() ? (left.size() < right.size() ? -1 : 1)
-                                                : left.compare(right);
-        } else {
-            order = collator.compare(left, right);
-        }
-        if (order != 0) {
-            return order;
-        }
-    }
-    return (i < a.size()) - (j < b.size());
-}
-
 } // namespace
 
 GraphicConfigSheet::GraphicConfigSheet(QvnDocument& document, std::int64_t index,
@@ -178,13 +138,11 @@ std::vector<QvnModule> GraphicConfigSheet::pageModules(QvnProject& project, std:
             modules.push_back(module);
         }
     }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(modules.begin(), modules.end(),
-                     [&collator](const QvnModule& a, const QvnModule& b) {
-                         return compareNames(collator, QString::fromStdString(a.name()),
-                                             QString::fromStdString(b.name())) < 0;
-                     });
+    const NameOrder order;
+    std::stable_sort(
+        modules.begin(), modules.end(), [&order](const QvnModule& a, const QvnModule& b) {
+            return order(QString::fromStdString(a.name()), QString::fromStdString(b.name()));
+        });
     return modules;
 }
 

@@ -1,6 +1,9 @@
 #include "shell/EditorState.h"
 
 #include "simulation/SimulationController.h"
+#include "signals/GraphRecorder.h"
+#include "signals/ScopeState.h"
+#include "simulator/ScopeCapture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +30,10 @@ double hundredths(double value) {
 } // namespace
 
 EditorState::EditorState(QObject* parent)
-    : QObject(parent), m_sim(new SimulationController(this)) {}
+    : QObject(parent), m_sim(new SimulationController(this)), m_graph(new GraphRecorder(this)),
+      m_scope(std::make_unique<ScopeCapture>()), m_scopeView(new ScopeState(this)) {}
+
+EditorState::~EditorState() = default;
 
 void EditorState::setPage(const QString& value) {
     if (assign(m_page, value)) {

@@ -11,12 +11,16 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 
 namespace tarvik {
 
 class SimulationController;
+class GraphRecorder;
+class ScopeCapture;
+class ScopeState;
 
 /// How one project window looks at its document: the page shown, the selection, the zoom, the
 /// panels and sheets open, and the requests the menus hand to the window's views.
@@ -34,6 +38,13 @@ public:
     static constexpr double maxZoom = 4.0;
 
     explicit EditorState(QObject* parent = nullptr);
+    ~EditorState() override;
+
+    /// The window's signal recorder.
+    GraphRecorder& graph() const { return *m_graph; }
+    /// The samples of the window's oscilloscope and its settings.
+    ScopeCapture& scope() const { return *m_scope; }
+    ScopeState& scopeView() const { return *m_scopeView; }
 
     /// The window's simulation, made with the state and living as long as it.
     SimulationController& sim() const { return *m_sim; }
@@ -272,6 +283,9 @@ signals:
 
 private:
     SimulationController* m_sim;
+    GraphRecorder* m_graph;
+    std::unique_ptr<ScopeCapture> m_scope;
+    ScopeState* m_scopeView;
     QString m_page;
     std::optional<std::int64_t> m_selectedModuleID;
     std::set<std::int64_t> m_selection;

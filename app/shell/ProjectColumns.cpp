@@ -10,6 +10,8 @@
 #include "shell/PageList.h"
 #include "shell/PageTabs.h"
 #include "shell/QvnDocument.h"
+#include "signals/GraphPanel.h"
+#include "signals/ScopePanel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -49,9 +51,8 @@ ProjectColumns::ProjectColumns(QvnDocument& document, EditorState& state, Editor
     : QSplitter(Qt::Horizontal, parent), m_document(document), m_state(state), m_options(options),
       m_library(new LibraryPalette(document, state, BlockCatalog::shared(), PlcProfiles::shared())),
       m_tabs(new PageTabs(state)), m_middle(new QStackedWidget),
-      m_panels(new QSplitter(Qt::Vertical)),
-      m_graph(placeholder(QStringLiteral("Graf signálů se připravuje."))),
-      m_scope(placeholder(QStringLiteral("Osciloskop se připravuje."))),
+      m_panels(new QSplitter(Qt::Vertical)), m_graph(new GraphPanel(document, state)),
+      m_scope(ScopePanel::simulation(state, document)),
       m_board(new BoardPanel(document, breadboard)), m_aiDivider(divider(QFrame::VLine)),
       m_ai(placeholder(QStringLiteral("Chat s AI se připravuje."))),
       m_inspector(new Inspector(document, state, BlockCatalog::shared(), PlcProfiles::shared())) {

@@ -10,10 +10,12 @@ class BoardPanel;
 class BreadboardAttachment;
 class EditorOptions;
 class EditorState;
+class GraphPanel;
 class Inspector;
 class LibraryPalette;
 class PageTabs;
 class QvnDocument;
+class ScopePanel;
 
 /// The three columns of a project window: the block library, the middle area and the
 /// inspector. The middle stacks the page tabs above the program and, below it, the signal
@@ -34,8 +36,8 @@ public:
     /// The program and the panels below it, top to bottom.
     QSplitter* panels() const { return m_panels; }
     QWidget* program() const;
-    QWidget* graphPanel() const { return m_graph; }
-    QWidget* scopePanel() const { return m_scope; }
+    GraphPanel* graphPanel() const { return m_graph; }
+    ScopePanel* scopePanel() const { return m_scope; }
     BoardPanel* boardPanel() const { return m_board; }
     QWidget* aiPanel() const { return m_ai; }
     QWidget* visualisation() const;
@@ -55,8 +57,8 @@ private:
     PageTabs* m_tabs;
     QStackedWidget* m_middle;
     QSplitter* m_panels;
-    QWidget* m_graph;
-    QWidget* m_scope;
+    GraphPanel* m_graph;
+    ScopePanel* m_scope;
     BoardPanel* m_board;
     QWidget* m_aiDivider;
     QWidget* m_ai;

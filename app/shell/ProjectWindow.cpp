@@ -18,9 +18,12 @@
 #include "shell/QvnDocument.h"
 #include "shell/SingleWindows.h"
 #include "shell/StatusLine.h"
+#include "signals/GraphRecorder.h"
+#include "signals/ScopePanel.h"
 #include "simulation/SimulationController.h"
 #include "simulation/SimulationLiveSession.h"
 #include "simulation/SimulationWiring.h"
+#include "simulator/SimulatorScopeBoard.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -134,6 +137,23 @@ void ProjectWindow::openPanelWindow() {
     auto* panel = new PlaceholderSheet(QStringLiteral("Orvane Panel"), this);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->showFullScreen();
+}
+
+void ProjectWindow::recordGraphSample(const LiveValues& source) {
+    if (m_state->showGraph()) {
+        m_state->graph().record(source);
+    }
+}
+
+void ProjectWindow::simulationFrame(std::int64_t frame, const Simulator* simulator) {
+    static_cast<ProjectColumns*>(centralWidget())->scopePanel()->simulationFrame(frame, simulator);
+    if (simulator != nullptr) {
+        recordGraphSample(*simulator);
+    }
+}
+
+void ProjectWindow::recordScopeSample(Simulator& simulator, double time) {
+    m_state->scope().record(simulator, SimulatorScopeBoard(simulator), time);
 }
 
 } // namespace tarvik

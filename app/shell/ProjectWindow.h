@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <cstdint>
+
 class QCloseEvent;
 class QShowEvent;
 
@@ -12,6 +14,8 @@ namespace tarvik {
 class Application;
 class BreadboardAttachment;
 class EditorState;
+class LiveValues;
+class Simulator;
 class QvnDocument;
 class StatusLine;
 
@@ -34,6 +38,16 @@ public:
 
     /// The captions the window lists, by the editor option for hidden pages.
     QStringList listedPages() const;
+
+    /// Each new frame of the simulation or of the board watch: while the graph is shown it
+    /// records a sample of the source's output values.
+    void recordGraphSample(const LiveValues& source);
+    /// Each new frame of the editor's simulation with its simulator, none once it stopped:
+    /// feeds the oscilloscope panel and records the graph's sample.
+    void simulationFrame(std::int64_t frame, const Simulator* simulator);
+    /// After every step of the simulation in which a program thread ran, at the simulated
+    /// time in ms: samples the window's oscilloscope channels while its panel is shown.
+    void recordScopeSample(Simulator& simulator, double time);
 
 protected:
     void showEvent(QShowEvent* event) override;

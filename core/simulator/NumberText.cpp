@@ -57,10 +57,11 @@ bool isOverflow(std::string_view text) {
 
 } // namespace
 
-std::string general(double value) {
+std::string general(double value, int significant) {
     Buffer buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::general, 6);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                      std::chars_format::general, std::clamp(significant, 1, maxDecimals));
     return std::string(buffer.data(), result.ptr);
 }
 

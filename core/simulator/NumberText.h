@@ -8,9 +8,10 @@
 /// Czech locale, where printf and strtod would write and expect "," as the decimal point.
 namespace tarvik::NumberText {
 
-/// As printf's "%g": the shortest of fixed and exponent form with six significant digits,
-/// trailing zeros dropped; "inf", "-inf" and "nan" for the special values.
-std::string general(double value);
+/// As printf's "%.<significant>g" ("%g" by default): the shortest of fixed and exponent form
+/// with that many significant digits, trailing zeros dropped; "inf", "-inf" and "nan" for the
+/// special values.
+std::string general(double value, int significant = 6);
 /// As printf's "%.*f": fixed notation with that many decimals (none below 0).
 std::string fixed(double value, int decimals);
 /// The whole text as a decimal number in plain or exponent notation with an optional leading

@@ -9,6 +9,8 @@
 #include "shell/LibraryPalette.h"
 #include "shell/PageTabs.h"
 #include "shell/QvnDocument.h"
+#include "signals/GraphPanel.h"
+#include "signals/ScopePanel.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -168,6 +168,8 @@ TEST(NumberTextTest, FormatsAndParsesWithoutTheProcessLocale) {
     EXPECT_EQ(NumberText::general(2.5), "2.5");
     EXPECT_EQ(NumberText::general(1234567.0), "1.23457e+06");
     EXPECT_EQ(NumberText::general(0.0001), "0.0001");
+    EXPECT_EQ(NumberText::general(3333.3, 3), "3.33e+03");
+    EXPECT_EQ(NumberText::general(0.05, 3), "0.05");
     EXPECT_EQ(NumberText::fixed(2.345, 2), "2.35");
     EXPECT_EQ(NumberText::fixed(-1.5, 0), "-2");
     EXPECT_EQ(NumberText::parse("2.5"), 2.5);
