@@ -4,6 +4,7 @@
 #include "canvas/OutPinPropertiesSheet.h"
 #include "canvas/WirePropertiesSheet.h"
 #include "catalog/BlockCatalog.h"
+#include "sheets/ModuleConfigSheet.h"
 #include "shell/BlockHelpSheet.h"
 #include "shell/EditorState.h"
 #include "shell/PinValueSheet.h"
@@ -89,6 +90,10 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
                          alert->setTextFormat(Qt::PlainText);
                          return alert;
                      });
+    addItem<ConfigTarget>("configModule", &S::configModuleChanged, &S::configModule,
+                          &S::setConfigModule, [this](const ConfigTarget& target) -> QDialog* {
+                              return new ModuleConfigSheet(m_document, target.id, m_window);
+                          });
     addItem<ConfigTarget>("graphicConfig", &S::graphicConfigChanged, &S::graphicConfig,
                           &S::setGraphicConfig, [this](const ConfigTarget& target) -> QDialog* {
                               return new GraphicConfigSheet(m_document, target.id,
