@@ -33,7 +33,8 @@ void addCommon(ModuleConfigSheet& sheet, QVBoxLayout& form) {
         return;
     }
     QvnProject& project = sheet.document().project();
-    const QString profile = QString::fromStdString(project.root()->attribute("PROFILE").value_or(""));
+    const QString profile =
+        QString::fromStdString(project.root()->attribute("PROFILE").value_or(""));
     auto* threads = new QComboBox;
     threads->setObjectName(QStringLiteral("thread"));
     int thread = 0;

@@ -25,8 +25,7 @@ std::optional<std::string> written(const QString& value) {
 
 } // namespace
 
-ModuleConfigSheet::ModuleConfigSheet(QvnDocument& document, std::int64_t moduleID,
-                                     QWidget* parent)
+ModuleConfigSheet::ModuleConfigSheet(QvnDocument& document, std::int64_t moduleID, QWidget* parent)
     : QDialog(parent), m_document(document), m_moduleID(moduleID) {
     load();
     build();
@@ -48,7 +47,8 @@ QString ModuleConfigSheet::blockType() const {
 TextBinding ModuleConfigSheet::attributeBinding(const std::string& key, const QString& fallback) {
     return {.get =
                 [this, key, fallback] {
-                    if (const auto edited = m_state.attrs.find(key); edited != m_state.attrs.end()) {
+                    if (const auto edited = m_state.attrs.find(key);
+                        edited != m_state.attrs.end()) {
                         return edited->second;
                     }
                     if (const std::optional<QvnModule> block = module()) {
@@ -87,7 +87,8 @@ void ModuleConfigSheet::load() {
         }
     }
     const auto digital = PlanBuilder::activePins(*block, catalog);
-    m_state.digitalPins = digital ? std::set<int>(digital->begin(), digital->end()) : std::set<int>{};
+    m_state.digitalPins =
+        digital ? std::set<int>(digital->begin(), digital->end()) : std::set<int>{};
     m_state.analogPins = BoardPinout::analogPins(*block, catalog, m_document.project())
                              .value_or(std::vector<std::optional<int>>{});
     m_state.thread = static_cast<int>(node.intAttribute("THREAD_ID").value_or(0));
@@ -99,8 +100,8 @@ void ModuleConfigSheet::save() {
         reject();
         return;
     }
-    const QString action =
-        QStringLiteral("Konfigurace ") + QString::fromStdString(block->node->attribute("NAME").value_or(""));
+    const QString action = QStringLiteral("Konfigurace ") +
+                           QString::fromStdString(block->node->attribute("NAME").value_or(""));
     XmlNodePtr before = m_document.project().root()->copy();
     writeBack(*block);
     // Also when nothing changed: every "OK" is one step the user can see in the undo menu.
@@ -123,7 +124,8 @@ void ModuleConfigSheet::writeBack(const QvnModule& module) {
     for (const auto& [key, value] : m_state.attrs) {
         node.setAttribute(written(value), key);
     }
-    if (const auto count = module.variablePinCount(catalog); count && *count != m_state.inputCount) {
+    if (const auto count = module.variablePinCount(catalog);
+        count && *count != m_state.inputCount) {
         project.setInputCount(module, m_state.inputCount, catalog);
     }
     if (type == "CalibTransf") {

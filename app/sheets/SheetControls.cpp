@@ -34,9 +34,8 @@ QComboBox* picker(const TextBinding& binding, const std::vector<Choice>& choices
         box->addItem(label, stored);
     }
     box->setCurrentIndex(box->findData(binding.get()));
-    QObject::connect(box, &QComboBox::activated, box, [box, set = binding.set](int index) {
-        set(box->itemData(index).toString());
-    });
+    QObject::connect(box, &QComboBox::activated, box,
+                     [box, set = binding.set](int index) { set(box->itemData(index).toString()); });
     return box;
 }
 

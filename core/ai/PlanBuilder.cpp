@@ -47,8 +47,8 @@ std::vector<XmlNodePtr> rebuildPins(const std::vector<XmlNodePtr>& old, std::siz
                                     const std::vector<int>& before, const std::vector<int>& after,
                                     const XmlAttribute& fresh, const char* pinName,
                                     QvnProject::PinMap& moved) {
-    std::vector<XmlNodePtr> pins(old.begin(),
-                                 old.begin() + static_cast<std::ptrdiff_t>(std::min(offset, old.size())));
+    std::vector<XmlNodePtr> pins(
+        old.begin(), old.begin() + static_cast<std::ptrdiff_t>(std::min(offset, old.size())));
     for (std::size_t i = 0; i < offset && i < old.size(); ++i) {
         moved[static_cast<int>(i)] = static_cast<int>(i);
     }
@@ -147,8 +147,8 @@ void PlanBuilder::setActivePins(const QvnModule& module, const std::set<int>& us
         node.setAttribute(hidden != 0 ? std::optional(maskText(hidden)) : std::nullopt,
                           "HIDDEN_PIN_MASK");
         replacePins(*group, "IN_PIN",
-                    rebuildPins(pinChildren(*group, "IN_PIN"), 1, *before, after,
-                                {"VALUE", "0"}, "IN_PIN", moved));
+                    rebuildPins(pinChildren(*group, "IN_PIN"), 1, *before, after, {"VALUE", "0"},
+                                "IN_PIN", moved));
         project.remapWires(module.id(), PinKind::input, moved);
         return;
     }

@@ -27,7 +27,8 @@ TEST_F(ModuleConfigFixture, OkWithoutEditsRecordsOneNamedStepAndChangesNothing) 
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_EQ(tree(), before);
     EXPECT_EQ(document.undoStack()->count(), 1);
-    EXPECT_EQ(document.undoStack()->undoText(), "Konfigurace " + QString::fromStdString(timer.name()));
+    EXPECT_EQ(document.undoStack()->undoText(),
+              "Konfigurace " + QString::fromStdString(timer.name()));
     EXPECT_EQ(document.revision(), revision + 1);
 }
 
@@ -145,8 +146,8 @@ TEST_F(ModuleConfigFixture, MacroInterfacePinsAreWrittenNormalised) {
     const QvnModule io = add("Macro IO");
     io.node->setAttribute(std::string("*Makro"), "PAGE");
     ModuleConfigSheet sheet(document, io.id());
-    sheet.state().macroPins = {{" a ", "1", std::nullopt}, {"a", "I", std::nullopt},
-                               {"", "1", std::nullopt}};
+    sheet.state().macroPins = {
+        {" a ", "1", std::nullopt}, {"a", "I", std::nullopt}, {"", "1", std::nullopt}};
     sheet.save();
     const std::vector<MacroPin> pins = macroIOPins(*project().module(io.id()));
     ASSERT_EQ(pins.size(), 2u);
