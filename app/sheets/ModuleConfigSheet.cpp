@@ -175,6 +175,7 @@ std::vector<MacroPin> ModuleConfigSheet::normalizedMacroPins(const std::vector<M
 }
 
 void ModuleConfigSheet::build() {
+    setWindowTitle(QStringLiteral("Konfigurace"));
     setFixedWidth(sheetWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);

@@ -5,10 +5,14 @@
 #include "canvas/WirePropertiesSheet.h"
 #include "catalog/BlockCatalog.h"
 #include "sheets/ModuleConfigSheet.h"
+#include "sheets/SelectMacroSheet.h"
+#include "shell/Application.h"
 #include "shell/BlockHelpSheet.h"
+#include "shell/EditorOptions.h"
 #include "shell/EditorState.h"
 #include "shell/PinValueSheet.h"
 #include "shell/PlaceholderSheet.h"
+#include "shell/ProjectWindow.h"
 #include "shell/QvnDocument.h"
 
 #include <QMessageBox>
@@ -81,12 +85,18 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
             QStringLiteral("Importovat list z jiného projektu"));
     addItem<MacroPlacement>(
         "macroPlacement", &S::macroPlacementChanged, &S::macroPlacement, &S::setMacroPlacement,
-        [this](const MacroPlacement&) { return placeholder(QStringLiteral("Vybrat makro")); });
+        [this](const MacroPlacement& placement) -> QDialog* {
+            const auto* window = qobject_cast<const ProjectWindow*>(m_window);
+            return new SelectMacroSheet(
+                m_document, placement, [this](std::int64_t id) { macroPlaced(id); },
+                window != nullptr ? window->application().options().snapStep() : 1, m_window);
+        });
     addItem<QString>("editorMessage", &S::editorMessageChanged, &S::editorMessage,
                      &S::setEditorMessage, [this](const QString& message) -> QDialog* {
                          // Messages may carry names and texts from outside: shown as typed.
-                         auto* alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tarvik"),
-                                                       message, QMessageBox::Ok, m_window);
+                         auto* alert =
+                             new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tarvik"), message,
+                                             QMessageBox::Ok, m_window);
                          alert->setTextFormat(Qt::PlainText);
                          return alert;
                      });

@@ -5,6 +5,8 @@
 #include "canvas/GraphicConfigSheet.h"
 #include "canvas/OutPinPropertiesSheet.h"
 #include "canvas/WirePropertiesSheet.h"
+#include "sheets/ModuleConfigSheet.h"
+#include "sheets/SelectMacroSheet.h"
 #include "shell/BlockHelpSheet.h"
 #include "shell/EditorState.h"
 #include "shell/PinValueSheet.h"
@@ -86,11 +88,6 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
          [](S s) { return s.showHistory(); }, "Historie verzí"},
         {"showImportPage", [](EditorState& s) { s.setShowImportPage(true); },
          [](S s) { return s.showImportPage(); }, "Importovat list z jiného projektu"},
-        {"macroPlacement",
-         [](EditorState& s) {
-             s.setMacroPlacement(MacroPlacement{.point = {70, 70}, .page = "Řízení"});
-         },
-         [](S s) { return s.macroPlacement().has_value(); }, "Vybrat makro"},
         {"showProjectProperties", [](EditorState& s) { s.setShowProjectProperties(true); },
          [](S s) { return s.showProjectProperties(); }, "Vlastnosti projektu"},
         {"showConstants", [](EditorState& s) { s.setShowConstants(true); },
@@ -182,6 +179,20 @@ TEST_F(SheetRouterTest, PinWireGraphicAndHelpSheetsAreTheRealOnes) {
     ASSERT_NE(qobject_cast<BlockHelpSheet*>(help), nullptr) << "an unknown type still shows";
     help->accept();
     EXPECT_EQ(state->helpBlock(), std::nullopt);
+}
+
+TEST_F(SheetRouterTest, ConfigurationAndMacroSheetsAreTheRealOnes) {
+    state->setConfigModule(ConfigTarget{.id = 8});
+    QDialog* config = shown("configModule");
+    ASSERT_NE(qobject_cast<ModuleConfigSheet*>(config), nullptr);
+    config->reject();
+    EXPECT_EQ(state->configModule(), std::nullopt);
+
+    state->setMacroPlacement(MacroPlacement{.point = {70, 70}, .page = "Řízení"});
+    QDialog* macro = shown("macroPlacement");
+    ASSERT_NE(qobject_cast<SelectMacroSheet*>(macro), nullptr);
+    macro->reject();
+    EXPECT_EQ(state->macroPlacement(), std::nullopt);
 }
 
 TEST_F(SheetRouterTest, TheEditorMessageIsAnAlertThatOkClears) {
