@@ -1,9 +1,11 @@
 #include "sheets/ConfigSections.h"
 
 #include "catalog/BlockCatalog.h"
+#include "catalog/BoardPinout.h"
 #include "catalog/PlcProfiles.h"
 #include "macros/CustomBlock.h"
 #include "project/QvnProject.h"
+#include "sheets/BoardPinSections.h"
 #include "sheets/MacroPinsEditor.h"
 #include "sheets/MicrobitPatternEditor.h"
 #include "sheets/ModuleConfigSheet.h"
@@ -245,6 +247,11 @@ void addInputs(ModuleConfigSheet& sheet, QVBoxLayout& form) {
     rows->addRow(count);
 }
 
+const BoardPinout& board(ModuleConfigSheet& sheet) {
+    return BoardPinout::forProfile(
+        sheet.document().project().root()->attribute("PROFILE").value_or(""));
+}
+
 /// The sections of the block's type: at most one group, by the first matching row.
 void addTypeSections(ModuleConfigSheet& sheet, QVBoxLayout& form, const std::string& type) {
     const std::optional<QvnModule> module = sheet.module();
@@ -278,6 +285,12 @@ void addTypeSections(ModuleConfigSheet& sheet, QVBoxLayout& form, const std::str
         addCalibration(sheet, form);
     } else if (type == "RS") {
         addFlipFlop(sheet, form);
+    } else if (is({"8xDI", "8xDO"})) {
+        form.addWidget(
+            new DigitalPinSection(sheet.state().digitalPins, sheet.blockType(), board(sheet)));
+    } else if (type == "8xAI" && !sheet.state().analogPins.empty()) {
+        form.addWidget(new AnalogPinSection(sheet.state().analogPins, sheet.document().project(),
+                                            board(sheet)));
     }
 }
 
