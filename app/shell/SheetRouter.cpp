@@ -5,6 +5,7 @@
 #include "canvas/WirePropertiesSheet.h"
 #include "catalog/BlockCatalog.h"
 #include "sheets/ModuleConfigSheet.h"
+#include "sheets/ProjectPropertiesSheet.h"
 #include "sheets/SelectMacroSheet.h"
 #include "shell/Application.h"
 #include "shell/BlockHelpSheet.h"
@@ -110,7 +111,9 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
                                                             BlockCatalog::shared(), m_window);
                           });
     addFlag("showProjectProperties", &S::showProjectPropertiesChanged, &S::showProjectProperties,
-            &S::setShowProjectProperties, QStringLiteral("Vlastnosti projektu"));
+            &S::setShowProjectProperties, std::function<QDialog*()>([this]() -> QDialog* {
+                return new ProjectPropertiesSheet(m_document, m_window);
+            }));
     addFlag("showConstants", &S::showConstantsChanged, &S::showConstants, &S::setShowConstants,
             QStringLiteral("Konstanty / parametry"));
     addItem<PinTarget>("outPinProperties", &S::outPinPropertiesChanged, &S::outPinProperties,
@@ -175,12 +178,19 @@ void SheetRouter::pageImported(const QString& caption) {
 void SheetRouter::addFlag(const char* field, void (EditorState::*changed)(),
                           bool (EditorState::*get)() const, void (EditorState::*set)(bool),
                           const QString& title) {
+    addFlag(field, changed, get, set,
+            std::function<QDialog*()>([this, title] { return placeholder(title); }));
+}
+
+void SheetRouter::addFlag(const char* field, void (EditorState::*changed)(),
+                          bool (EditorState::*get)() const, void (EditorState::*set)(bool),
+                          std::function<QDialog*()> make) {
     EditorState& s = m_state;
     addRoute({.field = QString::fromUtf8(field),
               .identity = [&s, get]() -> std::optional<QString> {
                   return (s.*get)() ? std::optional(QStringLiteral("shown")) : std::nullopt;
               },
-              .make = [this, title] { return placeholder(title); },
+              .make = std::move(make),
               .clear = [&s, set] { (s.*set)(false); }},
              changed);
 }

@@ -6,6 +6,7 @@
 #include "canvas/OutPinPropertiesSheet.h"
 #include "canvas/WirePropertiesSheet.h"
 #include "sheets/ModuleConfigSheet.h"
+#include "sheets/ProjectPropertiesSheet.h"
 #include "sheets/SelectMacroSheet.h"
 #include "shell/BlockHelpSheet.h"
 #include "shell/EditorState.h"
@@ -88,8 +89,6 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
          [](S s) { return s.showHistory(); }, "Historie verzí"},
         {"showImportPage", [](EditorState& s) { s.setShowImportPage(true); },
          [](S s) { return s.showImportPage(); }, "Importovat list z jiného projektu"},
-        {"showProjectProperties", [](EditorState& s) { s.setShowProjectProperties(true); },
-         [](S s) { return s.showProjectProperties(); }, "Vlastnosti projektu"},
         {"showConstants", [](EditorState& s) { s.setShowConstants(true); },
          [](S s) { return s.showConstants(); }, "Konstanty / parametry"},
         {"explainBlock", [](EditorState& s) { s.setExplainBlock(ConfigTarget{.id = 8}); },
@@ -181,7 +180,7 @@ TEST_F(SheetRouterTest, PinWireGraphicAndHelpSheetsAreTheRealOnes) {
     EXPECT_EQ(state->helpBlock(), std::nullopt);
 }
 
-TEST_F(SheetRouterTest, ConfigurationAndMacroSheetsAreTheRealOnes) {
+TEST_F(SheetRouterTest, EditorSheetsAreTheRealOnes) {
     state->setConfigModule(ConfigTarget{.id = 8});
     QDialog* config = shown("configModule");
     ASSERT_NE(qobject_cast<ModuleConfigSheet*>(config), nullptr);
@@ -193,6 +192,12 @@ TEST_F(SheetRouterTest, ConfigurationAndMacroSheetsAreTheRealOnes) {
     ASSERT_NE(qobject_cast<SelectMacroSheet*>(macro), nullptr);
     macro->reject();
     EXPECT_EQ(state->macroPlacement(), std::nullopt);
+
+    state->setShowProjectProperties(true);
+    QDialog* properties = shown("showProjectProperties");
+    ASSERT_NE(qobject_cast<ProjectPropertiesSheet*>(properties), nullptr);
+    properties->reject();
+    EXPECT_FALSE(state->showProjectProperties());
 }
 
 TEST_F(SheetRouterTest, TheEditorMessageIsAnAlertThatOkClears) {
