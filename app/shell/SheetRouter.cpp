@@ -4,6 +4,7 @@
 #include "canvas/OutPinPropertiesSheet.h"
 #include "canvas/WirePropertiesSheet.h"
 #include "catalog/BlockCatalog.h"
+#include "sheets/ConstantsSheet.h"
 #include "sheets/ModuleConfigSheet.h"
 #include "sheets/ProjectPropertiesSheet.h"
 #include "sheets/SelectMacroSheet.h"
@@ -115,7 +116,8 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
                 return new ProjectPropertiesSheet(m_document, m_window);
             }));
     addFlag("showConstants", &S::showConstantsChanged, &S::showConstants, &S::setShowConstants,
-            QStringLiteral("Konstanty / parametry"));
+            std::function<QDialog*()>(
+                [this]() -> QDialog* { return new ConstantsSheet(m_document, m_window); }));
     addItem<PinTarget>("outPinProperties", &S::outPinPropertiesChanged, &S::outPinProperties,
                        &S::setOutPinProperties, [this](const PinTarget& target) -> QDialog* {
                            return new OutPinPropertiesSheet(m_document, target.pin, m_window);

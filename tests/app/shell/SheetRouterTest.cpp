@@ -5,6 +5,7 @@
 #include "canvas/GraphicConfigSheet.h"
 #include "canvas/OutPinPropertiesSheet.h"
 #include "canvas/WirePropertiesSheet.h"
+#include "sheets/ConstantsSheet.h"
 #include "sheets/ModuleConfigSheet.h"
 #include "sheets/ProjectPropertiesSheet.h"
 #include "sheets/SelectMacroSheet.h"
@@ -89,8 +90,6 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
          [](S s) { return s.showHistory(); }, "Historie verzí"},
         {"showImportPage", [](EditorState& s) { s.setShowImportPage(true); },
          [](S s) { return s.showImportPage(); }, "Importovat list z jiného projektu"},
-        {"showConstants", [](EditorState& s) { s.setShowConstants(true); },
-         [](S s) { return s.showConstants(); }, "Konstanty / parametry"},
         {"explainBlock", [](EditorState& s) { s.setExplainBlock(ConfigTarget{.id = 8}); },
          [](S s) { return s.explainBlock().has_value(); }, "Co dělá tento blok v projektu"},
         {"showCheck", [](EditorState& s) { s.setShowCheck(true); },
@@ -198,6 +197,12 @@ TEST_F(SheetRouterTest, EditorSheetsAreTheRealOnes) {
     ASSERT_NE(qobject_cast<ProjectPropertiesSheet*>(properties), nullptr);
     properties->reject();
     EXPECT_FALSE(state->showProjectProperties());
+
+    state->setShowConstants(true);
+    QDialog* constants = shown("showConstants");
+    ASSERT_NE(qobject_cast<ConstantsSheet*>(constants), nullptr);
+    constants->reject();
+    EXPECT_FALSE(state->showConstants());
 }
 
 TEST_F(SheetRouterTest, TheEditorMessageIsAnAlertThatOkClears) {
