@@ -5,6 +5,7 @@
 #include "canvas/WirePropertiesSheet.h"
 #include "catalog/BlockCatalog.h"
 #include "sheets/ConstantsSheet.h"
+#include "sheets/CustomBlockSheet.h"
 #include "sheets/ModuleConfigSheet.h"
 #include "sheets/ProjectPropertiesSheet.h"
 #include "sheets/SelectMacroSheet.h"
@@ -16,6 +17,7 @@
 #include "shell/PlaceholderSheet.h"
 #include "shell/ProjectWindow.h"
 #include "shell/QvnDocument.h"
+#include "shell/SavedBlocks.h"
 
 #include <QMessageBox>
 
@@ -71,12 +73,16 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
             QStringLiteral("Nahrát firmware TarvikPLC"));
     addFlag("showI2CScan", &S::showI2CScanChanged, &S::showI2CScan, &S::setShowI2CScan,
             QStringLiteral("Najít zařízení I²C"));
-    addItem<CustomBlockTarget>("customBlockEdit", &S::customBlockEditChanged, &S::customBlockEdit,
-                               &S::setCustomBlockEdit, [this](const CustomBlockTarget& target) {
-                                   return placeholder(
-                                       target.name ? QStringLiteral("Vlastní blok ") + *target.name
-                                                   : QStringLiteral("Nový vlastní blok"));
-                               });
+    addItem<CustomBlockTarget>(
+        "customBlockEdit", &S::customBlockEditChanged, &S::customBlockEdit, &S::setCustomBlockEdit,
+        [this](const CustomBlockTarget& target) -> QDialog* {
+            return new CustomBlockSheet(
+                m_document, target,
+                [this](const QString& name) {
+                    SavedBlocks::shared().save(name, m_document, [](bool) {});
+                },
+                m_window);
+        });
     addItem<WireTarget>("wireProperties", &S::wirePropertiesChanged, &S::wireProperties,
                         &S::setWireProperties, [this](const WireTarget& target) -> QDialog* {
                             return new WirePropertiesSheet(m_document, target.target, m_window);

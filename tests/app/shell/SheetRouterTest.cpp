@@ -6,6 +6,7 @@
 #include "canvas/OutPinPropertiesSheet.h"
 #include "canvas/WirePropertiesSheet.h"
 #include "sheets/ConstantsSheet.h"
+#include "sheets/CustomBlockSheet.h"
 #include "sheets/ModuleConfigSheet.h"
 #include "sheets/ProjectPropertiesSheet.h"
 #include "sheets/SelectMacroSheet.h"
@@ -83,9 +84,6 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
          [](S s) { return s.showFirmware(); }, "Nahrát firmware TarvikPLC"},
         {"showI2CScan", [](EditorState& s) { s.setShowI2CScan(true); },
          [](S s) { return s.showI2CScan(); }, "Najít zařízení I²C"},
-        {"customBlockEdit",
-         [](EditorState& s) { s.setCustomBlockEdit(CustomBlockTarget{.name = "Filtr"}); },
-         [](S s) { return s.customBlockEdit().has_value(); }, "Vlastní blok Filtr"},
         {"showHistory", [](EditorState& s) { s.setShowHistory(true); },
          [](S s) { return s.showHistory(); }, "Historie verzí"},
         {"showImportPage", [](EditorState& s) { s.setShowImportPage(true); },
@@ -203,6 +201,13 @@ TEST_F(SheetRouterTest, EditorSheetsAreTheRealOnes) {
     ASSERT_NE(qobject_cast<ConstantsSheet*>(constants), nullptr);
     constants->reject();
     EXPECT_FALSE(state->showConstants());
+
+    state->setCustomBlockEdit(CustomBlockTarget{.name = "Filtr"});
+    QDialog* custom = shown("customBlockEdit");
+    ASSERT_NE(qobject_cast<CustomBlockSheet*>(custom), nullptr);
+    EXPECT_EQ(custom->windowTitle(), "Upravit blok");
+    custom->reject();
+    EXPECT_EQ(state->customBlockEdit(), std::nullopt);
 }
 
 TEST_F(SheetRouterTest, TheEditorMessageIsAnAlertThatOkClears) {
