@@ -6,6 +6,7 @@
 #include "catalog/BlockCatalog.h"
 #include "sheets/ConstantsSheet.h"
 #include "sheets/CustomBlockSheet.h"
+#include "sheets/ImportPageSheet.h"
 #include "sheets/ModuleConfigSheet.h"
 #include "sheets/ProjectPropertiesSheet.h"
 #include "sheets/SelectMacroSheet.h"
@@ -90,7 +91,11 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
     addFlag("showHistory", &S::showHistoryChanged, &S::showHistory, &S::setShowHistory,
             QStringLiteral("Historie verzí"));
     addFlag("showImportPage", &S::showImportPageChanged, &S::showImportPage, &S::setShowImportPage,
-            QStringLiteral("Importovat list z jiného projektu"));
+            std::function<QDialog*()>([this]() -> QDialog* {
+                return new ImportPageSheet(
+                    m_document, [this](const QString& caption) { pageImported(caption); }, {},
+                    m_window);
+            }));
     addItem<MacroPlacement>(
         "macroPlacement", &S::macroPlacementChanged, &S::macroPlacement, &S::setMacroPlacement,
         [this](const MacroPlacement& placement) -> QDialog* {

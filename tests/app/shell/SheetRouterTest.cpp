@@ -7,6 +7,7 @@
 #include "canvas/WirePropertiesSheet.h"
 #include "sheets/ConstantsSheet.h"
 #include "sheets/CustomBlockSheet.h"
+#include "sheets/ImportPageSheet.h"
 #include "sheets/ModuleConfigSheet.h"
 #include "sheets/ProjectPropertiesSheet.h"
 #include "sheets/SelectMacroSheet.h"
@@ -86,8 +87,6 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
          [](S s) { return s.showI2CScan(); }, "Najít zařízení I²C"},
         {"showHistory", [](EditorState& s) { s.setShowHistory(true); },
          [](S s) { return s.showHistory(); }, "Historie verzí"},
-        {"showImportPage", [](EditorState& s) { s.setShowImportPage(true); },
-         [](S s) { return s.showImportPage(); }, "Importovat list z jiného projektu"},
         {"explainBlock", [](EditorState& s) { s.setExplainBlock(ConfigTarget{.id = 8}); },
          [](S s) { return s.explainBlock().has_value(); }, "Co dělá tento blok v projektu"},
         {"showCheck", [](EditorState& s) { s.setShowCheck(true); },
@@ -208,6 +207,12 @@ TEST_F(SheetRouterTest, EditorSheetsAreTheRealOnes) {
     EXPECT_EQ(custom->windowTitle(), "Upravit blok");
     custom->reject();
     EXPECT_EQ(state->customBlockEdit(), std::nullopt);
+
+    state->setShowImportPage(true);
+    QDialog* import = shown("showImportPage");
+    ASSERT_NE(qobject_cast<ImportPageSheet*>(import), nullptr);
+    import->reject();
+    EXPECT_FALSE(state->showImportPage());
 }
 
 TEST_F(SheetRouterTest, TheEditorMessageIsAnAlertThatOkClears) {
