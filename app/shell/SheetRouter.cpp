@@ -6,6 +6,7 @@
 #include "catalog/BlockCatalog.h"
 #include "sheets/ConstantsSheet.h"
 #include "sheets/CustomBlockSheet.h"
+#include "sheets/HistorySheet.h"
 #include "sheets/ImportPageSheet.h"
 #include "sheets/ModuleConfigSheet.h"
 #include "sheets/ProjectPropertiesSheet.h"
@@ -89,7 +90,9 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
                             return new WirePropertiesSheet(m_document, target.target, m_window);
                         });
     addFlag("showHistory", &S::showHistoryChanged, &S::showHistory, &S::setShowHistory,
-            QStringLiteral("Historie verzí"));
+            std::function<QDialog*()>([this]() -> QDialog* {
+                return new HistorySheet(m_document, ProjectHistory::shared(), m_window);
+            }));
     addFlag("showImportPage", &S::showImportPageChanged, &S::showImportPage, &S::setShowImportPage,
             std::function<QDialog*()>([this]() -> QDialog* {
                 return new ImportPageSheet(

@@ -7,6 +7,7 @@
 #include "canvas/WirePropertiesSheet.h"
 #include "sheets/ConstantsSheet.h"
 #include "sheets/CustomBlockSheet.h"
+#include "sheets/HistorySheet.h"
 #include "sheets/ImportPageSheet.h"
 #include "sheets/ModuleConfigSheet.h"
 #include "sheets/ProjectPropertiesSheet.h"
@@ -85,8 +86,6 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
          [](S s) { return s.showFirmware(); }, "Nahrát firmware TarvikPLC"},
         {"showI2CScan", [](EditorState& s) { s.setShowI2CScan(true); },
          [](S s) { return s.showI2CScan(); }, "Najít zařízení I²C"},
-        {"showHistory", [](EditorState& s) { s.setShowHistory(true); },
-         [](S s) { return s.showHistory(); }, "Historie verzí"},
         {"explainBlock", [](EditorState& s) { s.setExplainBlock(ConfigTarget{.id = 8}); },
          [](S s) { return s.explainBlock().has_value(); }, "Co dělá tento blok v projektu"},
         {"showCheck", [](EditorState& s) { s.setShowCheck(true); },
@@ -213,6 +212,12 @@ TEST_F(SheetRouterTest, EditorSheetsAreTheRealOnes) {
     ASSERT_NE(qobject_cast<ImportPageSheet*>(import), nullptr);
     import->reject();
     EXPECT_FALSE(state->showImportPage());
+
+    state->setShowHistory(true);
+    QDialog* history = shown("showHistory");
+    ASSERT_NE(qobject_cast<HistorySheet*>(history), nullptr);
+    history->reject();
+    EXPECT_FALSE(state->showHistory());
 }
 
 TEST_F(SheetRouterTest, TheEditorMessageIsAnAlertThatOkClears) {
