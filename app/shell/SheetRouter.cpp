@@ -9,8 +9,10 @@
 #include "sheets/HistorySheet.h"
 #include "sheets/ImportPageSheet.h"
 #include "sheets/ModuleConfigSheet.h"
+#include "sheets/ModuleListSheet.h"
 #include "sheets/ProjectPropertiesSheet.h"
 #include "sheets/SelectMacroSheet.h"
+#include "sheets/VariableListSheet.h"
 #include "shell/Application.h"
 #include "shell/BlockHelpSheet.h"
 #include "shell/EditorOptions.h"
@@ -151,9 +153,13 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
     addFlag("showCheck", &S::showCheckChanged, &S::showCheck, &S::setShowCheck,
             QStringLiteral("Zkontrolovat projekt"));
     addFlag("showModuleList", &S::showModuleListChanged, &S::showModuleList, &S::setShowModuleList,
-            QStringLiteral("Seznam bloků"));
+            std::function<QDialog*()>([this]() -> QDialog* {
+                return new ModuleListSheet(m_document, m_state, m_window);
+            }));
     addFlag("showVariableList", &S::showVariableListChanged, &S::showVariableList,
-            &S::setShowVariableList, QStringLiteral("Seznam proměnných"));
+            &S::setShowVariableList, std::function<QDialog*()>([this]() -> QDialog* {
+                return new VariableListSheet(m_document, m_window);
+            }));
     addFlag("showBoardSheet", &S::showBoardSheetChanged, &S::showBoardSheet, &S::setShowBoardSheet,
             QStringLiteral("Nahrát vizualizaci na desku (Wi‑Fi)"));
 }

@@ -10,8 +10,10 @@
 #include "sheets/HistorySheet.h"
 #include "sheets/ImportPageSheet.h"
 #include "sheets/ModuleConfigSheet.h"
+#include "sheets/ModuleListSheet.h"
 #include "sheets/ProjectPropertiesSheet.h"
 #include "sheets/SelectMacroSheet.h"
+#include "sheets/VariableListSheet.h"
 #include "shell/BlockHelpSheet.h"
 #include "shell/EditorState.h"
 #include "shell/PinValueSheet.h"
@@ -90,10 +92,6 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
          [](S s) { return s.explainBlock().has_value(); }, "Co dělá tento blok v projektu"},
         {"showCheck", [](EditorState& s) { s.setShowCheck(true); },
          [](S s) { return s.showCheck(); }, "Zkontrolovat projekt"},
-        {"showModuleList", [](EditorState& s) { s.setShowModuleList(true); },
-         [](S s) { return s.showModuleList(); }, "Seznam bloků"},
-        {"showVariableList", [](EditorState& s) { s.setShowVariableList(true); },
-         [](S s) { return s.showVariableList(); }, "Seznam proměnných"},
         {"showBoardSheet", [](EditorState& s) { s.setShowBoardSheet(true); },
          [](S s) { return s.showBoardSheet(); }, "Nahrát vizualizaci na desku (Wi‑Fi)"},
     };
@@ -218,6 +216,18 @@ TEST_F(SheetRouterTest, EditorSheetsAreTheRealOnes) {
     ASSERT_NE(qobject_cast<HistorySheet*>(history), nullptr);
     history->reject();
     EXPECT_FALSE(state->showHistory());
+
+    state->setShowModuleList(true);
+    QDialog* modules = shown("showModuleList");
+    ASSERT_NE(qobject_cast<ModuleListSheet*>(modules), nullptr);
+    modules->reject();
+    EXPECT_FALSE(state->showModuleList());
+
+    state->setShowVariableList(true);
+    QDialog* variables = shown("showVariableList");
+    ASSERT_NE(qobject_cast<VariableListSheet*>(variables), nullptr);
+    variables->reject();
+    EXPECT_FALSE(state->showVariableList());
 }
 
 TEST_F(SheetRouterTest, TheEditorMessageIsAnAlertThatOkClears) {
