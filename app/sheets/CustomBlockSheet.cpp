@@ -139,8 +139,9 @@ CustomBlockSheet::CustomBlockSheet(QvnDocument& document, CustomBlockTarget targ
         smallBold(QStringLiteral("Kód (jako loop() v Arduinu – provede se v každém cyklu PLC)")));
     m_codeEditor = new QPlainTextEdit(m_code);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSize(13);
+    mono.setPixelSize(13);
     m_codeEditor->setFont(mono);
+    m_codeEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_codeEditor->setStyleSheet(QStringLiteral(
         "QPlainTextEdit { background: palette(base); border: 1px solid rgba(128, 128, 128, 60); "
         "border-radius: 6px; }"));

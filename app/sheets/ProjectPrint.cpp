@@ -89,8 +89,9 @@ void paintPage(QPainter& painter, QvnProject& project, const QString& caption, c
 } // namespace
 
 QPrinter& sharedPrinter() {
-    static QPrinter printer(QPrinter::HighResolution);
-    return printer;
+    // Kept to the very end: a printer must not be torn down after the application object.
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+    return *printer;
 }
 
 Seams desktopSeams(QWidget* window, std::function<void(const QString&)> message) {
