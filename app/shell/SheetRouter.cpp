@@ -112,9 +112,8 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
     addItem<QString>("editorMessage", &S::editorMessageChanged, &S::editorMessage,
                      &S::setEditorMessage, [this](const QString& message) -> QDialog* {
                          // Messages may carry names and texts from outside: shown as typed.
-                         auto* alert =
-                             new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tarvik"), message,
-                                             QMessageBox::Ok, m_window);
+                         auto* alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tarvik"),
+                                                       message, QMessageBox::Ok, m_window);
                          alert->setTextFormat(Qt::PlainText);
                          return alert;
                      });
