@@ -259,12 +259,13 @@ void Inspector::buildPattern(QFormLayout* section, std::int64_t moduleID, const 
     auto pending = std::make_shared<std::optional<QString>>();
     auto editor = std::make_shared<QPointer<MicrobitPatternEditor>>();
     TextBinding binding{.get = [pending, pattern] { return pending->value_or(pattern); },
-                        .set = [this, moduleID, pending, editor](const QString& text) {
-                            *pending = text;
-                            if (*editor && !(*editor)->stroking()) {
-                                setPattern(moduleID, text);
-                            }
-                        }};
+                        .set =
+                            [this, moduleID, pending, editor](const QString& text) {
+                                *pending = text;
+                                if (*editor && !(*editor)->stroking()) {
+                                    setPattern(moduleID, text);
+                                }
+                            }};
     *editor = new MicrobitPatternEditor(std::move(binding));
     connect(*editor, &MicrobitPatternEditor::strokeFinished, this, [this, moduleID, pending] {
         if (*pending) {
