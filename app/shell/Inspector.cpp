@@ -3,6 +3,7 @@
 #include "catalog/BlockCatalog.h"
 #include "catalog/BoardPinout.h"
 #include "catalog/PlcProfiles.h"
+#include "sheets/MicrobitPatternEditor.h"
 #include "shell/BoardDisplayName.h"
 #include "shell/EditorColors.h"
 #include "shell/EditorState.h"
@@ -10,22 +11,21 @@
 #include "shell/QvnDocument.h"
 
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace tarvik {
 
 namespace {
-
-constexpr int patternSize = 5;
 
 QString attributeText(const XmlNode& node, std::string_view name) {
     return QString::fromStdString(node.attribute(name).value_or(""));
@@ -261,36 +261,25 @@ void Inspector::buildModule(QVBoxLayout* content, const QvnModule& module) {
 }
 
 void Inspector::buildPattern(QFormLayout* section, std::int64_t moduleID, const QString& pattern) {
-    const QStringList rows = pattern.split(QLatin1Char('/'));
-    auto* grid = new QWidget;
-    grid->setObjectName(QStringLiteral("pattern"));
-    auto* cells = new QGridLayout(grid);
-    cells->setSpacing(3);
-    for (int r = 0; r < patternSize; ++r) {
-        for (int c = 0; c < patternSize; ++c) {
-            auto* led = new QToolButton(grid);
-            led->setCheckable(true);
-            led->setFixedSize(18, 18);
-            const QString row = rows.value(r);
-            led->setChecked(c < row.size() && row.at(c) == QLatin1Char('1'));
-            led->setStyleSheet(QStringLiteral("QToolButton { border-radius: 3px; background: "
-                                              "palette(mid); } QToolButton:checked { "
-                                              "background: %1; }")
-                                   .arg(EditorColors::matrixLed().name()));
-            cells->addWidget(led, r, c);
-            connect(led, &QToolButton::toggled, this, [this, moduleID, r, c, rows](bool on) {
-                QStringList changed = rows;
-                while (changed.size() < patternSize) {
-                    changed.append(QString());
-                }
-                QString& row = changed[r];
-                row = row.leftJustified(patternSize, QLatin1Char('0'));
-                row[c] = on ? QLatin1Char('1') : QLatin1Char('0');
-                setPattern(moduleID, changed.join(QLatin1Char('/')));
-            });
+    // Every write redraws the inspector, so a stroke collects its LEDs and is stored, as one
+    // step, when it ends; icons and buttons are stored at once.
+    auto pending = std::make_shared<std::optional<QString>>();
+    auto editor = std::make_shared<QPointer<MicrobitPatternEditor>>();
+    TextBinding binding{.get = [pending, pattern] { return pending->value_or(pattern); },
+                        .set =
+                            [this, moduleID, pending, editor](const QString& text) {
+                                *pending = text;
+                                if (*editor && !(*editor)->stroking()) {
+                                    setPattern(moduleID, text);
+                                }
+                            }};
+    *editor = new MicrobitPatternEditor(std::move(binding));
+    connect(*editor, &MicrobitPatternEditor::strokeFinished, this, [this, moduleID, pending] {
+        if (*pending) {
+            setPattern(moduleID, **pending);
         }
-    }
-    section->addRow(grid);
+    });
+    section->addRow(*editor);
 }
 
 } // namespace tarvik

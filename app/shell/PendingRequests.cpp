@@ -1,6 +1,5 @@
 #include "shell/PendingRequests.h"
 
-#include "shell/EditorState.h"
 #include "shell/LibraryPalette.h"
 #include "shell/PlaceholderSheet.h"
 
@@ -24,9 +23,8 @@ constexpr std::pair<Command, const char*> pendingCommands[] = {
 
 } // namespace
 
-PendingRequests::PendingRequests(QWidget* window, EditorState& state, ProjectToolbar& toolbar,
-                                 LibraryPalette& library)
-    : QObject(window), m_window(window), m_state(state) {
+PendingRequests::PendingRequests(QWidget* window, ProjectToolbar& toolbar, LibraryPalette& library)
+    : QObject(window), m_window(window) {
     connect(&toolbar, &ProjectToolbar::commandRequested, this, [this](Command command) {
         if (const std::optional<QString> title = placeholderTitle(command)) {
             openPlaceholder(*title);
@@ -34,8 +32,6 @@ PendingRequests::PendingRequests(QWidget* window, EditorState& state, ProjectToo
     });
     connect(&library, &LibraryPalette::storeRequested, this,
             [this] { openPlaceholder(QStringLiteral("Rozšíření")); });
-    connect(&m_state, &EditorState::configModuleChanged, this,
-            &PendingRequests::showBlockConfiguration);
 }
 
 std::optional<QString> PendingRequests::placeholderTitle(Command command) {
@@ -53,25 +49,6 @@ QDialog* PendingRequests::openPlaceholder(const QString& title) {
     sheet->setWindowModality(Qt::WindowModal);
     sheet->open();
     return sheet;
-}
-
-void PendingRequests::showBlockConfiguration() {
-    // Every request writes the field anew, also the one closing the sheet clears it with.
-    if (m_configuration != nullptr) {
-        QDialog* old = m_configuration;
-        m_configuration = nullptr;
-        old->close();
-    }
-    if (!m_state.configModule()) {
-        return;
-    }
-    m_configuration = openPlaceholder(QStringLiteral("Konfigurace bloku"));
-    connect(m_configuration, &QDialog::finished, this, [this, sheet = m_configuration.data()] {
-        if (m_configuration == sheet) {
-            m_configuration = nullptr;
-            m_state.setConfigModule(std::nullopt);
-        }
-    });
 }
 
 } // namespace tarvik

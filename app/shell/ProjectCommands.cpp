@@ -1,11 +1,14 @@
 #include "shell/ProjectCommands.h"
 
+#include "sheets/ProjectPrint.h"
+#include "shell/Application.h"
 #include "shell/BreadboardAttachment.h"
 #include "shell/EditorCommands.h"
 #include "shell/EditorState.h"
-#include "shell/PlaceholderWindow.h"
+#include "shell/PaperSize.h"
 #include "shell/ProjectExport.h"
 #include "shell/ProjectWindow.h"
+#include "shell/QvnDocument.h"
 #include "shell/RequestHandler.h"
 #include "shell/SheetRouter.h"
 #include "simulation/SimulationController.h"
@@ -24,15 +27,19 @@ void installProjectCommands(ProjectWindow& window) {
     RequestHandler::Actions actions{
         .listedPages = [&window] { return window.listedPages(); },
         .exportProject = [exports](ExportKind kind) { exports->run(kind); },
-        // Printing comes with the page renderer of the printout; until then it opens a
-        // window saying so, under the title the printout would carry.
         .printOut =
             [&window](bool print, const QString& title) {
-                auto* placeholder = new PlaceholderWindow(
-                    (print ? QStringLiteral("Tisk – ") : QStringLiteral("Tisk do PDF – ")) + title,
-                    &window);
-                placeholder->setAttribute(Qt::WA_DeleteOnClose);
-                placeholder->show();
+                const ProjectPrint::Seams seams =
+                    ProjectPrint::desktopSeams(&window, [&window](const QString& text) {
+                        window.state().setEditorMessage(text);
+                    });
+                const PaperSize paper = currentPaperSize(window.application().settings());
+                if (print) {
+                    ProjectPrint::printProject(window.document().project(), title, paper,
+                                               ProjectPrint::sharedPrinter(), seams);
+                } else {
+                    ProjectPrint::saveProjectPDF(window.document().project(), title, paper, seams);
+                }
             },
         .beep = [] { QApplication::beep(); },
     };

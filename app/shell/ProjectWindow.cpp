@@ -57,7 +57,7 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
             openPanelWindow();
         }
     });
-    new PendingRequests(this, *m_state, *toolbar, *columns->library());
+    new PendingRequests(this, *toolbar, *columns->library());
 
     installProjectCommands(*this);
     updateTitle();

@@ -4,11 +4,24 @@
 #include "canvas/OutPinPropertiesSheet.h"
 #include "canvas/WirePropertiesSheet.h"
 #include "catalog/BlockCatalog.h"
+#include "sheets/ConstantsSheet.h"
+#include "sheets/CustomBlockSheet.h"
+#include "sheets/HistorySheet.h"
+#include "sheets/ImportPageSheet.h"
+#include "sheets/ModuleConfigSheet.h"
+#include "sheets/ModuleListSheet.h"
+#include "sheets/ProjectPropertiesSheet.h"
+#include "sheets/SelectMacroSheet.h"
+#include "sheets/VariableListSheet.h"
+#include "shell/Application.h"
 #include "shell/BlockHelpSheet.h"
+#include "shell/EditorOptions.h"
 #include "shell/EditorState.h"
 #include "shell/PinValueSheet.h"
 #include "shell/PlaceholderSheet.h"
+#include "shell/ProjectWindow.h"
 #include "shell/QvnDocument.h"
+#include "shell/SavedBlocks.h"
 
 #include <QMessageBox>
 
@@ -64,23 +77,38 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
             QStringLiteral("Nahrát firmware TarvikPLC"));
     addFlag("showI2CScan", &S::showI2CScanChanged, &S::showI2CScan, &S::setShowI2CScan,
             QStringLiteral("Najít zařízení I²C"));
-    addItem<CustomBlockTarget>("customBlockEdit", &S::customBlockEditChanged, &S::customBlockEdit,
-                               &S::setCustomBlockEdit, [this](const CustomBlockTarget& target) {
-                                   return placeholder(
-                                       target.name ? QStringLiteral("Vlastní blok ") + *target.name
-                                                   : QStringLiteral("Nový vlastní blok"));
-                               });
+    addItem<CustomBlockTarget>(
+        "customBlockEdit", &S::customBlockEditChanged, &S::customBlockEdit, &S::setCustomBlockEdit,
+        [this](const CustomBlockTarget& target) -> QDialog* {
+            return new CustomBlockSheet(
+                m_document, target,
+                [this](const QString& name) {
+                    SavedBlocks::shared().save(name, m_document, [](bool) {});
+                },
+                m_window);
+        });
     addItem<WireTarget>("wireProperties", &S::wirePropertiesChanged, &S::wireProperties,
                         &S::setWireProperties, [this](const WireTarget& target) -> QDialog* {
                             return new WirePropertiesSheet(m_document, target.target, m_window);
                         });
     addFlag("showHistory", &S::showHistoryChanged, &S::showHistory, &S::setShowHistory,
-            QStringLiteral("Historie verzí"));
+            std::function<QDialog*()>([this]() -> QDialog* {
+                return new HistorySheet(m_document, ProjectHistory::shared(), m_window);
+            }));
     addFlag("showImportPage", &S::showImportPageChanged, &S::showImportPage, &S::setShowImportPage,
-            QStringLiteral("Importovat list z jiného projektu"));
+            std::function<QDialog*()>([this]() -> QDialog* {
+                return new ImportPageSheet(
+                    m_document, [this](const QString& caption) { pageImported(caption); }, {},
+                    m_window);
+            }));
     addItem<MacroPlacement>(
         "macroPlacement", &S::macroPlacementChanged, &S::macroPlacement, &S::setMacroPlacement,
-        [this](const MacroPlacement&) { return placeholder(QStringLiteral("Vybrat makro")); });
+        [this](const MacroPlacement& placement) -> QDialog* {
+            const auto* window = qobject_cast<const ProjectWindow*>(m_window);
+            return new SelectMacroSheet(
+                m_document, placement, [this](std::int64_t id) { macroPlaced(id); },
+                window != nullptr ? window->application().options().snapStep() : 1, m_window);
+        });
     addItem<QString>("editorMessage", &S::editorMessageChanged, &S::editorMessage,
                      &S::setEditorMessage, [this](const QString& message) -> QDialog* {
                          // Messages may carry names and texts from outside: shown as typed.
@@ -89,15 +117,22 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
                          alert->setTextFormat(Qt::PlainText);
                          return alert;
                      });
+    addItem<ConfigTarget>("configModule", &S::configModuleChanged, &S::configModule,
+                          &S::setConfigModule, [this](const ConfigTarget& target) -> QDialog* {
+                              return new ModuleConfigSheet(m_document, target.id, m_window);
+                          });
     addItem<ConfigTarget>("graphicConfig", &S::graphicConfigChanged, &S::graphicConfig,
                           &S::setGraphicConfig, [this](const ConfigTarget& target) -> QDialog* {
                               return new GraphicConfigSheet(m_document, target.id,
                                                             BlockCatalog::shared(), m_window);
                           });
     addFlag("showProjectProperties", &S::showProjectPropertiesChanged, &S::showProjectProperties,
-            &S::setShowProjectProperties, QStringLiteral("Vlastnosti projektu"));
+            &S::setShowProjectProperties, std::function<QDialog*()>([this]() -> QDialog* {
+                return new ProjectPropertiesSheet(m_document, m_window);
+            }));
     addFlag("showConstants", &S::showConstantsChanged, &S::showConstants, &S::setShowConstants,
-            QStringLiteral("Konstanty / parametry"));
+            std::function<QDialog*()>(
+                [this]() -> QDialog* { return new ConstantsSheet(m_document, m_window); }));
     addItem<PinTarget>("outPinProperties", &S::outPinPropertiesChanged, &S::outPinProperties,
                        &S::setOutPinProperties, [this](const PinTarget& target) -> QDialog* {
                            return new OutPinPropertiesSheet(m_document, target.pin, m_window);
@@ -117,9 +152,13 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
     addFlag("showCheck", &S::showCheckChanged, &S::showCheck, &S::setShowCheck,
             QStringLiteral("Zkontrolovat projekt"));
     addFlag("showModuleList", &S::showModuleListChanged, &S::showModuleList, &S::setShowModuleList,
-            QStringLiteral("Seznam bloků"));
+            std::function<QDialog*()>([this]() -> QDialog* {
+                return new ModuleListSheet(m_document, m_state, m_window);
+            }));
     addFlag("showVariableList", &S::showVariableListChanged, &S::showVariableList,
-            &S::setShowVariableList, QStringLiteral("Seznam proměnných"));
+            &S::setShowVariableList, std::function<QDialog*()>([this]() -> QDialog* {
+                return new VariableListSheet(m_document, m_window);
+            }));
     addFlag("showBoardSheet", &S::showBoardSheetChanged, &S::showBoardSheet, &S::setShowBoardSheet,
             QStringLiteral("Nahrát vizualizaci na desku (Wi‑Fi)"));
 }
@@ -160,12 +199,19 @@ void SheetRouter::pageImported(const QString& caption) {
 void SheetRouter::addFlag(const char* field, void (EditorState::*changed)(),
                           bool (EditorState::*get)() const, void (EditorState::*set)(bool),
                           const QString& title) {
+    addFlag(field, changed, get, set,
+            std::function<QDialog*()>([this, title] { return placeholder(title); }));
+}
+
+void SheetRouter::addFlag(const char* field, void (EditorState::*changed)(),
+                          bool (EditorState::*get)() const, void (EditorState::*set)(bool),
+                          std::function<QDialog*()> make) {
     EditorState& s = m_state;
     addRoute({.field = QString::fromUtf8(field),
               .identity = [&s, get]() -> std::optional<QString> {
                   return (s.*get)() ? std::optional(QStringLiteral("shown")) : std::nullopt;
               },
-              .make = [this, title] { return placeholder(title); },
+              .make = std::move(make),
               .clear = [&s, set] { (s.*set)(false); }},
              changed);
 }

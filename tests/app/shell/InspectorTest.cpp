@@ -2,14 +2,17 @@
 
 #include "catalog/BlockCatalog.h"
 #include "catalog/PlcProfiles.h"
+#include "sheets/MicrobitPatternEditor.h"
 #include "shell/EditorState.h"
 #include "shell/PinRow.h"
 #include "shell/QvnDocument.h"
 
+#include <QApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -214,15 +217,20 @@ TEST_F(InspectorFixture, MatrixPatternStartsAtTheDefaultAndEachChangeIsOneStep) 
     EXPECT_EQ(Inspector::pattern(matrix), Inspector::defaultPattern);
     Inspector inspector(document, state, catalog, profiles);
     state.setSelectedModuleID(matrix.id());
-    auto* grid = inspector.findChild<QWidget*>("pattern");
-    ASSERT_NE(grid, nullptr);
-    const auto leds = grid->findChildren<QToolButton*>();
-    ASSERT_EQ(leds.size(), 25);
-    EXPECT_FALSE(leds.at(0)->isChecked());
-    EXPECT_TRUE(leds.at(1)->isChecked());
-
-    leds.at(0)->click();
-    EXPECT_EQ(matrix.node->attribute("PATTERN"), "11010/11111/11111/01110/00100");
+    auto* editor = inspector.findChild<MicrobitPatternEditor*>("pattern");
+    ASSERT_NE(editor, nullptr);
+    // A stroke over the first row, which starts dark: one step when it ends.
+    QWidget* leds = editor->canvas();
+    QTest::mousePress(leds, Qt::LeftButton, {}, QPoint(19, 19));
+    for (int x : {41, 63, 85}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 19), leds->mapToGlobal(QPointF(x, 19)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(leds, &move);
+    }
+    EXPECT_EQ(document.undoStack()->count(), 0);
+    QTest::mouseRelease(leds, Qt::LeftButton, {}, QPoint(85, 19));
+    EXPECT_EQ(matrix.node->attribute("PATTERN"), "11110/11111/11111/01110/00100");
+    EXPECT_EQ(document.undoStack()->count(), 1);
     EXPECT_EQ(document.undoStack()->undoText(), "Vzor 5×5");
     document.undoStack()->undo();
     EXPECT_FALSE(document.project().module(matrix.id())->node->attribute("PATTERN"));

@@ -7,7 +7,6 @@
 #include "shell/Application.h"
 #include "shell/DocumentController.h"
 #include "shell/EditorState.h"
-#include "shell/PlaceholderWindow.h"
 #include "shell/ProjectWindow.h"
 #include "shell/QvnDocument.h"
 
@@ -15,9 +14,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
 
@@ -98,13 +99,16 @@ TEST_F(ProjectCommandsTest, TheWindowCarriesOutItsMenusRequests) {
     menuItem(*window, {"Projekt", "Přejít na poslední list"})->trigger();
     EXPECT_EQ(state.page(), window->listedPages().constLast());
 
+    // The save dialog proposes the title as the file name; cancelling it writes nothing.
+    QString proposed;
+    QTimer::singleShot(0, window, [&proposed] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            proposed = dialog->selectedFiles().value(0);
+            dialog->reject();
+        }
+    });
     menuItem(*window, {"Soubor", "Tisk do PDF…"})->trigger();
-    QStringList titles;
-    for (auto* placeholder : window->findChildren<PlaceholderWindow*>()) {
-        titles.append(placeholder->windowTitle());
-    }
-    EXPECT_TRUE(titles.contains(QString::fromUtf8("Tisk do PDF – semafor")))
-        << titles.join(", ").toStdString();
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("semafor.pdf"))) << proposed.toStdString();
 
     menuItem(*window, {"Projekt", "Historie verzí…"})->trigger();
     auto* history = window->findChild<QDialog*>(QStringLiteral("showHistory"));

@@ -360,7 +360,7 @@ TEST_F(ProjectWindowItemsTest, RequestsNoPartTakesYetOpenTheirPlaceholder) {
         other->close();
     }
 
-    // The inspector's button asks for the block's configuration; closing it ends the request.
+    // The inspector's button opens the block's configuration; closing it ends the request.
     EditorState& state = window->state();
     state.setSelectedModuleID(7);
     QPushButton* configure = nullptr;
@@ -371,13 +371,11 @@ TEST_F(ProjectWindowItemsTest, RequestsNoPartTakesYetOpenTheirPlaceholder) {
     }
     ASSERT_NE(configure, nullptr);
     configure->click();
-    ASSERT_EQ(placeholderTitles(window), QStringList{"Konfigurace bloku"});
     ASSERT_TRUE(state.configModule());
     EXPECT_EQ(state.configModule()->id, 7);
+    ASSERT_FALSE(otherWindows(window).isEmpty());
     otherWindows(window).constFirst()->close();
     EXPECT_FALSE(state.configModule());
-    state.setConfigModule(ConfigTarget{7});
-    EXPECT_EQ(placeholderTitles(window), QStringList{"Konfigurace bloku"}) << "asked again";
 }
 
 // Every label of these windows that shows a text with a tag in it shows it as typed.

@@ -5,6 +5,15 @@
 #include "canvas/GraphicConfigSheet.h"
 #include "canvas/OutPinPropertiesSheet.h"
 #include "canvas/WirePropertiesSheet.h"
+#include "sheets/ConstantsSheet.h"
+#include "sheets/CustomBlockSheet.h"
+#include "sheets/HistorySheet.h"
+#include "sheets/ImportPageSheet.h"
+#include "sheets/ModuleConfigSheet.h"
+#include "sheets/ModuleListSheet.h"
+#include "sheets/ProjectPropertiesSheet.h"
+#include "sheets/SelectMacroSheet.h"
+#include "sheets/VariableListSheet.h"
 #include "shell/BlockHelpSheet.h"
 #include "shell/EditorState.h"
 #include "shell/PinValueSheet.h"
@@ -79,30 +88,10 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
          [](S s) { return s.showFirmware(); }, "Nahrát firmware TarvikPLC"},
         {"showI2CScan", [](EditorState& s) { s.setShowI2CScan(true); },
          [](S s) { return s.showI2CScan(); }, "Najít zařízení I²C"},
-        {"customBlockEdit",
-         [](EditorState& s) { s.setCustomBlockEdit(CustomBlockTarget{.name = "Filtr"}); },
-         [](S s) { return s.customBlockEdit().has_value(); }, "Vlastní blok Filtr"},
-        {"showHistory", [](EditorState& s) { s.setShowHistory(true); },
-         [](S s) { return s.showHistory(); }, "Historie verzí"},
-        {"showImportPage", [](EditorState& s) { s.setShowImportPage(true); },
-         [](S s) { return s.showImportPage(); }, "Importovat list z jiného projektu"},
-        {"macroPlacement",
-         [](EditorState& s) {
-             s.setMacroPlacement(MacroPlacement{.point = {70, 70}, .page = "Řízení"});
-         },
-         [](S s) { return s.macroPlacement().has_value(); }, "Vybrat makro"},
-        {"showProjectProperties", [](EditorState& s) { s.setShowProjectProperties(true); },
-         [](S s) { return s.showProjectProperties(); }, "Vlastnosti projektu"},
-        {"showConstants", [](EditorState& s) { s.setShowConstants(true); },
-         [](S s) { return s.showConstants(); }, "Konstanty / parametry"},
         {"explainBlock", [](EditorState& s) { s.setExplainBlock(ConfigTarget{.id = 8}); },
          [](S s) { return s.explainBlock().has_value(); }, "Co dělá tento blok v projektu"},
         {"showCheck", [](EditorState& s) { s.setShowCheck(true); },
          [](S s) { return s.showCheck(); }, "Zkontrolovat projekt"},
-        {"showModuleList", [](EditorState& s) { s.setShowModuleList(true); },
-         [](S s) { return s.showModuleList(); }, "Seznam bloků"},
-        {"showVariableList", [](EditorState& s) { s.setShowVariableList(true); },
-         [](S s) { return s.showVariableList(); }, "Seznam proměnných"},
         {"showBoardSheet", [](EditorState& s) { s.setShowBoardSheet(true); },
          [](S s) { return s.showBoardSheet(); }, "Nahrát vizualizaci na desku (Wi‑Fi)"},
     };
@@ -182,6 +171,63 @@ TEST_F(SheetRouterTest, PinWireGraphicAndHelpSheetsAreTheRealOnes) {
     ASSERT_NE(qobject_cast<BlockHelpSheet*>(help), nullptr) << "an unknown type still shows";
     help->accept();
     EXPECT_EQ(state->helpBlock(), std::nullopt);
+}
+
+TEST_F(SheetRouterTest, EditorSheetsAreTheRealOnes) {
+    state->setConfigModule(ConfigTarget{.id = 8});
+    QDialog* config = shown("configModule");
+    ASSERT_NE(qobject_cast<ModuleConfigSheet*>(config), nullptr);
+    config->reject();
+    EXPECT_EQ(state->configModule(), std::nullopt);
+
+    state->setMacroPlacement(MacroPlacement{.point = {70, 70}, .page = "Řízení"});
+    QDialog* macro = shown("macroPlacement");
+    ASSERT_NE(qobject_cast<SelectMacroSheet*>(macro), nullptr);
+    macro->reject();
+    EXPECT_EQ(state->macroPlacement(), std::nullopt);
+
+    state->setShowProjectProperties(true);
+    QDialog* properties = shown("showProjectProperties");
+    ASSERT_NE(qobject_cast<ProjectPropertiesSheet*>(properties), nullptr);
+    properties->reject();
+    EXPECT_FALSE(state->showProjectProperties());
+
+    state->setShowConstants(true);
+    QDialog* constants = shown("showConstants");
+    ASSERT_NE(qobject_cast<ConstantsSheet*>(constants), nullptr);
+    constants->reject();
+    EXPECT_FALSE(state->showConstants());
+
+    state->setCustomBlockEdit(CustomBlockTarget{.name = "Filtr"});
+    QDialog* custom = shown("customBlockEdit");
+    ASSERT_NE(qobject_cast<CustomBlockSheet*>(custom), nullptr);
+    EXPECT_EQ(custom->windowTitle(), "Upravit blok");
+    custom->reject();
+    EXPECT_EQ(state->customBlockEdit(), std::nullopt);
+
+    state->setShowImportPage(true);
+    QDialog* import = shown("showImportPage");
+    ASSERT_NE(qobject_cast<ImportPageSheet*>(import), nullptr);
+    import->reject();
+    EXPECT_FALSE(state->showImportPage());
+
+    state->setShowHistory(true);
+    QDialog* history = shown("showHistory");
+    ASSERT_NE(qobject_cast<HistorySheet*>(history), nullptr);
+    history->reject();
+    EXPECT_FALSE(state->showHistory());
+
+    state->setShowModuleList(true);
+    QDialog* modules = shown("showModuleList");
+    ASSERT_NE(qobject_cast<ModuleListSheet*>(modules), nullptr);
+    modules->reject();
+    EXPECT_FALSE(state->showModuleList());
+
+    state->setShowVariableList(true);
+    QDialog* variables = shown("showVariableList");
+    ASSERT_NE(qobject_cast<VariableListSheet*>(variables), nullptr);
+    variables->reject();
+    EXPECT_FALSE(state->showVariableList());
 }
 
 TEST_F(SheetRouterTest, TheEditorMessageIsAnAlertThatOkClears) {
