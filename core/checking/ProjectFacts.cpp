@@ -44,14 +44,17 @@ ProjectFacts::ProjectFacts(QvnProject project, const BlockCatalog& catalog,
     : m_project(std::move(project)), m_catalog(catalog), m_profiles(profiles),
       m_profile(attributeOr(*m_project.root(), "PROFILE", "")),
       m_board(BoardPinout::forProfile(m_profile, profiles)) {
-    for (const QvnModule& module : m_project.modules()) {
-        m_byID.try_emplace(module.id(), module);
+    const std::vector<QvnModule> modules = m_project.modules();
+    m_byID.reserve(modules.size());
+    for (const QvnModule& module : modules) {
+        m_byID.try_emplace(module.id(), Entry{module, catalog.block(module.guid())});
     }
     addWires(m_project.inputConnections(), false);
     addWires(m_project.paramConnections(), true);
 }
 
 void ProjectFacts::addWires(const std::vector<QvnConnection>& wires, bool isParam) {
+    m_sources.reserve(m_sources.size() + wires.size());
     for (const QvnConnection& wire : wires) {
         const std::int64_t in = wire.inModuleID().value_or(0);
         const std::int64_t inPin = wire.inPinID().value_or(0);
@@ -69,12 +72,17 @@ std::optional<QvnModule> ProjectFacts::module(std::int64_t id) const {
     if (found == m_byID.end()) {
         return std::nullopt;
     }
-    return found->second;
+    return found->second.module;
 }
 
 std::optional<ProjectFacts::Driver> ProjectFacts::source(const QvnModule& module, int index,
                                                          bool isParam) const {
-    const auto wire = m_sources.find(PinKey{module.id(), index, isParam});
+    return source(module.id(), index, isParam);
+}
+
+std::optional<ProjectFacts::Driver> ProjectFacts::source(std::int64_t moduleID, int index,
+                                                         bool isParam) const {
+    const auto wire = m_sources.find(PinKey{moduleID, index, isParam});
     if (wire == m_sources.end()) {
         return std::nullopt;
     }
@@ -82,7 +90,7 @@ std::optional<ProjectFacts::Driver> ProjectFacts::source(const QvnModule& module
     if (driver == m_byID.end()) {
         return std::nullopt;
     }
-    return Driver{driver->second, static_cast<int>(wire->second.output)};
+    return Driver{driver->second.module, static_cast<int>(wire->second.output)};
 }
 
 const XmlNode* ProjectFacts::pinElement(const QvnModule& module, PinKind kind, int index) {
@@ -120,7 +128,8 @@ std::vector<ProjectFacts::Consumer> ProjectFacts::consumers(const QvnModule& mod
     }
     for (const Wire& wire : wires->second) {
         if (const auto target = m_byID.find(wire.module); target != m_byID.end()) {
-            targets.push_back(Consumer{target->second, static_cast<int>(wire.pin), wire.isParam});
+            targets.push_back(
+                Consumer{target->second.module, static_cast<int>(wire.pin), wire.isParam});
         }
     }
     return targets;
@@ -207,8 +216,24 @@ std::string ProjectFacts::sourceText(const QvnModule& module, int index, bool is
 }
 
 std::string ProjectFacts::typeName(const QvnModule& module) const {
-    const BlockDef* def = m_catalog.block(module.guid());
+    const BlockDef* def = definition(module);
     return def != nullptr ? def->type : "?";
+}
+
+const BlockDef* ProjectFacts::definition(const QvnModule& module) const {
+    // A block that lost its identifier to an earlier one is looked up on its own.
+    const auto entry = m_byID.find(module.id());
+    if (entry != m_byID.end() && entry->second.module.node == module.node) {
+        return entry->second.def;
+    }
+    return m_catalog.block(module.guid());
+}
+
+bool ProjectFacts::hasConsumers(std::int64_t moduleID, int output) const {
+    const auto wires = m_consumers.find(OutputKey{moduleID, output});
+    return wires != m_consumers.end() &&
+           std::any_of(wires->second.begin(), wires->second.end(),
+                       [&](const Wire& wire) { return m_byID.contains(wire.module); });
 }
 
 ResolvedPins ProjectFacts::resolvedPins(const QvnModule& module) const {

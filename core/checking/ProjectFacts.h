@@ -57,6 +57,8 @@ public:
     std::optional<QvnModule> module(std::int64_t id) const;
     /// The driver of the block's pin `index` on the input or parameter side.
     std::optional<Driver> source(const QvnModule& module, int index, bool isParam) const;
+    /// The same for the block with that identifier, for callers that hold it already.
+    std::optional<Driver> source(std::int64_t moduleID, int index, bool isParam) const;
     /// The VALUE of an unwired pin read as a number ("," as "."; the whole text, no blanks);
     /// none when wired, when the pin does not exist or the text is no number.
     std::optional<double> constantValue(const QvnModule& module, int index, bool isParam) const;
@@ -73,6 +75,10 @@ public:
     std::string sourceText(const QvnModule& module, int index, bool isParam) const;
     /// The catalog type name, "?" for a GUID the catalog lacks.
     std::string typeName(const QvnModule& module) const;
+    /// The catalog definition of the block's GUID, nullptr when the catalog lacks it.
+    const BlockDef* definition(const QvnModule& module) const;
+    /// Whether consumers() of the output would not be empty, without listing them.
+    bool hasConsumers(std::int64_t moduleID, int output) const;
     /// The pins the block really has on the project's profile.
     ResolvedPins resolvedPins(const QvnModule& module) const;
 
@@ -104,6 +110,12 @@ private:
         std::int64_t module;
         std::int64_t output;
     };
+    /// A block by its identifier, with its definition looked up once: checks ask for the
+    /// types of sources again and again.
+    struct Entry {
+        QvnModule module;
+        const BlockDef* def;
+    };
 
     void addWires(const std::vector<QvnConnection>& wires, bool isParam);
 
@@ -112,7 +124,7 @@ private:
     const PlcProfiles& m_profiles;
     std::string m_profile;
     const BoardPinout& m_board;
-    std::unordered_map<std::int64_t, QvnModule> m_byID;
+    std::unordered_map<std::int64_t, Entry> m_byID;
     std::unordered_map<PinKey, Source, KeyHash> m_sources;
     std::unordered_map<OutputKey, std::vector<Wire>, KeyHash> m_consumers;
     /// Thread names and intervals by THREAD_ID: a check asks for the same few many times.

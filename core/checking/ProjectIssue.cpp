@@ -16,19 +16,21 @@ namespace {
 /// The NFC form as UTF-8: the byte order of UTF-8 is the order of code points, and canonically
 /// equivalent spellings (a precomposed "á" and "a" + acute) become equal.
 std::string normalizedKey(std::string_view text) {
-    // Plain ASCII is already in NFC; most titles and pages are not, but many are.
-    if (std::all_of(text.begin(), text.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        return std::string(text);
-    }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const icu::StringPiece piece(text.data(), static_cast<int32_t>(text.size()));
+    // The fixed Czech pieces are already in NFC; only typed names may not be.
+    if (U_FAILURE(status) || (nfc->isNormalizedUTF8(piece, status) && U_SUCCESS(status))) {
+        return std::string(text);
+    }
+    status = U_ZERO_ERROR;
     const icu::UnicodeString normalized =
-        U_SUCCESS(status) ? nfc->normalize(source, status) : source;
+        nfc->normalize(icu::UnicodeString::fromUTF8(piece), status);
+    if (U_FAILURE(status)) {
+        return std::string(text);
+    }
     std::string key;
-    (U_SUCCESS(status) ? normalized : source).toUTF8String(key);
+    normalized.toUTF8String(key);
     return key;
 }
 
