@@ -7,6 +7,7 @@
 #include "GeneratedProject.h"
 
 #include "catalog/BlockCatalog.h"
+#include "checking/BlockExplainer.h"
 #include "checking/ProjectChecker.h"
 #include "compiler/PlcCompiler.h"
 #include "project/QvnProject.h"
@@ -16,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -82,5 +84,26 @@ void BM_CompileReversedYesChain(benchmark::State& state) {
     compile(state, reversedYesChain(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_CompileReversedYesChain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_ExplainOneBlockOfMixed(benchmark::State& state) {
+    QvnProject project = GeneratedProject().mixed(static_cast<int>(state.range(0)), families);
+    // A block in the middle of the top page, with a source and a reader.
+    std::vector<std::int64_t> top;
+    for (const tarvik::QvnModule& module : project.modules()) {
+        if (module.page() == "List 1") {
+            top.push_back(module.id());
+        }
+    }
+    const std::int64_t id = top[top.size() / 2];
+    if (!tarvik::BlockExplainer::explain(id, project)) {
+        state.SkipWithError("no block to explain");
+        return;
+    }
+    for (auto _ : state) {
+        auto explanation = tarvik::BlockExplainer::explain(id, project);
+        benchmark::DoNotOptimize(explanation);
+    }
+}
+BENCHMARK(BM_ExplainOneBlockOfMixed)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

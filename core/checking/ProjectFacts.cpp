@@ -47,7 +47,7 @@ ProjectFacts::ProjectFacts(QvnProject project, const BlockCatalog& catalog,
     const std::vector<QvnModule> modules = m_project.modules();
     m_byID.reserve(modules.size());
     for (const QvnModule& module : modules) {
-        m_byID.try_emplace(module.id(), Entry{module, catalog.block(module.guid())});
+        m_byID.try_emplace(module.id(), Entry{module, std::nullopt});
     }
     addWires(m_project.inputConnections(), false);
     addWires(m_project.paramConnections(), true);
@@ -224,7 +224,10 @@ const BlockDef* ProjectFacts::definition(const QvnModule& module) const {
     // A block that lost its identifier to an earlier one is looked up on its own.
     const auto entry = m_byID.find(module.id());
     if (entry != m_byID.end() && entry->second.module.node == module.node) {
-        return entry->second.def;
+        if (!entry->second.def) {
+            entry->second.def = m_catalog.block(module.guid());
+        }
+        return *entry->second.def;
     }
     return m_catalog.block(module.guid());
 }

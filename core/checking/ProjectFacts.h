@@ -110,11 +110,11 @@ private:
         std::int64_t module;
         std::int64_t output;
     };
-    /// A block by its identifier, with its definition looked up once: checks ask for the
-    /// types of sources again and again.
+    /// A block by its identifier, with its definition looked up when first asked: checks ask
+    /// for the types of sources again and again, an explanation for a few blocks only.
     struct Entry {
         QvnModule module;
-        const BlockDef* def;
+        mutable std::optional<const BlockDef*> def;
     };
 
     void addWires(const std::vector<QvnConnection>& wires, bool isParam);
