@@ -4,6 +4,7 @@
 #include "canvas/OutPinPropertiesSheet.h"
 #include "canvas/WirePropertiesSheet.h"
 #include "catalog/BlockCatalog.h"
+#include "checking/ProjectCheckSheet.h"
 #include "shell/BlockHelpSheet.h"
 #include "shell/EditorState.h"
 #include "shell/PinValueSheet.h"
@@ -115,7 +116,7 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
                               return placeholder(QStringLiteral("Co dělá tento blok v projektu"));
                           });
     addFlag("showCheck", &S::showCheckChanged, &S::showCheck, &S::setShowCheck,
-            QStringLiteral("Zkontrolovat projekt"));
+            [this]() -> QDialog* { return new ProjectCheckSheet(m_document, m_state, m_window); });
     addFlag("showModuleList", &S::showModuleListChanged, &S::showModuleList, &S::setShowModuleList,
             QStringLiteral("Seznam bloků"));
     addFlag("showVariableList", &S::showVariableListChanged, &S::showVariableList,
@@ -160,12 +161,18 @@ void SheetRouter::pageImported(const QString& caption) {
 void SheetRouter::addFlag(const char* field, void (EditorState::*changed)(),
                           bool (EditorState::*get)() const, void (EditorState::*set)(bool),
                           const QString& title) {
+    addFlag(field, changed, get, set, [this, title] { return placeholder(title); });
+}
+
+void SheetRouter::addFlag(const char* field, void (EditorState::*changed)(),
+                          bool (EditorState::*get)() const, void (EditorState::*set)(bool),
+                          std::function<QDialog*()> make) {
     EditorState& s = m_state;
     addRoute({.field = QString::fromUtf8(field),
               .identity = [&s, get]() -> std::optional<QString> {
                   return (s.*get)() ? std::optional(QStringLiteral("shown")) : std::nullopt;
               },
-              .make = [this, title] { return placeholder(title); },
+              .make = std::move(make),
               .clear = [&s, set] { (s.*set)(false); }},
              changed);
 }

@@ -72,6 +72,10 @@ private:
     void addFlag(const char* field, void (EditorState::*changed)(),
                  bool (EditorState::*get)() const, void (EditorState::*set)(bool),
                  const QString& title);
+    /// A flag whose sheet is made by `make`.
+    void addFlag(const char* field, void (EditorState::*changed)(),
+                 bool (EditorState::*get)() const, void (EditorState::*set)(bool),
+                 std::function<QDialog*()> make);
     /// An optional target: its sheet is made from the value, its identity is the value's.
     template <typename Target>
     void addItem(const char* field, void (EditorState::*changed)(),
