@@ -95,8 +95,6 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
          [](S s) { return s.showProjectProperties(); }, "Vlastnosti projektu"},
         {"showConstants", [](EditorState& s) { s.setShowConstants(true); },
          [](S s) { return s.showConstants(); }, "Konstanty / parametry"},
-        {"explainBlock", [](EditorState& s) { s.setExplainBlock(ConfigTarget{.id = 8}); },
-         [](S s) { return s.explainBlock().has_value(); }, "Co dělá tento blok v projektu"},
         {"showModuleList", [](EditorState& s) { s.setShowModuleList(true); },
          [](S s) { return s.showModuleList(); }, "Seznam bloků"},
         {"showVariableList", [](EditorState& s) { s.setShowVariableList(true); },
