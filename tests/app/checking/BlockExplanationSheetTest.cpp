@@ -96,8 +96,8 @@ TEST_F(CheckSheetTest, AMissingBlockShowsOnlyTheNoticeAndTheFooter) {
     auto* close = sheet.findChild<QPushButton*>(QStringLiteral("close"));
     ASSERT_NE(close, nullptr);
     EXPECT_TRUE(close->isDefault());
-    QTest::mouseClick(close, Qt::LeftButton);
-    EXPECT_FALSE(sheet.isVisible());
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_FALSE(sheet.isVisible()) << "Return presses Zavřít";
 }
 
 TEST_F(CheckSheetTest, LiveValuesFollowTheFramesInPlace) {
@@ -140,6 +140,23 @@ TEST_F(CheckSheetTest, AnEditOfTheDocumentIsExplainedAtOnce) {
     document->setPinValue(QStringLiteral("1"), 3, PinRef::Side::input, 2);
     EXPECT_NE(sheet.summaryLabels().front()->text(), before);
     EXPECT_TRUE(sheet.summaryLabels().front()->text().endsWith(QStringLiteral(": A, 1.")));
+}
+
+TEST(LiveSourceTest, ARunningSimulatorComesBeforeTheWatch) {
+    TableValues simulator;
+    TableValues watch;
+    const LiveValues* simulating = nullptr;
+    const LiveValues* watching = nullptr;
+    const LiveSource source =
+        preferredLiveSource([&] { return simulating; }, [&] { return watching; });
+    EXPECT_EQ(source(), nullptr);
+    watching = &watch;
+    EXPECT_EQ(source(), &watch);
+    simulating = &simulator;
+    EXPECT_EQ(source(), &simulator) << "both exist: the simulator";
+    watching = nullptr;
+    EXPECT_EQ(source(), &simulator);
+    EXPECT_EQ(preferredLiveSource({}, {})(), nullptr);
 }
 
 TEST_F(CheckSheetTest, TheWindowsExplainTargetShowsThisSheetWithTheRoutersValues) {

@@ -184,8 +184,9 @@ TEST_F(CheckSheetTest, TheWindowsCheckFlagShowsThisSheet) {
         qobject_cast<ProjectCheckSheet*>(window->findChild<QDialog*>(QStringLiteral("showCheck")));
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
-    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
-    EXPECT_FALSE(state->showCheck());
+    sheet->list()->setFocus();
+    QTest::keyClick(sheet->list(), Qt::Key_Return);
+    EXPECT_FALSE(state->showCheck()) << "Return in the list presses Zavřít";
 }
 
 } // namespace
