@@ -4,7 +4,6 @@
 #include "checking/IssueList.h"
 #include "checking/ProjectChecker.h"
 #include "checking/ProjectFacts.h"
-#include "simulator/NumberText.h"
 
 #include <algorithm>
 #include <array>
@@ -42,14 +41,6 @@ std::int64_t intAttribute(const QvnModule& module, std::string_view name) {
     return module.node->intAttribute(name).value_or(0);
 }
 
-/// A VALUE as a number, "," as "."; missing counts as "0".
-std::optional<double> storedNumber(const XmlNode& pin) {
-    const std::string* value = pin.findAttribute("VALUE");
-    std::string text = value != nullptr ? *value : "0";
-    std::replace(text.begin(), text.end(), ',', '.');
-    return NumberText::parse(text);
-}
-
 /// The facts of one block that its checks share.
 class BlockView {
 public:
@@ -59,15 +50,34 @@ public:
             if (pin.label != "En") {
                 data.push_back(&pin);
             }
+            inputDrivers.push_back(facts.source(id, pin.index, false));
+        }
+        for (const ResolvedPin& pin : block.pins.params) {
+            paramDrivers.push_back(facts.source(id, pin.index, true));
         }
     }
 
-    bool wired(const ResolvedPin& pin, bool isParam = false) const {
-        return facts.source(id, pin.index, isParam).has_value();
+    /// The driver of one of the block's own resolved pins, looked up once for all checks.
+    const std::optional<ProjectFacts::Driver>& driver(const ResolvedPin& pin,
+                                                      bool isParam = false) const {
+        const Pins& pins = isParam ? block.pins.params : block.pins.inputs;
+        const auto& drivers = isParam ? paramDrivers : inputDrivers;
+        return drivers[static_cast<std::size_t>(&pin - pins.data())];
     }
 
+    bool wired(const ResolvedPin& pin, bool isParam = false) const {
+        return driver(pin, isParam).has_value();
+    }
+
+    /// ProjectFacts::constantValue() is 0, with the driver already known.
     bool zeroFixed(const ResolvedPin& pin, bool isParam = false) const {
-        const std::optional<double> value = facts.constantValue(module, pin.index, isParam);
+        if (wired(pin, isParam)) {
+            return false;
+        }
+        const XmlNode* stored = ProjectFacts::pinElement(
+            module, isParam ? PinKind::parameter : PinKind::input, pin.index);
+        const std::optional<double> value =
+            stored != nullptr ? ProjectFacts::pinNumber(*stored) : std::nullopt;
         return value && *value == 0.0;
     }
 
@@ -89,7 +99,7 @@ public:
             if (stored == nullptr) {
                 return pin;
             }
-            const std::optional<double> value = storedNumber(*stored);
+            const std::optional<double> value = ProjectFacts::pinNumber(*stored);
             if ((!value || *value == 0.0) && stored->boolAttribute("INVERTED") != true) {
                 return pin;
             }
@@ -105,7 +115,7 @@ public:
             }
             const XmlNode* stored = element(*pin);
             const std::optional<double> value =
-                stored != nullptr ? storedNumber(*stored) : std::nullopt;
+                stored != nullptr ? ProjectFacts::pinNumber(*stored) : std::nullopt;
             if (value && *value != 0.0) {
                 return pin;
             }
@@ -124,6 +134,8 @@ public:
     const QvnModule& module;
     const std::int64_t id;
     PinList data;
+    std::vector<std::optional<ProjectFacts::Driver>> inputDrivers;
+    std::vector<std::optional<ProjectFacts::Driver>> paramDrivers;
 };
 
 void checkEnable(const BlockView& b, IssueList& issues) {
@@ -258,8 +270,7 @@ void checkThreadsAndOrder(const BlockView& b, const DataFlow& flow, IssueList& i
     const std::int64_t order = intAttribute(b.module, "ORDER");
     for (const bool isParam : {false, true}) {
         for (const ResolvedPin& pin : isParam ? b.block.pins.params : b.block.pins.inputs) {
-            const std::optional<ProjectFacts::Driver> driver =
-                b.facts.source(b.id, pin.index, isParam);
+            const std::optional<ProjectFacts::Driver>& driver = b.driver(pin, isParam);
             if (!driver) {
                 continue;
             }

@@ -22,13 +22,6 @@ std::string attributeOr(const XmlNode& node, std::string_view name, std::string_
     return value != nullptr ? *value : std::string(fallback);
 }
 
-/// A pin VALUE as a number: "," reads as "." and the whole text must be the number.
-std::optional<double> pinNumber(const XmlNode& pin) {
-    std::string text = attributeOr(pin, "VALUE", "0");
-    std::replace(text.begin(), text.end(), ',', '.');
-    return NumberText::parse(text);
-}
-
 } // namespace
 
 std::size_t ProjectFacts::KeyHash::operator()(const PinKey& key) const {
@@ -91,6 +84,12 @@ std::optional<ProjectFacts::Driver> ProjectFacts::source(std::int64_t moduleID, 
         return std::nullopt;
     }
     return Driver{driver->second.module, static_cast<int>(wire->second.output)};
+}
+
+std::optional<double> ProjectFacts::pinNumber(const XmlNode& pin) {
+    std::string text = attributeOr(pin, "VALUE", "0");
+    std::replace(text.begin(), text.end(), ',', '.');
+    return NumberText::parse(text);
 }
 
 const XmlNode* ProjectFacts::pinElement(const QvnModule& module, PinKind kind, int index) {

@@ -82,6 +82,8 @@ public:
     /// The pins the block really has on the project's profile.
     ResolvedPins resolvedPins(const QvnModule& module) const;
 
+    /// A pin element's VALUE as a number: "0" when missing, "," read as ".", the whole text.
+    static std::optional<double> pinNumber(const XmlNode& pin);
     /// The element of pin `index` on a side, nullptr when there is none.
     static const XmlNode* pinElement(const QvnModule& module, PinKind kind, int index);
 
