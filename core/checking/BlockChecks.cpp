@@ -126,7 +126,7 @@ public:
     bool anyOutputUsed() const {
         return std::any_of(
             block.pins.outputs.begin(), block.pins.outputs.end(),
-            [&](const ResolvedPin& pin) { return !facts.consumers(module, pin.index).empty(); });
+            [&](const ResolvedPin& pin) { return facts.hasConsumers(id, pin.index); });
     }
 
     const CheckedBlock& block;
