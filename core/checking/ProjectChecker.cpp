@@ -32,10 +32,18 @@ std::vector<CheckedBlock> examinedBlocks(const ProjectFacts& facts, QvnProject& 
         if (page != nullptr && page->starts_with('*')) {
             continue;
         }
+        ResolvedPins pins = facts.resolvedPins(module);
+        // The checks read labels and indexes only; the help texts would be kept for every pin
+        // of every block until the check ends.
+        for (std::vector<ResolvedPin>* side : {&pins.inputs, &pins.params, &pins.outputs}) {
+            for (ResolvedPin& pin : *side) {
+                std::string().swap(pin.help);
+            }
+        }
         blocks.push_back(CheckedBlock{.module = module,
                                       .name = module.name(),
                                       .type = facts.typeName(module),
-                                      .pins = facts.resolvedPins(module)});
+                                      .pins = std::move(pins)});
     }
     return blocks;
 }
