@@ -5,7 +5,7 @@
 
 namespace tarvik {
 
-class ExplainContext;
+struct ExplainContext;
 
 /// The sentences on what a block does, by its type, worked out from its wiring and values.
 std::vector<std::string> blockSummary(const ExplainContext& block);

@@ -15,8 +15,7 @@ struct BlockDef;
 struct BoardPinout;
 
 /// One block being explained, with the pin texts its sentences are built from.
-class ExplainContext {
-public:
+struct ExplainContext {
     ExplainContext(const ProjectFacts& facts, QvnModule block);
 
     const ProjectFacts& facts;
