@@ -4,6 +4,8 @@
 #include "canvas/OutPinPropertiesSheet.h"
 #include "canvas/WirePropertiesSheet.h"
 #include "catalog/BlockCatalog.h"
+#include "checking/BlockExplanationSheet.h"
+#include "checking/ProjectCheckSheet.h"
 #include "sheets/ConstantsSheet.h"
 #include "sheets/CustomBlockSheet.h"
 #include "sheets/HistorySheet.h"
@@ -146,11 +148,16 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
                          return new BlockHelpSheet(type, BlockCatalog::shared(), m_window);
                      });
     addItem<ConfigTarget>("explainBlock", &S::explainBlockChanged, &S::explainBlock,
-                          &S::setExplainBlock, [this](const ConfigTarget&) {
-                              return placeholder(QStringLiteral("Co dělá tento blok v projektu"));
+                          &S::setExplainBlock, [this](const ConfigTarget& target) -> QDialog* {
+                              // The sheet asks the router on every refresh, so a source set
+                              // later reaches a sheet already open.
+                              return new BlockExplanationSheet(
+                                  m_document, target.id,
+                                  [this] { return m_liveValues ? m_liveValues() : nullptr; },
+                                  m_window);
                           });
     addFlag("showCheck", &S::showCheckChanged, &S::showCheck, &S::setShowCheck,
-            QStringLiteral("Zkontrolovat projekt"));
+            [this]() -> QDialog* { return new ProjectCheckSheet(m_document, m_state, m_window); });
     addFlag("showModuleList", &S::showModuleListChanged, &S::showModuleList, &S::setShowModuleList,
             std::function<QDialog*()>([this]() -> QDialog* {
                 return new ModuleListSheet(m_document, m_state, m_window);
@@ -194,6 +201,17 @@ void SheetRouter::macroPlaced(std::int64_t moduleID) {
 
 void SheetRouter::pageImported(const QString& caption) {
     m_state.setPage(caption);
+}
+
+void SheetRouter::setLiveValues(std::function<const LiveValues*()> source) {
+    m_liveValues = std::move(source);
+    liveValuesChanged();
+}
+
+void SheetRouter::liveValuesChanged() {
+    if (auto* explanation = qobject_cast<BlockExplanationSheet*>(sheet("explainBlock"))) {
+        explanation->refresh();
+    }
 }
 
 void SheetRouter::addFlag(const char* field, void (EditorState::*changed)(),

@@ -16,6 +16,7 @@ namespace tarvik {
 
 class BlockCatalog;
 class EditorState;
+class LiveValues;
 class QvnDocument;
 
 /// Presents the sheets of one project window and its one alert, each bound to one field of
@@ -53,6 +54,11 @@ public:
     void macroPlaced(std::int64_t moduleID);
     /// The page import sheet imported a page: the window shows it.
     void pageImported(const QString& caption);
+    /// Where the block explanation reads present values: the running simulator, else the
+    /// watched board, else nullptr. Without one it shows none.
+    void setLiveValues(std::function<const LiveValues*()> source);
+    /// A simulation frame or a watch poll brought new values: the block explanation shows them.
+    void liveValuesChanged();
 
 private:
     struct Route {
@@ -90,6 +96,7 @@ private:
     EditorState& m_state;
     QWidget* m_window;
     BoardServices m_services;
+    std::function<const LiveValues*()> m_liveValues;
     std::vector<Presentation> m_routes;
 };
 

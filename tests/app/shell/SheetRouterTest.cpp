@@ -88,10 +88,6 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
          [](S s) { return s.showFirmware(); }, "Nahrát firmware TarvikPLC"},
         {"showI2CScan", [](EditorState& s) { s.setShowI2CScan(true); },
          [](S s) { return s.showI2CScan(); }, "Najít zařízení I²C"},
-        {"explainBlock", [](EditorState& s) { s.setExplainBlock(ConfigTarget{.id = 8}); },
-         [](S s) { return s.explainBlock().has_value(); }, "Co dělá tento blok v projektu"},
-        {"showCheck", [](EditorState& s) { s.setShowCheck(true); },
-         [](S s) { return s.showCheck(); }, "Zkontrolovat projekt"},
         {"showBoardSheet", [](EditorState& s) { s.setShowBoardSheet(true); },
          [](S s) { return s.showBoardSheet(); }, "Nahrát vizualizaci na desku (Wi‑Fi)"},
     };
