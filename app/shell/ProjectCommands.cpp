@@ -1,5 +1,6 @@
 #include "shell/ProjectCommands.h"
 
+#include "checking/LiveSource.h"
 #include "sheets/ProjectPrint.h"
 #include "shell/Application.h"
 #include "shell/BreadboardAttachment.h"
@@ -22,7 +23,12 @@ void installProjectCommands(ProjectWindow& window) {
     commands->beforeFileCommand = [&window] { window.breadboard().flush(); };
     SheetRouter::BoardServices services;
     services.stopSimulation = [&window] { window.state().sim().stop(); };
-    new SheetRouter(window.document(), window.state(), &window, std::move(services));
+    auto* router = new SheetRouter(window.document(), window.state(), &window, std::move(services));
+    SimulationController& sim = window.state().sim();
+    router->setLiveValues(preferredLiveSource(
+        [&sim]() -> const LiveValues* { return sim.simulator().get(); }, LiveSource()));
+    QObject::connect(&sim, &SimulationController::frameChanged, router,
+                     &SheetRouter::liveValuesChanged);
     auto* exports = new ProjectExport(window.document(), &window);
     RequestHandler::Actions actions{
         .listedPages = [&window] { return window.listedPages(); },

@@ -52,6 +52,12 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     addToolBar(toolbar);
     wireSimulation(m_state->sim(), *m_document, *toolbar, *m_statusLine);
     new SimulationLiveSession(m_state->sim(), *canvas, this);
+    SimulationController& sim = m_state->sim();
+    connect(&sim, &SimulationController::frameChanged, this,
+            [this, &sim] { simulationFrame(sim.frame(), sim.simulator().get()); });
+    sim.onSample = [this](Simulator& simulator, double time) {
+        recordScopeSample(simulator, time);
+    };
     connect(toolbar, &ProjectToolbar::commandRequested, this, [this](ProjectToolbar::Command c) {
         if (c == ProjectToolbar::Command::openPanel) {
             openPanelWindow();

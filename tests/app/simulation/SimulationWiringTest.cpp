@@ -8,12 +8,15 @@
 #include "shell/ProjectWindow.h"
 #include "shell/SheetRouter.h"
 #include "shell/StatusLine.h"
+#include "signals/GraphRecorder.h"
 #include "simulation/SimulationController.h"
+#include "simulator/ScopeCapture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +93,28 @@ TEST_F(SimulationWiringTest, TheProgramSheetsWatchStopsTheSimulationAndClosingSt
     QSignalSpy stopped(&sim, &SimulationController::statusChanged);
     EXPECT_TRUE(window.close());
     EXPECT_EQ(stopped.count(), 1) << "the window stops its simulation as it closes";
+}
+
+TEST_F(SimulationWiringTest, ARunFeedsTheShownGraphAndTheActiveOscilloscope) {
+    ProjectWindow& window = openWindow();
+    EditorState& state = window.state();
+    state.setShowGraph(true);
+    state.graph().setGraphNumber("7.0", 1);
+    state.setShowScope(true);
+    window.show();
+    state.scope().setSources({ScopeSource::output(7, 0)});
+    state.sim().start(window.document().project());
+    QTest::qWait(350);
+    state.sim().stop();
+    EXPECT_FALSE(state.graph().samples().empty()) << "frames record the graph";
+    EXPECT_FALSE(state.scope().times().empty()) << "steps record the oscilloscope";
+
+    state.setShowGraph(false);
+    const std::size_t kept = state.graph().samples().size();
+    state.sim().start(window.document().project());
+    QTest::qWait(150);
+    state.sim().stop();
+    EXPECT_EQ(state.graph().samples().size(), kept) << "a hidden graph records nothing";
 }
 
 TEST_F(SimulationWiringTest, TheAutoRunStartOptionStartsTheSimulation) {
