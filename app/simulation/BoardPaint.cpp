@@ -4,7 +4,6 @@
 
 #include <QFontDatabase>
 #include <QPainter>
-#include <QRadialGradient>
 #include <QWidget>
 
 namespace tarvik::BoardPaint {
@@ -22,16 +21,16 @@ void glow(QPainter& painter, QPointF center, double halfSize, double radius, QCo
     if (radius <= 0 || color.alpha() == 0) {
         return;
     }
-    const double outer = halfSize + radius;
-    QRadialGradient halo(center, outer);
-    QColor clear = color;
-    clear.setAlpha(0);
-    halo.setColorAt(halfSize / outer, color);
-    halo.setColorAt(1, clear);
+    // Three fading rings: close to a blurred shadow, and cheap enough for long LED strips.
     painter.save();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(halo);
-    painter.drawEllipse(center, outer, outer);
+    const double alpha = color.alphaF();
+    for (const double step : {1.0, 0.66, 0.33}) {
+        color.setAlphaF(float(alpha * 0.3));
+        painter.setBrush(color);
+        const double r = halfSize + radius * step;
+        painter.drawEllipse(center, r, r);
+    }
     painter.restore();
 }
 
