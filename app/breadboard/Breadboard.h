@@ -14,6 +14,7 @@ class Breadboard {
 public:
     /// Starts empty, or with the layout loaded.
     explicit Breadboard(const std::optional<BreadboardLayout>& layout = std::nullopt);
+    virtual ~Breadboard() = default;
 
     const BreadboardLayout& layout() const { return m_layout; }
     /// Replaces the whole layout without telling the handler.
@@ -29,7 +30,7 @@ public:
     int scale() const { return m_layout.scale; }
     /// Whether a circuit on the breadboard feeds that analog input. No circuit is simulated
     /// yet, so none does.
-    bool isAnalogInputWired(int channel) const;
+    virtual bool isAnalogInputWired(int channel) const;
 
     /// Links the breadboard to a running board in school-board mode or not; again re-targets.
     void start(const BoardTarget& target, bool braxo);
