@@ -3,6 +3,7 @@
 #include "shell/SymbolIcon.h"
 
 #include <QFontDatabase>
+#include <QHash>
 #include <QPainter>
 #include <QWidget>
 
@@ -35,6 +36,13 @@ void glow(QPainter& painter, QPointF center, double halfSize, double radius, QCo
 }
 
 QPixmap symbol(const QString& name, QColor color, int size) {
+    // Drawn from its SVG once per colour and size: the legends and buzzer rows ask every frame.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = name + QLatin1Char('/') + color.name(QColor::HexArgb) + QLatin1Char('/') +
+                        QString::number(size);
+    if (const auto found = drawn.constFind(key); found != drawn.constEnd()) {
+        return *found;
+    }
     QPixmap pixmap = symbolIcon(name).pixmap(size, size);
     if (pixmap.isNull()) {
         return pixmap;
@@ -42,6 +50,8 @@ QPixmap symbol(const QString& name, QColor color, int size) {
     QPainter painter(&pixmap);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), color);
+    painter.end();
+    drawn.insert(key, pixmap);
     return pixmap;
 }
 

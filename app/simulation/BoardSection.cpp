@@ -39,10 +39,12 @@ QFont SectionCard::titleFont(const QWidget& widget) {
 void SectionCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // The outline as a filled ring: stroking a long card's smoothed outline costs many times more.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(BoardColors::faded(palette().color(QPalette::WindowText), 0.08));
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
     painter.setBrush(palette().color(QPalette::Base));
-    painter.setPen(QPen(BoardColors::faded(palette().color(QPalette::WindowText), 0.08), 1));
-    painter.drawRoundedRect(shape, 8, 8);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
 }
 
 } // namespace tarvik

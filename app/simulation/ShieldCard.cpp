@@ -47,9 +47,11 @@ void ShieldCard::setSnapshot(const VirtualBoard::Snapshot& snapshot) {
 void ShieldCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(BoardColors::faded(Qt::black, 0.25));
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
     painter.setBrush(QColor::fromRgbF(0.07f, 0.42f, 0.2f));
-    painter.setPen(QPen(BoardColors::faded(Qt::black, 0.25), 1));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
 }
 
 } // namespace tarvik

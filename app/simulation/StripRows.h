@@ -2,6 +2,8 @@
 
 #include "simulation/PaintedSection.h"
 
+#include <QImage>
+
 #include <vector>
 
 class QVBoxLayout;
@@ -30,8 +32,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    /// Composes the LEDs into m_leds; the widget then paints one image per frame.
+    void drawLeds();
+
     VirtualBoard::Snapshot::Strip m_strip;
     bool m_shown = false;
+    QImage m_leds;
 };
 
 /// All strips of the program, one row each.
