@@ -5,6 +5,7 @@
 #include "simulation/VirtualBoardView.h"
 
 #include <QPainter>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -78,13 +79,15 @@ DigitalInputRow::DigitalInputRow(VirtualBoardView& view, QWidget* parent)
     }
     const int rowHeight =
         layOut(m_cells, QFontMetrics(BoardPaint::font(*this, 9)), inputMark);
-    // The pickers stand below the painted row.
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, rowHeight + 6, 0, 0);
-    column->setSizeConstraint(QLayout::SetFixedSize);
-    column->addWidget(view.makeChooserRow(), 0, Qt::AlignLeft);
+    // The pickers stand below the painted row, which the spacer keeps room for.
     const int rowWidth = m_cells.empty() ? 0 : int(m_cells.back().box.right());
-    setMinimumWidth(rowWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addSpacerItem(new QSpacerItem(rowWidth, rowHeight, QSizePolicy::Fixed,
+                                          QSizePolicy::Fixed));
+    column->addWidget(view.makeChooserRow(), 0, Qt::AlignLeft);
     for (const DigitalCell& cell : m_cells) {
         m_regions.push_back({cell.mark, cell.toolTip, cell.channel});
         m_regions.push_back({cell.box, cell.toolTip, {}});
