@@ -88,12 +88,14 @@ void StripRow::setStrip(const VirtualBoard::Snapshot::Strip& strip) {
         const int columns = std::min(count, maxColumns);
         const int rows = (count + maxColumns - 1) / maxColumns;
         const int lineHeight = QFontMetrics(BoardPaint::font(*this, 10, false, true)).height();
-        setFixedSize(labelWidth + labelGap + columns * (led + ledSpacing),
-                     std::max(lineHeight, rows * led + std::max(0, rows - 1) * ledSpacing));
+        // Room for the glow around the outer LEDs, which would otherwise be cut off.
+        setFixedSize(labelWidth + labelGap + columns * (led + ledSpacing) + glowRadius,
+                     std::max(lineHeight, rows * led + std::max(0, rows - 1) * ledSpacing) +
+                         2 * glowRadius);
         m_regions.clear();
         for (int i = 0; i < count; ++i) {
             const QPointF at(labelWidth + labelGap + (i % maxColumns) * (led + ledSpacing),
-                             (i / maxColumns) * (led + ledSpacing));
+                             glowRadius + (i / maxColumns) * (led + ledSpacing));
             m_regions.push_back({QRectF(at, QSizeF(led, led)), "LED " + QString::number(i), {}});
         }
     }
@@ -103,7 +105,7 @@ void StripRow::setStrip(const VirtualBoard::Snapshot::Strip& strip) {
 
 void StripRow::drawLeds() {
     const qreal ratio = devicePixelRatioF();
-    const QSize area(width() - labelWidth - labelGap + 2 * glowRadius, height() + 2 * glowRadius);
+    const QSize area(width() - labelWidth - labelGap + glowRadius, height());
     if (m_leds.size() != area * ratio) {
         m_leds = QImage(area * ratio, QImage::Format_ARGB32_Premultiplied);
         m_leds.setDevicePixelRatio(ratio);
@@ -111,7 +113,7 @@ void StripRow::drawLeds() {
     m_leds.fill(Qt::transparent);
     QPainter painter(&m_leds);
     const QColor outline = BoardColors::faded(palette().color(QPalette::WindowText), 0.25);
-    const QPointF origin(labelWidth + labelGap - glowRadius, -glowRadius);
+    const QPointF origin(labelWidth + labelGap - glowRadius, 0);
     for (std::size_t i = 0; i < m_strip.colors.size(); ++i) {
         paintLed(painter, m_regions[i].rect.topLeft() - origin, m_strip.colors[i], outline);
     }
@@ -122,9 +124,9 @@ void StripRow::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(BoardPaint::font(*this, 10, false, true));
     painter.setPen(BoardPaint::secondary(*this));
-    painter.drawText(QRectF(0, 0, labelWidth, QFontMetrics(painter.font()).height()),
+    painter.drawText(QRectF(0, glowRadius, labelWidth, QFontMetrics(painter.font()).height()),
                      Qt::AlignLeft | Qt::AlignVCenter, "Pin " + QString::number(m_strip.pin));
-    painter.drawImage(QPointF(labelWidth + labelGap - glowRadius, -glowRadius), m_leds);
+    painter.drawImage(QPointF(labelWidth + labelGap - glowRadius, 0), m_leds);
 }
 
 StripRows::StripRows(VirtualBoardView& view, QWidget* parent)

@@ -117,6 +117,12 @@ TEST(VirtualBoardView, PeripheralSectionsShowByTheSnapshot) {
     zariZez->refresh();
     EXPECT_NE(zariZez->sections().content(Kind::tm1637), nullptr);
 
+    // A program without peripherals on a generic board: its two rows and the breadboard.
+    rig.forced = VirtualBoard::Snapshot{};
+    auto esp = rig.view(rig.target(BoardPinout::esp32(), false));
+    EXPECT_EQ(esp->sections().kinds(),
+              (std::vector<Kind>{Kind::digitalInputs, Kind::digitalOutputs, Kind::breadboard}));
+
     // The LOGO! has no breadboard; a board without a DAC pin shows no AO row.
     VirtualBoard::Snapshot plain;
     plain.ao = {std::int16_t(300), std::nullopt};
