@@ -302,9 +302,7 @@ void VirtualBoardView::showEvent(QShowEvent* event) {
 void VirtualBoardView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // Qt sends no release to a hidden widget: no input may stay held.
-    for (const int input : std::set<int>(m_held)) {
-        release(input);
-    }
+    releaseHeld();
     m_tone.update({});
     m_fedTones = std::vector<VirtualBoard::Device>{};
     if (m_scrolls && m_target.breadboard) {
@@ -315,6 +313,8 @@ void VirtualBoardView::hideEvent(QHideEvent* event) {
 void VirtualBoardView::flagsChanged(const Picture& before, const BoardPinout& pinoutBefore) {
     const Picture now = pictureOf(m_target, m_style);
     if (now.layout != before.layout) {
+        // The pressed parts go with the old picture, and their releases with them.
+        releaseHeld();
         m_sections->clear();
     }
     Breadboard* breadboard = m_target.breadboard.get();
@@ -334,6 +334,12 @@ void VirtualBoardView::flagsChanged(const Picture& before, const BoardPinout& pi
         }
     }
     refresh();
+}
+
+void VirtualBoardView::releaseHeld() {
+    for (const int input : std::set<int>(m_held)) {
+        release(input);
+    }
 }
 
 void VirtualBoardView::attachBreadboard() {

@@ -113,6 +113,7 @@ private:
     /// The picture or the pin map changed: rebuild, and follow with the breadboard.
     void flagsChanged(const Picture& before, const BoardPinout& pinoutBefore);
     void attachBreadboard();
+    void releaseHeld();
     void feedTone();
 
     BoardTarget m_target;

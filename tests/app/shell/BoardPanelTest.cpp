@@ -59,7 +59,9 @@ TEST(BoardPanel, DrawsTheWindowsSimulationOnceTheBreadboardIsBound) {
     breadboard.attach(document);
     ASSERT_NE(panel.boardView(), nullptr);
     EXPECT_TRUE(panel.boardView()->showsIdle());
-    EXPECT_EQ(panel.boardView()->idleMessage(), BoardPanel::idleMessage());
+    EXPECT_EQ(panel.boardView()->idleMessage(),
+              QStringLiteral("Spusť simulaci (▶) – deska pak ovládá vstupy programu a ukazuje "
+                             "jeho výstupy."));
 
     std::unique_ptr<Simulator> sim = SimulatorBuilder::build(document.project(),
                                                              BlockCatalog::shared());

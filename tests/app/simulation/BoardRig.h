@@ -22,7 +22,7 @@
 
 namespace tarvik::testing {
 
-/// Counts what the board view asks of the audio output.
+/// An audio output that takes every start and plays nothing.
 class SilentOutput final : public ToneOutput {
 public:
     int preferredRate() override { return 48000; }

@@ -127,6 +127,16 @@ TEST(DigitalInputs, PointerPressOnAButtonEndsAtReleaseOrHide) {
     QTest::mouseRelease(pins, Qt::LeftButton, {}, at);
     EXPECT_FALSE(inputOn(rig, 6));
 
+    // A new picture drops the pressed part; its input does not stay held.
+    QTest::mousePress(pins, Qt::LeftButton, {}, at);
+    view->setStyle(VirtualBoardView::Style::generic);
+    EXPECT_FALSE(inputOn(rig, 6));
+    EXPECT_TRUE(view->held().empty());
+    view->setStyle(VirtualBoardView::Style::byProfile);
+    card = qobject_cast<ShieldCard*>(view->sections().content(Kind::shieldCard));
+    ASSERT_NE(card, nullptr);
+    pins = card->pins();
+
     QTest::mousePress(pins, Qt::LeftButton, {}, at);
     view->hide();
     EXPECT_FALSE(inputOn(rig, 6));
