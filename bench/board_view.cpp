@@ -5,13 +5,13 @@
 // with QPainter into an image. Reports frames per second (items_per_second).
 // Goal: under 10 ms per frame.
 
+#include "settings/SettingsStore.h"
 #include "simulation/BoardSections.h"
 #include "simulation/BoardSettings.h"
 #include "simulation/OledScreen.h"
 #include "simulation/StripRows.h"
 #include "simulation/ToneGenerator.h"
 #include "simulation/VirtualBoardView.h"
-#include "settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QImage>
@@ -46,7 +46,8 @@ VirtualBoard::Snapshot busySnapshot(int frame) {
     for (int k = 0; k < strips; ++k) {
         VirtualBoard::Snapshot::Strip strip{k + 2, {}};
         for (int i = 0; i < ledsPerStrip; ++i) {
-            const QColor hue = QColor::fromHsv((i + frame) % ledsPerStrip * 359 / ledsPerStrip, 255, 255);
+            const QColor hue =
+                QColor::fromHsv((i + frame) % ledsPerStrip * 359 / ledsPerStrip, 255, 255);
             strip.colors.push_back(hue.rgb() & 0xFFFFFF);
         }
         s.strips.push_back(std::move(strip));
@@ -114,8 +115,8 @@ void BM_PlainPainterFrame(benchmark::State& state) {
             for (int k = 0; k < strips; ++k) {
                 for (int n = 0; n < ledsPerStrip; ++n) {
                     const QPointF centre(68 + k * 220 + (n % 10) * 20, 18 + (n / 10) * 20);
-                    const QColor color = tarvik::StripRow::ledColor(
-                        s.strips[std::size_t(k)].colors[std::size_t(n)]);
+                    const QColor color =
+                        tarvik::StripRow::ledColor(s.strips[std::size_t(k)].colors[std::size_t(n)]);
                     QColor halo = color;
                     halo.setAlphaF(0.3f);
                     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -133,7 +134,8 @@ void BM_PlainPainterFrame(benchmark::State& state) {
             painter.resetTransform();
             for (int k = 0; k < sensors; ++k) {
                 painter.fillRect(QRectF(900, 130 + k * 20, 120, 6), Qt::lightGray);
-                painter.drawText(QPointF(1030, 136 + k * 20), QString::number(s.sensors[std::size_t(k)].values[0]));
+                painter.drawText(QPointF(1030, 136 + k * 20),
+                                 QString::number(s.sensors[std::size_t(k)].values[0]));
             }
         }
         benchmark::DoNotOptimize(image.constBits());

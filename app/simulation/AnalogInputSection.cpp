@@ -85,15 +85,16 @@ void AnalogInputSection::rebuild(const std::vector<int>& shown) {
     const QFont caption = BoardPaint::font(*this, 10, false, true);
     int line = 0;
     for (const int channel : shown) {
-        auto* label = new QLabel(
-            QString::fromStdString(pinout.channelDescription("8xAI", "AI" + std::to_string(channel))),
-            this);
+        auto* label = new QLabel(QString::fromStdString(pinout.channelDescription(
+                                     "8xAI", "AI" + std::to_string(channel))),
+                                 this);
         label->setFont(caption);
         auto* slider = new QSlider(Qt::Horizontal, this);
         slider->setFixedWidth(120);
         connect(slider, &QSlider::valueChanged, this, [this, channel](int position) {
             const auto value = std::int16_t(rounded(position));
-            m_view.perform([channel, value](Simulator& sim) { sim.setAnalogInput(channel, value); });
+            m_view.perform(
+                [channel, value](Simulator& sim) { sim.setAnalogInput(channel, value); });
         });
         auto* value = new QLabel(this);
         value->setFont(caption);

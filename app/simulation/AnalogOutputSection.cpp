@@ -24,7 +24,8 @@ AnalogOutputSection::analogOutputEntry(const VirtualBoardView& view,
                                     [i](const auto& dac) { return dac.second == i; });
     const std::string name = "AO" + std::to_string(i);
     if (hasPin) {
-        return Entry{QString::fromStdString(pinout.channelDescription("2xAO", name)), double(*value), 1023};
+        return Entry{QString::fromStdString(pinout.channelDescription("2xAO", name)),
+                     double(*value), 1023};
     }
     if (view.isShield()) {
         return Entry{QString::fromStdString(name), double(*value), 1023};
@@ -43,7 +44,8 @@ AnalogOutputSection::entries(const VirtualBoardView& view, const VirtualBoard::S
     const BoardPinout& pinout = view.target().pinout;
     for (const BoardPinout::Pin& pin : pinout.pins) {
         if (!pin.dout || *pin.dout < 0 || *pin.dout >= int(snapshot.pwm.size()) ||
-            !snapshot.pwm[std::size_t(*pin.dout)] || pinout.pwmDigitalThreshold.contains(pin.number)) {
+            !snapshot.pwm[std::size_t(*pin.dout)] ||
+            pinout.pwmDigitalThreshold.contains(pin.number)) {
             continue;
         }
         const std::string name = "AO" + std::to_string(*pin.dout);

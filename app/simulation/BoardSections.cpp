@@ -63,8 +63,7 @@ std::vector<Kind> BoardSections::choose(const VirtualBoard::Snapshot& s,
         break;
     }
     const bool zariZez = view.isZariZez();
-    if (!zariZez && (any(s.ao) || any(s.pwm)) &&
-        !AnalogOutputSection::entries(view, s).empty()) {
+    if (!zariZez && (any(s.ao) || any(s.pwm)) && !AnalogOutputSection::entries(view, s).empty()) {
         kinds.push_back(Kind::analogOutputs);
     }
     if (!zariZez && s.lcd) {

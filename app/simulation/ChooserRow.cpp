@@ -63,9 +63,8 @@ ChooserRow::ChooserRow(VirtualBoardView& view, int spacing, QWidget* parent)
             [this] { m_view.settings().setSwitches(false); });
     connect(m_switches, &QToolButton::clicked, this,
             [this] { m_view.settings().setSwitches(true); });
-    connect(m_board, &QComboBox::activated, this, [this](int index) {
-        m_view.setStyle(VirtualBoardView::Style(index));
-    });
+    connect(m_board, &QComboBox::activated, this,
+            [this](int index) { m_view.setStyle(VirtualBoardView::Style(index)); });
     connect(&m_view.settings(), &BoardSettings::switchesChanged, this, &ChooserRow::follow);
     connect(&m_view, &VirtualBoardView::styleChanged, this, &ChooserRow::follow);
 }

@@ -121,7 +121,8 @@ void ServoDials::setSnapshot(const VirtualBoard::Snapshot& snapshot) {
     if (resized) {
         const int count = int(m_angles.size());
         setFixedSize(count * dialWidth + std::max(0, count - 1) * dialSpacing,
-                     dialHeight + 2 + QFontMetrics(BoardPaint::font(*this, 10, false, true)).height());
+                     dialHeight + 2 +
+                         QFontMetrics(BoardPaint::font(*this, 10, false, true)).height());
     }
     update();
 }
@@ -196,9 +197,10 @@ void BuzzerRows::paintEvent(QPaintEvent*) {
     int y = 0;
     for (const VirtualBoard::Device& buzzer : m_buzzers) {
         const bool on = isOn(buzzer);
-        const QPixmap symbol =
-            on ? BoardPaint::symbol(QStringLiteral("speaker.wave.3.fill"), BoardColors::orange(), 16)
-               : BoardPaint::symbol(QStringLiteral("speaker.fill"), BoardPaint::secondary(*this), 16);
+        const QPixmap symbol = on ? BoardPaint::symbol(QStringLiteral("speaker.wave.3.fill"),
+                                                       BoardColors::orange(), 16)
+                                  : BoardPaint::symbol(QStringLiteral("speaker.fill"),
+                                                       BoardPaint::secondary(*this), 16);
         painter.drawPixmap(QPointF(3, y + (h - 16) / 2.0), symbol);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(QRectF(22 + 6, y, width() - 28, h), Qt::AlignLeft | Qt::AlignVCenter,

@@ -70,23 +70,23 @@ DigitalInputRow::DigitalInputRow(VirtualBoardView& view, QWidget* parent)
     const BoardPinout& pinout = view.target().pinout;
     for (const BoardPinout::Pin& pin : DigitalRows::inputPins(pinout)) {
         const int ch = *pin.di;
-        m_cells.push_back({pin, ch,
-                           qText(pinout.channelDescription("8xDI", "DI" + std::to_string(ch))),
-                           qText(pin.roleTexts(pinout)) + " (klávesa " + QString::number(ch + 1) +
-                               ")",
-                           {},
-                           {}});
+        m_cells.push_back(
+            {pin,
+             ch,
+             qText(pinout.channelDescription("8xDI", "DI" + std::to_string(ch))),
+             qText(pin.roleTexts(pinout)) + " (klávesa " + QString::number(ch + 1) + ")",
+             {},
+             {}});
     }
-    const int rowHeight =
-        layOut(m_cells, QFontMetrics(BoardPaint::font(*this, 9)), inputMark);
+    const int rowHeight = layOut(m_cells, QFontMetrics(BoardPaint::font(*this, 9)), inputMark);
     // The pickers stand below the painted row, which the spacer keeps room for.
     const int rowWidth = m_cells.empty() ? 0 : int(m_cells.back().box.right());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->setSizeConstraint(QLayout::SetFixedSize);
-    column->addSpacerItem(new QSpacerItem(rowWidth, rowHeight, QSizePolicy::Fixed,
-                                          QSizePolicy::Fixed));
+    column->addSpacerItem(
+        new QSpacerItem(rowWidth, rowHeight, QSizePolicy::Fixed, QSizePolicy::Fixed));
     column->addWidget(view.makeChooserRow(), 0, Qt::AlignLeft);
     for (const DigitalCell& cell : m_cells) {
         m_regions.push_back({cell.mark, cell.toolTip, cell.channel});
@@ -125,14 +125,14 @@ DigitalOutputRow::DigitalOutputRow(VirtualBoardView& view, QWidget* parent)
     const BoardPinout& pinout = view.target().pinout;
     for (const BoardPinout::Pin& pin : DigitalRows::outputPins(pinout)) {
         const int ch = *pin.dout;
-        m_cells.push_back({pin, ch,
+        m_cells.push_back({pin,
+                           ch,
                            qText(pinout.channelDescription("8xDO", "DO" + std::to_string(ch))),
                            qText(pin.roleTexts(pinout)),
                            {},
                            {}});
     }
-    const int rowHeight =
-        layOut(m_cells, QFontMetrics(BoardPaint::font(*this, 9)), outputBox);
+    const int rowHeight = layOut(m_cells, QFontMetrics(BoardPaint::font(*this, 9)), outputBox);
     setFixedSize(m_cells.empty() ? 0 : int(m_cells.back().box.right()), rowHeight);
     for (const DigitalCell& cell : m_cells) {
         m_regions.push_back({cell.box, cell.toolTip, {}});

@@ -32,8 +32,8 @@ QSize DioGrid::sizeHint() const {
 QRectF DioGrid::markRect(int pin) const {
     const int row = pin / columns;
     const int column = pin % columns;
-    return {double(column * (mark + spacingX)), double(row * (mark + 2 + numberHeight() + spacingY)),
-            double(mark), double(mark)};
+    return {double(column * (mark + spacingX)),
+            double(row * (mark + 2 + numberHeight() + spacingY)), double(mark), double(mark)};
 }
 
 void DioGrid::setSnapshot(const VirtualBoard::Snapshot& snapshot) {
@@ -83,9 +83,9 @@ void DioGrid::paintEvent(QPaintEvent*) {
             painter.drawEllipse(box.center(), 6, 6);
         }
         painter.setPen(BoardPaint::secondary(*this));
-        painter.drawText(QRectF(box.left() - spacingX / 2.0, box.bottom() + 2, mark + spacingX,
-                                numberHeight()),
-                         Qt::AlignCenter, QString::number(pin));
+        painter.drawText(
+            QRectF(box.left() - spacingX / 2.0, box.bottom() + 2, mark + spacingX, numberHeight()),
+            Qt::AlignCenter, QString::number(pin));
     }
 
     const QFont legendFont = BoardPaint::font(*this, 9);

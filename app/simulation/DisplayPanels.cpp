@@ -95,9 +95,9 @@ void SegmentDisplays::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::black);
         painter.drawRoundedRect(plate, 4, 4);
         painter.setPen(display.placeholder ? BoardColors::white(0.24) : BoardColors::segmentRed());
-        painter.drawText(plate.adjusted(segmentInsetX, segmentInsetY, -segmentInsetX,
-                                        -segmentInsetY),
-                         Qt::AlignRight | Qt::AlignVCenter, display.text);
+        painter.drawText(
+            plate.adjusted(segmentInsetX, segmentInsetY, -segmentInsetX, -segmentInsetY),
+            Qt::AlignRight | Qt::AlignVCenter, display.text);
         y += h + segmentSpacing;
     }
 }

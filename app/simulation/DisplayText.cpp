@@ -26,7 +26,8 @@ std::array<std::uint8_t, 4> sevenSegmentPatterns(const QString& text) {
             point = true;
             continue;
         }
-        patterns[std::size_t(position)] = std::uint8_t(digitPattern(char32_t(*c)) | (point ? 0x80 : 0));
+        patterns[std::size_t(position)] =
+            std::uint8_t(digitPattern(char32_t(*c)) | (point ? 0x80 : 0));
         point = false;
         --position;
     }

@@ -59,9 +59,8 @@ void LcdScreen::paintEvent(QPaintEvent*) {
     painter.setBrush(QColor::fromRgbF(0.1f, 0.25f, 0.55f));
     painter.drawRoundedRect(QRectF(rect()), 4, 4);
     painter.setBrush(m_light ? BoardColors::lcdBacklight() : BoardColors::lcdUnlit());
-    painter.drawRoundedRect(QRectF(rect()).adjusted(frameInset, frameInset, -frameInset,
-                                                    -frameInset),
-                            3, 3);
+    painter.drawRoundedRect(
+        QRectF(rect()).adjusted(frameInset, frameInset, -frameInset, -frameInset), 3, 3);
 
     const QFont font = lineFont(*this);
     const QFontMetrics metrics(font);

@@ -39,8 +39,7 @@ bool PaintedSection::event(QEvent* event) {
 
 void PaintedSection::mousePressEvent(QMouseEvent* event) {
     const Region* region = regionAt(event->position());
-    if (event->button() != Qt::LeftButton || !region || !region->input ||
-        !m_view.snapshot()) {
+    if (event->button() != Qt::LeftButton || !region || !region->input || !m_view.snapshot()) {
         BoardSectionContent::mousePressEvent(event);
         return;
     }

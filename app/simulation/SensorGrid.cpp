@@ -53,9 +53,9 @@ int SensorGrid::reading(const VirtualBoard::Device& device, int channel,
 }
 
 QString SensorGrid::valueText(int reading, const SensorChannel& info) {
-    const QString number = info.scale != 1
-                               ? QString::fromStdString(NumberText::fixed(double(reading) / info.scale, 1))
-                               : QString::number(reading);
+    const QString number =
+        info.scale != 1 ? QString::fromStdString(NumberText::fixed(double(reading) / info.scale, 1))
+                        : QString::number(reading);
     return number + " " + info.unit;
 }
 

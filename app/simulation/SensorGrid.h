@@ -36,8 +36,7 @@ public:
     /// "HC-SR04" for the distance block, else the type.
     static QString sensorName(const std::string& type);
     /// The raw reading of a channel: 0 without one; read unsigned where the range needs it.
-    static int reading(const VirtualBoard::Device& device, int channel,
-                       const SensorChannel& info);
+    static int reading(const VirtualBoard::Device& device, int channel, const SensorChannel& info);
     /// The value as shown: "%.1f" of reading / scale, or the whole reading, then " " + unit.
     static QString valueText(int reading, const SensorChannel& info);
     /// The 16-bit word written for a slider position: the position rounded, halves away from

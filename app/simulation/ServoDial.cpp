@@ -46,8 +46,8 @@ void ServoDial::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPalette& p = palette();
     paint(painter, size(), m_angle,
-          {BoardColors::faded(p.color(QPalette::PlaceholderText), 0.5), p.color(QPalette::Highlight),
-           p.color(QPalette::WindowText)});
+          {BoardColors::faded(p.color(QPalette::PlaceholderText), 0.5),
+           p.color(QPalette::Highlight), p.color(QPalette::WindowText)});
 }
 
 } // namespace tarvik

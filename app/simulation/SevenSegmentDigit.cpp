@@ -17,8 +17,7 @@ void SevenSegmentDigit::setPattern(std::optional<std::uint8_t> pattern) {
     }
 }
 
-void SevenSegmentDigit::paint(QPainter& painter, QSizeF size,
-                              std::optional<std::uint8_t> pattern) {
+void SevenSegmentDigit::paint(QPainter& painter, QSizeF size, std::optional<std::uint8_t> pattern) {
     const double w = size.width();
     const double h = size.height();
     // Segments a to g in bit order, then the point.

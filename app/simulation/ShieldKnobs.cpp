@@ -42,12 +42,12 @@ ShieldKnobs::ShieldKnobs(VirtualBoardView& view, QWidget* parent)
         auto* column = new QVBoxLayout(cell);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
-        column->addWidget(whiteLabel("AI" + QString::number(channel),
-                                     BoardPaint::font(*this, 9, true), 1, cell));
+        column->addWidget(
+            whiteLabel("AI" + QString::number(channel), BoardPaint::font(*this, 9, true), 1, cell));
         auto* knob = new Knob(cell);
         column->addWidget(knob, 0, Qt::AlignHCenter);
-        auto* value = whiteLabel(QStringLiteral("0"), BoardPaint::font(*this, 9, false, true),
-                                 0.85, cell);
+        auto* value =
+            whiteLabel(QStringLiteral("0"), BoardPaint::font(*this, 9, false, true), 0.85, cell);
         column->addWidget(value);
         knob->onChange = [this, channel](int next) {
             if (m_view.isAnalogInputWired(channel)) {
@@ -74,7 +74,7 @@ void ShieldKnobs::setSnapshot(const VirtualBoard::Snapshot& snapshot) {
         cell.knob->setOpacity(wired ? 0.4 : 1);
         cell.value->setText(QString::number(reading.value_or(0)));
         cell.widget->setToolTip(
-            wired     ? "AI" + n + " měří kondenzátor na nepájivém poli (potenciometr odpojen)"
+            wired ? "AI" + n + " měří kondenzátor na nepájivém poli (potenciometr odpojen)"
             : reading ? "Potenciometr AI" + n + ": táhni nahoru / dolů"
                       : "Program AI" + n + " nečte");
     }

@@ -39,10 +39,9 @@ void ShieldPins::setSnapshot(const VirtualBoard::Snapshot& snapshot) {
     int x = 0;
     for (const ShieldCard::PinEntry& entry : ShieldCard::pinTable()) {
         const bool reads = snapshot.di[std::size_t(entry.pin)].has_value();
-        const QString tip =
-            reads ? "TL" + number(entry.key) + " = DI" + number(entry.pin) + " (klávesa " +
-                        number(entry.key) + ")"
-                  : "Program vstup DI" + number(entry.pin) + " nečte";
+        const QString tip = reads ? "TL" + number(entry.key) + " = DI" + number(entry.pin) +
+                                        " (klávesa " + number(entry.key) + ")"
+                                  : "Program vstup DI" + number(entry.pin) + " nečte";
         const QRectF face(x + (cellWidth - faceSize) / 2.0, buttonTop, faceSize, faceSize);
         m_regions.push_back({face, tip, entry.pin});
         m_regions.push_back({QRectF(x, buttonTop, cellWidth, height() - buttonTop), tip, {}});
@@ -64,8 +63,8 @@ void ShieldPins::paintEvent(QPaintEvent*) {
     int x = 0;
     for (const ShieldCard::PinEntry& entry : ShieldCard::pinTable()) {
         const std::size_t pin = std::size_t(entry.pin);
-        const bool lit = m_snapshot.dout[pin] ? *m_snapshot.dout[pin]
-                                              : m_snapshot.di[pin].value_or(false);
+        const bool lit =
+            m_snapshot.dout[pin] ? *m_snapshot.dout[pin] : m_snapshot.di[pin].value_or(false);
         const QPointF lamp(x + cellWidth / 2.0, lampSize / 2.0);
         if (lit) {
             BoardPaint::glow(painter, lamp, lampSize / 2.0, 6, entry.color);

@@ -218,8 +218,7 @@ void VirtualBoardView::press(int input, const VirtualBoard::Snapshot& snapshot) 
     if (!m_held.insert(input).second || input >= Simulator::digitalCount) {
         return;
     }
-    const bool value =
-        switches() ? !snapshot.di[std::size_t(input)].value_or(false) : true;
+    const bool value = switches() ? !snapshot.di[std::size_t(input)].value_or(false) : true;
     perform([input, value](Simulator& sim) { sim.setDigitalInput(input, value); });
 }
 

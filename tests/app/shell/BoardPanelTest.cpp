@@ -63,17 +63,18 @@ TEST(BoardPanel, DrawsTheWindowsSimulationOnceTheBreadboardIsBound) {
               QStringLiteral("Spusť simulaci (▶) – deska pak ovládá vstupy programu a ukazuje "
                              "jeho výstupy."));
 
-    std::unique_ptr<Simulator> sim = SimulatorBuilder::build(document.project(),
-                                                             BlockCatalog::shared());
+    std::unique_ptr<Simulator> sim =
+        SimulatorBuilder::build(document.project(), BlockCatalog::shared());
     sim->step(0);
-    panel.setSimulation([&sim]() -> std::optional<VirtualBoard::Snapshot> {
-        return sim ? std::optional(VirtualBoard::snapshot(*sim)) : std::nullopt;
-    },
-                        [&sim](const std::function<void(Simulator&)>& action) {
-                            if (sim) {
-                                action(*sim);
-                            }
-                        });
+    panel.setSimulation(
+        [&sim]() -> std::optional<VirtualBoard::Snapshot> {
+            return sim ? std::optional(VirtualBoard::snapshot(*sim)) : std::nullopt;
+        },
+        [&sim](const std::function<void(Simulator&)>& action) {
+            if (sim) {
+                action(*sim);
+            }
+        });
     EXPECT_FALSE(panel.boardView()->showsIdle());
     EXPECT_TRUE(panel.boardView()->isShield());
     EXPECT_EQ(panel.boardView()->target().breadboard.get(), breadboard.breadboard());

@@ -37,12 +37,12 @@ TEST(AnalogInputs, FullScaleFollowsTheBreadboardScale) {
         int scale;
         bool shield;
         int maximum;
-    } cases[] = {{0, true, 100}, {0, false, 1023}, {1, false, 100},
-                 {2, true, 1023}, {3, true, 10000}};
+    } cases[] = {
+        {0, true, 100}, {0, false, 1023}, {1, false, 100}, {2, true, 1023}, {3, true, 10000}};
     for (const auto& c : cases) {
         rig.breadboard->setScale(c.scale);
-        auto view = rig.view(rig.target(c.shield ? BoardPinout::braxoP() : BoardPinout::esp32(),
-                                        c.shield));
+        auto view =
+            rig.view(rig.target(c.shield ? BoardPinout::braxoP() : BoardPinout::esp32(), c.shield));
         EXPECT_EQ(view->analogInputMaximum(), c.maximum) << c.scale << " " << c.shield;
     }
 }
@@ -80,8 +80,7 @@ TEST(AnalogInputs, SlidersRowsForReadChannelsAndOffWhenWired) {
     BoardRig rig;
     wire(rig, {6});
     auto view = rig.view(rig.target());
-    auto* section =
-        qobject_cast<AnalogInputSection*>(view->sections().content(Kind::analogInputs));
+    auto* section = qobject_cast<AnalogInputSection*>(view->sections().content(Kind::analogInputs));
     ASSERT_NE(section, nullptr);
     const auto& rows = section->rows();
     ASSERT_EQ(rows.size(), 4u);
@@ -114,8 +113,7 @@ TEST(AnalogInputs, ShieldListsOnlyChannelsWithoutAKnob) {
     s.ai[5] = std::int16_t(9);
     rig.forced = s;
     view->refresh();
-    auto* section =
-        qobject_cast<AnalogInputSection*>(view->sections().content(Kind::analogInputs));
+    auto* section = qobject_cast<AnalogInputSection*>(view->sections().content(Kind::analogInputs));
     ASSERT_NE(section, nullptr);
     ASSERT_EQ(section->rows().size(), 1u);
     EXPECT_EQ(section->rows()[0].channel, 5);
@@ -129,8 +127,7 @@ TEST(AnalogInputs, MicrobitPinsWorkingAsOutputsKeepTheirRowDisabled) {
     s.pwm[1] = std::int16_t(10);
     rig.forced = s;
     auto view = rig.view(rig.target(BoardPinout::microbit(), false, false, true));
-    auto* section =
-        qobject_cast<AnalogInputSection*>(view->sections().content(Kind::analogInputs));
+    auto* section = qobject_cast<AnalogInputSection*>(view->sections().content(Kind::analogInputs));
     ASSERT_NE(section, nullptr);
     ASSERT_EQ(section->rows().size(), 3u);
     EXPECT_FALSE(section->rows()[0].slider->isEnabled());

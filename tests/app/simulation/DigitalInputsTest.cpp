@@ -57,10 +57,10 @@ TEST(DigitalInputs, DigitKeysReachThePicturesInputs) {
         int digit;
         std::optional<int> input;
     } cases[] = {
-        {&BoardPinout::braxoP(), true, 1, 6}, {&BoardPinout::braxoP(), true, 2, 5},
-        {&BoardPinout::braxoP(), true, 3, 4}, {&BoardPinout::braxoP(), true, 4, {}},
+        {&BoardPinout::braxoP(), true, 1, 6},  {&BoardPinout::braxoP(), true, 2, 5},
+        {&BoardPinout::braxoP(), true, 3, 4},  {&BoardPinout::braxoP(), true, 4, {}},
         {&BoardPinout::braxoP(), true, 8, {}}, {&BoardPinout::unoR3(), false, 1, 0},
-        {&BoardPinout::unoR3(), false, 6, 5}, {&BoardPinout::unoR3(), false, 7, {}},
+        {&BoardPinout::unoR3(), false, 6, 5},  {&BoardPinout::unoR3(), false, 7, {}},
     };
     for (const auto& c : cases) {
         auto view = rig.view(rig.target(*c.pinout, c.braxo));
@@ -176,8 +176,7 @@ TEST(DigitalInputs, GenericRowsNameTheirPins) {
     EXPECT_EQ(inputs->cells()[0].caption,
               QString::fromStdString(BoardPinout::unoR3().channelDescription("8xDI", "DI0")));
     EXPECT_NE(inputs->findChild<QWidget*>(), nullptr);
-    auto* outputs =
-        qobject_cast<DigitalOutputRow*>(view->sections().content(Kind::digitalOutputs));
+    auto* outputs = qobject_cast<DigitalOutputRow*>(view->sections().content(Kind::digitalOutputs));
     ASSERT_NE(outputs, nullptr);
     EXPECT_EQ(outputs->cells()[5].toolTip,
               QStringLiteral("D13 – výstup DO5 (8xDO), AO5 (8xPWM): zapnuto od 128, na desce: "

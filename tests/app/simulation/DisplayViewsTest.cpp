@@ -35,10 +35,10 @@ TEST(SevenSegmentPatterns, TextsFillFromTheRight) {
         const char* text;
         P patterns;
     } cases[] = {
-        {"12", {0, 0, 0x06, 0x5B}},         {"1.2.3.4.", {0x86, 0xDB, 0xCF, 0xE6}},
-        {"5.", {0, 0, 0, 0xED}},            {"12345", {0x5B, 0x4F, 0x66, 0x6D}},
-        {"-1", {0, 0, 0x40, 0x06}},         {"A1", {0, 0, 0, 0x06}},
-        {"", {0, 0, 0, 0}},                 {"1..2", {0, 0, 0x86, 0x5B}},
+        {"12", {0, 0, 0x06, 0x5B}}, {"1.2.3.4.", {0x86, 0xDB, 0xCF, 0xE6}},
+        {"5.", {0, 0, 0, 0xED}},    {"12345", {0x5B, 0x4F, 0x66, 0x6D}},
+        {"-1", {0, 0, 0x40, 0x06}}, {"A1", {0, 0, 0, 0x06}},
+        {"", {0, 0, 0, 0}},         {"1..2", {0, 0, 0x86, 0x5B}},
         {".8", {0, 0, 0, 0x7F}},
     };
     for (const auto& c : cases) {
@@ -89,7 +89,7 @@ TEST(Knob, DragsFromTheirStartAndStayInRange) {
         double dy;
         int value;
     } cases[] = {
-        {500, 1023, -100, 900}, {500, 1023, 0, 500}, {10, 100, -100, 49},
+        {500, 1023, -100, 900}, {500, 1023, 0, 500},   {10, 100, -100, 49},
         {10, 100, 1000, 0},     {10, 100, -1000, 100},
     };
     for (const auto& c : cases) {
@@ -107,8 +107,8 @@ TEST(Knob, MouseDragReportsEveryChangeFromTheDragStart) {
     std::vector<int> reported;
     knob.onChange = [&](int value) { reported.push_back(value); };
     QTest::mousePress(&knob, Qt::LeftButton, {}, QPoint(20, 30));
-    QMouseEvent up(QEvent::MouseMove, QPointF(20, 5), QPointF(20, 5), Qt::NoButton,
-                   Qt::LeftButton, {});
+    QMouseEvent up(QEvent::MouseMove, QPointF(20, 5), QPointF(20, 5), Qt::NoButton, Qt::LeftButton,
+                   {});
     QApplication::sendEvent(&knob, &up);
     QMouseEvent back(QEvent::MouseMove, QPointF(20, 30), QPointF(20, 30), Qt::NoButton,
                      Qt::LeftButton, {});

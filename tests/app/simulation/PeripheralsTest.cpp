@@ -3,9 +3,9 @@
 #include "simulation/BoardSections.h"
 #include "simulation/DeviceSections.h"
 #include "simulation/DisplayPanels.h"
+#include "simulation/SevenSegmentDigit.h"
 #include "simulation/ShieldCard.h"
 #include "simulation/ShieldDisplay.h"
-#include "simulation/SevenSegmentDigit.h"
 #include "simulation/StripRows.h"
 
 #include <QCheckBox>

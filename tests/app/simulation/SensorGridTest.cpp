@@ -18,12 +18,9 @@ SensorGrid* grid(VirtualBoardView& view) {
 TEST(SensorGrid, RowsPerChannelWithTheirRangesAndTexts) {
     BoardRig rig;
     VirtualBoard::Snapshot s;
-    s.sensors = {{1, "DS18B20", {215}},
-                 {2, "DHT22", {230, 455}},
-                 {3, "Distance", {100}},
-                 {4, "I2CReadN", {1, 2, 3, 4, 5, 6, 7, 8}},
-                 {5, "DHT22", {250}},
-                 {6, "Unknown", {1}}};
+    s.sensors = {{1, "DS18B20", {215}},  {2, "DHT22", {230, 455}},
+                 {3, "Distance", {100}}, {4, "I2CReadN", {1, 2, 3, 4, 5, 6, 7, 8}},
+                 {5, "DHT22", {250}},    {6, "Unknown", {1}}};
     rig.forced = s;
     auto view = rig.view(rig.target());
     SensorGrid* sensors = grid(*view);
@@ -37,12 +34,9 @@ TEST(SensorGrid, RowsPerChannelWithTheirRangesAndTexts) {
         int low, high, position;
         const char* value;
     } cases[] = {
-        {0, "DS18B20 T", -400, 1250, 215, "21.5 °C"},
-        {1, "DHT22 T", -400, 800, 230, "23.0 °C"},
-        {2, "DHT22 H", 0, 1000, 455, "45.5 %"},
-        {3, "HC-SR04 D", 2, 400, 100, "100 cm"},
-        {4, "I2CReadN B0", 0, 255, 1, "1 "},
-        {11, "I2CReadN B7", 0, 255, 8, "8 "},
+        {0, "DS18B20 T", -400, 1250, 215, "21.5 °C"}, {1, "DHT22 T", -400, 800, 230, "23.0 °C"},
+        {2, "DHT22 H", 0, 1000, 455, "45.5 %"},       {3, "HC-SR04 D", 2, 400, 100, "100 cm"},
+        {4, "I2CReadN B0", 0, 255, 1, "1 "},          {11, "I2CReadN B7", 0, 255, 8, "8 "},
         {13, "DHT22 H", 0, 1000, 0, "0.0 %"},
     };
     for (const auto& c : cases) {
@@ -59,8 +53,8 @@ TEST(SensorGrid, PositionsRoundHalvesAwayAndKeepTheLow16Bits) {
     const struct {
         double position;
         std::int16_t raw;
-    } cases[] = {{215.4, 215}, {215.5, 216}, {-0.5, -1}, {40000, std::int16_t(-25536)},
-                 {65535, -1}};
+    } cases[] = {
+        {215.4, 215}, {215.5, 216}, {-0.5, -1}, {40000, std::int16_t(-25536)}, {65535, -1}};
     for (const auto& c : cases) {
         EXPECT_EQ(SensorGrid::rawValue(c.position), c.raw) << c.position;
     }

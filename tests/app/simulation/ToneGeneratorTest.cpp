@@ -45,8 +45,8 @@ private:
 
 std::vector<float> pull(QIODevice& source, int frames) {
     std::vector<float> samples(std::size_t(frames), 99.0f);
-    const qint64 bytes = source.read(reinterpret_cast<char*>(samples.data()),
-                                     qint64(frames * sizeof(float)));
+    const qint64 bytes =
+        source.read(reinterpret_cast<char*>(samples.data()), qint64(frames * sizeof(float)));
     EXPECT_EQ(bytes, qint64(frames * sizeof(float)));
     return samples;
 }

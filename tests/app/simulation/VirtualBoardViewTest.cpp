@@ -32,17 +32,17 @@ TEST(VirtualBoardView, IdleWithoutASimulationAndSilent) {
 }
 
 TEST(VirtualBoardView, PictureFollowsTheProfileFlagsAndThePicker) {
-    EXPECT_EQ(VirtualBoardView::styleItems(),
-              (QStringList{"Podle profilu", "Braxo shield", "ESP32 / Uno", "ZariZez",
-                           "BBC micro:bit"}));
+    EXPECT_EQ(
+        VirtualBoardView::styleItems(),
+        (QStringList{"Podle profilu", "Braxo shield", "ESP32 / Uno", "ZariZez", "BBC micro:bit"}));
     BoardRig rig;
     using L = VirtualBoardView::Layout;
     const struct {
         bool braxo, zariZez, microbit;
         L layout;
     } cases[] = {
-        {true, false, false, L::shield},   {false, false, false, L::generic},
-        {true, true, false, L::zariZez},   {false, true, true, L::zariZez},
+        {true, false, false, L::shield},  {false, false, false, L::generic},
+        {true, true, false, L::zariZez},  {false, true, true, L::zariZez},
         {true, false, true, L::microbit},
     };
     for (const auto& c : cases) {
