@@ -22,6 +22,25 @@ template <typename T> void Breadboard::change(T BreadboardLayout::*part, const T
     }
 }
 
+bool Breadboard::isAnalogInputWired(int) const {
+    return false;
+}
+
+void Breadboard::start(const BoardTarget& target, bool braxo) {
+    m_target = target;
+    // The target names this breadboard; keeping that reference would make each own the other.
+    m_target->breadboard.reset();
+    m_braxo = braxo;
+}
+
+void Breadboard::stop() {
+    m_target.reset();
+}
+
+void Breadboard::setBraxo(bool value) {
+    m_braxo = value;
+}
+
 void Breadboard::setComponents(const QJsonArray& value) {
     change(&BreadboardLayout::components, value);
 }

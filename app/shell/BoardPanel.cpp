@@ -1,21 +1,20 @@
 #include "shell/BoardPanel.h"
 
-#include "catalog/BoardPinout.h"
 #include "catalog/PlcProfiles.h"
 #include "compiler/BlockAvailability.h"
 #include "shell/BreadboardAttachment.h"
+#include "shell/EditorBoardTarget.h"
 #include "shell/QvnDocument.h"
+#include "simulation/VirtualBoardView.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace tarvik {
 
 BoardPanel::BoardPanel(QvnDocument& document, BreadboardAttachment& breadboard, QWidget* parent)
-    : QWidget(parent), m_document(document), m_breadboard(breadboard), m_board(new QLabel(this)) {
+    : QWidget(parent), m_document(document), m_breadboard(breadboard) {
     auto* layout = new QVBoxLayout(this);
-    m_board->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_board);
+    layout->setContentsMargins(0, 0, 0, 0);
     connect(&m_breadboard, &BreadboardAttachment::breadboardChanged, this, &BoardPanel::update);
     connect(&m_document, &QvnDocument::revisionChanged, this, &BoardPanel::update);
     update();
@@ -39,14 +38,35 @@ QString BoardPanel::idleMessage() {
 }
 
 bool BoardPanel::hasBoard() const {
-    return m_board->isVisibleTo(this);
+    return m_view && m_view->isVisibleTo(this);
+}
+
+void BoardPanel::setSimulation(Snapshot snapshot, Perform perform) {
+    m_snapshot = std::move(snapshot);
+    m_perform = std::move(perform);
+    update();
+}
+
+void BoardPanel::setFrame(int frame) {
+    if (m_view) {
+        m_view->setFrame(frame);
+    }
 }
 
 void BoardPanel::update() {
-    m_board->setVisible(m_breadboard.breadboard() != nullptr);
-    const std::string profile = m_document.project().root()->attribute("PROFILE").value_or("");
-    const BoardPinout& pinout = BoardPinout::forProfile(look(profile).profile);
-    m_board->setText(QString::fromStdString(pinout.name) + QStringLiteral("\n\n") + idleMessage());
+    // The board shows only while the window's breadboard exists.
+    if (!m_breadboard.breadboard()) {
+        return;
+    }
+    BoardTarget target = editorBoardTarget(m_document.project(), m_snapshot, m_perform,
+                                           m_breadboard.sharedBreadboard());
+    if (m_view) {
+        m_view->setTarget(std::move(target));
+        return;
+    }
+    m_view = new VirtualBoardView(std::move(target), idleMessage(), true, this);
+    layout()->addWidget(m_view);
+    m_view->show();
 }
 
 } // namespace tarvik

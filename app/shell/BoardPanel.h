@@ -1,20 +1,23 @@
 #pragma once
 
+#include "simulator/VirtualBoard.h"
+
 #include <QWidget>
 
+#include <functional>
+#include <optional>
 #include <string>
-
-class QLabel;
 
 namespace tarvik {
 
 class BreadboardAttachment;
 class QvnDocument;
+class Simulator;
+class VirtualBoardView;
 
-/// The virtual board panel of a project window: the board of the project's profile with its
-/// breadboard. It is empty until the window has bound its breadboard. The drawn board comes
-/// with the simulation window's part of the program; until then the panel names the board
-/// and says what the board will do.
+/// The virtual board panel of a project window: the drawn board of the project's profile over
+/// the window's simulation, with its breadboard. It is empty until the window has bound its
+/// breadboard.
 class BoardPanel : public QWidget {
     Q_OBJECT
 
@@ -40,13 +43,25 @@ public:
 
     /// Whether the board is shown (the breadboard is bound).
     bool hasBoard() const;
+    /// The drawn board; none until the breadboard is bound.
+    VirtualBoardView* boardView() const { return m_view; }
+
+    using Snapshot = std::function<std::optional<VirtualBoard::Snapshot>()>;
+    using Perform = std::function<void(const std::function<void(Simulator&)>&)>;
+    /// Where the board reads the window's simulation and sends its writes; without them the
+    /// board stays idle.
+    void setSimulation(Snapshot snapshot, Perform perform);
+    /// A new frame of the simulation: the board redraws from a fresh snapshot.
+    void setFrame(int frame);
 
 private:
     void update();
 
     QvnDocument& m_document;
     BreadboardAttachment& m_breadboard;
-    QLabel* m_board;
+    Snapshot m_snapshot;
+    Perform m_perform;
+    VirtualBoardView* m_view = nullptr;
 };
 
 } // namespace tarvik

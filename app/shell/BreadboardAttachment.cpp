@@ -12,7 +12,12 @@ BreadboardAttachment::BreadboardAttachment(QObject* parent) : QObject(parent) {
     connect(&m_write, &QTimer::timeout, this, &BreadboardAttachment::write);
 }
 
-BreadboardAttachment::~BreadboardAttachment() = default;
+BreadboardAttachment::~BreadboardAttachment() {
+    // Board targets may hold the model a little longer; its changes no longer reach us.
+    if (m_breadboard) {
+        m_breadboard->onLayoutChange = nullptr;
+    }
+}
 
 void BreadboardAttachment::attach(QvnDocument& document) {
     if (m_breadboard) {
@@ -20,7 +25,7 @@ void BreadboardAttachment::attach(QvnDocument& document) {
     }
     m_document = &document;
     const std::optional<BreadboardLayout> stored = BreadboardLayout::read(document.project());
-    m_breadboard = std::make_unique<Breadboard>(stored);
+    m_breadboard = std::make_shared<Breadboard>(stored);
     m_baseline = stored ? stored : m_breadboard->layout();
     m_breadboard->onLayoutChange = [this] { scheduleWrite(); };
     connect(&document, &QvnDocument::revisionChanged, this, [this] {

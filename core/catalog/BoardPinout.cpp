@@ -135,6 +135,53 @@ std::optional<int> BoardPinout::defaultAnalogPin(int channel) const {
     return std::nullopt;
 }
 
+std::string BoardPinout::Pin::roleTexts(const BoardPinout& board) const {
+    std::vector<std::string> roles;
+    if (board.sda == number) {
+        roles.push_back("I²C SDA – sem patří SDA displeje LCD / OLED");
+    }
+    if (board.scl == number) {
+        roles.push_back("I²C SCL – sem patří SCL displeje LCD / OLED");
+    }
+    if (di) {
+        std::string input = "vstup DI" + std::to_string(*di) + " (8xDI)";
+        if (board.activeLowInputs.contains(number)) {
+            input += ", spojení s GND = 1";
+        }
+        roles.push_back(std::move(input));
+    }
+    if (const auto shared = board.sharedAnalogPins.find(number);
+        shared != board.sharedAnalogPins.end()) {
+        roles.push_back("analogový vstup AI" + std::to_string(shared->second));
+    }
+    if (const auto dac = board.dacChannel.find(number); dac != board.dacChannel.end()) {
+        roles.push_back("analogový výstup AO" + std::to_string(dac->second) + " (2xAO)");
+    }
+    if (dout) {
+        const std::string channel = std::to_string(*dout);
+        roles.push_back("výstup DO" + channel + " (8xDO)");
+        const auto threshold = board.pwmDigitalThreshold.find(number);
+        if (threshold == board.pwmDigitalThreshold.end()) {
+            roles.push_back("AO" + channel + " (8xPWM)");
+        } else if (threshold->second <= 255) {
+            roles.push_back("AO" + channel + " (8xPWM): zapnuto od " +
+                            std::to_string(threshold->second));
+        }
+    }
+    if (part && !part->starts_with("I²C")) {
+        roles.push_back("na desce: " + *part);
+    }
+    if (roles.empty()) {
+        roles.push_back("volný pin pro bloky Tarviku (čidla, servo, TM1637 – číslo pinu " +
+                        std::to_string(number) + ")");
+    }
+    std::string text = label + " – ";
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        text += (i ? ", " : "") + roles[i];
+    }
+    return text;
+}
+
 std::string BoardPinout::describe(const Pin& p) const {
     if (p.part && !p.part->empty() && !p.part->starts_with("I²C")) {
         return p.label + " (" + *p.part + ")";

@@ -29,6 +29,11 @@ struct BoardPinout {
         /// The board's own part on the pin; a text beginning "I²C" names a bus line.
         std::optional<std::string> part;
 
+        /// The pin's help text: its label, " – " and its roles on that board joined by ", "
+        /// (bus line, digital input, analog input and output, digital and PWM output, the
+        /// board's part), or that it is free for the sensor, servo and TM1637 blocks.
+        std::string roleTexts(const BoardPinout& board) const;
+
         bool operator==(const Pin&) const = default;
     };
     /// One analog input of the board.

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "simulation/BoardSection.h"
+
+#include <vector>
+
+class QLabel;
+
+namespace tarvik {
+
+class Knob;
+
+/// The shield's potentiometers on analog inputs 0, 1, 2 and 4. A potentiometer whose input a
+/// breadboard circuit feeds is drawn faint and turning it changes nothing.
+class ShieldKnobs : public BoardSectionContent {
+    Q_OBJECT
+
+public:
+    static const std::vector<int>& channels();
+
+    explicit ShieldKnobs(VirtualBoardView& view, QWidget* parent = nullptr);
+
+    void setSnapshot(const VirtualBoard::Snapshot& snapshot) override;
+
+    struct Cell {
+        int channel;
+        QWidget* widget;
+        Knob* knob;
+        QLabel* value;
+    };
+    const std::vector<Cell>& cells() const { return m_cells; }
+
+private:
+    std::vector<Cell> m_cells;
+};
+
+} // namespace tarvik
