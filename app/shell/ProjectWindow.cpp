@@ -3,6 +3,7 @@
 #include "canvas/CanvasView.h"
 #include "catalog/PlcProfiles.h"
 #include "shell/Application.h"
+#include "shell/BoardPanel.h"
 #include "shell/BreadboardAttachment.h"
 #include "shell/DocumentController.h"
 #include "shell/EditorOptions.h"
@@ -53,8 +54,12 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     wireSimulation(m_state->sim(), *m_document, *toolbar, *m_statusLine);
     new SimulationLiveSession(m_state->sim(), *canvas, this);
     SimulationController& sim = m_state->sim();
-    connect(&sim, &SimulationController::frameChanged, this,
-            [this, &sim] { simulationFrame(sim.frame(), sim.simulator().get()); });
+    columns->boardPanel()->setSimulation([&sim] { return sim.boardSnapshot(); },
+                                         [&sim](const auto& action) { sim.perform(action); });
+    connect(&sim, &SimulationController::frameChanged, this, [this, &sim, columns] {
+        columns->boardPanel()->setFrame(static_cast<int>(sim.frame()));
+        simulationFrame(sim.frame(), sim.simulator().get());
+    });
     sim.onSample = [this](Simulator& simulator, double time) {
         recordScopeSample(simulator, time);
     };

@@ -2,6 +2,7 @@
 
 #include "shell/SymbolIcon.h"
 #include "simulation/FakeBraxoBoardArea.h"
+#include "simulation/VirtualBoardView.h"
 #include "simulation/FakeBraxoController.h"
 #include "simulator/FakePlc.h"
 
@@ -84,6 +85,8 @@ FakeBraxoView::FakeBraxoView(QWidget* parent)
     connect(&controller, &FakeBraxoController::plcChanged, this, &FakeBraxoView::updateSymbol);
     connect(&controller, &FakeBraxoController::errorChanged, this, &FakeBraxoView::refresh);
     connect(&controller, &FakeBraxoController::tickChanged, this, &FakeBraxoView::refresh);
+    connect(&controller, &FakeBraxoController::plcChanged, this, &FakeBraxoView::updateBoardView);
+    connect(&controller, &FakeBraxoController::tickChanged, this, &FakeBraxoView::updateBoardView);
     connect(&controller, &FakeBraxoController::showScopeChanged, this, &FakeBraxoView::refresh);
     connect(&controller, &FakeBraxoController::portChanged, this, &FakeBraxoView::refresh);
     connect(&controller, &FakeBraxoController::passwordChanged, this, &FakeBraxoView::refresh);
@@ -97,6 +100,7 @@ FakeBraxoView::FakeBraxoView(QWidget* parent)
     connect(m_scopeSwitch, &QCheckBox::toggled, &controller, &FakeBraxoController::setShowScope);
     updateSymbol();
     refresh();
+    updateBoardView();
 }
 
 QWidget* FakeBraxoView::makeHeader() {
@@ -172,6 +176,21 @@ QWidget* FakeBraxoView::makeBoardSection() {
     m_scopePanel = scope;
     column->addWidget(scope);
     return m_boardSection;
+}
+
+void FakeBraxoView::updateBoardView() {
+    auto* view = qobject_cast<VirtualBoardView*>(m_boardArea->boardView());
+    if (m_controller->plc() == nullptr) {
+        m_boardArea->setBoardView(nullptr);
+        return;
+    }
+    if (view == nullptr) {
+        view = new VirtualBoardView(
+            m_controller->target(),
+            QStringLiteral("Čeká na program – nahraj ho z projektu (Nahrát do PLC)."), true);
+        m_boardArea->setBoardView(view);
+    }
+    view->setFrame(static_cast<int>(m_controller->tick()));
 }
 
 void FakeBraxoView::refresh() {

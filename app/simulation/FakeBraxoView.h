@@ -39,6 +39,8 @@ private:
     QWidget* makeBoardSection();
     void refresh();
     void updateSymbol();
+    /// The board view exists only while the board is on, and redraws on every tick.
+    void updateBoardView();
 
     FakeBraxoController* m_controller;
     QLabel* m_symbol = nullptr;

@@ -129,6 +129,19 @@ void SimulationController::start(const QvnProject& project) {
     schedule(m_run, simulator, std::chrono::milliseconds(0));
 }
 
+std::optional<VirtualBoard::Snapshot> SimulationController::boardSnapshot() const {
+    if (m_simulator == nullptr) {
+        return std::nullopt;
+    }
+    return VirtualBoard::snapshot(*m_simulator);
+}
+
+void SimulationController::perform(const std::function<void(Simulator&)>& action) const {
+    if (m_simulator != nullptr) {
+        action(*m_simulator);
+    }
+}
+
 void SimulationController::pause() {
     if (m_status == Status::running) {
         setStatus(Status::paused);

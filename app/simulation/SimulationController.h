@@ -2,6 +2,7 @@
 
 #include "simulation/SimulationClock.h"
 #include "simulator/Simulator.h"
+#include "simulator/VirtualBoard.h"
 
 #include <QObject>
 
@@ -49,6 +50,11 @@ public:
     const std::shared_ptr<Simulator>& simulator() const { return m_simulator; }
     /// The redraw counter; it never goes back.
     std::int64_t frame() const { return m_frame; }
+
+    /// The board picture of the simulator of the current run; none while stopped.
+    std::optional<VirtualBoard::Snapshot> boardSnapshot() const;
+    /// Runs the action on the simulator of the current run at once; nothing while stopped.
+    void perform(const std::function<void(Simulator&)>& action) const;
 
     /// Set by the project window; publishes nothing.
     SampleSink onSample;

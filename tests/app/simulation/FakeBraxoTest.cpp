@@ -8,6 +8,7 @@
 #include "simulation/FakeBraxoBoardArea.h"
 #include "simulation/FakeBraxoController.h"
 #include "simulation/FakeBraxoView.h"
+#include "simulation/VirtualBoardView.h"
 #include "simulator/FakePlc.h"
 #include "simulator/ScopeCapture.h"
 
@@ -240,12 +241,13 @@ TEST(FakeBraxoViewTest, TheWindowFollowsTheBoardAndClosingItSwitchesTheBoardOff)
     EXPECT_TRUE(controller.scope().active());
     EXPECT_TRUE(scopePanel->isVisible());
 
-    auto* board = new QLabel("board");
-    view.boardArea().setBoardView(board);
-    EXPECT_EQ(view.boardArea().boardView(), board);
-    EXPECT_EQ(board->parentWidget(), &view.boardArea());
+    auto* board = qobject_cast<VirtualBoardView*>(view.boardArea().boardView());
+    ASSERT_NE(board, nullptr) << "the board view shows while the board is on";
+    EXPECT_TRUE(board->target().braxo);
+    EXPECT_TRUE(board->showsIdle()) << "no program yet";
 
     view.close();
+    EXPECT_EQ(view.boardArea().boardView(), nullptr);
     EXPECT_EQ(controller.plc(), nullptr);
     view.close();
     EXPECT_EQ(controller.plc(), nullptr) << "closing while off changes nothing";

@@ -2,14 +2,17 @@
 
 #include "settings/SettingsStore.h"
 #include "shell/Application.h"
+#include "shell/BoardPanel.h"
 #include "shell/DocumentController.h"
 #include "shell/EditorState.h"
+#include "shell/ProjectColumns.h"
 #include "shell/ProjectToolbar.h"
 #include "shell/ProjectWindow.h"
 #include "shell/SheetRouter.h"
 #include "shell/StatusLine.h"
 #include "signals/GraphRecorder.h"
 #include "simulation/SimulationController.h"
+#include "simulation/VirtualBoardView.h"
 #include "simulator/ScopeCapture.h"
 
 #include <QAction>
@@ -115,6 +118,21 @@ TEST_F(SimulationWiringTest, ARunFeedsTheShownGraphAndTheActiveOscilloscope) {
     QTest::qWait(150);
     state.sim().stop();
     EXPECT_EQ(state.graph().samples().size(), kept) << "a hidden graph records nothing";
+}
+
+TEST_F(SimulationWiringTest, TheBoardPanelShowsTheRunningSimulation) {
+    ProjectWindow& window = openWindow();
+    window.show();
+    auto* columns = qobject_cast<ProjectColumns*>(window.centralWidget());
+    ASSERT_NE(columns, nullptr);
+    VirtualBoardView* board = columns->boardPanel()->boardView();
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(board->showsIdle());
+    window.state().sim().start(window.document().project());
+    EXPECT_TRUE(eventually([&] { return !board->showsIdle(); }))
+        << "each frame redraws the board from the simulator";
+    window.state().sim().stop();
+    EXPECT_TRUE(board->showsIdle());
 }
 
 TEST_F(SimulationWiringTest, TheAutoRunStartOptionStartsTheSimulation) {
