@@ -5,6 +5,7 @@
 #include "Error.h"
 #include "project/ProjectHistory.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -59,7 +60,26 @@ TEST(QvnDocumentTest, OpensBothFormatsAndReportsTheReadersErrors) {
     } catch (const Error& error) {
         EXPECT_NE(std::string(error.what()).find("OTHER"), std::string::npos) << error.what();
     }
-    EXPECT_THROW(QvnDocument::open(dir.filePath("missing.jzt")), Error);
+}
+
+TEST(QvnDocumentTest, FilesThatCannotBeReadSayWhyInCzech) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.jzt"));
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"missing.jzt", "Soubor missing.jzt nelze otevřít: soubor nebo složka neexistuje"},
+        {"folder.jzt", "Soubor folder.jzt nelze otevřít: je to složka, ne soubor"},
+    };
+    for (const auto& c : cases) {
+        try {
+            QvnDocument::open(dir.filePath(c.name));
+            ADD_FAILURE() << c.name << " opened";
+        } catch (const Error& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
 }
 
 TEST(QvnDocumentTest, UndoAndRedoRestoreWholeTreesAndCountRevisions) {
@@ -193,7 +213,8 @@ TEST(QvnDocumentTest, FailedSaveKeepsTheDocumentAsItWas) {
     document->setPinValue("5", 7, PinRef::Side::input, 0);
     const auto error = document->saveAs(dir.filePath("missing-folder/semafor.jzt"));
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->contains("semafor.jzt")) << error->toStdString();
+    EXPECT_EQ(*error, QString::fromUtf8("Projekt nelze uložit do semafor.jzt: soubor nebo složka "
+                                        "neexistuje"));
     EXPECT_TRUE(document->isModified());
     EXPECT_TRUE(document->filePath()->endsWith("semafor.qvn"));
 }
