@@ -108,7 +108,10 @@ QvnDocument* QvnDocument::open(const QString& path, QObject* parent) {
             QStringLiteral("Soubor %1 nelze otevřít: %2")
                 .arg(QFileInfo(path).fileName(), QString::fromStdString(systemErrorText(error)))));
     }
-    auto* document = new QvnDocument(QvnProject::read(bytes), parent);
+    const bool native = QFileInfo(path).suffix().compare("jzt", Qt::CaseInsensitive) == 0;
+    auto* document = new QvnDocument(QvnProject::read(bytes, native ? QvnProject::FileFormat::tarvik
+                                                                    : QvnProject::FileFormat::qvn),
+                                     parent);
     document->m_filePath = QFileInfo(path).absoluteFilePath();
     return document;
 }

@@ -62,15 +62,20 @@ TEST(QvnDocumentTest, OpensBothFormatsAndReportsTheReadersErrors) {
     }
 }
 
-TEST(QvnDocumentTest, FilesThatCannotBeReadSayWhyInCzech) {
+TEST(QvnDocumentTest, FilesThatCannotBeReadSayWhy) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.jzt"));
+    QFile text(dir.filePath("notes.jzt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("Poznámky k projektu\n");
+    text.close();
     const struct {
         const char* name;
         const char* message;
     } cases[] = {
         {"missing.jzt", "Soubor missing.jzt nelze otevřít: soubor nebo složka neexistuje"},
         {"folder.jzt", "Soubor folder.jzt nelze otevřít: je to složka, ne soubor"},
+        {"notes.jzt", "Soubor není projekt Tarvik: není to JSON ani XML."},
     };
     for (const auto& c : cases) {
         try {
