@@ -7,10 +7,14 @@
 #include "shell/EditorFonts.h"
 #include "shell/TextMeasure.h"
 
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace tarvik {
@@ -19,6 +23,12 @@ namespace {
 
 constexpr qreal cornerRadius = 5;
 constexpr qreal rowHalf = BlockLayout::pinPitch / 2;
+// Room around a frame for the shadow, the pin markers, the inversion circles and a display's
+// caption above it.
+constexpr qreal framePad = 14;
+// A constant badge stands this far left of its pin at most (inverted), its line and margins
+// included, besides its text.
+constexpr qreal constantBadgeRoom = 9 + 6 + 8;
 
 // Blocks whose middle shows a screen leave out the parts it would cover.
 enum class Decoration { full, dividersOnly, borderOnly };
@@ -50,11 +60,57 @@ const QFont& constantBadgeFont() {
     return font;
 }
 
+/// How far right of the frame a live value badge reaches: values of the four data types and
+/// error numbers are never wider than this text.
+qreal valueBadgeReach() {
+    static const qreal reach =
+        4 + 8 + TextMeasure::width(QStringLiteral("-8.88888e+888"), valueBadgeFont());
+    return reach;
+}
+
 QPainterPath bodyPath(const QRectF& frame) {
     QPainterPath path;
     path.addRoundedRect(frame, cornerRadius, cornerRadius);
     return path;
 }
+
+/// The soft shadow and the filled body of a card, painted once per size, look and device scale
+/// and then copied: the raster engine fills large soft shapes span by span, handing each one to
+/// its worker threads, where a copy of the finished pixels is one blit.
+class CardImages {
+public:
+    /// Room around the frame in the image for the widest shadow, which falls one point down.
+    static constexpr qreal margin = 8;
+
+    static const QImage& card(const QSizeF& size, int blur, double opacity, const QColor& fill,
+                              qreal scale) {
+        static std::map<Key, QImage> images;
+        const Key key{size.width(), size.height(), blur, opacity, fill.rgba(), scale};
+        if (const auto found = images.find(key); found != images.end()) {
+            return found->second;
+        }
+        // Pages hold a few sizes of card; an unbounded number of zooms must not grow it.
+        if (images.size() >= 256) {
+            images.clear();
+        }
+        const QSizeF logical = size + QSizeF(2 * margin, 2 * margin);
+        QImage image(static_cast<int>(std::ceil(logical.width() * scale)),
+                     static_cast<int>(std::ceil(logical.height() * scale)),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame(QPointF(margin, margin), size);
+        BlockPainter::paintShadow(painter, frame, cornerRadius, blur, opacity);
+        painter.fillPath(bodyPath(frame), fill);
+        painter.end();
+        return images.emplace(key, std::move(image)).first->second;
+    }
+
+private:
+    using Key = std::tuple<qreal, qreal, int, double, QRgb, qreal>;
+};
 
 } // namespace
 
@@ -114,6 +170,45 @@ void BlockPainter::paint(const BlockLayout& block) const {
     paintBorder(block, highlighted);
 }
 
+bool BlockPainter::touches(const BlockLayout& block, const QRectF& area) const {
+    const QRectF& frame = block.frame;
+    if (frame.top() - framePad > area.bottom() || frame.bottom() + framePad < area.top()) {
+        return false;
+    }
+    if (block.isDisplay) {
+        return true; // its caption may run any width to the right
+    }
+    const qreal right = frame.right() + (m_state.live != nullptr ? valueBadgeReach() : framePad);
+    if (right < area.left()) {
+        return false;
+    }
+    return frame.left() - framePad <= area.right() ||
+           frame.left() - constantReach(block) <= area.right();
+}
+
+qreal BlockPainter::constantReach(const BlockLayout& block) const {
+    qreal reach = framePad;
+    const std::int64_t id = block.module.id();
+    for (const bool isParam : {false, true}) {
+        const std::set<PageLayout::PinKey>& connected =
+            isParam ? m_page.connectedParams : m_page.connectedInputs;
+        const std::vector<QvnPin> pins =
+            isParam ? block.module.paramPins() : block.module.inputPins();
+        for (std::size_t i = 0; i < pins.size(); ++i) {
+            const XmlNode& node = *pins[i].node;
+            const std::optional<std::string> value = node.attribute("VALUE");
+            if (!value || connected.contains({id, static_cast<std::int64_t>(i)})) {
+                continue;
+            }
+            const QString text = QString::fromStdString(
+                QvnProject::displayValue(*value, node.attribute("DISPLAY_FORMAT")));
+            reach =
+                std::max(reach, constantBadgeRoom + TextMeasure::width(text, constantBadgeFont()));
+        }
+    }
+    return reach;
+}
+
 void BlockPainter::paintShadow(QPainter& painter, const QRectF& frame, qreal radius, int blur,
                                double opacity) {
     // The shadow falls one point down and fades outward over the blur radius, in rings whose
@@ -129,9 +224,19 @@ void BlockPainter::paintShadow(QPainter& painter, const QRectF& frame, qreal rad
 }
 
 void BlockPainter::paintBody(const BlockLayout& block, bool highlighted) const {
-    paintShadow(m_painter, block.frame, cornerRadius, highlighted ? 6 : 3,
-                m_state.dark ? 0.5 : 0.14);
-    m_painter.fillPath(bodyPath(block.frame), m_state.tone(0.17, 1));
+    const int blur = highlighted ? 6 : 3;
+    const double opacity = m_state.dark ? 0.5 : 0.14;
+    const QColor fill = m_state.tone(0.17, 1);
+    const QTransform& device = m_painter.deviceTransform();
+    const qreal scale = device.m11();
+    if (device.type() > QTransform::TxScale || scale != device.m22() || scale <= 0) {
+        paintShadow(m_painter, block.frame, cornerRadius, blur, opacity);
+        m_painter.fillPath(bodyPath(block.frame), fill);
+        return;
+    }
+    const QImage& card = CardImages::card(block.frame.size(), blur, opacity, fill, scale);
+    const QPointF corner = block.frame.topLeft() - QPointF(CardImages::margin, CardImages::margin);
+    m_painter.drawImage(QRectF(corner, QSizeF(card.size()) / scale), card);
 }
 
 void BlockPainter::paintHeader(const BlockLayout& block) const {

@@ -27,6 +27,10 @@ public:
 
     /// Value displays are left to their own painter.
     void paint(const BlockLayout& block) const;
+    /// Whether anything the block paints can fall inside the area: its card with shadow and pin
+    /// marks, the constant badges left of it, the live value badges right of it and a
+    /// display's caption above it. Texts are measured only for blocks level with the area.
+    bool touches(const BlockLayout& block, const QRectF& area) const;
 
     /// The header band: the top of the frame with rounded upper corners, 28 high.
     static QPainterPath headerPath(const QRectF& frame);
@@ -50,6 +54,8 @@ private:
     void paintDividers(const BlockLayout& block) const;
     void paintThreadAndOrder(const BlockLayout& block) const;
     void paintBorder(const BlockLayout& block, bool highlighted) const;
+    /// How far left of the frame the widest constant badge of the block reaches.
+    qreal constantReach(const BlockLayout& block) const;
 
     QPainter& m_painter;
     const SheetState& m_state;
