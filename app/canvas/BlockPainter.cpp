@@ -144,15 +144,17 @@ void BlockPainter::paint(const BlockLayout& block) const {
     paintHeader(block);
 
     const int inputs = static_cast<int>(block.inputs.size());
+    const std::vector<QvnPin> inputNodes = block.module.inputPins();
     for (int i = 0; i < inputs; ++i) {
-        paintPin(block.inputs[static_cast<std::size_t>(i)], i, block, false);
+        paintPin(block.inputs[static_cast<std::size_t>(i)], i, block, false, inputNodes);
     }
     if (!block.params.empty()) {
         const QRectF band(block.frame.left(), rowCentre(block, inputs) - rowHalf, block.leftWidth,
                           BlockLayout::pinPitch * static_cast<qreal>(block.params.size()));
+        const std::vector<QvnPin> paramNodes = block.module.paramPins();
         m_painter.fillRect(band, withOpacity(QColor(255, 165, 0), m_state.dark ? 0.16 : 0.1));
         for (std::size_t j = 0; j < block.params.size(); ++j) {
-            paintPin(block.params[j], inputs + static_cast<int>(j), block, true);
+            paintPin(block.params[j], inputs + static_cast<int>(j), block, true, paramNodes);
         }
     }
     for (std::size_t k = 0; k < block.outputs.size(); ++k) {
@@ -261,8 +263,8 @@ void BlockPainter::paintHeader(const BlockLayout& block) const {
                      QString::fromStdString(block.module.name()));
 }
 
-void BlockPainter::paintPin(const ResolvedPin& pin, int row, const BlockLayout& block,
-                            bool isParam) const {
+void BlockPainter::paintPin(const ResolvedPin& pin, int row, const BlockLayout& block, bool isParam,
+                            const std::vector<QvnPin>& nodes) const {
     const qreal y = rowCentre(block, row);
     const QRectF& frame = block.frame;
     const std::int64_t id = block.module.id();
@@ -279,7 +281,6 @@ void BlockPainter::paintPin(const ResolvedPin& pin, int row, const BlockLayout& 
                      block.pinText(pin));
     paintMarker(QPointF(frame.left(), y), pin.type);
 
-    const std::vector<QvnPin> nodes = isParam ? block.module.paramPins() : block.module.inputPins();
     if (pin.index < 0 || static_cast<std::size_t>(pin.index) >= nodes.size()) {
         return;
     }

@@ -43,7 +43,9 @@ public:
 private:
     void paintBody(const BlockLayout& block, bool highlighted) const;
     void paintHeader(const BlockLayout& block) const;
-    void paintPin(const ResolvedPin& pin, int row, const BlockLayout& block, bool isParam) const;
+    /// `nodes` are the block's input or parameter pin elements, read once for all its pins.
+    void paintPin(const ResolvedPin& pin, int row, const BlockLayout& block, bool isParam,
+                  const std::vector<QvnPin>& nodes) const;
     void paintOutput(const ResolvedPin& pin, int row, const BlockLayout& block) const;
     void paintMarker(const QPointF& centre, PinDataType type) const;
     void paintSignalRow(const PinState& state, const QRectF& row) const;
