@@ -1,5 +1,6 @@
 #include "canvas/WirePainter.h"
 
+#include "canvas/TranslucentStroke.h"
 #include "comm/LiveValues.h"
 #include "shell/EditorColors.h"
 #include "shell/EditorFonts.h"
@@ -136,9 +137,7 @@ bool WirePainter::paintLive(const WireLayout& wire, const QColor& color) const {
 }
 
 void WirePainter::stroke(const WireLayout& wire, const QPen& pen) const {
-    m_painter.setPen(pen);
-    m_painter.setBrush(Qt::NoBrush);
-    m_painter.drawPolyline(wire.path.data(), static_cast<int>(wire.path.size()));
+    strokeTranslucent(m_painter, wire.path.data(), static_cast<int>(wire.path.size()), pen);
 }
 
 } // namespace tarvik
