@@ -2,6 +2,7 @@
 
 #include "canvas/BlockScreenPainter.h"
 #include "canvas/DisplayBlockPainter.h"
+#include "canvas/TranslucentStroke.h"
 #include "comm/LiveValues.h"
 #include "shell/EditorColors.h"
 #include "shell/EditorFonts.h"
@@ -374,9 +375,10 @@ void BlockPainter::paintConstantBadge(const std::string& value,
 void BlockPainter::paintDividers(const BlockLayout& block) const {
     const QRectF& frame = block.frame;
     const qreal top = frame.top() + BlockLayout::headerHeight;
-    m_painter.setPen(sheetPen(withOpacity(m_state.tone(0.32, 0.78), 0.6), 0.5));
+    const QPen pen = sheetPen(withOpacity(m_state.tone(0.32, 0.78), 0.6), 0.5);
     for (const qreal x : {frame.left() + block.leftWidth, frame.right() - block.rightWidth}) {
-        m_painter.drawLine(QPointF(x, top), QPointF(x, frame.bottom()));
+        const QPointF line[2]{QPointF(x, top), QPointF(x, frame.bottom())};
+        strokeTranslucent(m_painter, line, 2, pen);
     }
 }
 
