@@ -82,17 +82,21 @@ class CardImages {
 public:
     /// Room around the frame in the image for the widest shadow, which falls one point down.
     static constexpr qreal margin = 8;
+    /// The cards kept at most, in bytes of pixels.
+    static constexpr qsizetype maxBytes = qsizetype{16} << 20;
 
     static const QImage& card(const QSizeF& size, int blur, double opacity, const QColor& fill,
                               qreal scale) {
         static std::map<Key, QImage> images;
+        static qsizetype bytes = 0;
         const Key key{size.width(), size.height(), blur, opacity, fill.rgba(), scale};
         if (const auto found = images.find(key); found != images.end()) {
             return found->second;
         }
-        // Pages hold a few sizes of card; an unbounded number of zooms must not grow it.
-        if (images.size() >= 256) {
+        // Pages hold a few sizes of card; zooming through many scales must not grow it.
+        if (bytes > maxBytes) {
             images.clear();
+            bytes = 0;
         }
         const QSizeF logical = size + QSizeF(2 * margin, 2 * margin);
         QImage image(static_cast<int>(std::ceil(logical.width() * scale)),
@@ -106,6 +110,7 @@ public:
         BlockPainter::paintShadow(painter, frame, cornerRadius, blur, opacity);
         painter.fillPath(bodyPath(frame), fill);
         painter.end();
+        bytes += image.sizeInBytes();
         return images.emplace(key, std::move(image)).first->second;
     }
 
