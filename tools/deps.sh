@@ -1,24 +1,32 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, and only those that are missing.
-# Sourced by ./run and ./test; safe to run again.
+# Sourced by ./run and ./test; safe to run again. Every name is a real Debian 12 package (never a
+# virtual one, which dpkg-query never reports installed and so would be installed on every run).
+# With TARVIK_DEPS_CHECK_ONLY=1 it only defines the list and the functions (see check-deps.sh).
 set -euo pipefail
 
 tarvik_packages=(
     build-essential cmake ninja-build ccache pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
     nlohmann-json3-dev libsqlite3-dev libssl-dev libcurl4-openssl-dev libicu-dev
-    qt6-base-dev libqt6svg6-dev qt6-translations-l10n qt6-multimedia-dev
+    qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-multimedia-dev
     poppler-utils
 )
 
-tarvik_install_missing() {
-    local missing=()
-    local pkg
+# Prints, one a line, the named packages that are not installed.
+tarvik_missing_packages() {
+    local pkg status
     for pkg in "$@"; do
-        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-            missing+=("$pkg")
+        status="$(dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null || true)"
+        if [[ "$status" != *"install ok installed"* ]]; then
+            echo "$pkg"
         fi
     done
+}
+
+tarvik_install_missing() {
+    local missing=()
+    mapfile -t missing < <(tarvik_missing_packages "$@")
     if [ ${#missing[@]} -eq 0 ]; then
         return 0
     fi
@@ -31,4 +39,6 @@ tarvik_install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-tarvik_install_missing "${tarvik_packages[@]}"
+if [ "${TARVIK_DEPS_CHECK_ONLY:-0}" != 1 ]; then
+    tarvik_install_missing "${tarvik_packages[@]}"
+fi

@@ -2,15 +2,20 @@
 
 #include "canvas/BlockScreenPainter.h"
 #include "canvas/DisplayBlockPainter.h"
+#include "canvas/TranslucentStroke.h"
 #include "comm/LiveValues.h"
 #include "shell/EditorColors.h"
 #include "shell/EditorFonts.h"
 #include "shell/TextMeasure.h"
 
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace tarvik {
@@ -19,6 +24,12 @@ namespace {
 
 constexpr qreal cornerRadius = 5;
 constexpr qreal rowHalf = BlockLayout::pinPitch / 2;
+// Room around a frame for the shadow, the pin markers, the inversion circles and a display's
+// caption above it.
+constexpr qreal framePad = 14;
+// A constant badge stands this far left of its pin at most (inverted), its line and margins
+// included, besides its text.
+constexpr qreal constantBadgeRoom = 9 + 6 + 8;
 
 // Blocks whose middle shows a screen leave out the parts it would cover.
 enum class Decoration { full, dividersOnly, borderOnly };
@@ -50,11 +61,62 @@ const QFont& constantBadgeFont() {
     return font;
 }
 
+/// How far right of the frame a live value badge reaches: values of the four data types and
+/// error numbers are never wider than this text.
+qreal valueBadgeReach() {
+    static const qreal reach =
+        4 + 8 + TextMeasure::width(QStringLiteral("-8.88888e+888"), valueBadgeFont());
+    return reach;
+}
+
 QPainterPath bodyPath(const QRectF& frame) {
     QPainterPath path;
     path.addRoundedRect(frame, cornerRadius, cornerRadius);
     return path;
 }
+
+/// The soft shadow and the filled body of a card, painted once per size, look and device scale
+/// and then copied: the raster engine fills large soft shapes span by span, handing each one to
+/// its worker threads, where a copy of the finished pixels is one blit.
+class CardImages {
+public:
+    /// Room around the frame in the image for the widest shadow, which falls one point down.
+    static constexpr qreal margin = 8;
+    /// The cards kept at most, in bytes of pixels.
+    static constexpr qsizetype maxBytes = qsizetype{16} << 20;
+
+    static const QImage& card(const QSizeF& size, int blur, double opacity, const QColor& fill,
+                              qreal scale) {
+        static std::map<Key, QImage> images;
+        static qsizetype bytes = 0;
+        const Key key{size.width(), size.height(), blur, opacity, fill.rgba(), scale};
+        if (const auto found = images.find(key); found != images.end()) {
+            return found->second;
+        }
+        // Pages hold a few sizes of card; zooming through many scales must not grow it.
+        if (bytes > maxBytes) {
+            images.clear();
+            bytes = 0;
+        }
+        const QSizeF logical = size + QSizeF(2 * margin, 2 * margin);
+        QImage image(static_cast<int>(std::ceil(logical.width() * scale)),
+                     static_cast<int>(std::ceil(logical.height() * scale)),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame(QPointF(margin, margin), size);
+        BlockPainter::paintShadow(painter, frame, cornerRadius, blur, opacity);
+        painter.fillPath(bodyPath(frame), fill);
+        painter.end();
+        bytes += image.sizeInBytes();
+        return images.emplace(key, std::move(image)).first->second;
+    }
+
+private:
+    using Key = std::tuple<qreal, qreal, int, double, QRgb, qreal>;
+};
 
 } // namespace
 
@@ -88,15 +150,17 @@ void BlockPainter::paint(const BlockLayout& block) const {
     paintHeader(block);
 
     const int inputs = static_cast<int>(block.inputs.size());
+    const std::vector<QvnPin> inputNodes = block.module.inputPins();
     for (int i = 0; i < inputs; ++i) {
-        paintPin(block.inputs[static_cast<std::size_t>(i)], i, block, false);
+        paintPin(block.inputs[static_cast<std::size_t>(i)], i, block, false, inputNodes);
     }
     if (!block.params.empty()) {
         const QRectF band(block.frame.left(), rowCentre(block, inputs) - rowHalf, block.leftWidth,
                           BlockLayout::pinPitch * static_cast<qreal>(block.params.size()));
+        const std::vector<QvnPin> paramNodes = block.module.paramPins();
         m_painter.fillRect(band, withOpacity(QColor(255, 165, 0), m_state.dark ? 0.16 : 0.1));
         for (std::size_t j = 0; j < block.params.size(); ++j) {
-            paintPin(block.params[j], inputs + static_cast<int>(j), block, true);
+            paintPin(block.params[j], inputs + static_cast<int>(j), block, true, paramNodes);
         }
     }
     for (std::size_t k = 0; k < block.outputs.size(); ++k) {
@@ -114,6 +178,45 @@ void BlockPainter::paint(const BlockLayout& block) const {
     paintBorder(block, highlighted);
 }
 
+bool BlockPainter::touches(const BlockLayout& block, const QRectF& area) const {
+    const QRectF& frame = block.frame;
+    if (frame.top() - framePad > area.bottom() || frame.bottom() + framePad < area.top()) {
+        return false;
+    }
+    if (block.isDisplay) {
+        return true; // its caption may run any width to the right
+    }
+    const qreal right = frame.right() + (m_state.live != nullptr ? valueBadgeReach() : framePad);
+    if (right < area.left()) {
+        return false;
+    }
+    return frame.left() - framePad <= area.right() ||
+           frame.left() - constantReach(block) <= area.right();
+}
+
+qreal BlockPainter::constantReach(const BlockLayout& block) const {
+    qreal reach = framePad;
+    const std::int64_t id = block.module.id();
+    for (const bool isParam : {false, true}) {
+        const std::set<PageLayout::PinKey>& connected =
+            isParam ? m_page.connectedParams : m_page.connectedInputs;
+        const std::vector<QvnPin> pins =
+            isParam ? block.module.paramPins() : block.module.inputPins();
+        for (std::size_t i = 0; i < pins.size(); ++i) {
+            const XmlNode& node = *pins[i].node;
+            const std::optional<std::string> value = node.attribute("VALUE");
+            if (!value || connected.contains({id, static_cast<std::int64_t>(i)})) {
+                continue;
+            }
+            const QString text = QString::fromStdString(
+                QvnProject::displayValue(*value, node.attribute("DISPLAY_FORMAT")));
+            reach =
+                std::max(reach, constantBadgeRoom + TextMeasure::width(text, constantBadgeFont()));
+        }
+    }
+    return reach;
+}
+
 void BlockPainter::paintShadow(QPainter& painter, const QRectF& frame, qreal radius, int blur,
                                double opacity) {
     // The shadow falls one point down and fades outward over the blur radius, in rings whose
@@ -129,9 +232,19 @@ void BlockPainter::paintShadow(QPainter& painter, const QRectF& frame, qreal rad
 }
 
 void BlockPainter::paintBody(const BlockLayout& block, bool highlighted) const {
-    paintShadow(m_painter, block.frame, cornerRadius, highlighted ? 6 : 3,
-                m_state.dark ? 0.5 : 0.14);
-    m_painter.fillPath(bodyPath(block.frame), m_state.tone(0.17, 1));
+    const int blur = highlighted ? 6 : 3;
+    const double opacity = m_state.dark ? 0.5 : 0.14;
+    const QColor fill = m_state.tone(0.17, 1);
+    const QTransform& device = m_painter.deviceTransform();
+    const qreal scale = device.m11();
+    if (device.type() > QTransform::TxScale || scale != device.m22() || scale <= 0) {
+        paintShadow(m_painter, block.frame, cornerRadius, blur, opacity);
+        m_painter.fillPath(bodyPath(block.frame), fill);
+        return;
+    }
+    const QImage& card = CardImages::card(block.frame.size(), blur, opacity, fill, scale);
+    const QPointF corner = block.frame.topLeft() - QPointF(CardImages::margin, CardImages::margin);
+    m_painter.drawImage(QRectF(corner, QSizeF(card.size()) / scale), card);
 }
 
 void BlockPainter::paintHeader(const BlockLayout& block) const {
@@ -156,8 +269,8 @@ void BlockPainter::paintHeader(const BlockLayout& block) const {
                      QString::fromStdString(block.module.name()));
 }
 
-void BlockPainter::paintPin(const ResolvedPin& pin, int row, const BlockLayout& block,
-                            bool isParam) const {
+void BlockPainter::paintPin(const ResolvedPin& pin, int row, const BlockLayout& block, bool isParam,
+                            const std::vector<QvnPin>& nodes) const {
     const qreal y = rowCentre(block, row);
     const QRectF& frame = block.frame;
     const std::int64_t id = block.module.id();
@@ -174,7 +287,6 @@ void BlockPainter::paintPin(const ResolvedPin& pin, int row, const BlockLayout& 
                      block.pinText(pin));
     paintMarker(QPointF(frame.left(), y), pin.type);
 
-    const std::vector<QvnPin> nodes = isParam ? block.module.paramPins() : block.module.inputPins();
     if (pin.index < 0 || static_cast<std::size_t>(pin.index) >= nodes.size()) {
         return;
     }
@@ -268,9 +380,10 @@ void BlockPainter::paintConstantBadge(const std::string& value,
 void BlockPainter::paintDividers(const BlockLayout& block) const {
     const QRectF& frame = block.frame;
     const qreal top = frame.top() + BlockLayout::headerHeight;
-    m_painter.setPen(sheetPen(withOpacity(m_state.tone(0.32, 0.78), 0.6), 0.5));
+    const QPen pen = sheetPen(withOpacity(m_state.tone(0.32, 0.78), 0.6), 0.5);
     for (const qreal x : {frame.left() + block.leftWidth, frame.right() - block.rightWidth}) {
-        m_painter.drawLine(QPointF(x, top), QPointF(x, frame.bottom()));
+        const QPointF line[2]{QPointF(x, top), QPointF(x, frame.bottom())};
+        strokeTranslucent(m_painter, line, 2, pen);
     }
 }
 

@@ -27,6 +27,10 @@ public:
 
     /// Value displays are left to their own painter.
     void paint(const BlockLayout& block) const;
+    /// Whether anything the block paints can fall inside the area: its card with shadow and pin
+    /// marks, the constant badges left of it, the live value badges right of it and a
+    /// display's caption above it. Texts are measured only for blocks level with the area.
+    bool touches(const BlockLayout& block, const QRectF& area) const;
 
     /// The header band: the top of the frame with rounded upper corners, 28 high.
     static QPainterPath headerPath(const QRectF& frame);
@@ -39,7 +43,9 @@ public:
 private:
     void paintBody(const BlockLayout& block, bool highlighted) const;
     void paintHeader(const BlockLayout& block) const;
-    void paintPin(const ResolvedPin& pin, int row, const BlockLayout& block, bool isParam) const;
+    /// `nodes` are the block's input or parameter pin elements, read once for all its pins.
+    void paintPin(const ResolvedPin& pin, int row, const BlockLayout& block, bool isParam,
+                  const std::vector<QvnPin>& nodes) const;
     void paintOutput(const ResolvedPin& pin, int row, const BlockLayout& block) const;
     void paintMarker(const QPointF& centre, PinDataType type) const;
     void paintSignalRow(const PinState& state, const QRectF& row) const;
@@ -50,6 +56,8 @@ private:
     void paintDividers(const BlockLayout& block) const;
     void paintThreadAndOrder(const BlockLayout& block) const;
     void paintBorder(const BlockLayout& block, bool highlighted) const;
+    /// How far left of the frame the widest constant badge of the block reaches.
+    qreal constantReach(const BlockLayout& block) const;
 
     QPainter& m_painter;
     const SheetState& m_state;

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QNativeGestureEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace tarvik {
@@ -42,9 +43,9 @@ bool CanvasSurface::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void CanvasSurface::paintEvent(QPaintEvent*) {
+void CanvasSurface::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    m_view.paintPage(painter, visibleRegion().boundingRect());
+    m_view.paintPage(painter, event->rect() & visibleRegion().boundingRect());
 }
 
 void CanvasSurface::mousePressEvent(QMouseEvent* event) {

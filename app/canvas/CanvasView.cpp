@@ -183,8 +183,12 @@ void CanvasView::paintPage(QPainter& painter, const QRect& visible) {
     if (m_context.options.showGrid()) {
         sheet.gridStep = m_context.options.gridStep();
     }
+    // Only what is exposed is drawn: the page of a large project is many screens wide.
+    const qreal factor = scale();
+    const QRectF exposed(visible.x() / factor + m_area.left(), visible.y() / factor + m_area.top(),
+                         visible.width() / factor, visible.height() / factor);
     SheetRenderer(painter, m_layout, m_context.project(), m_state.page(), std::move(sheet))
-        .draw(m_area);
+        .draw(m_area.intersected(exposed));
     painter.restore();
     if (m_dropHighlight) {
         // Drawn inside the edge of what is visible, so it frames the view, not the page.

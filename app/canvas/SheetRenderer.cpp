@@ -2,6 +2,7 @@
 
 #include "canvas/BlockPainter.h"
 #include "canvas/GraphicPainter.h"
+#include "canvas/StaticTextCache.h"
 #include "canvas/WirePainter.h"
 #include "project/GraphicKind.h"
 #include "shell/EditorColors.h"
@@ -56,21 +57,22 @@ QColor withOpacity(QColor color, double opacity) {
 
 void drawAnchoredText(QPainter& painter, const QPointF& anchor, Qt::Alignment alignment,
                       const QString& text) {
-    // A box far larger than any label, placed so that the anchor is the named point of it.
-    constexpr qreal reach = 10000;
-    qreal left = anchor.x() - reach / 2;
+    // Laid out once per font and text: a page redraws the same labels frame after frame.
+    const StaticTextCache::Line& line = StaticTextCache::line(text, painter.font());
+    const QSizeF& size = line.size;
+    qreal left = anchor.x() - size.width() / 2;
     if (alignment & Qt::AlignLeft) {
         left = anchor.x();
     } else if (alignment & Qt::AlignRight) {
-        left = anchor.x() - reach;
+        left = anchor.x() - size.width();
     }
-    qreal top = anchor.y() - reach / 2;
+    qreal top = anchor.y() - size.height() / 2;
     if (alignment & Qt::AlignTop) {
         top = anchor.y();
     } else if (alignment & Qt::AlignBottom) {
-        top = anchor.y() - reach;
+        top = anchor.y() - size.height();
     }
-    painter.drawText(QRectF(left, top, reach, reach), static_cast<int>(alignment), text);
+    painter.drawStaticText(QPointF(left, top), line.text);
 }
 
 SheetRenderer::SheetRenderer(QPainter& painter, const PageLayout& layout, QvnProject& project,
@@ -104,14 +106,18 @@ void SheetRenderer::draw(const QRectF& area) {
         ++index;
     }
 
+    // A large page is many screens: what cannot reach the area is not painted at all.
     const WirePainter wires(m_painter, m_state);
     for (const WireLayout& wire : m_layout.wires) {
-        wires.paint(wire);
+        if (WirePainter::touches(wire, area)) {
+            wires.paint(wire);
+        }
     }
 
     const BlockPainter blocks(m_painter, m_state, m_layout);
     for (const std::int64_t id : m_layout.order) {
-        if (const auto found = m_layout.blocks.find(id); found != m_layout.blocks.end()) {
+        if (const auto found = m_layout.blocks.find(id);
+            found != m_layout.blocks.end() && blocks.touches(found->second, area)) {
             blocks.paint(found->second);
         }
     }
@@ -134,13 +140,14 @@ void SheetRenderer::drawGrid(const QRectF& area) {
     }
     const auto step = static_cast<qreal>(*m_state.gridStep);
     const QRectF rect = area.normalized();
-    QPainterPath dots;
+    // One rectangle at a time: the painter fills small upright rectangles directly, where one
+    // path of all the dots would be sorted and scanned as a whole.
+    const QColor color = m_state.tone(0.27, 0.8);
     for (qreal y = std::floor(rect.top() / step) * step; y <= rect.bottom(); y += step) {
         for (qreal x = std::floor(rect.left() / step) * step; x <= rect.right(); x += step) {
-            dots.addRect(x - 0.5, y - 0.5, gridDotSide, gridDotSide);
+            m_painter.fillRect(QRectF(x - 0.5, y - 0.5, gridDotSide, gridDotSide), color);
         }
     }
-    m_painter.fillPath(dots, m_state.tone(0.27, 0.8));
 }
 
 void SheetRenderer::drawGraphicSelection(const GraphicsGeometry::Item& item) {

@@ -70,7 +70,8 @@ public:
     SheetRenderer(QPainter& painter, const PageLayout& layout, QvnProject& project, QString page,
                   SheetState state);
 
-    /// Paints the page; only the grid is limited to the area, everything else is whole.
+    /// Paints what of the page can show inside the area: the grid there, and the drawing
+    /// objects, wires and blocks that reach into it.
     void draw(const QRectF& area);
     void drawGrid(const QRectF& area);
     void drawGraphicSelection(const GraphicsGeometry::Item& item);

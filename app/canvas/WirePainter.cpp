@@ -1,11 +1,11 @@
 #include "canvas/WirePainter.h"
 
+#include "canvas/TranslucentStroke.h"
 #include "comm/LiveValues.h"
 #include "shell/EditorColors.h"
 #include "shell/EditorFonts.h"
 
 #include <QPainter>
-#include <QPolygonF>
 
 #include <algorithm>
 #include <limits>
@@ -34,6 +34,30 @@ QColor WirePainter::color(const WireLayout& wire) {
 qreal WirePainter::baseWidth(const WireLayout& wire) {
     const std::optional<std::int64_t> width = wire.connection.node->intAttribute("WIDTH");
     return width && *width >= 1 ? static_cast<qreal>(*width) + 0.4 : 1.4;
+}
+
+bool WirePainter::touches(const WireLayout& wire, const QRectF& area) {
+    if (wire.path.empty()) {
+        return false;
+    }
+    if (wire.connection.name()) {
+        return true;
+    }
+    qreal left = wire.path.front().x();
+    qreal right = left;
+    qreal top = wire.path.front().y();
+    qreal bottom = top;
+    for (const QPointF& point : wire.path) {
+        left = std::min(left, point.x());
+        right = std::max(right, point.x());
+        top = std::min(top, point.y());
+        bottom = std::max(bottom, point.y());
+    }
+    // The widest stroke is the selection halo or the wire's own width, the stubs of a hidden
+    // wire reach past its ends.
+    const qreal pad = stubLength + std::max<qreal>(6, baseWidth(wire) + 0.8);
+    return left - pad <= area.right() && right + pad >= area.left() && top - pad <= area.bottom() &&
+           bottom + pad >= area.top();
 }
 
 void WirePainter::paint(const WireLayout& wire) const {
@@ -113,9 +137,7 @@ bool WirePainter::paintLive(const WireLayout& wire, const QColor& color) const {
 }
 
 void WirePainter::stroke(const WireLayout& wire, const QPen& pen) const {
-    m_painter.setPen(pen);
-    m_painter.setBrush(Qt::NoBrush);
-    m_painter.drawPolyline(QPolygonF(QList<QPointF>(wire.path.begin(), wire.path.end())));
+    strokeTranslucent(m_painter, wire.path.data(), static_cast<int>(wire.path.size()), pen);
 }
 
 } // namespace tarvik

@@ -17,6 +17,9 @@ public:
     WirePainter(QPainter& painter, const SheetState& state);
 
     void paint(const WireLayout& wire) const;
+    /// Whether anything the wire paints can fall inside the area; a named wire always may, its
+    /// name standing wherever it was moved to.
+    static bool touches(const WireLayout& wire, const QRectF& area);
 
     /// The wire's COLOR, else the colour of its data type.
     static QColor color(const WireLayout& wire);

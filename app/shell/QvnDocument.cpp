@@ -1,11 +1,13 @@
 #include "shell/QvnDocument.h"
 
+#include "AtomicFile.h"
 #include "Error.h"
+#include "FileBytes.h"
+#include "SystemErrorText.h"
 #include "project/ProjectHistory.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUndoCommand>
 #include <QUndoStack>
 
@@ -18,6 +20,10 @@ namespace {
 
 std::string toUtf8(const QString& text) {
     return text.toStdString();
+}
+
+std::filesystem::path localPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }
 
 } // namespace
@@ -96,19 +102,16 @@ QvnDocument::QvnDocument(QvnProject project, QObject* parent)
 }
 
 QvnDocument* QvnDocument::open(const QString& path, QObject* parent) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(toUtf8(QStringLiteral("Soubor %1 nelze otevřít: %2")
-                               .arg(QFileInfo(path).fileName(), file.errorString())));
+    std::string bytes;
+    if (const std::error_code error = FileBytes::read(localPath(path), bytes)) {
+        throw Error(toUtf8(
+            QStringLiteral("Soubor %1 nelze otevřít: %2")
+                .arg(QFileInfo(path).fileName(), QString::fromStdString(systemErrorText(error)))));
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw Error(toUtf8(QStringLiteral("Soubor %1 nelze přečíst: %2")
-                               .arg(QFileInfo(path).fileName(), file.errorString())));
-    }
-    auto* document = new QvnDocument(
-        QvnProject::read(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))),
-        parent);
+    const bool native = QFileInfo(path).suffix().compare("jzt", Qt::CaseInsensitive) == 0;
+    auto* document = new QvnDocument(QvnProject::read(bytes, native ? QvnProject::FileFormat::tarvik
+                                                                    : QvnProject::FileFormat::qvn),
+                                     parent);
     document->m_filePath = QFileInfo(path).absoluteFilePath();
     return document;
 }
@@ -178,13 +181,9 @@ std::optional<QString> QvnDocument::saveAs(const QString& path) {
     m_project.projectID();
     const std::string bytes = m_project.data(QvnProject::FileFormat::tarvik);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
+    if (const std::error_code error = AtomicFile::write(localPath(path), bytes)) {
         return QStringLiteral("Projekt nelze uložit do %1: %2")
-            .arg(QFileInfo(path).fileName(), file.errorString());
+            .arg(QFileInfo(path).fileName(), QString::fromStdString(systemErrorText(error)));
     }
     ProjectHistory::shared().save(bytes, m_project, "", ProjectHistory::Clock::now(),
                                   std::chrono::seconds(60));

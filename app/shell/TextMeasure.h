@@ -14,6 +14,9 @@ public:
 
     /// The width of the text in the font, raised to the next whole pixel.
     static qreal width(const QString& text, const QFont& font);
+    /// The font's key (QFont::key()), remembered for the few fonts the editor draws in, since
+    /// building it anew names every attribute of the font.
+    static const QString& fontKey(const QFont& font);
     /// How many widths the cache holds now.
     static int cachedCount();
     static void clearCache();

@@ -25,6 +25,14 @@ constexpr std::uint8_t setupFunction = 0xF0;
 constexpr std::uint8_t readFunction = 0x04;
 constexpr std::uint8_t writeFunction = 0x05;
 constexpr std::size_t itemSpecSize = 12;
+constexpr std::uint8_t userdataType = 0x07;
+/// Reply header (12 bytes) and the function and item count before the read results.
+constexpr std::size_t readReplyOverhead = 14;
+
+// Transport sizes of an item specification, and those of the data items of a reply.
+constexpr std::uint8_t bitItem = 0x01;
+constexpr std::uint8_t bitData = 0x03;
+constexpr std::uint8_t byteData = 0x04;
 
 constexpr std::uint8_t itemOK = 0xFF;
 constexpr std::uint8_t itemHardware = 0x03;
@@ -57,6 +65,22 @@ std::optional<int> areaBase(std::uint8_t area) {
         return 0;
     default:
         return std::nullopt;
+    }
+}
+
+/// Bytes one element of an item's transport size takes: words and double words count their
+/// elements, the byte and character sizes (and any other) count bytes.
+int elementBytes(std::uint8_t transportSize) {
+    switch (transportSize) {
+    case 0x04: // WORD
+    case 0x05: // INT
+        return 2;
+    case 0x06: // DWORD
+    case 0x07: // DINT
+    case 0x08: // REAL
+        return 4;
+    default:
+        return 1;
     }
 }
 
@@ -121,6 +145,27 @@ Bytes acknowledgement(std::uint16_t ref, const Bytes& params, const Bytes& data,
     pdu.push_back(errorClass);
     pdu.push_back(errorCode);
     pdu.insert(pdu.end(), params.begin(), params.end());
+    pdu.insert(pdu.end(), data.begin(), data.end());
+    return pdu;
+}
+
+/// A userdata request (clock, SZL and the like) is refused in its own shape: the userdata header
+/// without error bytes, the parameters of a response to the same function group, subfunction and
+/// sequence number carrying the error "function not supported", and an empty data item "object
+/// does not exist".
+Bytes userdataRefusal(std::uint16_t ref, std::span<const std::uint8_t> params) {
+    const auto param = [&](std::size_t at) -> std::uint8_t {
+        return at < params.size() ? params[at] : 0;
+    };
+    const Bytes answerParams{
+        0x00,     0x01,     0x12, 0x08, 0x12, static_cast<std::uint8_t>(0x80 | (param(5) & 0x0F)),
+        param(6), param(7), 0x00, 0x00, 0x81, 0x04};
+    const Bytes data{itemMissing, 0x00, 0x00, 0x00};
+    Bytes pdu{0x32, userdataType, 0x00, 0x00};
+    appendU16(pdu, ref);
+    appendU16(pdu, answerParams.size());
+    appendU16(pdu, data.size());
+    pdu.insert(pdu.end(), answerParams.begin(), answerParams.end());
     pdu.insert(pdu.end(), data.begin(), data.end());
     return pdu;
 }
@@ -196,6 +241,8 @@ void LogoTestServer::acceptLoop() {
 }
 
 void LogoTestServer::serveClient(int fd) {
+    // Until a setup says otherwise, the connection may use the server's whole PDU.
+    int negotiated = m_pdu;
     for (;;) {
         Bytes packet;
         if (!receiveExactly(fd, packet, 4) || packet[0] != 3 || u16(packet, 2) < 5 ||
@@ -218,7 +265,7 @@ void LogoTestServer::serveClient(int fd) {
                 ++m_requests;
             }
             Bytes payload{0x02, 0xF0, 0x80};
-            const Bytes reply = answer(std::span(packet).subspan(S7Frame::pduOffset));
+            const Bytes reply = answer(std::span(packet).subspan(S7Frame::pduOffset), negotiated);
             payload.insert(payload.end(), reply.begin(), reply.end());
             sendAll(fd, S7Frame::tpkt(payload));
         } else {
@@ -233,32 +280,43 @@ void LogoTestServer::serveClient(int fd) {
     }
 }
 
-Bytes LogoTestServer::answer(std::span<const std::uint8_t> pdu) {
+Bytes LogoTestServer::answer(std::span<const std::uint8_t> pdu, int& negotiated) {
     const std::uint16_t ref = u16(pdu, 4);
     const std::size_t paramEnd = std::min<std::size_t>(10 + u16(pdu, 6), pdu.size());
     const std::span<const std::uint8_t> params = pdu.subspan(10, paramEnd - 10);
     const std::size_t dataEnd = std::min<std::size_t>(paramEnd + u16(pdu, 8), pdu.size());
     const std::span<const std::uint8_t> data = pdu.subspan(paramEnd, dataEnd - paramEnd);
+    if (pdu[1] == userdataType) {
+        return userdataRefusal(ref, params);
+    }
     if (params.empty()) {
         return acknowledgement(ref, {}, {}, 0x87, 0x00);
     }
     switch (params[0]) {
     case setupFunction: {
         const int granted = params.size() > 7 ? std::min<int>(m_pdu, u16(params, 6)) : m_pdu;
+        negotiated = granted;
         Bytes answerParams{setupFunction, 0x00, 0x00, 0x01, 0x00, 0x01};
         appendU16(answerParams, static_cast<std::size_t>(granted));
         return acknowledgement(ref, answerParams, {});
     }
     case readFunction:
     case writeFunction: {
-        // A job without its item count asks for nothing that can be answered.
-        if (pdu.size() > static_cast<std::size_t>(m_pdu) || params.size() < 2) {
-            return acknowledgement(ref, {}, {}, 0x85, 0x00);
+        // A job without its item count asks for nothing that can be answered; neither a request
+        // nor a reply may be longer than the connection's PDU.
+        const auto refused = [&] { return acknowledgement(ref, {}, {}, 0x85, 0x00); };
+        if (pdu.size() > static_cast<std::size_t>(negotiated) || params.size() < 2) {
+            return refused();
         }
-        const bool reading = params[0] == readFunction;
-        const std::size_t count = reading ? answeredReads(params) : params[1];
-        return acknowledgement(ref, {params[0], static_cast<std::uint8_t>(count)},
-                               reading ? readVar(params) : writeVar(params, data));
+        if (params[0] == writeFunction) {
+            return acknowledgement(ref, {writeFunction, params[1]}, writeVar(params, data));
+        }
+        const Bytes results = readVar(params);
+        if (readReplyOverhead + results.size() > static_cast<std::size_t>(negotiated)) {
+            return refused();
+        }
+        return acknowledgement(
+            ref, {readFunction, static_cast<std::uint8_t>(answeredReads(params))}, results);
     }
     default:
         return acknowledgement(ref, {}, {}, 0x81, 0x04);
@@ -271,7 +329,9 @@ Bytes LogoTestServer::readVar(std::span<const std::uint8_t> params) {
     const std::size_t count = answeredReads(params);
     for (std::size_t i = 0; i < count; ++i) {
         const std::span<const std::uint8_t> spec = params.subspan(2 + i * itemSpecSize);
-        const int length = u16(spec, 4);
+        const bool bit = spec[3] == bitItem;
+        // A bit item reads its one bit as a byte 0 or 1.
+        const int length = bit ? 1 : u16(spec, 4) * elementBytes(spec[3]);
         const int db = u16(spec, 6);
         const std::uint8_t area = spec[8];
         const int bitAddress = (spec[9] << 16) | (spec[10] << 8) | spec[11];
@@ -283,8 +343,12 @@ Bytes LogoTestServer::readVar(std::span<const std::uint8_t> params) {
         } else if (const int start = *base + bitAddress / 8;
                    start + length > static_cast<int>(m_vm.size())) {
             result = {itemOutOfRange, 0, 0, 0};
+        } else if (bit) {
+            result = {itemOK, bitData, 0x00, 0x01,
+                      static_cast<std::uint8_t>(
+                          (m_vm[static_cast<std::size_t>(start)] >> (bitAddress % 8)) & 1)};
         } else {
-            result = {itemOK, 0x04};
+            result = {itemOK, byteData};
             appendU16(result, static_cast<std::size_t>(length) * 8);
             result.insert(result.end(), m_vm.begin() + start, m_vm.begin() + start + length);
         }
@@ -336,12 +400,20 @@ Bytes LogoTestServer::writeVar(std::span<const std::uint8_t> params,
                 target = index;
             }
         }
-        if (!target || present < bytes) {
+        const bool bit = spec[3] == bitItem;
+        if (!target || present < bytes || (bit && present == 0)) {
             codes.push_back(refusal);
             continue;
         }
-        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(valueAt), present,
-                    m_vm.begin() + *target);
+        if (bit) {
+            // A bit item changes its one bit of the byte.
+            const auto mask = static_cast<std::uint8_t>(1u << (bitAddress % 8));
+            std::uint8_t& byte = m_vm[static_cast<std::size_t>(*target)];
+            byte = static_cast<std::uint8_t>((data[valueAt] & 1) != 0 ? byte | mask : byte & ~mask);
+        } else {
+            std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(valueAt), present,
+                        m_vm.begin() + *target);
+        }
         ++m_writes;
         codes.push_back(itemOK);
     }

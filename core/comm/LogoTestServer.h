@@ -53,7 +53,9 @@ public:
 private:
     void acceptLoop();
     void serveClient(int fd);
-    std::vector<std::uint8_t> answer(std::span<const std::uint8_t> pdu);
+    /// The answer to one S7 PDU; `negotiated` is the connection's PDU length, which a setup
+    /// request sets.
+    std::vector<std::uint8_t> answer(std::span<const std::uint8_t> pdu, int& negotiated);
     std::vector<std::uint8_t> readVar(std::span<const std::uint8_t> params);
     std::vector<std::uint8_t> writeVar(std::span<const std::uint8_t> params,
                                        std::span<const std::uint8_t> data);

@@ -42,8 +42,11 @@ public:
 
     /// Reads a project: a JSON document by the native reader, anything else as UTF-8 XML whose
     /// root must be QVN_PROJ; then runs the registered load hooks. Throws
-    /// TarvikFileFormat::FormatError or XMLParseError.
+    /// TarvikFileFormat::FormatError or XMLParseError ("Soubor je prázdný." for a blank file).
     static QvnProject read(std::string_view bytes);
+    /// Reads a file whose name gives its form: a native file (tarvik, tarvikXML) that is neither
+    /// JSON nor XML is refused as such instead of with the XML reader's error.
+    static QvnProject read(std::string_view bytes, FileFormat named);
     /// Serialises a copy of the tree in the given form; never fails.
     std::string data(FileFormat format) const;
 

@@ -10,6 +10,7 @@
 #include "project/XmlWriter.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tarvik {
 
@@ -38,29 +39,65 @@ void removeProductItems(XmlNode& node) {
     }
 }
 
+/// The first character after a BOM and blanks; none for a file that holds nothing else.
+std::optional<char> firstSignificant(std::string_view bytes) {
+    if (bytes.starts_with(kBom)) {
+        bytes.remove_prefix(kBom.size());
+    }
+    const std::size_t at = bytes.find_first_not_of(" \t\r\n");
+    return at == std::string_view::npos ? std::nullopt : std::optional<char>(bytes[at]);
+}
+
+XmlNodePtr nativeRoot(std::string_view bytes) {
+    XmlNodePtr root = TarvikFileFormat::read(bytes);
+    if (root->name != "QVN_PROJ") {
+        throw TarvikFileFormat::FormatError("Soubor není projekt .qvn (kořen <" + root->name +
+                                            ">)");
+    }
+    return root;
+}
+
+XmlNodePtr xmlRoot(std::string_view bytes) {
+    if (bytes.starts_with(kBom)) {
+        bytes.remove_prefix(kBom.size());
+    }
+    XmlNodePtr root = XmlReader::parse(bytes);
+    if (root->name != "QVN_PROJ") {
+        throw XMLParseError("Soubor není projekt .qvn (kořen <" + root->name + ">)");
+    }
+    return root;
+}
+
+QvnProject loaded(XmlNodePtr root) {
+    QvnProject project(std::move(root));
+    ProjectLoadHooks::runPostRead(project);
+    return project;
+}
+
 } // namespace
 
 QvnProject QvnProject::read(std::string_view bytes) {
-    XmlNodePtr root;
-    if (TarvikFileFormat::looksLikeJson(bytes)) {
-        // A native file that fails to read is broken, not XML: never try it as XML.
-        root = TarvikFileFormat::read(bytes);
-        if (root->name != "QVN_PROJ") {
-            throw TarvikFileFormat::FormatError("Soubor není projekt .qvn (kořen <" + root->name +
-                                                ">)");
-        }
-    } else {
-        if (bytes.starts_with(kBom)) {
-            bytes.remove_prefix(kBom.size());
-        }
-        root = XmlReader::parse(bytes);
-        if (root->name != "QVN_PROJ") {
-            throw XMLParseError("Soubor není projekt .qvn (kořen <" + root->name + ">)");
-        }
+    if (!firstSignificant(bytes)) {
+        throw XMLParseError("Soubor je prázdný.");
     }
-    QvnProject project(root);
-    ProjectLoadHooks::runPostRead(project);
-    return project;
+    // A native file that fails to read is broken, not XML: never try it as XML.
+    return loaded(TarvikFileFormat::looksLikeJson(bytes) ? nativeRoot(bytes) : xmlRoot(bytes));
+}
+
+QvnProject QvnProject::read(std::string_view bytes, FileFormat named) {
+    const std::optional<char> first = firstSignificant(bytes);
+    if (named == FileFormat::qvn || !first) {
+        return read(bytes);
+    }
+    switch (*first) {
+    case '<':
+        return loaded(xmlRoot(bytes));
+    case '{':
+    case '[':
+        return loaded(nativeRoot(bytes));
+    default:
+        throw TarvikFileFormat::FormatError("Soubor není projekt Tarvik: není to JSON ani XML.");
+    }
 }
 
 std::string QvnProject::data(FileFormat format) const {

@@ -69,6 +69,24 @@ bool readsTooMuch(const QbNet::Frame& request) {
                         QbNet::maxData;
 }
 
+/// Elements of one program line: a block write into the program area counts its blocks in lines
+/// whatever width the request names, as the real board does.
+constexpr std::uint16_t programLine = 8;
+
+/// The request with the width of a block write into the program area replaced by one line.
+QbNet::Frame withProgramLines(QbNet::Frame request) {
+    if (request.kind != QbNet::Frame::Kind::Long || request.fc != QbnRequests::writeCode ||
+        request.data.empty() || request.data[0] != QbnRequests::writeMark) {
+        return request;
+    }
+    const std::optional<QbnRequests::Block> block = QbnRequests::parseBlock(request.data);
+    if (block && block->area == static_cast<std::uint16_t>(Area::program)) {
+        request.data[10] = programLine;
+        request.data[11] = 0;
+    }
+    return request;
+}
+
 } // namespace
 
 FakePlc::FakePlc(std::uint16_t port, std::uint32_t password, std::uint8_t address,
@@ -110,7 +128,7 @@ std::optional<QbNet::Frame> FakePlc::handle(const QbNet::Frame& request) {
     if (!m_alive || readsTooMuch(request)) {
         return std::nullopt;
     }
-    return m_responder.answer(request);
+    return m_responder.answer(withProgramLines(request));
 }
 
 void FakePlc::setBit(int word, int bit, bool value) {

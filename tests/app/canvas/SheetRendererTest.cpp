@@ -5,6 +5,7 @@
 #include "canvas/WirePainter.h"
 #include "comm/LiveValues.h"
 #include "shell/EditorColors.h"
+#include "shell/EditorFonts.h"
 
 #include "CanvasTestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 
 #include <cmath>
 #include <map>
@@ -349,6 +351,94 @@ TEST(SheetRendererTest, BlockHeaderParameterBandAndConstants) {
         sheet.project, false,
         {{"OUT_MODULE_ID", "6"}, {"OUT_PIN_ID", "0"}, {"IN_MODULE_ID", "5"}, {"IN_PIN_ID", "0"}});
     EXPECT_TRUE(isWhite(pixel(sheet.render({}), badgeX, BlockPainter::rowCentre(layout, 0) - 4)));
+}
+
+TEST(SheetRendererTest, PaintsOnlyWhatCanReachTheArea) {
+    Sheet sheet;
+    // One block in the area; a wired pair far right of it; right of it, a block whose long
+    // constant reaches back into the area.
+    addBlock(sheet.project, {.id = 1, .outputs = pins("Q", 1)});
+    addBlock(sheet.project, {.id = 2, .x = 700, .outputs = pins("Q", 1)});
+    addBlock(sheet.project, {.id = 3, .x = 1000, .inputs = pins("A", 1)});
+    addWire(
+        sheet.project, false,
+        {{"OUT_MODULE_ID", "2"}, {"OUT_PIN_ID", "0"}, {"IN_MODULE_ID", "3"}, {"IN_PIN_ID", "0"}});
+    addBlock(sheet.project, {.id = 4, .x = 380, .inputs = {{"A", "I", "123456789012345678"}}});
+    const QRectF area(0, 0, 320, 160);
+    const PageLayout layout = testGeometry().page(sheet.project, sheet.page);
+    const QRectF& reaching = layout.blocks.at(4).frame;
+    ASSERT_GT(reaching.left() - 40, area.right()) << "beyond the reach of its frame alone";
+
+    QPicture picture;
+    QPainter painter(&picture);
+    SheetRenderer(painter, layout, sheet.project, sheet.page, {}).draw(area);
+    painter.end();
+    const QRect painted = picture.boundingRect();
+    EXPECT_LT(painted.right(), reaching.right() + 30) << "the pair right of the area is left out";
+    EXPECT_GT(painted.right(), reaching.left()) << "the block reaching in is painted whole";
+
+    const QImage image = sheet.render({}, area);
+    const qreal y = BlockPainter::rowCentre(layout.blocks.at(4), 0) - 4;
+    EXPECT_FALSE(isWhite(pixel(image, area.right() - 2, y))) << "its constant shows in the area";
+}
+
+TEST(SheetRendererTest, AnchoredTextStandsWhereATextBoxPutsIt) {
+    // Texts from a project are plain: markup is drawn as it is written.
+    const QString text = QStringLiteral("<b>B12</b> Ab");
+    QFont font = EditorFonts::blockMedium();
+    const Qt::Alignment alignments[] = {
+        Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignCenter,
+        Qt::AlignHCenter | Qt::AlignTop,  Qt::AlignLeft | Qt::AlignBottom,
+    };
+    const auto inked = [](const QImage& image) {
+        QRect box;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 200) {
+                    box |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return box;
+    };
+    for (const qreal scale : {1.0, 3.0}) {
+        for (const Qt::Alignment alignment : alignments) {
+            QImage cached(QSize(200, 80) * scale, QImage::Format_ARGB32);
+            cached.fill(Qt::white);
+            QImage boxed = cached;
+            const QPointF anchor(100.3, 40.6);
+            {
+                QPainter painter(&cached);
+                painter.scale(scale, scale);
+                painter.setFont(font);
+                drawAnchoredText(painter, anchor, alignment, text);
+            }
+            {
+                QPainter painter(&boxed);
+                painter.scale(scale, scale);
+                painter.setFont(font);
+                QRectF box(anchor - QPointF(500, 500), QSizeF(1000, 1000));
+                if (alignment & Qt::AlignLeft) {
+                    box.moveLeft(anchor.x());
+                } else if (alignment & Qt::AlignRight) {
+                    box.moveRight(anchor.x());
+                }
+                if (alignment & Qt::AlignTop) {
+                    box.moveTop(anchor.y());
+                } else if (alignment & Qt::AlignBottom) {
+                    box.moveBottom(anchor.y());
+                }
+                painter.drawText(box, static_cast<int>(alignment), text);
+            }
+            const QRect a = inked(cached);
+            const QRect b = inked(boxed);
+            SCOPED_TRACE(static_cast<int>(alignment));
+            EXPECT_LE(std::abs(a.left() - b.left()), 1) << scale;
+            EXPECT_LE(std::abs(a.top() - b.top()), 1) << scale;
+            EXPECT_LE(std::abs(a.right() - b.right()), 1) << scale;
+            EXPECT_LE(std::abs(a.bottom() - b.bottom()), 1) << scale;
+        }
+    }
 }
 
 TEST(SheetRendererTest, DarkAppearanceUsesDarkTones) {

@@ -127,6 +127,27 @@ TEST(TextMeasureTest, WidthsAreWholePixelsCachedPerFontAndBounded) {
     EXPECT_EQ(TextMeasure::width("Časovač", ten), width);
 }
 
+TEST(TextMeasureTest, RememberedFontKeysFollowEveryChangeOfTheFont) {
+    // More fonts than are remembered, each a copy of the last with one attribute changed.
+    std::vector<QFont> fonts{EditorFonts::blockMedium()};
+    for (int i = 1; i < 24; ++i) {
+        QFont next = fonts.back();
+        if (i % 3 == 0) {
+            next.setWeight(next.weight() == QFont::Bold ? QFont::Normal : QFont::Bold);
+        } else if (i % 3 == 1) {
+            next.setPixelSize(8 + i);
+        } else {
+            next.setItalic(!next.italic());
+        }
+        fonts.push_back(next);
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (const QFont& font : fonts) {
+            EXPECT_EQ(TextMeasure::fontKey(font), font.key());
+        }
+    }
+}
+
 TEST(EditorFontsTest, SizesAreInPixelsAndKeepTheirOrder) {
     EXPECT_EQ(EditorFonts::blockMedium().pixelSize(), 10);
     EXPECT_EQ(EditorFonts::blockSemibold().pixelSize(), 11);

@@ -5,6 +5,7 @@
 #include "Error.h"
 #include "project/ProjectHistory.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -59,7 +60,31 @@ TEST(QvnDocumentTest, OpensBothFormatsAndReportsTheReadersErrors) {
     } catch (const Error& error) {
         EXPECT_NE(std::string(error.what()).find("OTHER"), std::string::npos) << error.what();
     }
-    EXPECT_THROW(QvnDocument::open(dir.filePath("missing.jzt")), Error);
+}
+
+TEST(QvnDocumentTest, FilesThatCannotBeReadSayWhy) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.jzt"));
+    QFile text(dir.filePath("notes.jzt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("Poznámky k projektu\n");
+    text.close();
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"missing.jzt", "Soubor missing.jzt nelze otevřít: soubor nebo složka neexistuje"},
+        {"folder.jzt", "Soubor folder.jzt nelze otevřít: je to složka, ne soubor"},
+        {"notes.jzt", "Soubor není projekt Tarvik: není to JSON ani XML."},
+    };
+    for (const auto& c : cases) {
+        try {
+            QvnDocument::open(dir.filePath(c.name));
+            ADD_FAILURE() << c.name << " opened";
+        } catch (const Error& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
 }
 
 TEST(QvnDocumentTest, UndoAndRedoRestoreWholeTreesAndCountRevisions) {
@@ -193,7 +218,8 @@ TEST(QvnDocumentTest, FailedSaveKeepsTheDocumentAsItWas) {
     document->setPinValue("5", 7, PinRef::Side::input, 0);
     const auto error = document->saveAs(dir.filePath("missing-folder/semafor.jzt"));
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->contains("semafor.jzt")) << error->toStdString();
+    EXPECT_EQ(*error, QString::fromUtf8("Projekt nelze uložit do semafor.jzt: soubor nebo složka "
+                                        "neexistuje"));
     EXPECT_TRUE(document->isModified());
     EXPECT_TRUE(document->filePath()->endsWith("semafor.qvn"));
 }

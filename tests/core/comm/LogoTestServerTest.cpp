@@ -164,6 +164,137 @@ TEST_F(LogoServer, SetupGrantsTheSmallerPduAndLongRequestsAreRefused) {
         << "one fill byte after the odd first result, none after the last";
 }
 
+/// One item specification with its own transport size; `count` counts elements of that size.
+Bytes itemSpec(std::uint8_t transportSize, std::uint16_t count, std::uint8_t area, std::uint16_t db,
+               int bitAddress) {
+    return {0x12,
+            0x0A,
+            0x10,
+            transportSize,
+            static_cast<std::uint8_t>(count >> 8),
+            static_cast<std::uint8_t>(count & 0xFF),
+            static_cast<std::uint8_t>(db >> 8),
+            static_cast<std::uint8_t>(db & 0xFF),
+            area,
+            static_cast<std::uint8_t>(bitAddress >> 16),
+            static_cast<std::uint8_t>((bitAddress >> 8) & 0xFF),
+            static_cast<std::uint8_t>(bitAddress & 0xFF)};
+}
+
+Bytes withHead(Bytes head, const Bytes& rest) {
+    head.insert(head.end(), rest.begin(), rest.end());
+    return head;
+}
+
+/// The data part of a read or write acknowledgement (after its header and two parameters).
+Bytes dataOf(const Bytes& reply) {
+    return {reply.begin() + 21, reply.end()};
+}
+
+constexpr std::uint8_t bit = 0x01, byte = 0x02, word = 0x04, dword = 0x06;
+
+TEST_F(LogoServer, ItemsCountElementsOfTheirTransportSizeAndBitsAreOneBit) {
+    m_server.write(0, Bytes{1, 2, 3, 4, 5, 6, 7, 8});
+    m_server.write(1030, Bytes{0x04});
+    const struct {
+        const char* name;
+        Bytes spec;
+        Bytes result;
+    } cases[] = {
+        {"3 bytes", itemSpec(byte, 3, 0x84, 1, 0), {0xFF, 0x04, 0x00, 0x18, 1, 2, 3}},
+        {"2 words are 4 bytes",
+         itemSpec(word, 2, 0x84, 1, 0),
+         {0xFF, 0x04, 0x00, 0x20, 1, 2, 3, 4}},
+        {"a double word from byte 2",
+         itemSpec(dword, 1, 0x84, 1, 16),
+         {0xFF, 0x04, 0x00, 0x20, 3, 4, 5, 6}},
+        {"a set bit: bit 2 of input byte 6",
+         itemSpec(bit, 1, 0x81, 0, 6 * 8 + 2),
+         {0xFF, 0x03, 0x00, 0x01, 0x01}},
+        {"a clear bit of the same byte",
+         itemSpec(bit, 1, 0x84, 1, 1030 * 8 + 3),
+         {0xFF, 0x03, 0x00, 0x01, 0x00}},
+        {"2 words past the end of the VM",
+         itemSpec(word, 2, 0x84, 1, 1467 * 8),
+         {0x05, 0x00, 0x00, 0x00}},
+    };
+    auto socket = rawConnection(m_server);
+    for (const auto& c : cases) {
+        socket->send(S7Frame::job(7, withHead({0x04, 1}, c.spec), {}));
+        EXPECT_EQ(dataOf(receivePacket(*socket)), c.result) << c.name;
+    }
+
+    m_server.setSlave(true);
+    m_server.write(5, Bytes{0xF0});
+    m_server.write(1064, Bytes{0x00});
+    const struct {
+        Bytes spec;
+        std::uint8_t value;
+        int address;
+        std::uint8_t after;
+    } bitWrites[] = {
+        {itemSpec(bit, 1, 0x84, 1, 5 * 8), 1, 5, 0xF1},
+        {itemSpec(bit, 1, 0x84, 1, 5 * 8 + 4), 0, 5, 0xE1},
+        {itemSpec(bit, 1, 0x82, 0, 6), 1, 1064, 0x40},
+    };
+    for (const auto& c : bitWrites) {
+        const Bytes value{0x00, 0x03, 0x00, 0x01, c.value};
+        socket->send(S7Frame::job(8, withHead({0x05, 1}, c.spec), value));
+        EXPECT_EQ(dataOf(receivePacket(*socket)), Bytes{0xFF});
+        EXPECT_EQ(m_server.read(c.address, 1), Bytes{c.after}) << "only the one bit changes";
+    }
+}
+
+TEST_F(LogoServer, RepliesNeverExceedTheNegotiatedPdu) {
+    auto socket = rawConnection(m_server);
+    socket->send(S7Frame::setupRequest(120, 1));
+    ASSERT_EQ(S7Frame::negotiatedPdu(receivePacket(*socket)), 120);
+    // A reply is 12 header bytes, 2 parameter bytes, 4 item header bytes and the data.
+    const struct {
+        Bytes spec;
+        bool answered;
+    } cases[] = {
+        {itemSpec(byte, 102, 0x84, 1, 0), true},
+        {itemSpec(byte, 103, 0x84, 1, 0), false},
+        {itemSpec(word, 51, 0x84, 1, 0), true},
+        {itemSpec(word, 52, 0x84, 1, 0), false},
+    };
+    for (const auto& c : cases) {
+        socket->send(S7Frame::job(2, withHead({0x04, 1}, c.spec), {}));
+        const Bytes reply = receivePacket(*socket);
+        ASSERT_LE(reply.size() - S7Frame::pduOffset, 120u);
+        if (c.answered) {
+            EXPECT_EQ(reply.size() - S7Frame::pduOffset, 120u);
+            EXPECT_EQ(reply[21], 0xFF);
+        } else {
+            ASSERT_EQ(reply.size(), 19u) << "the acknowledgement header alone";
+            EXPECT_EQ(reply[17], 0x85);
+            EXPECT_EQ(reply[18], 0x00);
+        }
+    }
+}
+
+TEST_F(LogoServer, UserdataRequestsGetAUserdataShapedRefusal) {
+    auto socket = rawConnection(m_server);
+    // Read the clock: userdata, function group 7, subfunction 1, sequence number 0.
+    const Bytes clockRead{0x02, 0xF0, 0x80, 0x32, 0x07, 0x00, 0x00, 0x00, 0x05,
+                          0x00, 0x08, 0x00, 0x04, 0x00, 0x01, 0x12, 0x04, 0x11,
+                          0x47, 0x01, 0x00, 0x0A, 0x00, 0x00, 0x00};
+    socket->send(S7Frame::tpkt(clockRead));
+    const Bytes expected{0x03, 0x00, 0x00, 0x21, 0x02, 0xF0, 0x80,
+                         // userdata header: no error bytes; 12 parameter and 4 data bytes
+                         0x32, 0x07, 0x00, 0x00, 0x00, 0x05, 0x00, 0x0C, 0x00, 0x04,
+                         // a response of group 7, subfunction 1, error "not supported"
+                         0x00, 0x01, 0x12, 0x08, 0x12, 0x87, 0x01, 0x00, 0x00, 0x00, 0x81, 0x04,
+                         // the data item: object does not exist, nothing in it
+                         0x0A, 0x00, 0x00, 0x00};
+    EXPECT_EQ(receivePacket(*socket), expected);
+
+    socket->send(S7Frame::readRequest({S7ReadItem::vm(0, 1)}, 6));
+    EXPECT_EQ(dataOf(receivePacket(*socket)), (Bytes{0xFF, 0x04, 0x00, 0x08, 0x00}))
+        << "the connection goes on serving jobs";
+}
+
 TEST(LogoTestServerTest, StopEndsConnectionsAndReleasesThePort) {
     std::uint16_t port = 0;
     {

@@ -86,6 +86,43 @@ TEST_F(QvnProjectIOTest, ReadChoosesTheReaderByContentAndChecksTheRoot) {
     }
 }
 
+TEST_F(QvnProjectIOTest, ANamedFileThatIsNoProjectSaysWhatItIs) {
+    using Format = QvnProject::FileFormat;
+    const std::string notMarkup = "Soubor není projekt Tarvik: není to JSON ani XML.";
+    const struct {
+        const char* label;
+        Format named;
+        std::string bytes;
+        std::string message; // part of the error; empty: read
+    } cases[] = {
+        {"plain text as .jzt", Format::tarvik, "hello\n", notMarkup},
+        {"binary as .jzt", Format::tarvik, std::string("\x89PNG\r\n\0", 7), notMarkup},
+        {"text after a BOM as .jzt", Format::tarvik, "\xEF\xBB\xBF  x", notMarkup},
+        {"empty .jzt", Format::tarvik, "", "Soubor je prázdný."},
+        {"blank .jzt", Format::tarvik, "\xEF\xBB\xBF \r\n", "Soubor je prázdný."},
+        {"empty .qvn", Format::qvn, "", "Soubor je prázdný."},
+        {"plain text as .qvn keeps the position", Format::qvn, "\n  hello",
+         "Chyba v XML na řádku 2, sloupci 3"},
+        {"broken XML as .jzt keeps the position too", Format::tarvik, "<QVN_PROJ>\n<A>",
+         "na řádku 2"},
+        {"a JSON array as .jzt is the native reader's", Format::tarvik, "[1]",
+         "dokument JSON není objekt"},
+        {"XML as .jzt", Format::tarvik, "<QVN_PROJ/>", ""},
+        {"JSON as .jzt", Format::tarvik,
+         R"({"format":"tarvik-project","version":1,"root":{"name":"QVN_PROJ"}})", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        try {
+            EXPECT_EQ(QvnProject::read(c.bytes, c.named).root()->name, "QVN_PROJ");
+            EXPECT_EQ(c.message, "");
+        } catch (const Error& e) {
+            ASSERT_NE(c.message, "");
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST_F(QvnProjectIOTest, PostReadHooksRunInOrderOnEveryProjectRead) {
     std::vector<std::string> calls;
     ProjectLoadHooks::addPostRead([&](QvnProject& p) {

@@ -169,6 +169,29 @@ TEST_F(FakePlcTest, MasterReadsAndWritesTheMemoryAreas) {
     EXPECT_EQ(board->uploads(), 0);
 }
 
+TEST_F(FakePlcTest, ProgramWritesCountBlocksInLinesWhateverWidthTheyName) {
+    // Block 2, offset 3: the program area takes it at element 8 x 2 + 3 = 19 (byte 38), while
+    // other areas keep the width the request names.
+    const Bytes payload{0xDE, 0xAD, 0xBE, 0xEF};
+    const struct {
+        std::uint16_t area;
+        std::uint16_t width;
+        int element;
+    } cases[] = {
+        {525, 16, 19}, {525, 3, 19}, {525, 0, 19}, {525, 8, 19}, {510, 16, 35}, {510, 3, 9},
+    };
+    for (const auto& c : cases) {
+        const int before = board->uploads();
+        const auto reply = board->handle(QbnRequests::writeBlock(
+            boardAddress, masterAddress, {c.area, 2, 1, 3, c.width, 0}, payload));
+        ASSERT_TRUE(QbnRequests::acknowledged(reply)) << c.area << " width " << c.width;
+        EXPECT_EQ(board->memory()->readArea(c.area, c.element, 2), payload)
+            << c.area << " width " << c.width;
+        EXPECT_EQ(board->uploads(), before + (c.area == 525 ? 1 : 0));
+        board->memory()->writeArea(c.area, c.element, Bytes(4, 0));
+    }
+}
+
 TEST_F(FakePlcTest, UploadedProgramRunsAndRestartsKeepRam) {
     const CompiledProgram program = testing::compiledProgram(testing::fixtureFile("records.xml"));
     ASSERT_TRUE(program.errors.empty());
