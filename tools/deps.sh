@@ -8,6 +8,7 @@ tarvik_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
     nlohmann-json3-dev libsqlite3-dev libssl-dev libcurl4-openssl-dev libicu-dev
     qt6-base-dev libqt6svg6-dev
+    libcpp-httplib-dev
 )
 
 tarvik_install_missing() {

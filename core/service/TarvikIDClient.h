@@ -1,0 +1,139 @@
+#pragma once
+
+#include "service/DeviceKey.h"
+#include "service/HttpRequest.h"
+#include "service/HttpTransport.h"
+#include "service/ServerClock.h"
+#include "service/TarvikIDError.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace tarvik {
+
+class SettingsStore;
+
+/// The client of the online service: builds every request below the base URL, signs it,
+/// sends it and turns the answer into its body or a TarvikIDError. A plain value without state
+/// of its own; calls block and may run on any thread, any number at once.
+class TarvikIDClient {
+public:
+    /// The answer type of calls whose answer carries nothing; the body is never read.
+    struct Empty {};
+    /// A bearer access token with the proof signed over it.
+    struct Bearer {
+        TarvikIDCredential credential;
+    };
+    /// Only the proof, signed with the key over the credential text.
+    struct Proof {
+        DeviceKeyPtr key;
+        std::string credential;
+    };
+    /// How a request is authorised; a call may also pass none.
+    using Auth = std::variant<Bearer, Proof>;
+
+    static constexpr std::string_view defaultBaseURL = "https://id.tarvik.cz/";
+    /// The setting that names another base, also as a launch argument.
+    static constexpr std::string_view baseURLSetting = "TarvikIDBaseURL";
+    /// The base when it is https, or http to this computer (127.0.0.1, ::1, localhost).
+    static std::optional<std::string> acceptedBaseURL(std::string_view url);
+    /// The setting's base when it is accepted, else the default.
+    static std::string baseURL(const SettingsStore& settings);
+    /// "linux/" + the short application version: the client string of the proof.
+    static std::string clientApp();
+
+    TarvikIDClient(std::string baseURL, std::shared_ptr<const HttpTransport> session,
+                   std::string app, ServerClock& clock = ServerClock::shared());
+
+    const std::string& baseURL() const { return m_baseURL; }
+    const std::string& app() const { return m_app; }
+
+    /// A request for the method and a path below the base ("v1/me"), without headers.
+    HttpRequest request(std::string_view method, std::string_view path) const;
+
+    /// One signed transfer and whether its answer moved the server clock by more than 30 s.
+    struct Attempt {
+        HttpResponse response;
+        bool clockChanged = false;
+    };
+    Attempt attempt(const HttpRequest& request, const std::optional<Auth>& auth,
+                    std::stop_token stop = {}) const;
+    /// Sends the request and returns the body of a 2xx answer; resends once after a 403
+    /// "clock_skew" that moved the clock. Throws TarvikIDError, or the key's DeviceKeyError.
+    std::string send(const HttpRequest& request, const std::optional<Auth>& auth,
+                     std::stop_token stop = {}) const;
+
+    /// The JSON call: "Accept" JSON, the body (when given) as compact JSON with its
+    /// "Content-Type", the answer decoded as Answer (an empty body read as "{}"; Empty reads
+    /// nothing). Throws what send throws, TarvikIDEncodingError or TarvikIDDecodingError.
+    template <class Answer>
+    Answer call(std::string_view method, std::string_view path,
+                const std::optional<nlohmann::ordered_json>& body,
+                const std::optional<Auth>& auth, std::stop_token stop = {}) const {
+        const std::string bytes = callBytes(method, path, body, auth, stop);
+        if constexpr (std::is_same_v<Answer, Empty>) {
+            return {};
+        } else {
+            return decode<Answer>(bytes);
+        }
+    }
+
+    /// Reads an answer body as the record: an empty body as "{}"; throws
+    /// TarvikIDDecodingError.
+    template <class Answer> static Answer decode(std::string_view body) {
+        return decodeWith(body, [](const nlohmann::json& json) { return read<Answer>(json); });
+    }
+
+    /// The compact JSON text of a request body; throws TarvikIDEncodingError.
+    static std::string encode(const nlohmann::ordered_json& body);
+
+private:
+    template <class T> struct IsList : std::false_type {};
+    template <class T> struct IsList<std::vector<T>> : std::true_type {};
+
+    template <class T> static T read(const nlohmann::json& json) {
+        if constexpr (IsList<T>::value) {
+            if (!json.is_array()) {
+                throw TarvikIDDecodingError();
+            }
+            T items;
+            for (const nlohmann::json& element : json) {
+                items.push_back(read<typename T::value_type>(element));
+            }
+            return items;
+        } else {
+            return T::fromJson(json);
+        }
+    }
+
+    template <class Read> static auto decodeWith(std::string_view body, const Read& readJson) {
+        const nlohmann::json json = parseAnswer(body);
+        try {
+            return readJson(json);
+        } catch (const TarvikIDDecodingError&) {
+            throw;
+        } catch (const std::exception&) {
+            throw TarvikIDDecodingError();
+        }
+    }
+
+    static nlohmann::json parseAnswer(std::string_view body);
+    std::string callBytes(std::string_view method, std::string_view path,
+                          const std::optional<nlohmann::ordered_json>& body,
+                          const std::optional<Auth>& auth, std::stop_token stop) const;
+
+    std::string m_baseURL;
+    std::shared_ptr<const HttpTransport> m_session;
+    std::string m_app;
+    ServerClock* m_clock;
+};
+
+} // namespace tarvik

@@ -1,0 +1,44 @@
+#pragma once
+
+// The records the test service keeps; shared by the files that serve each group of calls.
+#include "support/TarvikIDTestService.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvik::test {
+
+struct TarvikIDTestService::Account {
+    std::string id;
+    std::string email;
+    std::string password;
+    std::string displayName;
+    std::string locale = "cs";
+    std::string createdAt;
+    nlohmann::json profile() const {
+        return {{"id", id}, {"email", email}, {"displayName", displayName}, {"locale", locale},
+                {"createdAt", createdAt}};
+    }
+};
+
+struct TarvikIDTestService::SignIn {
+    std::shared_ptr<Account> account;
+    std::vector<std::uint8_t> publicKey;
+    std::string refreshToken;
+    std::string accessToken;
+    std::chrono::system_clock::time_point accessExpiry;
+    std::string deviceID;
+    nlohmann::json device;
+    bool active = true;
+};
+
+/// An ISO 8601 text of the time, in UTC with "Z".
+std::string isoDate(std::chrono::system_clock::time_point at);
+/// A new upper-case UUID.
+std::string serviceID();
+
+} // namespace tarvik::test
