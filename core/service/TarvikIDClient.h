@@ -40,6 +40,16 @@ public:
     /// How a request is authorised; a call may also pass none.
     using Auth = std::variant<Bearer, Proof>;
 
+    // Account records (AccountRecords.h).
+    struct Config;
+    struct Device;
+    struct Profile;
+    struct Session;
+    struct DeviceInfo;
+    enum class RegistrationStatus;
+    struct AIUsage;
+    struct AIModelChoice;
+
     static constexpr std::string_view defaultBaseURL = "https://id.tarvik.cz/";
     /// The setting that names another base, also as a launch argument.
     static constexpr std::string_view baseURLSetting = "TarvikIDBaseURL";
@@ -85,6 +95,41 @@ public:
             return decode<Answer>(bytes);
         }
     }
+
+    // ---- Account, device and AI calls (each throws what call throws) ----
+
+    Config config(std::stop_token stop = {}) const;
+    /// The parent's e-mail is left out when absent.
+    RegistrationStatus registerAccount(const std::string& email, const std::string& password,
+                                       const std::string& displayName,
+                                       const std::string& birthDate,
+                                       const std::optional<std::string>& parentEmail,
+                                       const std::string& locale, std::stop_token stop = {}) const;
+    /// Signs in with the proof of the key alone; the device goes out with the key's public key.
+    Session login(const std::string& email, const std::string& password, Device device,
+                  const DeviceKeyPtr& key, std::stop_token stop = {}) const;
+    /// A new session for the refresh token, proved with the key over the token.
+    Session refresh(const std::string& refreshToken, const DeviceKeyPtr& key,
+                    std::stop_token stop = {}) const;
+    void logout(const TarvikIDCredential& credential, std::stop_token stop = {}) const;
+    void resendVerification(const std::string& email, std::stop_token stop = {}) const;
+    void forgotPassword(const std::string& email, std::stop_token stop = {}) const;
+    Profile profile(const TarvikIDCredential& credential, std::stop_token stop = {}) const;
+    /// Each value is left out of the body when absent.
+    Profile updateProfile(const TarvikIDCredential& credential,
+                          const std::optional<std::string>& displayName,
+                          const std::optional<std::string>& locale,
+                          std::stop_token stop = {}) const;
+    void deleteAccount(const TarvikIDCredential& credential, const std::string& password,
+                       std::stop_token stop = {}) const;
+    AIUsage aiUsage(const TarvikIDCredential& credential, std::stop_token stop = {}) const;
+    std::vector<AIModelChoice> aiModels(const TarvikIDCredential& credential,
+                                        std::stop_token stop = {}) const;
+    std::vector<DeviceInfo> devices(const TarvikIDCredential& credential,
+                                    std::stop_token stop = {}) const;
+    /// The device's id goes into the path in upper case.
+    void removeDevice(const DeviceInfo& device, const TarvikIDCredential& credential,
+                      std::stop_token stop = {}) const;
 
     /// Reads an answer body as the record: an empty body as "{}"; throws
     /// TarvikIDDecodingError.

@@ -196,7 +196,8 @@ void TarvikIDTestService::routeAccounts() {
         SignIn* current = bearerSignIn(request);
         const std::lock_guard lock(m_lock);
         for (const auto& signIn : m_signIns) {
-            if (signIn->account == current->account && signIn->deviceID == request.matches[1]) {
+            if (signIn->active && signIn->account == current->account &&
+                signIn->deviceID == request.matches[1]) {
                 signIn->active = false;
                 response.status = 204;
                 return;
