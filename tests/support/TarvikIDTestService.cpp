@@ -157,6 +157,11 @@ void TarvikIDTestService::setClockAhead(std::chrono::seconds ahead) {
     m_ahead = ahead;
 }
 
+void TarvikIDTestService::setResponseDelay(std::chrono::milliseconds delay) {
+    const std::lock_guard lock(m_lock);
+    m_delay = delay;
+}
+
 void TarvikIDTestService::setAccessLifetime(std::int64_t seconds) {
     const std::lock_guard lock(m_lock);
     m_accessLifetime = seconds;
@@ -209,14 +214,17 @@ bool TarvikIDTestService::intercept(const httplib::Request& request,
         std::cout << request.method << ' ' << request.path << std::endl;
     }
     std::optional<Scripted> scripted;
+    std::chrono::milliseconds delay{0};
     {
         const std::lock_guard lock(m_lock);
+        delay = m_delay;
         m_seen.push_back(std::move(seen));
         if (!m_scripted.empty()) {
             scripted = std::move(m_scripted.front());
             m_scripted.pop_front();
         }
     }
+    std::this_thread::sleep_for(delay);
     if (scripted) {
         std::this_thread::sleep_for(scripted->delay);
         response.status = scripted->status;

@@ -83,6 +83,8 @@ public:
     /// The service's clock runs this far ahead of the local one: its Date headers and the
     /// proof window follow it.
     void setClockAhead(std::chrono::seconds ahead);
+    /// Every answer waits this long (a slow service).
+    void setResponseDelay(std::chrono::milliseconds delay);
     /// Lifetime of new access tokens ("expiresIn").
     void setAccessLifetime(std::int64_t seconds);
 
@@ -130,6 +132,7 @@ private:
     std::vector<Seen> m_seen;
     std::deque<Scripted> m_scripted;
     std::chrono::seconds m_ahead{0};
+    std::chrono::milliseconds m_delay{0};
     std::int64_t m_accessLifetime = 3600;
     std::set<std::string> m_nonces;
     std::vector<std::shared_ptr<Account>> m_accounts;
