@@ -49,6 +49,16 @@ public:
     enum class RegistrationStatus;
     struct AIUsage;
     struct AIModelChoice;
+    // Cloud project records (CloudRecords.h).
+    struct CloudProject;
+    struct CloudQuota;
+    struct CloudListing;
+    struct CloudContent;
+    struct CloudVersion;
+    struct CloudMember;
+    struct CloudChange;
+    struct CloudChanges;
+    struct CloudUpload;
 
     static constexpr std::string_view defaultBaseURL = "https://id.tarvik.cz/";
     /// The setting that names another base, also as a launch argument.
@@ -130,6 +140,74 @@ public:
     /// The device's id goes into the path in upper case.
     void removeDevice(const DeviceInfo& device, const TarvikIDCredential& credential,
                       std::stop_token stop = {}) const;
+
+    // ---- Cloud projects (each with the account's bearer credential) ----
+
+    /// The library outside the trash, or the trash; with a non-empty query the matches.
+    CloudListing listProjects(bool trash, const std::optional<std::string>& query,
+                              const TarvikIDCredential& credential,
+                              std::stop_token stop = {}) const;
+    CloudProject createProject(const std::string& name, const std::vector<std::uint8_t>& content,
+                               const TarvikIDCredential& credential,
+                               std::stop_token stop = {}) const;
+    CloudContent downloadProject(const std::string& id, const TarvikIDCredential& credential,
+                                 std::stop_token stop = {}) const;
+    /// Fails with "conflict" when the service holds a newer revision than the base.
+    CloudProject saveProject(const std::string& id, const std::vector<std::uint8_t>& content,
+                             std::int64_t baseRevision, const TarvikIDCredential& credential,
+                             std::stop_token stop = {}) const;
+    CloudProject renameProject(const std::string& id, const std::string& name,
+                               const TarvikIDCredential& credential,
+                               std::stop_token stop = {}) const;
+    CloudProject changeProject(const std::string& id, const CloudChange& change,
+                               const TarvikIDCredential& credential,
+                               std::stop_token stop = {}) const;
+    /// Into the trash, or for good.
+    void deleteProject(const std::string& id, bool permanently,
+                       const TarvikIDCredential& credential, std::stop_token stop = {}) const;
+    CloudProject restoreProject(const std::string& id, const TarvikIDCredential& credential,
+                                std::stop_token stop = {}) const;
+
+    // ---- Sharing, history, previews and the change feed (bearer credential) ----
+
+    /// Projects other accounts share with this one, with role and owner name.
+    std::vector<CloudProject> listShared(const TarvikIDCredential& credential,
+                                         std::stop_token stop = {}) const;
+    void leaveShared(const std::string& id, const TarvikIDCredential& credential,
+                     std::stop_token stop = {}) const;
+    std::vector<CloudMember> listMembers(const std::string& id,
+                                         const TarvikIDCredential& credential,
+                                         std::stop_token stop = {}) const;
+    /// The members after the invitation; role "read" or "edit".
+    std::vector<CloudMember> addMember(const std::string& id, const std::string& email,
+                                       const std::string& role,
+                                       const TarvikIDCredential& credential,
+                                       std::stop_token stop = {}) const;
+    std::vector<CloudMember> removeMember(const std::string& id, const std::string& email,
+                                          const TarvikIDCredential& credential,
+                                          std::stop_token stop = {}) const;
+    /// The project with its shareURL.
+    CloudProject createShareLink(const std::string& id, const TarvikIDCredential& credential,
+                                 std::stop_token stop = {}) const;
+    CloudProject revokeShareLink(const std::string& id, const TarvikIDCredential& credential,
+                                 std::stop_token stop = {}) const;
+    std::vector<CloudVersion> listVersions(const std::string& id,
+                                           const TarvikIDCredential& credential,
+                                           std::stop_token stop = {}) const;
+    CloudContent downloadVersion(const std::string& id, std::int64_t revision,
+                                 const TarvikIDCredential& credential,
+                                 std::stop_token stop = {}) const;
+    /// The PNG bytes as the raw body; any 2xx answer completes.
+    void uploadPreview(const std::string& id, const std::vector<std::uint8_t>& picture,
+                       const TarvikIDCredential& credential, std::stop_token stop = {}) const;
+    /// The answer's bytes as they come.
+    std::vector<std::uint8_t> downloadPreview(const std::string& id,
+                                              const TarvikIDCredential& credential,
+                                              std::stop_token stop = {}) const;
+    /// Whether the library changed since the cursor (none before the first request).
+    CloudChanges changesSince(const std::optional<std::string>& cursor,
+                              const TarvikIDCredential& credential,
+                              std::stop_token stop = {}) const;
 
     /// Reads an answer body as the record: an empty body as "{}"; throws
     /// TarvikIDDecodingError.

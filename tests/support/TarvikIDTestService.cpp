@@ -85,6 +85,7 @@ TarvikIDTestService::TarvikIDTestService(Options options) : m_options(options) {
             response.set_header("Date", httpDate(serviceNow()));
         });
     routeAccounts();
+    routeCloud();
     // Whatever no route serves is still logged (and may be scripted), then not found.
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
         on(method, ".*", [](const httplib::Request&, httplib::Response& response) {

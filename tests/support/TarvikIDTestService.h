@@ -100,6 +100,7 @@ public:
     /// Private state and routes, in the files that serve each group of calls.
     struct Account;
     struct SignIn;
+    struct Project;
 
 private:
     struct Deny {
@@ -121,6 +122,7 @@ private:
     static void deny(httplib::Response& response, const Deny& deny);
 
     void routeAccounts();
+    void routeCloud();
 
     Options m_options;
     std::unique_ptr<TestCertificate> m_certificate;
@@ -137,6 +139,9 @@ private:
     std::set<std::string> m_nonces;
     std::vector<std::shared_ptr<Account>> m_accounts;
     std::vector<std::shared_ptr<SignIn>> m_signIns;
+    std::vector<std::shared_ptr<Project>> m_projects;
+    /// Raised by every change of a cloud library; the change feed's cursor.
+    std::int64_t m_changeCounter = 0;
     std::int64_t m_tokenCounter = 0;
 };
 

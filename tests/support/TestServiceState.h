@@ -36,6 +36,32 @@ struct TarvikIDTestService::SignIn {
     bool active = true;
 };
 
+struct TarvikIDTestService::Project {
+    struct Version {
+        std::int64_t revision;
+        std::string createdAt;
+        std::string content;
+    };
+    std::shared_ptr<Account> owner;
+    std::string id;
+    std::string name;
+    std::int64_t revision = 1;
+    /// Base64 of the project file.
+    std::string content;
+    std::string createdAt;
+    std::string updatedAt;
+    std::optional<std::string> deletedAt;
+    std::optional<std::string> folder;
+    std::optional<bool> favorite;
+    std::optional<std::int64_t> color;
+    std::optional<std::string> shareURL;
+    std::string preview;
+    std::vector<Version> versions;
+    nlohmann::json members = nlohmann::json::array();
+
+    nlohmann::json record() const;
+};
+
 /// An ISO 8601 text of the time, in UTC with "Z".
 std::string isoDate(std::chrono::system_clock::time_point at);
 /// A new upper-case UUID.
