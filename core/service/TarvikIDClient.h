@@ -20,6 +20,7 @@
 namespace tarvik {
 
 class SettingsStore;
+struct ExtensionPackage;
 
 /// The client of the online service: builds every request below the base URL, signs it,
 /// sends it and turns the answer into its body or a TarvikIDError. A plain value without state
@@ -59,6 +60,12 @@ public:
     struct CloudChange;
     struct CloudChanges;
     struct CloudUpload;
+    // Store and saved-block records (StoreRecords.h).
+    struct StoreItem;
+    struct StoreListing;
+    struct SavedBlock;
+    struct SavedBlockListing;
+    struct SavedBlockContent;
 
     static constexpr std::string_view defaultBaseURL = "https://id.tarvik.cz/";
     /// The setting that names another base, also as a launch argument.
@@ -208,6 +215,33 @@ public:
     CloudChanges changesSince(const std::optional<std::string>& cursor,
                               const TarvikIDCredential& credential,
                               std::stop_token stop = {}) const;
+
+    // ---- The extension store and the blocks kept in the account ----
+    // A store id goes into the path only when StoreManifest::isValidID accepts it; any other
+    // is refused before sending (status 0, "invalid_id").
+
+    StoreListing listStore(const Auth& auth, std::stop_token stop = {}) const;
+    /// The whole listing after the change.
+    StoreListing installExtension(const std::string& id, const Auth& auth,
+                                  std::stop_token stop = {}) const;
+    StoreListing uninstallExtension(const std::string& id, const Auth& auth,
+                                    std::stop_token stop = {}) const;
+    ExtensionPackage storeContent(const std::string& id, const Auth& auth,
+                                  std::stop_token stop = {}) const;
+    SavedBlockListing listBlocks(const Auth& auth, std::stop_token stop = {}) const;
+    SavedBlockContent downloadBlock(const std::string& id, const Auth& auth,
+                                    std::stop_token stop = {}) const;
+    /// Uploads a new block; its content is the package of the saved-block archive.
+    SavedBlock createBlock(const std::string& name, const std::string& kind,
+                           const std::string& summary, const std::string& profile,
+                           const std::string& content, const Auth& auth,
+                           std::stop_token stop = {}) const;
+    /// A new revision on top of the base; fails with "conflict" or "name_taken".
+    SavedBlock updateBlock(const std::string& id, const std::optional<std::string>& name,
+                           const std::string& summary, const std::string& profile,
+                           const std::string& content, std::int64_t baseRevision,
+                           const Auth& auth, std::stop_token stop = {}) const;
+    void deleteBlock(const std::string& id, const Auth& auth, std::stop_token stop = {}) const;
 
     /// Reads an answer body as the record: an empty body as "{}"; throws
     /// TarvikIDDecodingError.

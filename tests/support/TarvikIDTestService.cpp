@@ -86,6 +86,7 @@ TarvikIDTestService::TarvikIDTestService(Options options) : m_options(options) {
         });
     routeAccounts();
     routeCloud();
+    routeBlocksAndStore();
     // Whatever no route serves is still logged (and may be scripted), then not found.
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
         on(method, ".*", [](const httplib::Request&, httplib::Response& response) {

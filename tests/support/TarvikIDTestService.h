@@ -97,10 +97,15 @@ public:
     /// Makes every access token expire.
     void expireAccessTokens();
 
+    // ---- Store ----
+    /// Offers a package (its JSON); the store lists its manifest.
+    void addStorePackage(const nlohmann::json& package);
+
     /// Private state and routes, in the files that serve each group of calls.
     struct Account;
     struct SignIn;
     struct Project;
+    struct Block;
 
 private:
     struct Deny {
@@ -123,6 +128,7 @@ private:
 
     void routeAccounts();
     void routeCloud();
+    void routeBlocksAndStore();
 
     Options m_options;
     std::unique_ptr<TestCertificate> m_certificate;
@@ -140,6 +146,10 @@ private:
     std::vector<std::shared_ptr<Account>> m_accounts;
     std::vector<std::shared_ptr<SignIn>> m_signIns;
     std::vector<std::shared_ptr<Project>> m_projects;
+    std::vector<std::shared_ptr<Block>> m_blocks;
+    std::vector<nlohmann::json> m_storePackages;
+    /// Account id -> the ids of the extensions it installed.
+    std::map<std::string, std::set<std::string>> m_installed;
     /// Raised by every change of a cloud library; the change feed's cursor.
     std::int64_t m_changeCounter = 0;
     std::int64_t m_tokenCounter = 0;

@@ -62,6 +62,12 @@ struct TarvikIDTestService::Project {
     nlohmann::json record() const;
 };
 
+struct TarvikIDTestService::Block {
+    std::shared_ptr<Account> owner;
+    nlohmann::json record;
+    std::string content;
+};
+
 /// An ISO 8601 text of the time, in UTC with "Z".
 std::string isoDate(std::chrono::system_clock::time_point at);
 /// A new upper-case UUID.
