@@ -7,8 +7,62 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <map>
 
 namespace tarvik::SavedBlockArchive {
+
+namespace {
+
+/// The parts of a project that copying these macro pages reads: the pages, their blocks, the
+/// wires among those, their drawing objects and the constants. The nodes are shared with the
+/// project, which stays untouched; copying from this instead of the whole project keeps a
+/// package's cost to the size of the block, not of the project it sits in.
+QvnProject macroPart(QvnProject& project, const std::vector<std::string>& names,
+                     const MacroPageBlocks& blocks) {
+    std::set<std::string, std::less<>> captions;
+    for (const std::string& name : names) {
+        captions.insert("*" + name);
+    }
+    auto root = XmlNode::make(project.root()->name, project.root()->attributes);
+    auto pages = root->append(XmlNode::make("PAGES"));
+    for (const QvnPage& page : project.pages()) {
+        if (captions.contains(page.caption())) {
+            pages->children.push_back(page.node);
+        }
+    }
+    auto modules = root->append(XmlNode::make("MODULES"));
+    std::set<std::int64_t> ids;
+    for (const std::string& caption : captions) {
+        for (const XmlNodePtr& node : blocks.at(caption)) {
+            modules->children.push_back(node);
+            ids.insert(node->intAttribute("ID").value_or(0));
+        }
+    }
+    root->append(project.constantsSection());
+    auto connections = root->append(XmlNode::make("CONNECTIONS"));
+    const auto inBlock = [&](const XmlNode& wire, std::string_view end) {
+        const auto id = wire.intAttribute(end);
+        return id && ids.contains(*id);
+    };
+    for (const XmlNodePtr& group : project.section("CONNECTIONS")->children) {
+        auto kept = connections->append(XmlNode::make(group->name, group->attributes));
+        for (const XmlNodePtr& wire : group->children) {
+            if (inBlock(*wire, "IN_MODULE_ID") && inBlock(*wire, "OUT_MODULE_ID")) {
+                kept->children.push_back(wire);
+            }
+        }
+    }
+    auto graphics = root->append(XmlNode::make("PROJECT_GRAPHICS"));
+    for (const XmlNodePtr& graphic : project.graphicsSection()->children) {
+        const std::string* page = graphic->findAttribute("PAGE");
+        if (page != nullptr && captions.contains(*page)) {
+            graphics->children.push_back(graphic);
+        }
+    }
+    return QvnProject(root);
+}
+
+} // namespace
 
 FailureError::FailureError(Failure failure)
     : Error(failure == Failure::notABlock ? "Obsah není uložený blok."
@@ -17,29 +71,14 @@ FailureError::FailureError(Failure failure)
 
 std::vector<std::string> requiredMacros(std::string_view name, QvnProject& project,
                                         const CatalogView& catalog) {
-    const std::set<std::string, std::less<>> captions = macroCaptions(project);
-    const std::vector<QvnModule> modules = project.modules();
-    std::deque<std::string> queue{std::string(name)};
-    std::vector<std::string> result;
-    while (!queue.empty()) {
-        const std::string next = std::move(queue.front());
-        queue.pop_front();
-        if (std::ranges::find(result, next) != result.end() || !captions.contains("*" + next)) {
-            continue;
-        }
-        result.push_back(next);
-        for (const std::string& called : calledMacros(modules, "*" + next, catalog)) {
-            queue.push_back(called);
-        }
-    }
-    return result;
+    return walkMacros(name, macroPageBlocks(project), catalog);
 }
 
 void copyMacros(const std::vector<std::string>& names, QvnProject& source, QvnProject& target,
                 const CatalogView& catalog) {
     std::deque<std::string> queue(names.begin(), names.end());
     std::set<std::string, std::less<>> taken;
-    const std::vector<QvnModule> sourceModules = source.modules();
+    const MacroPageBlocks blocks = macroPageBlocks(source);
     while (!queue.empty()) {
         const std::string name = std::move(queue.front());
         queue.pop_front();
@@ -62,9 +101,8 @@ void copyMacros(const std::vector<std::string>& names, QvnProject& source, QvnPr
             }
         }
         target.copyPageContents(caption, source, caption);
-        for (const std::string& called : calledMacros(sourceModules, caption, catalog)) {
-            queue.push_back(called);
-        }
+        const std::vector<std::string> called = calledMacros(blocks.at(caption), catalog);
+        queue.insert(queue.end(), called.begin(), called.end());
     }
 }
 
@@ -76,7 +114,10 @@ std::string package(std::string_view name, QvnProject& project,
     }
     QvnProject packed(QvnProject::newProjectRoot(QvnProject::creatorName()));
     packed.root()->setAttribute(project.root()->attribute("PROFILE").value_or(""), "PROFILE");
-    copyMacros(requiredMacros(name, project, catalog), project, packed, catalog);
+    const MacroPageBlocks blocks = macroPageBlocks(project);
+    const std::vector<std::string> required = walkMacros(name, blocks, catalog);
+    QvnProject part = macroPart(project, required, blocks);
+    copyMacros(required, part, packed, catalog);
     for (const QvnPage& page : packed.pages()) {
         for (const std::string_view attribute : linkAttributes) {
             removeFirstAttribute(*page.node, attribute);

@@ -3,6 +3,7 @@
 #include "project/MacroIO.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace tarvik::SavedBlockArchive {
 
@@ -29,19 +30,51 @@ std::set<std::string, std::less<>> macroCaptions(QvnProject& project) {
     return captions;
 }
 
-std::vector<std::string> calledMacros(const std::vector<QvnModule>& modules,
-                                      std::string_view caption, const CatalogView& catalog) {
-    std::vector<std::string> called;
-    for (const QvnModule& module : modules) {
-        const std::string* page = module.node->findAttribute("PAGE");
-        if (page == nullptr || *page != caption || macroIOKind(module, catalog)) {
+MacroPageBlocks macroPageBlocks(QvnProject& project) {
+    MacroPageBlocks pages;
+    for (const std::string& caption : macroCaptions(project)) {
+        pages[caption];
+    }
+    for (const XmlNodePtr& node : project.section("MODULES")->children) {
+        const std::string* page = node->name == "MODULE" ? node->findAttribute("PAGE") : nullptr;
+        if (page == nullptr || !page->starts_with('*')) {
             continue;
         }
-        if (const std::string* macro = module.node->findAttribute("MACRO_NAME")) {
+        if (const auto entry = pages.find(*page); entry != pages.end()) {
+            entry->second.push_back(node);
+        }
+    }
+    return pages;
+}
+
+std::vector<std::string> calledMacros(const std::vector<XmlNodePtr>& blocks,
+                                      const CatalogView& catalog) {
+    std::vector<std::string> called;
+    for (const XmlNodePtr& node : blocks) {
+        const std::string* macro = node->findAttribute("MACRO_NAME");
+        if (macro != nullptr && !macroIOKind(QvnModule{node}, catalog)) {
             called.push_back(*macro);
         }
     }
     return called;
+}
+
+std::vector<std::string> walkMacros(std::string_view name, const MacroPageBlocks& pages,
+                                    const CatalogView& catalog) {
+    std::deque<std::string> queue{std::string(name)};
+    std::vector<std::string> result;
+    while (!queue.empty()) {
+        const std::string next = std::move(queue.front());
+        queue.pop_front();
+        const auto page = pages.find("*" + next);
+        if (page == pages.end() || std::ranges::find(result, next) != result.end()) {
+            continue;
+        }
+        result.push_back(next);
+        const std::vector<std::string> called = calledMacros(page->second, catalog);
+        queue.insert(queue.end(), called.begin(), called.end());
+    }
+    return result;
 }
 
 void removeFirstAttribute(XmlNode& node, std::string_view name) {

@@ -134,6 +134,42 @@ TEST(SavedBlockArchiveTest, PackageHoldsTheMacroPagesWithoutLinks) {
     EXPECT_NO_THROW(Archive::package("S", self, std::nullopt, kCatalog));
 }
 
+TEST(SavedBlockArchiveTest, PackageDependsOnlyOnTheBlocksOwnParts) {
+    const std::string inside = std::string("<MODULE ID=\"1\" NAME=\"In\" PAGE=\"*A\" GUID=\"") +
+                               TestCatalog::yesGuid +
+                               "\"><IN_PINS><IN_PIN PIN_NAME=\"I\" CONSTANT_ID=\"7\" "
+                               "VALUE=\"5\"/></IN_PINS><OUT_PINS><OUT_PIN PIN_NAME=\"Q\"/>"
+                               "</OUT_PINS></MODULE>";
+    const std::string outside = std::string("<MODULE ID=\"2\" NAME=\"Out\" PAGE=\"List 1\" "
+                                            "GUID=\"") +
+                                TestCatalog::yesGuid + "\"/>";
+    const auto withParts = [&](const std::string& modules, const std::string& wires) {
+        std::string xml = projectXml({{"A", {}, ""}}, modules);
+        xml.replace(xml.find("<CONSTANTS/>"), 12,
+                    "<CONSTANTS><CONSTANT ID=\"7\" NAME=\"Limit\" VALUE=\"5\"/></CONSTANTS>");
+        xml.replace(xml.find("<IN_CONNECTIONS/>"), 17, "<IN_CONNECTIONS>" + wires + "</IN_CONNECTIONS>");
+        xml.replace(xml.find("<PROJECT_GRAPHICS/>"), 19,
+                    "<PROJECT_GRAPHICS><GRAPHICS PAGE=\"*A\" TEXT=\"pozn\"/>"
+                    "<GRAPHICS PAGE=\"List 1\"/></PROJECT_GRAPHICS>");
+        return QvnProject::read(xml);
+    };
+    QvnProject alone = withParts(inside, "");
+    QvnProject crowded =
+        withParts(outside + inside,
+                  "<CONNECTION IN_MODULE_ID=\"1\" IN_PIN_ID=\"0\" OUT_MODULE_ID=\"2\" "
+                  "OUT_PIN_ID=\"0\"/>");
+    const std::string bytes = Archive::package("A", alone, std::nullopt, kCatalog);
+    EXPECT_EQ(Archive::package("A", crowded, std::nullopt, kCatalog), bytes);
+    QvnProject packed = QvnProject::read(bytes);
+    ASSERT_EQ(packed.constants().size(), 1u);
+    EXPECT_EQ(packed.constants()[0]->attribute("NAME"), "Limit");
+    EXPECT_EQ(packed.graphics().size(), 1u);
+    EXPECT_TRUE(packed.inputConnections().empty());
+    // The source project is left as it was.
+    EXPECT_EQ(crowded.modules().size(), 3u);
+    EXPECT_EQ(crowded.inputConnections().size(), 1u);
+}
+
 TEST(SavedBlockArchiveTest, PackageUnderTheSavedNameMovesADependencyAside) {
     QvnProject p = project({{"Local", {"Saved"}, ""}, {"Saved", {}, ""}});
     QvnProject packed = QvnProject::read(Archive::package("Local", p, "Saved", kCatalog));
