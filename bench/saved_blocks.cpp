@@ -34,14 +34,14 @@ void addBlocks(QvnProject& project, const std::string& page, int count, std::int
     }
     for (int i = 0; i < count; ++i) {
         const std::int64_t id = nextID++;
-        auto module = modules->append(XmlNode::make(
-            "MODULE", {{"ID", std::to_string(id)},
-                       {"GUID", kGuid},
-                       {"NAME", "Yes" + std::to_string(id)},
-                       {"PAGE", page},
-                       {"X", std::to_string(20 * (i % 30))},
-                       {"Y", std::to_string(20 * (i / 30))},
-                       {"ORDER", std::to_string(10 * id)}}));
+        auto module =
+            modules->append(XmlNode::make("MODULE", {{"ID", std::to_string(id)},
+                                                     {"GUID", kGuid},
+                                                     {"NAME", "Yes" + std::to_string(id)},
+                                                     {"PAGE", page},
+                                                     {"X", std::to_string(20 * (i % 30))},
+                                                     {"Y", std::to_string(20 * (i / 30))},
+                                                     {"ORDER", std::to_string(10 * id)}}));
         auto in = module->append(XmlNode::make("IN_PINS"));
         in->append(XmlNode::make("IN_PIN", {{"PIN_NAME", "I"}, {"TYPE", "1"}, {"VALUE", "0"}}));
         auto out = module->append(XmlNode::make("OUT_PINS"));

@@ -39,8 +39,8 @@ std::string base64Encode(std::span<const std::uint8_t> bytes) {
 }
 
 std::string base64Encode(std::string_view bytes) {
-    return base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                  bytes.size()));
+    return base64Encode(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 std::string base64UrlEncodeUnpadded(std::span<const std::uint8_t> bytes) {

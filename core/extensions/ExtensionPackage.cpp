@@ -47,11 +47,10 @@ nlohmann::ordered_json StoreExample::toJson() const {
 }
 
 ExtensionPackage ExtensionPackage::fromJson(const nlohmann::json& json) {
-    ExtensionPackage package{
-        .manifest = StoreManifest::fromJson(requiredMember(json, "manifest")),
-        .examples = requiredList(json, "examples", StoreExample::fromJson),
-        .macros = std::nullopt,
-        .library = optionalString(json, "library")};
+    ExtensionPackage package{.manifest = StoreManifest::fromJson(requiredMember(json, "manifest")),
+                             .examples = requiredList(json, "examples", StoreExample::fromJson),
+                             .macros = std::nullopt,
+                             .library = optionalString(json, "library")};
     if (optionalMember(json, "macros") != nullptr) {
         package.macros = requiredList(json, "macros", ExtensionBlock::fromJson);
     }

@@ -10,18 +10,17 @@ namespace tarvik {
 using namespace JsonFields;
 
 StoreManifest StoreManifest::fromJson(const nlohmann::json& json) {
-    StoreManifest manifest{
-        .id = requiredString(json, "id"),
-        .version = requiredString(json, "version"),
-        .title = requiredString(json, "title"),
-        .summary = requiredString(json, "summary"),
-        .description = requiredString(json, "description"),
-        .publisher = requiredString(json, "publisher"),
-        .profiles = stringList(requiredMember(json, "profiles")),
-        .minApp = requiredString(json, "minApp"),
-        .blocks = stringList(requiredMember(json, "blocks")),
-        .icon = optionalString(json, "icon"),
-        .changes = std::nullopt};
+    StoreManifest manifest{.id = requiredString(json, "id"),
+                           .version = requiredString(json, "version"),
+                           .title = requiredString(json, "title"),
+                           .summary = requiredString(json, "summary"),
+                           .description = requiredString(json, "description"),
+                           .publisher = requiredString(json, "publisher"),
+                           .profiles = stringList(requiredMember(json, "profiles")),
+                           .minApp = requiredString(json, "minApp"),
+                           .blocks = stringList(requiredMember(json, "blocks")),
+                           .icon = optionalString(json, "icon"),
+                           .changes = std::nullopt};
     if (const nlohmann::json* changes = optionalMember(json, "changes")) {
         manifest.changes = stringList(*changes);
     }

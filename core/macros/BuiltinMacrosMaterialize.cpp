@@ -148,8 +148,7 @@ std::optional<std::string> importLibrary(const Template& t,
     if (!pageWithCaption(*source, "*" + t.name)) {
         return std::nullopt;
     }
-    std::vector<std::string> required =
-        SavedBlockArchive::requiredMacros(t.name, *source, catalog);
+    std::vector<std::string> required = SavedBlockArchive::requiredMacros(t.name, *source, catalog);
     std::set<std::string, std::less<>> taken;
     for (const QvnPage& page : project.pages()) {
         taken.insert(page.caption());

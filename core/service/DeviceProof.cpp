@@ -18,9 +18,8 @@ constexpr std::string_view kCanonicalTag = "vhhgot-kthso-9";
 
 std::string upper(std::string_view text) {
     std::string result(text);
-    std::ranges::transform(result, result.begin(), [](unsigned char c) {
-        return static_cast<char>(std::toupper(c));
-    });
+    std::ranges::transform(result, result.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return result;
 }
 
@@ -38,8 +37,12 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 std::string nonce() {
     std::array<std::uint8_t, 16> bytes{};
@@ -61,9 +64,9 @@ void sign(HttpRequest& request, std::string_view credential, const DeviceKey& ke
     const std::int64_t time =
         std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     const std::string once = nonce();
-    const std::string text = canonicalText(request.method.value_or("GET"), path(*request.url),
-                                           time, once, app, key.digest(request.body.value_or("")),
-                                           key.digest(credential));
+    const std::string text =
+        canonicalText(request.method.value_or("GET"), path(*request.url), time, once, app,
+                      key.digest(request.body.value_or("")), key.digest(credential));
     request.headers.set(appHeader, std::string(app));
     request.headers.set(timeHeader, std::to_string(time));
     request.headers.set(nonceHeader, once);
@@ -72,8 +75,8 @@ void sign(HttpRequest& request, std::string_view credential, const DeviceKey& ke
 }
 
 std::string canonicalText(std::string_view method, std::string_view path, std::int64_t time,
-                          std::string_view nonce, std::string_view app,
-                          std::string_view bodyDigest, std::string_view credentialDigest) {
+                          std::string_view nonce, std::string_view app, std::string_view bodyDigest,
+                          std::string_view credentialDigest) {
     const std::string upperMethod = upper(method);
     const std::string timeText = std::to_string(time);
     std::string text(kCanonicalTag);
@@ -139,7 +142,9 @@ std::optional<Version> parseVersion(std::string_view text) {
     return version;
 }
 
-bool isValidVersion(std::string_view text) { return parseVersion(text).has_value(); }
+bool isValidVersion(std::string_view text) {
+    return parseVersion(text).has_value();
+}
 
 std::optional<App> parseApp(std::string_view text) {
     const std::vector<std::string_view> parts = split(text, '/');
@@ -147,9 +152,8 @@ std::optional<App> parseApp(std::string_view text) {
         return std::nullopt;
     }
     std::string platform(parts[0]);
-    std::ranges::transform(platform, platform.begin(), [](unsigned char c) {
-        return static_cast<char>(std::tolower(c));
-    });
+    std::ranges::transform(platform, platform.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return App{.platform = platform, .version = std::string(parts[1])};
 }
 

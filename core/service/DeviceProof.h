@@ -31,8 +31,8 @@ void sign(HttpRequest& request, std::string_view credential, const DeviceKey& ke
 
 /// The eight lines joined by line feeds, the method upper-cased.
 std::string canonicalText(std::string_view method, std::string_view path, std::int64_t time,
-                          std::string_view nonce, std::string_view app,
-                          std::string_view bodyDigest, std::string_view credentialDigest);
+                          std::string_view nonce, std::string_view app, std::string_view bodyDigest,
+                          std::string_view credentialDigest);
 
 /// The path line of a URL: its path exactly as encoded ("/" when empty), then "?" and the
 /// query when the URL has a query, also an empty one.

@@ -59,8 +59,8 @@ struct PlatformDeviceKey::Private {
         }
         const ParamBuilder builder(OSSL_PARAM_BLD_new());
         if (!builder ||
-            OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME,
-                                            "prime256v1", 0) != 1 ||
+            OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1",
+                                            0) != 1 ||
             OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_PRIV_KEY, d.get()) != 1 ||
             OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY,
                                              publicPoint.data(), publicPoint.size()) != 1) {
@@ -85,8 +85,7 @@ PlatformDeviceKey::~PlatformDeviceKey() = default;
 std::shared_ptr<const PlatformDeviceKey> PlatformDeviceKey::make() {
     const Pkey generated(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
     BIGNUM* raw = nullptr;
-    if (!generated ||
-        EVP_PKEY_get_bn_param(generated.get(), OSSL_PKEY_PARAM_PRIV_KEY, &raw) != 1) {
+    if (!generated || EVP_PKEY_get_bn_param(generated.get(), OSSL_PKEY_PARAM_PRIV_KEY, &raw) != 1) {
         throw DeviceKeyError();
     }
     const BigNum d(raw);
@@ -111,7 +110,9 @@ PlatformDeviceKey::restore(std::span<const std::uint8_t> stored) {
     return std::shared_ptr<const PlatformDeviceKey>(new PlatformDeviceKey(std::move(key)));
 }
 
-std::vector<std::uint8_t> PlatformDeviceKey::publicKey() const { return m_key->publicPoint; }
+std::vector<std::uint8_t> PlatformDeviceKey::publicKey() const {
+    return m_key->publicPoint;
+}
 
 std::vector<std::uint8_t> PlatformDeviceKey::storedRepresentation() const {
     std::vector<std::uint8_t> stored(1 + m_key->scalar.size());
@@ -125,8 +126,7 @@ std::vector<std::uint8_t> PlatformDeviceKey::signature(std::string_view bytes) c
     std::vector<std::uint8_t> der(128);
     std::size_t size = der.size();
     if (!context ||
-        EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, m_key->pkey.get()) !=
-            1 ||
+        EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, m_key->pkey.get()) != 1 ||
         EVP_DigestSign(context.get(), der.data(), &size,
                        reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != 1) {
         throw DeviceKeyError();

@@ -24,9 +24,8 @@ inline constexpr std::string_view revisionAttribute = "TARVIK_LIB_REV";
 inline constexpr std::string_view hashAttribute = "TARVIK_LIB_HASH";
 inline constexpr std::string_view partAttribute = "TARVIK_LIB_PART";
 inline constexpr std::string_view savedAsAttribute = "TARVIK_LIB_AS";
-inline constexpr std::string_view linkAttributes[] = {idAttribute, revisionAttribute,
-                                                      hashAttribute, partAttribute,
-                                                      savedAsAttribute};
+inline constexpr std::string_view linkAttributes[] = {idAttribute, revisionAttribute, hashAttribute,
+                                                      partAttribute, savedAsAttribute};
 
 /// The link of a project's macro to a saved block.
 struct Link {

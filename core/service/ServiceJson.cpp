@@ -67,8 +67,8 @@ std::optional<ServiceDate> parseDate(std::string_view text) {
             offset = -offset;
         }
     }
-    return std::chrono::sys_days(date) + std::chrono::hours(hour) +
-           std::chrono::minutes(minute) + std::chrono::seconds(second) - offset;
+    return std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+           std::chrono::seconds(second) - offset;
 }
 
 std::string formatDate(ServiceDate date) {

@@ -35,7 +35,9 @@ TarvikIDError errorOf(const HttpResponse& response) {
     return TarvikIDError::httpStatus(response.status);
 }
 
-bool isSuccess(int status) { return status >= 200 && status <= 299; }
+bool isSuccess(int status) {
+    return status >= 200 && status <= 299;
+}
 
 bool isLoopbackHost(std::string_view host) {
     return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
@@ -69,7 +71,9 @@ std::string TarvikIDClient::baseURL(const SettingsStore& settings) {
     return accepted.value_or(std::string(defaultBaseURL));
 }
 
-std::string TarvikIDClient::clientApp() { return "linux/" + std::string(kAppShortVersion); }
+std::string TarvikIDClient::clientApp() {
+    return "linux/" + std::string(kAppShortVersion);
+}
 
 TarvikIDClient::TarvikIDClient(std::string baseURL, std::shared_ptr<const HttpTransport> session,
                                std::string app, ServerClock& clock)
@@ -83,8 +87,8 @@ HttpRequest TarvikIDClient::request(std::string_view method, std::string_view pa
         url += '/';
     }
     url += path;
-    return {.method = std::string(method), .url = std::move(url), .headers = {},
-            .body = std::nullopt};
+    return {
+        .method = std::string(method), .url = std::move(url), .headers = {}, .body = std::nullopt};
 }
 
 TarvikIDClient::Attempt TarvikIDClient::attempt(const HttpRequest& request,
@@ -98,8 +102,7 @@ TarvikIDClient::Attempt TarvikIDClient::attempt(const HttpRequest& request,
                               *bearer->credential.key, m_app, m_clock->now());
         } else {
             const auto& proof = std::get<Proof>(*auth);
-            DeviceProof::sign(signedRequest, proof.credential, *proof.key, m_app,
-                              m_clock->now());
+            DeviceProof::sign(signedRequest, proof.credential, *proof.key, m_app, m_clock->now());
         }
     }
     std::optional<HttpResponse> response = m_session->perform(signedRequest, stop);
@@ -139,8 +142,8 @@ std::string TarvikIDClient::encode(const nlohmann::ordered_json& body) {
 }
 
 nlohmann::json TarvikIDClient::parseAnswer(std::string_view body) {
-    nlohmann::json json = nlohmann::json::parse(body.empty() ? std::string_view("{}") : body,
-                                                nullptr, false);
+    nlohmann::json json =
+        nlohmann::json::parse(body.empty() ? std::string_view("{}") : body, nullptr, false);
     if (json.is_discarded()) {
         throw TarvikIDDecodingError();
     }
@@ -149,8 +152,7 @@ nlohmann::json TarvikIDClient::parseAnswer(std::string_view body) {
 
 std::string TarvikIDClient::callBytes(std::string_view method, std::string_view path,
                                       const std::optional<nlohmann::ordered_json>& body,
-                                      const std::optional<Auth>& auth,
-                                      std::stop_token stop) const {
+                                      const std::optional<Auth>& auth, std::stop_token stop) const {
     HttpRequest built = request(method, path);
     built.headers.set("Accept", "application/json");
     if (body) {

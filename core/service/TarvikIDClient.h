@@ -103,8 +103,8 @@ public:
     /// nothing). Throws what send throws, TarvikIDEncodingError or TarvikIDDecodingError.
     template <class Answer>
     Answer call(std::string_view method, std::string_view path,
-                const std::optional<nlohmann::ordered_json>& body,
-                const std::optional<Auth>& auth, std::stop_token stop = {}) const {
+                const std::optional<nlohmann::ordered_json>& body, const std::optional<Auth>& auth,
+                std::stop_token stop = {}) const {
         const std::string bytes = callBytes(method, path, body, auth, stop);
         if constexpr (std::is_same_v<Answer, Empty>) {
             return {};
@@ -118,8 +118,7 @@ public:
     Config config(std::stop_token stop = {}) const;
     /// The parent's e-mail is left out when absent.
     RegistrationStatus registerAccount(const std::string& email, const std::string& password,
-                                       const std::string& displayName,
-                                       const std::string& birthDate,
+                                       const std::string& displayName, const std::string& birthDate,
                                        const std::optional<std::string>& parentEmail,
                                        const std::string& locale, std::stop_token stop = {}) const;
     /// Signs in with the proof of the key alone; the device goes out with the key's public key.
@@ -239,8 +238,8 @@ public:
     /// A new revision on top of the base; fails with "conflict" or "name_taken".
     SavedBlock updateBlock(const std::string& id, const std::optional<std::string>& name,
                            const std::string& summary, const std::string& profile,
-                           const std::string& content, std::int64_t baseRevision,
-                           const Auth& auth, std::stop_token stop = {}) const;
+                           const std::string& content, std::int64_t baseRevision, const Auth& auth,
+                           std::stop_token stop = {}) const;
     void deleteBlock(const std::string& id, const Auth& auth, std::stop_token stop = {}) const;
 
     /// Reads an answer body as the record: an empty body as "{}"; throws

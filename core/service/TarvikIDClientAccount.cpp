@@ -29,21 +29,22 @@ TarvikIDClient::Config TarvikIDClient::config(std::stop_token stop) const {
     return call<Config>("GET", "v1/config", std::nullopt, std::nullopt, stop);
 }
 
-TarvikIDClient::RegistrationStatus TarvikIDClient::registerAccount(
-    const std::string& email, const std::string& password, const std::string& displayName,
-    const std::string& birthDate, const std::optional<std::string>& parentEmail,
-    const std::string& locale, std::stop_token stop) const {
-    nlohmann::ordered_json body = {
-        {"email", email}, {"password", password}, {"displayName", displayName},
-        {"birthDate", birthDate}};
+TarvikIDClient::RegistrationStatus
+TarvikIDClient::registerAccount(const std::string& email, const std::string& password,
+                                const std::string& displayName, const std::string& birthDate,
+                                const std::optional<std::string>& parentEmail,
+                                const std::string& locale, std::stop_token stop) const {
+    nlohmann::ordered_json body = {{"email", email},
+                                   {"password", password},
+                                   {"displayName", displayName},
+                                   {"birthDate", birthDate}};
     JsonFields::putOptional(body, "parentEmail", parentEmail);
     body["locale"] = locale;
     return call<RegistrationAnswer>("POST", "v1/auth/register", body, std::nullopt, stop).status;
 }
 
-TarvikIDClient::Session TarvikIDClient::login(const std::string& email,
-                                              const std::string& password, Device device,
-                                              const DeviceKeyPtr& key,
+TarvikIDClient::Session TarvikIDClient::login(const std::string& email, const std::string& password,
+                                              Device device, const DeviceKeyPtr& key,
                                               std::stop_token stop) const {
     const std::vector<std::uint8_t> publicKey = key->publicKey();
     device.publicKey = base64Encode(std::span<const std::uint8_t>(publicKey));
@@ -98,14 +99,14 @@ TarvikIDClient::AIUsage TarvikIDClient::aiUsage(const TarvikIDCredential& creden
 
 std::vector<TarvikIDClient::AIModelChoice>
 TarvikIDClient::aiModels(const TarvikIDCredential& credential, std::stop_token stop) const {
-    return call<std::vector<AIModelChoice>>("GET", "v1/ai/models", std::nullopt,
-                                            Bearer{credential}, stop);
+    return call<std::vector<AIModelChoice>>("GET", "v1/ai/models", std::nullopt, Bearer{credential},
+                                            stop);
 }
 
 std::vector<TarvikIDClient::DeviceInfo>
 TarvikIDClient::devices(const TarvikIDCredential& credential, std::stop_token stop) const {
-    return call<std::vector<DeviceInfo>>("GET", "v1/me/devices", std::nullopt,
-                                         Bearer{credential}, stop);
+    return call<std::vector<DeviceInfo>>("GET", "v1/me/devices", std::nullopt, Bearer{credential},
+                                         stop);
 }
 
 void TarvikIDClient::removeDevice(const DeviceInfo& device, const TarvikIDCredential& credential,

@@ -38,8 +38,8 @@ TarvikIDClient::CloudProject TarvikIDClient::createProject(const std::string& na
                                                            const std::vector<std::uint8_t>& content,
                                                            const TarvikIDCredential& credential,
                                                            std::stop_token stop) const {
-    const CloudUpload upload{.name = name, .content = encodedContent(content),
-                             .baseRevision = std::nullopt};
+    const CloudUpload upload{
+        .name = name, .content = encodedContent(content), .baseRevision = std::nullopt};
     return call<CloudProject>("POST", kProjects, upload.toJson(), Bearer{credential}, stop);
 }
 
@@ -54,8 +54,8 @@ TarvikIDClient::CloudProject TarvikIDClient::saveProject(const std::string& id,
                                                          std::int64_t baseRevision,
                                                          const TarvikIDCredential& credential,
                                                          std::stop_token stop) const {
-    const CloudUpload upload{.name = std::nullopt, .content = encodedContent(content),
-                             .baseRevision = baseRevision};
+    const CloudUpload upload{
+        .name = std::nullopt, .content = encodedContent(content), .baseRevision = baseRevision};
     return call<CloudProject>("PUT", projectPath(id), upload.toJson(), Bearer{credential}, stop);
 }
 
@@ -71,8 +71,7 @@ TarvikIDClient::CloudProject TarvikIDClient::changeProject(const std::string& id
                                                            const CloudChange& change,
                                                            const TarvikIDCredential& credential,
                                                            std::stop_token stop) const {
-    return call<CloudProject>("PATCH", projectPath(id), change.toJson(), Bearer{credential},
-                              stop);
+    return call<CloudProject>("PATCH", projectPath(id), change.toJson(), Bearer{credential}, stop);
 }
 
 void TarvikIDClient::deleteProject(const std::string& id, bool permanently,

@@ -32,9 +32,8 @@ TarvikIDClient::listMembers(const std::string& id, const TarvikIDCredential& cre
 }
 
 std::vector<TarvikIDClient::CloudMember>
-TarvikIDClient::addMember(const std::string& id, const std::string& email,
-                          const std::string& role, const TarvikIDCredential& credential,
-                          std::stop_token stop) const {
+TarvikIDClient::addMember(const std::string& id, const std::string& email, const std::string& role,
+                          const TarvikIDCredential& credential, std::stop_token stop) const {
     return call<std::vector<CloudMember>>("POST", projectPath(id, "/members"),
                                           nlohmann::ordered_json{{"email", email}, {"role", role}},
                                           Bearer{credential}, stop);
@@ -51,15 +50,15 @@ TarvikIDClient::removeMember(const std::string& id, const std::string& email,
 TarvikIDClient::CloudProject TarvikIDClient::createShareLink(const std::string& id,
                                                              const TarvikIDCredential& credential,
                                                              std::stop_token stop) const {
-    return call<CloudProject>("POST", projectPath(id, "/share"), std::nullopt,
-                              Bearer{credential}, stop);
+    return call<CloudProject>("POST", projectPath(id, "/share"), std::nullopt, Bearer{credential},
+                              stop);
 }
 
 TarvikIDClient::CloudProject TarvikIDClient::revokeShareLink(const std::string& id,
                                                              const TarvikIDCredential& credential,
                                                              std::stop_token stop) const {
-    return call<CloudProject>("DELETE", projectPath(id, "/share"), std::nullopt,
-                              Bearer{credential}, stop);
+    return call<CloudProject>("DELETE", projectPath(id, "/share"), std::nullopt, Bearer{credential},
+                              stop);
 }
 
 std::vector<TarvikIDClient::CloudVersion>
@@ -77,8 +76,7 @@ TarvikIDClient::CloudContent TarvikIDClient::downloadVersion(const std::string& 
                               std::nullopt, Bearer{credential}, stop);
 }
 
-void TarvikIDClient::uploadPreview(const std::string& id,
-                                   const std::vector<std::uint8_t>& picture,
+void TarvikIDClient::uploadPreview(const std::string& id, const std::vector<std::uint8_t>& picture,
                                    const TarvikIDCredential& credential,
                                    std::stop_token stop) const {
     HttpRequest built = request("PUT", projectPath(id, "/preview"));

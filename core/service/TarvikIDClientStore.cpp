@@ -65,9 +65,8 @@ TarvikIDClient::SavedBlockListing TarvikIDClient::listBlocks(const Auth& auth,
     return call<SavedBlockListing>("GET", "v1/cloud/blocks", std::nullopt, auth, stop);
 }
 
-TarvikIDClient::SavedBlockContent TarvikIDClient::downloadBlock(const std::string& id,
-                                                                const Auth& auth,
-                                                                std::stop_token stop) const {
+TarvikIDClient::SavedBlockContent
+TarvikIDClient::downloadBlock(const std::string& id, const Auth& auth, std::stop_token stop) const {
     return call<SavedBlockContent>("GET", blockPath(id), std::nullopt, auth, stop);
 }
 
@@ -75,26 +74,21 @@ TarvikIDClient::SavedBlock TarvikIDClient::createBlock(const std::string& name,
                                                        const std::string& kind,
                                                        const std::string& summary,
                                                        const std::string& profile,
-                                                       const std::string& content,
-                                                       const Auth& auth,
+                                                       const std::string& content, const Auth& auth,
                                                        std::stop_token stop) const {
     return call<SavedBlock>("POST", "v1/cloud/blocks",
-                            blockUpload(name, kind, summary, profile, content, std::nullopt),
-                            auth, stop);
+                            blockUpload(name, kind, summary, profile, content, std::nullopt), auth,
+                            stop);
 }
 
-TarvikIDClient::SavedBlock TarvikIDClient::updateBlock(const std::string& id,
-                                                       const std::optional<std::string>& name,
-                                                       const std::string& summary,
-                                                       const std::string& profile,
-                                                       const std::string& content,
-                                                       std::int64_t baseRevision,
-                                                       const Auth& auth,
-                                                       std::stop_token stop) const {
-    return call<SavedBlock>("PUT", blockPath(id),
-                            blockUpload(name, std::nullopt, summary, profile, content,
-                                        baseRevision),
-                            auth, stop);
+TarvikIDClient::SavedBlock
+TarvikIDClient::updateBlock(const std::string& id, const std::optional<std::string>& name,
+                            const std::string& summary, const std::string& profile,
+                            const std::string& content, std::int64_t baseRevision, const Auth& auth,
+                            std::stop_token stop) const {
+    return call<SavedBlock>(
+        "PUT", blockPath(id),
+        blockUpload(name, std::nullopt, summary, profile, content, baseRevision), auth, stop);
 }
 
 void TarvikIDClient::deleteBlock(const std::string& id, const Auth& auth,

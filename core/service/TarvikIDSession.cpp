@@ -9,14 +9,16 @@ namespace tarvik {
 
 namespace {
 
-TarvikIDError signedOut(const char* message) { return {401, "signed_out", message}; }
+TarvikIDError signedOut(const char* message) {
+    return {401, "signed_out", message};
+}
 
 } // namespace
 
 TarvikIDSession::Saved TarvikIDSession::Saved::fromJson(const nlohmann::json& json) {
     Saved saved{.refreshToken = JsonFields::requiredString(json, "refreshToken"),
-                .profile = TarvikIDClient::Profile::fromJson(
-                    JsonFields::requiredMember(json, "profile")),
+                .profile =
+                    TarvikIDClient::Profile::fromJson(JsonFields::requiredMember(json, "profile")),
                 .lastSync = ServiceJson::optionalDate(json, "lastSync"),
                 .deviceKey = std::nullopt};
     if (const auto key = JsonFields::optionalString(json, "deviceKey")) {

@@ -60,11 +60,10 @@ bool verifyRawSignature(const std::vector<std::uint8_t>& publicKey, std::string_
         return false;
     }
     EVP_MD_CTX* context = EVP_MD_CTX_new();
-    const bool valid =
-        EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, pkey) == 1 &&
-        EVP_DigestVerify(context, der.data(), der.size(),
-                         reinterpret_cast<const unsigned char*>(message.data()),
-                         message.size()) == 1;
+    const bool valid = EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, pkey) == 1 &&
+                       EVP_DigestVerify(context, der.data(), der.size(),
+                                        reinterpret_cast<const unsigned char*>(message.data()),
+                                        message.size()) == 1;
     EVP_MD_CTX_free(context);
     EVP_PKEY_free(pkey);
     return valid;
@@ -99,8 +98,8 @@ std::optional<std::vector<std::uint8_t>> decodeUrlBase64(std::string_view text) 
 std::vector<std::uint8_t> fromHex(std::string_view hex) {
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)),
-                                                            nullptr, 16)));
+        bytes.push_back(
+            static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
     }
     return bytes;
 }

@@ -22,9 +22,8 @@ namespace tarvik::test {
 namespace {
 
 std::string lower(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) {
-        return static_cast<char>(std::tolower(c));
-    });
+    std::ranges::transform(text, text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -64,7 +63,9 @@ std::string isoDate(std::chrono::system_clock::time_point at) {
     return text;
 }
 
-std::string serviceID() { return newUuidText(); }
+std::string serviceID() {
+    return newUuidText();
+}
 
 std::optional<std::string> TarvikIDTestService::Seen::header(const std::string& name) const {
     const auto it = headers.find(lower(name));
@@ -111,8 +112,8 @@ TarvikIDTestService::~TarvikIDTestService() {
 }
 
 std::string TarvikIDTestService::baseURL() const {
-    return std::string(m_options.https ? "https" : "http") + "://127.0.0.1:" +
-           std::to_string(m_port) + "/";
+    return std::string(m_options.https ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(m_port) + "/";
 }
 
 int TarvikIDTestService::closedPort() {
@@ -187,7 +188,7 @@ void TarvikIDTestService::deny(httplib::Response& response, const Deny& deny) {
 void TarvikIDTestService::on(const std::string& method, const std::string& pattern,
                              Handler handler) {
     auto served = [this, handler = std::move(handler)](const httplib::Request& request,
-                                                        httplib::Response& response) {
+                                                       httplib::Response& response) {
         if (!intercept(request, response)) {
             handler(request, response);
         }
@@ -205,10 +206,9 @@ void TarvikIDTestService::on(const std::string& method, const std::string& patte
     }
 }
 
-bool TarvikIDTestService::intercept(const httplib::Request& request,
-                                    httplib::Response& response) {
-    Seen seen{.method = request.method, .target = request.target, .headers = {},
-              .body = request.body};
+bool TarvikIDTestService::intercept(const httplib::Request& request, httplib::Response& response) {
+    Seen seen{
+        .method = request.method, .target = request.target, .headers = {}, .body = request.body};
     for (const auto& [name, value] : request.headers) {
         seen.headers.emplace(lower(name), value);
     }
@@ -253,8 +253,8 @@ bool TarvikIDTestService::intercept(const httplib::Request& request,
     return false;
 }
 
-std::optional<TarvikIDTestService::Deny> TarvikIDTestService::checkProof(
-    const httplib::Request& request) {
+std::optional<TarvikIDTestService::Deny>
+TarvikIDTestService::checkProof(const httplib::Request& request) {
     const RouteAuth kind = routeAuth(request.path);
     if (kind == RouteAuth::none) {
         return std::nullopt;
@@ -312,8 +312,8 @@ std::optional<TarvikIDTestService::Deny> TarvikIDTestService::checkProof(
         return Deny{401, "invalid_proof", "Požadavek nemá platný důkaz zařízení."};
     }
     const std::string canonical = DeviceProof::canonicalText(
-        request.method, request.target.empty() ? "/" : request.target, std::stoll(time), nonce,
-        app, SHA256Digest::hex(request.body), SHA256Digest::hex(credential));
+        request.method, request.target.empty() ? "/" : request.target, std::stoll(time), nonce, app,
+        SHA256Digest::hex(request.body), SHA256Digest::hex(credential));
     if (!verifyRawSignature(publicKey, canonical, *signature)) {
         return Deny{401, "invalid_proof", "Podpis požadavku nesouhlasí."};
     }

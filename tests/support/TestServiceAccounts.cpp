@@ -56,73 +56,74 @@ void TarvikIDTestService::routeAccounts() {
 
     on("GET", "/v1/config", [](const httplib::Request&, httplib::Response& response) {
         answer(response, 200,
-               {{"api", "1"}, {"ai", "1"}, {"web", "https://www.tarvik.cz/"},
+               {{"api", "1"},
+                {"ai", "1"},
+                {"web", "https://www.tarvik.cz/"},
                 {"minAppVersion", "0.1"}});
     });
-    on("POST", "/v1/auth/register", [this](const httplib::Request& request,
-                                            httplib::Response& response) {
-        const nlohmann::json body = parsed(request);
-        const std::string email = body.value("email", "");
-        const std::lock_guard lock(m_lock);
-        for (const auto& account : m_accounts) {
-            if (account->email == email) {
-                return deny(response, {409, "email_taken", "Tento e-mail už má účet."});
-            }
-        }
-        auto account = std::make_shared<Account>();
-        account->id = serviceID();
-        account->email = email;
-        account->password = body.value("password", "");
-        account->displayName = body.value("displayName", "");
-        account->locale = body.value("locale", "cs");
-        account->createdAt = isoDate(std::chrono::system_clock::now());
-        m_accounts.push_back(account);
-        answer(response, 201,
-               {{"status", body.contains("parentEmail") ? "parent_consent" : "verify_email"}});
-    });
-    on("POST", "/v1/auth/login", [this, session](const httplib::Request& request,
-                                                  httplib::Response& response) {
-        const nlohmann::json body = parsed(request);
-        const std::lock_guard lock(m_lock);
-        for (const auto& account : m_accounts) {
-            if (account->email == body.value("email", "") &&
-                account->password == body.value("password", "")) {
-                auto signIn = std::make_shared<SignIn>();
-                signIn->account = account;
-                signIn->publicKey =
-                    *base64DecodeStrict(body["device"]["publicKey"].get<std::string>());
-                signIn->deviceID = serviceID();
-                signIn->device = body["device"];
-                m_signIns.push_back(signIn);
-                return answer(response, 200, session(*signIn));
-            }
-        }
-        deny(response, {401, "invalid_credentials", "E-mail nebo heslo nesouhlasí."});
-    });
-    on("POST", "/v1/auth/refresh", [this, session](const httplib::Request& request,
-                                                    httplib::Response& response) {
-        const std::string token = parsed(request).value("refreshToken", "");
-        const std::lock_guard lock(m_lock);
-        for (const auto& signIn : m_signIns) {
-            if (signIn->active && signIn->refreshToken == token) {
-                return answer(response, 200, session(*signIn));
-            }
-        }
-        deny(response, {401, "invalid_token", "Přihlášení vypršelo."});
-    });
-    on("POST", "/v1/auth/logout", [this](const httplib::Request& request,
-                                          httplib::Response& response) {
-        if (SignIn* signIn = bearerSignIn(request)) {
-            const std::lock_guard lock(m_lock);
-            signIn->active = false;
-        }
-        response.status = 200;
-        response.set_content("bye", "text/plain");
-    });
+    on("POST", "/v1/auth/register",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           const nlohmann::json body = parsed(request);
+           const std::string email = body.value("email", "");
+           const std::lock_guard lock(m_lock);
+           for (const auto& account : m_accounts) {
+               if (account->email == email) {
+                   return deny(response, {409, "email_taken", "Tento e-mail už má účet."});
+               }
+           }
+           auto account = std::make_shared<Account>();
+           account->id = serviceID();
+           account->email = email;
+           account->password = body.value("password", "");
+           account->displayName = body.value("displayName", "");
+           account->locale = body.value("locale", "cs");
+           account->createdAt = isoDate(std::chrono::system_clock::now());
+           m_accounts.push_back(account);
+           answer(response, 201,
+                  {{"status", body.contains("parentEmail") ? "parent_consent" : "verify_email"}});
+       });
+    on("POST", "/v1/auth/login",
+       [this, session](const httplib::Request& request, httplib::Response& response) {
+           const nlohmann::json body = parsed(request);
+           const std::lock_guard lock(m_lock);
+           for (const auto& account : m_accounts) {
+               if (account->email == body.value("email", "") &&
+                   account->password == body.value("password", "")) {
+                   auto signIn = std::make_shared<SignIn>();
+                   signIn->account = account;
+                   signIn->publicKey =
+                       *base64DecodeStrict(body["device"]["publicKey"].get<std::string>());
+                   signIn->deviceID = serviceID();
+                   signIn->device = body["device"];
+                   m_signIns.push_back(signIn);
+                   return answer(response, 200, session(*signIn));
+               }
+           }
+           deny(response, {401, "invalid_credentials", "E-mail nebo heslo nesouhlasí."});
+       });
+    on("POST", "/v1/auth/refresh",
+       [this, session](const httplib::Request& request, httplib::Response& response) {
+           const std::string token = parsed(request).value("refreshToken", "");
+           const std::lock_guard lock(m_lock);
+           for (const auto& signIn : m_signIns) {
+               if (signIn->active && signIn->refreshToken == token) {
+                   return answer(response, 200, session(*signIn));
+               }
+           }
+           deny(response, {401, "invalid_token", "Přihlášení vypršelo."});
+       });
+    on("POST", "/v1/auth/logout",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           if (SignIn* signIn = bearerSignIn(request)) {
+               const std::lock_guard lock(m_lock);
+               signIn->active = false;
+           }
+           response.status = 200;
+           response.set_content("bye", "text/plain");
+       });
     for (const char* path : {"/v1/auth/resend", "/v1/auth/forgot"}) {
-        on("POST", path, [](const httplib::Request&, httplib::Response& response) {
-            response.status = 204;
-        });
+        on("POST", path,
+           [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
     }
     on("GET", "/v1/me", [this](const httplib::Request& request, httplib::Response& response) {
         SignIn* signIn = bearerSignIn(request);
@@ -170,41 +171,41 @@ void TarvikIDTestService::routeAccounts() {
                                        {"note", "jen pro učitele"},
                                        {"recommended", false}}}));
     });
-    on("GET", "/v1/me/devices", [this](const httplib::Request& request,
-                                        httplib::Response& response) {
-        SignIn* current = bearerSignIn(request);
-        const std::lock_guard lock(m_lock);
-        nlohmann::json devices = nlohmann::json::array();
-        for (const auto& signIn : m_signIns) {
-            if (signIn->active && signIn->account == current->account) {
-                std::string id = signIn->deviceID;
-                std::ranges::transform(id, id.begin(), [](unsigned char c) {
-                    return static_cast<char>(std::tolower(c));
-                });
-                devices.push_back({{"id", id},
-                                   {"name", signIn->device.value("name", "")},
-                                   {"platform", signIn->device.value("platform", "")},
-                                   {"appVersion", signIn->device.value("appVersion", "")},
-                                   {"lastSeenAt", isoDate(std::chrono::system_clock::now())},
-                                   {"current", signIn.get() == current}});
-            }
-        }
-        answer(response, 200, devices);
-    });
-    on("DELETE", R"(/v1/me/devices/([0-9A-F-]{36}))", [this](const httplib::Request& request,
-                                                              httplib::Response& response) {
-        SignIn* current = bearerSignIn(request);
-        const std::lock_guard lock(m_lock);
-        for (const auto& signIn : m_signIns) {
-            if (signIn->active && signIn->account == current->account &&
-                signIn->deviceID == request.matches[1]) {
-                signIn->active = false;
-                response.status = 204;
-                return;
-            }
-        }
-        deny(response, {404, "not_found", "Zařízení nebylo nalezeno."});
-    });
+    on("GET", "/v1/me/devices",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           SignIn* current = bearerSignIn(request);
+           const std::lock_guard lock(m_lock);
+           nlohmann::json devices = nlohmann::json::array();
+           for (const auto& signIn : m_signIns) {
+               if (signIn->active && signIn->account == current->account) {
+                   std::string id = signIn->deviceID;
+                   std::ranges::transform(id, id.begin(), [](unsigned char c) {
+                       return static_cast<char>(std::tolower(c));
+                   });
+                   devices.push_back({{"id", id},
+                                      {"name", signIn->device.value("name", "")},
+                                      {"platform", signIn->device.value("platform", "")},
+                                      {"appVersion", signIn->device.value("appVersion", "")},
+                                      {"lastSeenAt", isoDate(std::chrono::system_clock::now())},
+                                      {"current", signIn.get() == current}});
+               }
+           }
+           answer(response, 200, devices);
+       });
+    on("DELETE", R"(/v1/me/devices/([0-9A-F-]{36}))",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           SignIn* current = bearerSignIn(request);
+           const std::lock_guard lock(m_lock);
+           for (const auto& signIn : m_signIns) {
+               if (signIn->active && signIn->account == current->account &&
+                   signIn->deviceID == request.matches[1]) {
+                   signIn->active = false;
+                   response.status = 204;
+                   return;
+               }
+           }
+           deny(response, {404, "not_found", "Zařízení nebylo nalezeno."});
+       });
 }
 
 } // namespace tarvik::test

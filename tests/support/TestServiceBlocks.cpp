@@ -38,12 +38,12 @@ void TarvikIDTestService::routeBlocksAndStore() {
         }
         return nullptr;
     };
-    on("GET", "/v1/store", [this, listing](const httplib::Request& request,
-                                           httplib::Response& response) {
-        SignIn* signIn = bearerSignIn(request);
-        const std::lock_guard lock(m_lock);
-        answer(response, 200, listing(*signIn->account));
-    });
+    on("GET", "/v1/store",
+       [this, listing](const httplib::Request& request, httplib::Response& response) {
+           SignIn* signIn = bearerSignIn(request);
+           const std::lock_guard lock(m_lock);
+           answer(response, 200, listing(*signIn->account));
+       });
     for (const char* method : {"PUT", "DELETE"}) {
         const bool install = std::string_view(method) == "PUT";
         on(method, "/v1/store/([a-z0-9-]+)",
@@ -103,40 +103,40 @@ void TarvikIDTestService::routeBlocksAndStore() {
         }
         answer(response, 200, {{"blocks", listed}, {"total", listed.size()}});
     });
-    on("POST", blocks, [this, nameTaken](const httplib::Request& request,
-                                         httplib::Response& response) {
-        SignIn* signIn = bearerSignIn(request);
-        const nlohmann::json body = parsed(request);
-        const std::lock_guard lock(m_lock);
-        const std::string name = body.value("name", "");
-        if (nameTaken(*signIn->account, name, nullptr)) {
-            return deny(response, {409, "name_taken", "Blok s tímto jménem už máš."});
-        }
-        auto block = std::make_shared<Block>();
-        block->owner = signIn->account;
-        block->content = body.value("content", "");
-        const std::string now = isoDate(std::chrono::system_clock::now());
-        block->record = {{"id", serviceID()},
-                         {"name", name},
-                         {"kind", body.value("kind", "macro")},
-                         {"summary", body.value("summary", "")},
-                         {"profile", body.value("profile", "")},
-                         {"revision", 1},
-                         {"size", base64DecodeStrict(block->content).value_or(
-                                      std::vector<std::uint8_t>{}).size()},
-                         {"createdAt", now},
-                         {"updatedAt", now}};
-        m_blocks.push_back(block);
-        answer(response, 201, block->record);
-    });
+    on("POST", blocks,
+       [this, nameTaken](const httplib::Request& request, httplib::Response& response) {
+           SignIn* signIn = bearerSignIn(request);
+           const nlohmann::json body = parsed(request);
+           const std::lock_guard lock(m_lock);
+           const std::string name = body.value("name", "");
+           if (nameTaken(*signIn->account, name, nullptr)) {
+               return deny(response, {409, "name_taken", "Blok s tímto jménem už máš."});
+           }
+           auto block = std::make_shared<Block>();
+           block->owner = signIn->account;
+           block->content = body.value("content", "");
+           const std::string now = isoDate(std::chrono::system_clock::now());
+           block->record = {
+               {"id", serviceID()},
+               {"name", name},
+               {"kind", body.value("kind", "macro")},
+               {"summary", body.value("summary", "")},
+               {"profile", body.value("profile", "")},
+               {"revision", 1},
+               {"size",
+                base64DecodeStrict(block->content).value_or(std::vector<std::uint8_t>{}).size()},
+               {"createdAt", now},
+               {"updatedAt", now}};
+           m_blocks.push_back(block);
+           answer(response, 201, block->record);
+       });
     const std::string one = blocks + "/" + kID;
     on("GET", one, [own](const httplib::Request& request, httplib::Response& response) {
         own(request, response, [&](Block& block) {
             answer(response, 200, {{"block", block.record}, {"content", block.content}});
         });
     });
-    on("PUT", one, [own, nameTaken](const httplib::Request& request,
-                                    httplib::Response& response) {
+    on("PUT", one, [own, nameTaken](const httplib::Request& request, httplib::Response& response) {
         const nlohmann::json body = parsed(request);
         own(request, response, [&](Block& block) {
             if (body.value("baseRevision", std::int64_t(-1)) != block.record["revision"]) {

@@ -13,21 +13,23 @@ nlohmann::json parsed(const httplib::Request& request) {
     return nlohmann::json::parse(request.body, nullptr, false);
 }
 
-std::string now() { return isoDate(std::chrono::system_clock::now()); }
+std::string now() {
+    return isoDate(std::chrono::system_clock::now());
+}
 
 } // namespace
 
 nlohmann::json TarvikIDTestService::Project::record() const {
-    nlohmann::json json = {{"id", id},
-                           {"name", name},
-                           {"profile", "Braxo-P"},
-                           {"revision", revision},
-                           {"size", base64DecodeStrict(content).value_or(
-                                        std::vector<std::uint8_t>{}).size()},
-                           {"createdAt", createdAt},
-                           {"updatedAt", updatedAt},
-                           {"preview", !preview.empty()},
-                           {"device", "Počítač"}};
+    nlohmann::json json = {
+        {"id", id},
+        {"name", name},
+        {"profile", "Braxo-P"},
+        {"revision", revision},
+        {"size", base64DecodeStrict(content).value_or(std::vector<std::uint8_t>{}).size()},
+        {"createdAt", createdAt},
+        {"updatedAt", updatedAt},
+        {"preview", !preview.empty()},
+        {"device", "Počítač"}};
     const auto put = [&](const char* key, const auto& value) {
         if (value) {
             json[key] = *value;
@@ -76,8 +78,7 @@ void TarvikIDTestService::routeCloud() {
         }
         answer(response, 200,
                {{"projects", listed},
-                {"quota",
-                 {{"projects", m_projects.size()}, {"bytes", bytes}, {"trashDays", 30}}}});
+                {"quota", {{"projects", m_projects.size()}, {"bytes", bytes}, {"trashDays", 30}}}});
     });
     on("POST", projects, [this](const httplib::Request& request, httplib::Response& response) {
         SignIn* signIn = bearerSignIn(request);
@@ -178,18 +179,18 @@ void TarvikIDTestService::routeCloud() {
                    auto& members = project->members;
                    members.erase(std::remove_if(members.begin(), members.end(),
                                                 [&](const nlohmann::json& m) {
-                                                    return m["email"] ==
-                                                           signIn->account->email;
+                                                    return m["email"] == signIn->account->email;
                                                 }),
                                  members.end());
                }
            }
            response.status = 204;
        });
-    on("GET", one + "/members", [own](const httplib::Request& request,
-                                      httplib::Response& response) {
-        own(request, response, [&](Project& project) { answer(response, 200, project.members); });
-    });
+    on("GET", one + "/members",
+       [own](const httplib::Request& request, httplib::Response& response) {
+           own(request, response,
+               [&](Project& project) { answer(response, 200, project.members); });
+       });
     on("POST", one + "/members",
        [this, own](const httplib::Request& request, httplib::Response& response) {
            const nlohmann::json body = parsed(request);
@@ -209,40 +210,38 @@ void TarvikIDTestService::routeCloud() {
            const std::string email = parsed(request).value("email", "");
            own(request, response, [&](Project& project) {
                auto& members = project.members;
-               members.erase(std::remove_if(members.begin(), members.end(),
-                                            [&](const nlohmann::json& m) {
-                                                return m["email"] == email;
-                                            }),
-                             members.end());
+               members.erase(
+                   std::remove_if(members.begin(), members.end(),
+                                  [&](const nlohmann::json& m) { return m["email"] == email; }),
+                   members.end());
                answer(response, 200, members);
            });
        });
-    on("POST", one + "/share", [own](const httplib::Request& request,
-                                     httplib::Response& response) {
+    on("POST", one + "/share", [own](const httplib::Request& request, httplib::Response& response) {
         own(request, response, [&](Project& project) {
             project.shareURL = "https://www.tarvik.cz/p/" + project.id;
             answer(response, 200, project.record());
         });
     });
-    on("DELETE", one + "/share", [own](const httplib::Request& request,
-                                       httplib::Response& response) {
-        own(request, response, [&](Project& project) {
-            project.shareURL.reset();
-            answer(response, 200, project.record());
-        });
-    });
-    on("GET", one + "/versions", [own](const httplib::Request& request,
-                                       httplib::Response& response) {
-        own(request, response, [&](Project& project) {
-            nlohmann::json versions = nlohmann::json::array();
-            for (const auto& version : project.versions) {
-                versions.push_back({{"revision", version.revision},
-                                    {"createdAt", version.createdAt},
-                                    {"size", version.content.size()}});
-            }
-            answer(response, 200, versions);
-        });
-    });
+    on("DELETE", one + "/share",
+       [own](const httplib::Request& request, httplib::Response& response) {
+           own(request, response, [&](Project& project) {
+               project.shareURL.reset();
+               answer(response, 200, project.record());
+           });
+       });
+    on("GET", one + "/versions",
+       [own](const httplib::Request& request, httplib::Response& response) {
+           own(request, response, [&](Project& project) {
+               nlohmann::json versions = nlohmann::json::array();
+               for (const auto& version : project.versions) {
+                   versions.push_back({{"revision", version.revision},
+                                       {"createdAt", version.createdAt},
+                                       {"size", version.content.size()}});
+               }
+               answer(response, 200, versions);
+           });
+       });
     on("GET", one + "/versions/([0-9]+)",
        [own](const httplib::Request& request, httplib::Response& response) {
            const std::int64_t revision = std::stoll(request.matches[2]);
@@ -257,20 +256,20 @@ void TarvikIDTestService::routeCloud() {
                deny(response, {404, "not_found", "Verze nebyla nalezena."});
            });
        });
-    on("PUT", one + "/preview", [own](const httplib::Request& request,
-                                      httplib::Response& response) {
-        own(request, response, [&](Project& project) {
-            project.preview = request.body;
-            response.status = 204;
-        });
-    });
-    on("GET", one + "/preview", [own](const httplib::Request& request,
-                                      httplib::Response& response) {
-        own(request, response, [&](Project& project) {
-            response.status = 200;
-            response.set_content(project.preview, "image/png");
-        });
-    });
+    on("PUT", one + "/preview",
+       [own](const httplib::Request& request, httplib::Response& response) {
+           own(request, response, [&](Project& project) {
+               project.preview = request.body;
+               response.status = 204;
+           });
+       });
+    on("GET", one + "/preview",
+       [own](const httplib::Request& request, httplib::Response& response) {
+           own(request, response, [&](Project& project) {
+               response.status = 200;
+               response.set_content(project.preview, "image/png");
+           });
+       });
     on("GET", "/v1/cloud/changes",
        [this](const httplib::Request& request, httplib::Response& response) {
            const std::lock_guard lock(m_lock);

@@ -20,7 +20,10 @@ struct TarvikIDTestService::Account {
     std::string locale = "cs";
     std::string createdAt;
     nlohmann::json profile() const {
-        return {{"id", id}, {"email", email}, {"displayName", displayName}, {"locale", locale},
+        return {{"id", id},
+                {"email", email},
+                {"displayName", displayName},
+                {"locale", locale},
                 {"createdAt", createdAt}};
     }
 };

@@ -1,6 +1,6 @@
+#include "extensions/ExtensionPackage.h"
 #include "Base64.h"
 #include "JsonFields.h"
-#include "extensions/ExtensionPackage.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +20,16 @@ TEST(StoreManifestTest, ComparesVersionsAsThreeSignedNumbers) {
         bool atLeast;
         bool newer;
     } const cases[] = {
-        {"1.10", "1.9", true, true}, {"1.9", "1.10", false, false},
-        {"1", "1.0.0", true, false}, {"1.0.0", "1", true, false},
-        {"2.0.0.7", "2.0.0", true, false}, {"1..2", "1.2.0", true, false},
-        {"1.x", "1.0", true, false}, {"", "0.0.0", true, false},
-        {"1.-1", "1.0", false, false}, {"1.+2", "1.2", true, false},
+        {"1.10", "1.9", true, true},
+        {"1.9", "1.10", false, false},
+        {"1", "1.0.0", true, false},
+        {"1.0.0", "1", true, false},
+        {"2.0.0.7", "2.0.0", true, false},
+        {"1..2", "1.2.0", true, false},
+        {"1.x", "1.0", true, false},
+        {"", "0.0.0", true, false},
+        {"1.-1", "1.0", false, false},
+        {"1.+2", "1.2", true, false},
         {"1.99999999999999999999", "1.0", true, false},
     };
     for (const Case& c : cases) {
@@ -46,8 +51,8 @@ TEST(StoreManifestTest, AcceptsOnlyShortLowerCaseIDs) {
 }
 
 TEST(ExtensionPackageTest, ReadsOptionalPartsAsAbsentAndRoundTrips) {
-    nlohmann::json json = {{"manifest", manifestJson()}, {"examples", nlohmann::json::array()},
-                           {"unknown", 1}};
+    nlohmann::json json = {
+        {"manifest", manifestJson()}, {"examples", nlohmann::json::array()}, {"unknown", 1}};
     json["manifest"]["icon"] = nullptr;
     const ExtensionPackage package = ExtensionPackage::fromJson(json);
     EXPECT_FALSE(package.macros);
@@ -70,17 +75,16 @@ TEST(ExtensionPackageTest, FullPackageRoundTrips) {
     const ExtensionPackage package{
         .manifest = StoreManifest::fromJson(manifestJson()),
         .examples = {{.name = "Demo", .content = base64Encode(std::string_view("<QVN_PROJ/>"))}},
-        .macros = std::vector<ExtensionBlock>{{.name = "Motor",
-                                               .guid = "{00000000-0000-0000-0000-000000000001}",
-                                               .title = "Motor",
-                                               .description = "d",
-                                               .category = "Pohony",
-                                               .help = std::map<std::string, std::string>{{"a",
-                                                                                           "h"}},
-                                               .defaults = std::nullopt}},
+        .macros =
+            std::vector<ExtensionBlock>{{.name = "Motor",
+                                         .guid = "{00000000-0000-0000-0000-000000000001}",
+                                         .title = "Motor",
+                                         .description = "d",
+                                         .category = "Pohony",
+                                         .help = std::map<std::string, std::string>{{"a", "h"}},
+                                         .defaults = std::nullopt}},
         .library = base64Encode(std::string_view("lib"))};
-    EXPECT_EQ(ExtensionPackage::fromJson(nlohmann::json::parse(package.toJson().dump())),
-              package);
+    EXPECT_EQ(ExtensionPackage::fromJson(nlohmann::json::parse(package.toJson().dump())), package);
     const auto library = package.libraryData();
     ASSERT_TRUE(library);
     EXPECT_EQ(std::string(library->begin(), library->end()), "lib");
@@ -90,7 +94,8 @@ TEST(ExtensionPackageTest, RefusesMissingRequiredOrWrongTypes) {
     const auto read = [](nlohmann::json json) { return ExtensionPackage::fromJson(json); };
     nlohmann::json noExamples = {{"manifest", manifestJson()}};
     EXPECT_THROW(read(noExamples), JsonFieldError);
-    nlohmann::json nullTitle = {{"manifest", manifestJson()}, {"examples", nlohmann::json::array()}};
+    nlohmann::json nullTitle = {{"manifest", manifestJson()},
+                                {"examples", nlohmann::json::array()}};
     nullTitle["manifest"]["title"] = nullptr;
     EXPECT_THROW(read(nullTitle), JsonFieldError);
     nlohmann::json numberID = {{"manifest", manifestJson()}, {"examples", nlohmann::json::array()}};
@@ -112,8 +117,8 @@ TEST(Base64Test, StrictDecoderRefusesAnythingButCanonicalText) {
     EXPECT_EQ(decoded("TWE="), "Ma");
     EXPECT_EQ(decoded("TQ=="), "M");
     EXPECT_EQ(decoded("+/+/"), "\xfb\xff\xbf");
-    for (const char* bad : {"TWF", "TWE", "TW\nFu", "TW u", "TQ==TWFu", "T===", "====", "TR==",
-                            "TWF=", "-_-_", "TWFu\n"}) {
+    for (const char* bad : {"TWF", "TWE", "TW\nFu", "TW u", "TQ==TWFu",
+                            "T===", "====", "TR==", "TWF=", "-_-_", "TWFu\n"}) {
         EXPECT_FALSE(decoded(bad)) << bad;
     }
     const std::string encoded = base64Encode(std::string_view("\x01\x02\x03\x04"));

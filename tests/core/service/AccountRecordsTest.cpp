@@ -26,7 +26,8 @@ TEST(AccountRecordsTest, ReadsTheServicesFormsStrictly) {
     EXPECT_EQ(Client::Profile::fromJson(nlohmann::json::parse(profile.toJson().dump())), profile);
 
     const std::string session = std::string(R"({"accessToken":"a","refreshToken":"r",
-        "expiresIn":3600,"user":)") + kProfile + "}";
+        "expiresIn":3600,"user":)") +
+                                kProfile + "}";
     struct Case {
         const char* name;
         bool ok;
@@ -44,8 +45,7 @@ TEST(AccountRecordsTest, ReadsTheServicesFormsStrictly) {
         {"offset without colon", false,
          reads<Client::Profile>(R"({"id":"3F0C9A52-1B2D-4E5F-8A9B-0C1D2E3F4A5B","email":"e",
             "displayName":"d","locale":"cs","createdAt":"2024-09-01T08:00:00+0200"})")},
-        {"no UUID", false,
-         reads<Client::Profile>(R"({"id":"3F0C9A52","email":"e",
+        {"no UUID", false, reads<Client::Profile>(R"({"id":"3F0C9A52","email":"e",
             "displayName":"d","locale":"cs","createdAt":"2024-09-01T08:00:00Z"})")},
         {"session", true, reads<Client::Session>(session)},
         {"session whose user lacks email", false,
@@ -54,7 +54,8 @@ TEST(AccountRecordsTest, ReadsTheServicesFormsStrictly) {
             "locale":"cs","createdAt":"2024-09-01T08:00:00Z"}})")},
         {"expiresIn as a fraction", false,
          reads<Client::Session>(R"({"accessToken":"a","refreshToken":"r","expiresIn":1.5,
-            "user":)" + std::string(kProfile) + "}")},
+            "user":)" + std::string(kProfile) +
+                                "}")},
         {"usage with null used", false,
          reads<Client::AIUsage>(R"({"period":"day","used":null,"budget":1,"resetsOn":"x"})")},
         {"model without note", true,
@@ -82,8 +83,7 @@ TEST(AccountRecordsTest, DerivedValues) {
         double fraction;
     } const cases[] = {{5, 0, 1}, {30, 20, 1}, {5, 20, 0.25}, {1, -3, 1}, {0, 10, 0}};
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ((Client::AIUsage{"day", c.used, c.budget, ""}.usedFraction()),
-                         c.fraction);
+        EXPECT_DOUBLE_EQ((Client::AIUsage{"day", c.used, c.budget, ""}.usedFraction()), c.fraction);
     }
     Client::AIModelChoice model{"a", "t", "p", "available", std::nullopt, false};
     EXPECT_TRUE(model.isAvailable());
@@ -93,8 +93,7 @@ TEST(AccountRecordsTest, DerivedValues) {
     EXPECT_EQ(registrationStatus("parent_consent"), Client::RegistrationStatus::parentConsent);
     EXPECT_EQ(registrationStatus("verify_email"), Client::RegistrationStatus::verifyEmail);
     EXPECT_FALSE(registrationStatus("Verify_email"));
-    EXPECT_EQ(registrationStatusText(Client::RegistrationStatus::parentConsent),
-              "parent_consent");
+    EXPECT_EQ(registrationStatusText(Client::RegistrationStatus::parentConsent), "parent_consent");
 }
 
 TEST(AccountRecordsTest, DeviceLeavesOutAnAbsentPublicKey) {
@@ -131,8 +130,9 @@ TEST(ServiceJsonTest, DatesAndIdentifiers) {
     }
     EXPECT_EQ(ServiceJson::parseUuid("3f0c9a52-1b2d-4e5f-8a9b-0c1d2e3f4a5b"),
               "3F0C9A52-1B2D-4E5F-8A9B-0C1D2E3F4A5B");
-    for (const char* bad : {"3f0c9a52-1b2d-4e5f-8a9b-0c1d2e3f4a5", "3f0c9a521b2d-4e5f-8a9b-0c1d2e3f4a5bb",
-                            "3g0c9a52-1b2d-4e5f-8a9b-0c1d2e3f4a5b", "../cloud/blocks/3f0c9a52-1b2d-4e5"}) {
+    for (const char* bad :
+         {"3f0c9a52-1b2d-4e5f-8a9b-0c1d2e3f4a5", "3f0c9a521b2d-4e5f-8a9b-0c1d2e3f4a5bb",
+          "3g0c9a52-1b2d-4e5f-8a9b-0c1d2e3f4a5b", "../cloud/blocks/3f0c9a52-1b2d-4e5"}) {
         EXPECT_FALSE(ServiceJson::parseUuid(bad)) << bad;
     }
 }

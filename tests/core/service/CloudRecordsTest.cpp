@@ -31,8 +31,9 @@ TEST(CloudRecordsTest, ReadsProjectsListingsAndTheirFailures) {
         bool read;
         bool ok;
     } const cases[] = {
-        {"listing", reads<Client::CloudListing>(
-                        listing + R"({"projects":1,"bytes":120,"trashDays":30,"extra":1}})"),
+        {"listing",
+         reads<Client::CloudListing>(listing +
+                                     R"({"projects":1,"bytes":120,"trashDays":30,"extra":1}})"),
          true},
         {"quota without trashDays",
          reads<Client::CloudListing>(listing + R"({"projects":1,"bytes":120}})"), false},
@@ -50,8 +51,7 @@ TEST(CloudRecordsTest, ReadsProjectsListingsAndTheirFailures) {
         {"member", reads<Client::CloudMember>(R"({"email":"a@b.cz","role":"read","active":false,
             "invitedAt":"2024-09-01T08:00:00+02:00"})"),
          true},
-        {"member without active",
-         reads<Client::CloudMember>(R"({"email":"a@b.cz","role":"read",
+        {"member without active", reads<Client::CloudMember>(R"({"email":"a@b.cz","role":"read",
             "invitedAt":"2024-09-01T08:00:00Z"})"),
          false},
         {"version", reads<Client::CloudVersion>(R"({"revision":2,"createdAt":"2024-09-01T08:00:00Z",
@@ -69,7 +69,8 @@ TEST(CloudRecordsTest, ReadsProjectsListingsAndTheirFailures) {
 
 TEST(CloudRecordsTest, RolesAndIdentifiers) {
     const Client::CloudProject noRole = Client::CloudProject::fromJson(project());
-    const Client::CloudProject nullRole = Client::CloudProject::fromJson(project(R"(,"role":null)"));
+    const Client::CloudProject nullRole =
+        Client::CloudProject::fromJson(project(R"(,"role":null)"));
     const Client::CloudProject edit = Client::CloudProject::fromJson(project(R"(,"role":"edit")"));
     const Client::CloudProject read = Client::CloudProject::fromJson(project(R"(,"role":"read")"));
     for (const auto* p : {&noRole, &nullRole}) {

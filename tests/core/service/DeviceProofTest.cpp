@@ -36,13 +36,12 @@ TEST(SHA256DigestTest, MatchesKnownValues) {
 }
 
 TEST(DeviceProofTest, CanonicalTextHasEightLinesInOrder) {
-    const std::string text =
-        DeviceProof::canonicalText("post", "/v1/me?x=1", 1700000000, "NONCE", "linux/0.1",
-                                   "body-digest", "credential-digest");
+    const std::string text = DeviceProof::canonicalText(
+        "post", "/v1/me?x=1", 1700000000, "NONCE", "linux/0.1", "body-digest", "credential-digest");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7);
-    EXPECT_EQ(lines(text), (std::vector<std::string>{"vhhgot-kthso-9", "POST", "/v1/me?x=1",
-                                                     "1700000000", "NONCE", "linux/0.1",
-                                                     "body-digest", "credential-digest"}));
+    EXPECT_EQ(lines(text),
+              (std::vector<std::string>{"vhhgot-kthso-9", "POST", "/v1/me?x=1", "1700000000",
+                                        "NONCE", "linux/0.1", "body-digest", "credential-digest"}));
 }
 
 TEST(DeviceProofTest, PathKeepsTheURLsEncodingAndQuery) {
@@ -65,9 +64,10 @@ TEST(DeviceProofTest, PathKeepsTheURLsEncodingAndQuery) {
 
 TEST(DeviceProofTest, SignsWhatTheCanonicalTextSays) {
     const auto key = PlatformDeviceKey::make();
-    HttpRequest request{.method = std::nullopt, .url = "https://id.tarvik.cz", .headers = {},
-                        .body = std::nullopt};
-    const auto now = std::chrono::system_clock::time_point(std::chrono::milliseconds(1'700'000'000'900));
+    HttpRequest request{
+        .method = std::nullopt, .url = "https://id.tarvik.cz", .headers = {}, .body = std::nullopt};
+    const auto now =
+        std::chrono::system_clock::time_point(std::chrono::milliseconds(1'700'000'000'900));
     DeviceProof::sign(request, "", *key, "linux/0.1", now);
 
     const auto nonce = request.headers.value(DeviceProof::nonceHeader);
@@ -87,13 +87,13 @@ TEST(DeviceProofTest, SignsWhatTheCanonicalTextSays) {
     EXPECT_TRUE(test::verifyRawSignature(key->publicKey(), canonical, *raw));
 
     // A lower-case method is signed upper-cased, and a new signature draws a new nonce.
-    HttpRequest again{.method = "patch", .url = "https://id.tarvik.cz/v1/me", .headers = {},
-                      .body = "{}"};
+    HttpRequest again{
+        .method = "patch", .url = "https://id.tarvik.cz/v1/me", .headers = {}, .body = "{}"};
     DeviceProof::sign(again, "token", *key, "linux/0.1", now);
     EXPECT_NE(again.headers.value(DeviceProof::nonceHeader), nonce);
     const std::string patched = DeviceProof::canonicalText(
-        "PATCH", "/v1/me", 1700000000, *again.headers.value(DeviceProof::nonceHeader),
-        "linux/0.1", SHA256Digest::hex("{}"), SHA256Digest::hex("token"));
+        "PATCH", "/v1/me", 1700000000, *again.headers.value(DeviceProof::nonceHeader), "linux/0.1",
+        SHA256Digest::hex("{}"), SHA256Digest::hex("token"));
     EXPECT_TRUE(test::verifyRawSignature(
         key->publicKey(), patched,
         *test::decodeUrlBase64(*again.headers.value(DeviceProof::signatureHeader))));
@@ -117,11 +117,11 @@ TEST(DeviceProofTest, SigningFailureOfTheKeyReachesTheCaller) {
             return SHA256Digest::hex(bytes);
         }
     } broken;
-    HttpRequest request{.method = "GET", .url = "https://id.tarvik.cz/", .headers = {},
-                        .body = std::nullopt};
-    EXPECT_THROW(DeviceProof::sign(request, "", broken, "linux/0.1",
-                                   std::chrono::system_clock::now()),
-                 DeviceKeyError);
+    HttpRequest request{
+        .method = "GET", .url = "https://id.tarvik.cz/", .headers = {}, .body = std::nullopt};
+    EXPECT_THROW(
+        DeviceProof::sign(request, "", broken, "linux/0.1", std::chrono::system_clock::now()),
+        DeviceKeyError);
     EXPECT_FALSE(request.headers.contains(DeviceProof::signatureHeader));
 }
 

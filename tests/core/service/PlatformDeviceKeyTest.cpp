@@ -55,8 +55,8 @@ TEST(PlatformDeviceKeyTest, RestoresTheRfc6979KeyToItsPublicPoint) {
     const auto key = PlatformDeviceKey::restore(stored(kRfcScalar));
     ASSERT_TRUE(key);
     EXPECT_EQ(key->publicKey(), test::fromHex(kRfcPublic));
-    EXPECT_TRUE(test::verifyRawSignature(key->publicKey(), "sample",
-                                         test::fromHex(kRfcSampleSignature)));
+    EXPECT_TRUE(
+        test::verifyRawSignature(key->publicKey(), "sample", test::fromHex(kRfcSampleSignature)));
     EXPECT_TRUE(test::verifyRawSignature(key->publicKey(), "sample", key->signature("sample")));
 }
 
@@ -65,10 +65,10 @@ TEST(PlatformDeviceKeyTest, RefusesStoredFormsThatAreNoKey) {
     const std::vector<std::vector<std::uint8_t>> bad = {
         {},
         {0x02, 1, 2, 3},
-        std::vector<std::uint8_t>(32, 0x00),       // 0x00 and 31 bytes
-        std::vector<std::uint8_t>(34, 0x00),       // one byte too many
-        stored(std::string(64, '0')),              // d = 0
-        stored(order),                             // d = n
+        std::vector<std::uint8_t>(32, 0x00), // 0x00 and 31 bytes
+        std::vector<std::uint8_t>(34, 0x00), // one byte too many
+        stored(std::string(64, '0')),        // d = 0
+        stored(order),                       // d = n
         [] {
             auto enclave = stored(kRfcScalar);
             enclave[0] = 0x01;

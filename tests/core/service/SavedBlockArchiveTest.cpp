@@ -1,6 +1,6 @@
+#include "service/SavedBlockArchive.h"
 #include "core/project/TestCatalog.h"
 #include "project/XmlReader.h"
-#include "service/SavedBlockArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +31,10 @@ std::string projectXml(const std::vector<Macro>& macros, const std::string& extr
         pages += "<PAGE CAPTION=\"*" + m.name + "\"" + m.pageAttributes + "/>";
         const std::string yesID = std::to_string(++id);
         modules += "<MODULE ID=\"" + yesID + "\" NAME=\"Yes" + yesID + "\" PAGE=\"*" + m.name +
-                   "\" GUID=\"" +
-                   TestCatalog::yesGuid + "\"/>";
+                   "\" GUID=\"" + TestCatalog::yesGuid + "\"/>";
         for (const std::string& call : m.calls) {
             modules += "<MODULE ID=\"" + std::to_string(++id) + "\" PAGE=\"*" + m.name +
-                       "\" GUID=\"" + TestCatalog::macroGuid + "\" MACRO_NAME=\"" + call +
-                       "\"/>";
+                       "\" GUID=\"" + TestCatalog::macroGuid + "\" MACRO_NAME=\"" + call + "\"/>";
         }
     }
     return R"(<QVN_PROJ PROFILE="Braxo-P"><PAGES>)" + pages + "</PAGES><MODULES>" + modules +
@@ -147,17 +145,17 @@ TEST(SavedBlockArchiveTest, PackageDependsOnlyOnTheBlocksOwnParts) {
         std::string xml = projectXml({{"A", {}, ""}}, modules);
         xml.replace(xml.find("<CONSTANTS/>"), 12,
                     "<CONSTANTS><CONSTANT ID=\"7\" NAME=\"Limit\" VALUE=\"5\"/></CONSTANTS>");
-        xml.replace(xml.find("<IN_CONNECTIONS/>"), 17, "<IN_CONNECTIONS>" + wires + "</IN_CONNECTIONS>");
+        xml.replace(xml.find("<IN_CONNECTIONS/>"), 17,
+                    "<IN_CONNECTIONS>" + wires + "</IN_CONNECTIONS>");
         xml.replace(xml.find("<PROJECT_GRAPHICS/>"), 19,
                     "<PROJECT_GRAPHICS><GRAPHICS PAGE=\"*A\" TEXT=\"pozn\"/>"
                     "<GRAPHICS PAGE=\"List 1\"/></PROJECT_GRAPHICS>");
         return QvnProject::read(xml);
     };
     QvnProject alone = withParts(inside, "");
-    QvnProject crowded =
-        withParts(outside + inside,
-                  "<CONNECTION IN_MODULE_ID=\"1\" IN_PIN_ID=\"0\" OUT_MODULE_ID=\"2\" "
-                  "OUT_PIN_ID=\"0\"/>");
+    QvnProject crowded = withParts(
+        outside + inside, "<CONNECTION IN_MODULE_ID=\"1\" IN_PIN_ID=\"0\" OUT_MODULE_ID=\"2\" "
+                          "OUT_PIN_ID=\"0\"/>");
     const std::string bytes = Archive::package("A", alone, std::nullopt, kCatalog);
     EXPECT_EQ(Archive::package("A", crowded, std::nullopt, kCatalog), bytes);
     QvnProject packed = QvnProject::read(bytes);
@@ -182,12 +180,12 @@ TEST(SavedBlockArchiveTest, PackageUnderTheSavedNameMovesADependencyAside) {
 }
 
 TEST(SavedBlockArchiveTest, StampLinksTheBlockAndItsDependenciesAndKeepsItUnchanged) {
-    QvnProject p = project({{"A", {"B", "L"}, ""}, {"B", {}, ""},
+    QvnProject p = project({{"A", {"B", "L"}, ""},
+                            {"B", {}, ""},
                             {"L", {}, std::string(" TARVIK_LIB_ID=\"") + kOtherID + "\""}});
     const std::string before = Archive::packageHash("A", p, kCatalog);
     Archive::stampLink("A", p, "3f0c9a52-1b2d-4e5f-8a9b-0c1d2e3f4a5b", 7, std::nullopt, kCatalog);
-    EXPECT_EQ(Archive::link("A", p),
-              (Archive::Link{kID, 7, before, std::string("A")}));
+    EXPECT_EQ(Archive::link("A", p), (Archive::Link{kID, 7, before, std::string("A")}));
     EXPECT_EQ(pageAttribute(p, "*B", "TARVIK_LIB_PART"), kID);
     EXPECT_FALSE(pageAttribute(p, "*L", "TARVIK_LIB_PART"));
     EXPECT_EQ(Archive::packageHash("A", p, kCatalog), before);
@@ -215,16 +213,15 @@ TEST(SavedBlockArchiveTest, ReadsLinksLeniently) {
     EXPECT_FALSE(linkOf(R"( TARVIK_LIB_ID="not-a-uuid")"));
     EXPECT_EQ(linkOf(std::string(" TARVIK_LIB_ID=\"") + kID + "\" TARVIK_LIB_REV=\"x\""),
               (Archive::Link{kID, 0, "", std::nullopt}));
-    EXPECT_EQ(linkOf(std::string(" TARVIK_LIB_ID=\"") + kID + "\" TARVIK_LIB_REV=\"-3\""
-                                                              " TARVIK_LIB_AS=\"\""),
+    EXPECT_EQ(linkOf(std::string(" TARVIK_LIB_ID=\"") + kID +
+                     "\" TARVIK_LIB_REV=\"-3\""
+                     " TARVIK_LIB_AS=\"\""),
               (Archive::Link{kID, -3, "", std::string()}));
 
     QvnProject lower = project({{"A", {"B"}, ""}, {"B", {}, ""}});
     Archive::stampLink("A", lower, kID, 1, std::nullopt, kCatalog);
-    lower.pages()[1].node->setAttribute("3f0c9a52-1b2d-4e5f-8a9b-0c1d2e3f4a5b",
-                                        "TARVIK_LIB_ID");
-    lower.pages()[2].node->setAttribute("3f0c9a52-1b2d-4e5f-8a9b-0c1d2e3f4a5b",
-                                        "TARVIK_LIB_PART");
+    lower.pages()[1].node->setAttribute("3f0c9a52-1b2d-4e5f-8a9b-0c1d2e3f4a5b", "TARVIK_LIB_ID");
+    lower.pages()[2].node->setAttribute("3f0c9a52-1b2d-4e5f-8a9b-0c1d2e3f4a5b", "TARVIK_LIB_PART");
     EXPECT_EQ(Archive::linkedBlockName(kID, lower), "A");
     Archive::unlink("A", lower);
     EXPECT_EQ(pageAttribute(lower, "*B", "TARVIK_LIB_PART"),
@@ -240,24 +237,37 @@ TEST(SavedBlockArchiveTest, InsertChoosesFreeNames) {
         std::vector<std::string> captions;
         std::map<std::string, std::vector<std::string>> calls;
     } const cases[] = {
-        {"Counter", {{"Counter", {}, ""}}, {{"Counter", {}, ""}}, "Counter 2",
-         {"List 1", "*Counter", "*Counter 2"}, {}},
-        {"Counter", {{"Counter", {}, ""}}, {{"Counter", {}, ""}, {"Counter 2", {}, ""}},
-         "Counter 3", {"List 1", "*Counter", "*Counter 2", "*Counter 3"}, {}},
-        {"Smooth", {{"Smooth", {"Filter"}, ""}, {"Filter", {}, ""}}, {{"Filter", {"X"}, ""}},
-         "Smooth", {"List 1", "*Filter", "*Smooth", "*Filter 2"},
+        {"Counter",
+         {{"Counter", {}, ""}},
+         {{"Counter", {}, ""}},
+         "Counter 2",
+         {"List 1", "*Counter", "*Counter 2"},
+         {}},
+        {"Counter",
+         {{"Counter", {}, ""}},
+         {{"Counter", {}, ""}, {"Counter 2", {}, ""}},
+         "Counter 3",
+         {"List 1", "*Counter", "*Counter 2", "*Counter 3"},
+         {}},
+        {"Smooth",
+         {{"Smooth", {"Filter"}, ""}, {"Filter", {}, ""}},
+         {{"Filter", {"X"}, ""}},
+         "Smooth",
+         {"List 1", "*Filter", "*Smooth", "*Filter 2"},
          {{"*Smooth", {"Filter 2"}}, {"*Filter", {"X"}}}},
         // Dependencies Mix and "Mix 2" into a project that has Mix: the renamed Mix must not
         // take the name of the package's own "Mix 2".
-        {"Blend", {{"Blend", {"Mix", "Mix 2"}, ""}, {"Mix", {}, ""}, {"Mix 2", {}, ""}},
-         {{"Mix", {}, ""}}, "Blend", {"List 1", "*Mix", "*Blend", "*Mix 3", "*Mix 2"},
+        {"Blend",
+         {{"Blend", {"Mix", "Mix 2"}, ""}, {"Mix", {}, ""}, {"Mix 2", {}, ""}},
+         {{"Mix", {}, ""}},
+         "Blend",
+         {"List 1", "*Mix", "*Blend", "*Mix 3", "*Mix 2"},
          {{"*Blend", {"Mix 3", "Mix 2"}}}},
     };
     for (const Case& c : cases) {
         QvnProject target = project(c.target);
         const std::string content = projectXml(c.package);
-        EXPECT_EQ(Archive::insert(content, c.name, kID, 4, target, kCatalog), c.inserted)
-            << c.name;
+        EXPECT_EQ(Archive::insert(content, c.name, kID, 4, target, kCatalog), c.inserted) << c.name;
         EXPECT_EQ(captions(target), c.captions) << c.name;
         for (const auto& [caption, calls] : c.calls) {
             EXPECT_EQ(callsOn(target, caption), calls) << c.name << " " << caption;
@@ -276,12 +286,11 @@ TEST(SavedBlockArchiveTest, InsertReplacesALinkedCopyAndRefreshesItsCalls) {
     Archive::stampLink("Local", target, kID, 1, std::nullopt, kCatalog);
     ASSERT_EQ(pageAttribute(target, "*Old", "TARVIK_LIB_PART"), kID);
 
-    const std::string package =
-        projectXml({{"Saved", {"New"}, ""}, {"New", {}, ""}},
-                   std::string("<MODULE ID=\"1\" PAGE=\"*Saved\" GUID=\"") +
-                       TestCatalog::macroIOGuid +
-                       "\" KIND=\"0\"><OUT_PINS><OUT_PIN PIN_NAME=\"a\" TYPE=\"1\"/>"
-                       "</OUT_PINS></MODULE>");
+    const std::string package = projectXml(
+        {{"Saved", {"New"}, ""}, {"New", {}, ""}},
+        std::string("<MODULE ID=\"1\" PAGE=\"*Saved\" GUID=\"") + TestCatalog::macroIOGuid +
+            "\" KIND=\"0\"><OUT_PINS><OUT_PIN PIN_NAME=\"a\" TYPE=\"1\"/>"
+            "</OUT_PINS></MODULE>");
     EXPECT_EQ(Archive::insert(package, "Saved", kID, 2, target, kCatalog), "Local");
     EXPECT_EQ(captions(target), (std::vector<std::string>{"List 1", "*Keep", "*Local", "*New"}));
     EXPECT_EQ(callsOn(target, "*Local"), std::vector<std::string>{"New"});
@@ -351,10 +360,11 @@ TEST(SavedBlockArchiveTest, KindSummaryAndRecursion) {
         {{"X", {"Y"}, ""}, {"Y", {"Z"}, ""}, {"Z", {}, ""}, {"Code", {}, R"( TARVIK_CODE="x")"}},
         "<MODULE ID=\"1\" PAGE=\"*Z\"" + io +
             " KIND=\"0\"><OUT_PINS><OUT_PIN PIN_NAME=\"a\"/><OUT_PIN PIN_NAME=\"b\"/></OUT_PINS>"
-            "</MODULE><MODULE ID=\"2\" PAGE=\"*Z\"" + io +
+            "</MODULE><MODULE ID=\"2\" PAGE=\"*Z\"" +
+            io +
             " KIND=\"2\"><OUT_PINS><OUT_PIN PIN_NAME=\"p\"/></OUT_PINS></MODULE>"
-            "<MODULE ID=\"3\" PAGE=\"*Z\"" + io +
-            " KIND=\"1\"><IN_PINS><IN_PIN PIN_NAME=\"y\"/></IN_PINS></MODULE>");
+            "<MODULE ID=\"3\" PAGE=\"*Z\"" +
+            io + " KIND=\"1\"><IN_PINS><IN_PIN PIN_NAME=\"y\"/></IN_PINS></MODULE>");
     EXPECT_EQ(Archive::summary("Z", p, kCatalog), "a, b, p \u2192 y");
     EXPECT_EQ(Archive::summary("X", p, kCatalog), " \u2192 ");
     EXPECT_EQ(Archive::kind("Code", p), "custom");

@@ -49,7 +49,8 @@ TEST(TarvikIDClientAccountTest, SignInSendsTheNewKeyWithTheProofAlone) {
     EXPECT_EQ(publicKey.back(), '=');
     EXPECT_EQ(seen.body, R"({"email":"zak@skola.cz","password":"heslo","device":{"installID":)"
                          R"("install-1","name":"Počítač","platform":"linux","appVersion":"0.1",)"
-                         R"("publicKey":")" + publicKey + R"("}})");
+                         R"("publicKey":")" +
+                             publicKey + R"("}})");
 
     try {
         f.client.login("zak@skola.cz", "spatne", kDevice, key);
@@ -73,8 +74,7 @@ TEST(TarvikIDClientAccountTest, RenewalIsProvedOverTheRefreshToken) {
     // The rotated token is spent.
     EXPECT_THROW(f.client.refresh(f.session.refreshToken, f.key), TarvikIDError);
     // Signed with another key, the service refuses it.
-    EXPECT_THROW(f.client.refresh(renewed.refreshToken, PlatformDeviceKey::make()),
-                 TarvikIDError);
+    EXPECT_THROW(f.client.refresh(renewed.refreshToken, PlatformDeviceKey::make()), TarvikIDError);
 }
 
 TEST(TarvikIDClientAccountTest, BearerCallsCarryTokenAndProof) {
@@ -92,9 +92,11 @@ TEST(TarvikIDClientAccountTest, BearerCallsCarryTokenAndProof) {
     EXPECT_EQ(models[1].note, "jen pro učitele");
 
     const auto seen = f.service.requests();
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"GET", "/v1/me"}, {"PATCH", "/v1/me"}, {"PATCH", "/v1/me"},
-        {"GET", "/v1/ai/usage"}, {"GET", "/v1/ai/models"}};
+    const std::vector<std::pair<std::string, std::string>> expected = {{"GET", "/v1/me"},
+                                                                       {"PATCH", "/v1/me"},
+                                                                       {"PATCH", "/v1/me"},
+                                                                       {"GET", "/v1/ai/usage"},
+                                                                       {"GET", "/v1/ai/models"}};
     ASSERT_EQ(seen.size(), expected.size());
     for (std::size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].method, expected[i].first);
@@ -112,9 +114,9 @@ TEST(TarvikIDClientAccountTest, BearerCallsCarryTokenAndProof) {
 TEST(TarvikIDClientAccountTest, CallsWithoutAuthorisationCarryNeither) {
     test::ServiceFixture f;
     EXPECT_EQ(f.client.config().minAppVersion, "0.1");
-    EXPECT_EQ(f.client.registerAccount("novy@skola.cz", "h", "Nový", "2012-05-01", std::nullopt,
-                                       "cs"),
-              Client::RegistrationStatus::verifyEmail);
+    EXPECT_EQ(
+        f.client.registerAccount("novy@skola.cz", "h", "Nový", "2012-05-01", std::nullopt, "cs"),
+        Client::RegistrationStatus::verifyEmail);
     EXPECT_EQ(f.client.registerAccount("mlady@skola.cz", "h", "Mladý", "2016-05-01",
                                        "rodic@skola.cz", "cs"),
               Client::RegistrationStatus::parentConsent);
@@ -152,9 +154,8 @@ TEST(TarvikIDClientAccountTest, DevicesAreRemovedByTheirUpperCaseIdentifier) {
     EXPECT_EQ(f.service.lastRequest().method, "DELETE");
     EXPECT_EQ(f.client.devices(f.credential).size(), 1u);
     Client::DeviceInfo lower = *other;
-    std::ranges::transform(lower.id, lower.id.begin(), [](unsigned char c) {
-        return char(std::tolower(c));
-    });
+    std::ranges::transform(lower.id, lower.id.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
     EXPECT_THROW(f.client.removeDevice(lower, f.credential), TarvikIDError); // already gone
     EXPECT_EQ(f.service.lastRequest().target, "/v1/me/devices/" + other->id);
 }

@@ -11,7 +11,9 @@ namespace {
 using Client = TarvikIDClient;
 using Seen = test::TarvikIDTestService::Seen;
 
-std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 struct Cloud : test::ServiceFixture {
     TarvikIDCredential credential;
@@ -19,9 +21,9 @@ struct Cloud : test::ServiceFixture {
     TarvikIDCredential signIn(const std::string& email) {
         service.addAccount(email, "heslo", email);
         const DeviceKeyPtr key = PlatformDeviceKey::make();
-        return {client.login(email, "heslo", {"i", "n", "linux", "0.1", std::nullopt}, key)
-                    .accessToken,
-                key};
+        return {
+            client.login(email, "heslo", {"i", "n", "linux", "0.1", std::nullopt}, key).accessToken,
+            key};
     }
     Cloud() {
         credential = signIn("zak@skola.cz");
@@ -31,7 +33,8 @@ struct Cloud : test::ServiceFixture {
 };
 
 std::string lowerCase(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::ranges::transform(text, text.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
@@ -45,13 +48,13 @@ TEST(TarvikIDClientCloudTest, ProjectsAreCreatedSavedAndDownloaded) {
     EXPECT_EQ(f.last().header("Content-Type"), "application/json");
     EXPECT_EQ(created.revision, 1);
 
-    const Client::CloudProject saved =
-        f.client.saveProject(lowerCase(created.id), bytes("<QVN_PROJ>2</QVN_PROJ>"),
-                             created.revision, f.credential);
+    const Client::CloudProject saved = f.client.saveProject(
+        lowerCase(created.id), bytes("<QVN_PROJ>2</QVN_PROJ>"), created.revision, f.credential);
     EXPECT_EQ(f.last().method, "PUT");
     EXPECT_EQ(f.last().target, "/v1/cloud/projects/" + created.id);
-    EXPECT_EQ(f.last().json(), nlohmann::json::parse(
-                                   R"({"content":"PFFWTl9QUk9KPjI8L1FWTl9QUk9KPg==","baseRevision":1})"));
+    EXPECT_EQ(f.last().json(),
+              nlohmann::json::parse(
+                  R"({"content":"PFFWTl9QUk9KPjI8L1FWTl9QUk9KPg==","baseRevision":1})"));
     EXPECT_FALSE(f.last().json().contains("name"));
     EXPECT_EQ(saved.revision, 2);
 

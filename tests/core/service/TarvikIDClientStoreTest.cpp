@@ -13,9 +13,15 @@ using Client = TarvikIDClient;
 
 nlohmann::json package(const std::string& id) {
     return {{"manifest",
-             {{"id", id}, {"version", "1.0"}, {"title", "Cutebot"}, {"summary", "s"},
-              {"description", "d"}, {"publisher", "p"}, {"profiles", nlohmann::json::array()},
-              {"minApp", "0.1"}, {"blocks", {"Motor"}}}},
+             {{"id", id},
+              {"version", "1.0"},
+              {"title", "Cutebot"},
+              {"summary", "s"},
+              {"description", "d"},
+              {"publisher", "p"},
+              {"profiles", nlohmann::json::array()},
+              {"minApp", "0.1"},
+              {"blocks", {"Motor"}}}},
             {"examples", nlohmann::json::array()},
             {"library", base64Encode(std::string_view("<QVN_PROJ/>"))}};
 }
@@ -66,9 +72,10 @@ TEST(TarvikIDClientStoreTest, StoreIdsOutsideTheirFormAreNeverSent) {
     Store f;
     const TarvikIDError invalid{0, "invalid_id", "Neplatný identifikátor rozšíření."};
     for (const char* id : {"../cloud/blocks/X", "Cutebot", "a/b", "a?b=1", "", "x y"}) {
-        for (const auto& callOf : {std::function<void()>([&] { f.client.installExtension(id, f.auth); }),
-                                   std::function<void()>([&] { f.client.uninstallExtension(id, f.auth); }),
-                                   std::function<void()>([&] { f.client.storeContent(id, f.auth); })}) {
+        for (const auto& callOf :
+             {std::function<void()>([&] { f.client.installExtension(id, f.auth); }),
+              std::function<void()>([&] { f.client.uninstallExtension(id, f.auth); }),
+              std::function<void()>([&] { f.client.storeContent(id, f.auth); })}) {
             try {
                 callOf();
                 ADD_FAILURE() << id;
@@ -88,7 +95,8 @@ TEST(TarvikIDClientStoreTest, BlocksAreCreatedUpdatedDownloadedAndDeleted) {
     const auto createBody = f.service.lastRequest().json();
     EXPECT_EQ(f.service.lastRequest().body,
               R"({"name":"Čítač","kind":"macro","summary":"a → q","profile":"Braxo-P",)"
-              R"("content":")" + base64Encode(packageBytes) + R"("})");
+              R"("content":")" +
+                  base64Encode(packageBytes) + R"("})");
     EXPECT_EQ(f.service.lastRequest().header("Content-Type"), "application/json");
     EXPECT_FALSE(createBody.contains("baseRevision"));
     EXPECT_EQ(created.revision, 1);
@@ -154,34 +162,32 @@ TEST(TarvikIDClientStoreTest, DecodingCases) {
         bool read;
         bool ok;
     } const cases[] = {
-        {"listing with other members",
-         reads([&] { Client::decode<Client::SavedBlockListing>(R"({"blocks":[)" + block +
-                                                                R"(],"total":1})"); }),
+        {"listing with other members", reads([&] {
+             Client::decode<Client::SavedBlockListing>(R"({"blocks":[)" + block +
+                                                       R"(],"total":1})");
+         }),
          true},
         {"listing without blocks",
          reads([&] { Client::decode<Client::SavedBlockListing>(R"({"total":0})"); }), false},
-        {"empty download",
-         reads([&] { Client::decode<Client::SavedBlockContent>(""); }), false},
-        {"store item without installed",
-         reads([&] {
-             Client::decode<Client::StoreListing>(
-                 R"({"items":[{"manifest":)" + package("x")["manifest"].dump() + "}]}");
+        {"empty download", reads([&] { Client::decode<Client::SavedBlockContent>(""); }), false},
+        {"store item without installed", reads([&] {
+             Client::decode<Client::StoreListing>(R"({"items":[{"manifest":)" +
+                                                  package("x")["manifest"].dump() + "}]}");
          }),
          false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.read, c.ok) << c.name;
     }
-    const auto content = Client::decode<Client::SavedBlockContent>(
-        R"({"block":)" + block + R"(,"content":"not base64!"})");
+    const auto content = Client::decode<Client::SavedBlockContent>(R"({"block":)" + block +
+                                                                   R"(,"content":"not base64!"})");
     EXPECT_FALSE(content.data());
     EXPECT_EQ(content.block.id, "3F0C9A52-1B2D-4E5F-8A9B-0C1D2E3F4A5B");
 }
 
 TEST(TarvikIDClientStoreTest, DeletingABlockIgnoresTheAnswerBody) {
     Store f;
-    const std::string id =
-        f.client.createBlock("A", "macro", " → ", "", "<QVN_PROJ/>", f.auth).id;
+    const std::string id = f.client.createBlock("A", "macro", " → ", "", "<QVN_PROJ/>", f.auth).id;
     for (const char* body : {"", "{}", "<html>", "null"}) {
         f.service.scriptNext({.status = 200, .body = body});
         EXPECT_NO_THROW(f.client.deleteBlock(id, f.auth)) << body;

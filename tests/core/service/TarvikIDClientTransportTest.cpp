@@ -1,9 +1,13 @@
 #include "Base64.h"
 #include "JsonFields.h"
+#include "ServiceTestSupport.h"
 #include "service/DeviceProof.h"
 #include "service/PlatformDeviceKey.h"
-#include "ServiceTestSupport.h"
+#include "settings/SettingsStore.h"
 #include "support/TestCertificate.h"
+
+#include <filesystem>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -50,13 +54,27 @@ TEST(TarvikIDClientTransportTest, AcceptsOnlyHttpsOrLoopbackBases) {
                              "http://127.0.0.1:8080/", "http://localhost/", "http://[::1]:9/"}) {
         EXPECT_EQ(TarvikIDClient::acceptedBaseURL(good), good);
     }
-    for (const char* bad : {"http://id.tarvik.cz/", "ftp://127.0.0.1/", "file:///etc",
-                            "http://127.0.0.1.evil.test/", "http://localhost@evil.test/",
-                            "https://", "id.tarvik.cz", ""}) {
+    for (const char* bad :
+         {"http://id.tarvik.cz/", "ftp://127.0.0.1/", "file:///etc", "http://127.0.0.1.evil.test/",
+          "http://localhost@evil.test/", "https://", "id.tarvik.cz", ""}) {
         EXPECT_FALSE(TarvikIDClient::acceptedBaseURL(bad)) << bad;
     }
     EXPECT_EQ(TarvikIDClient::clientApp().substr(0, 6), "linux/");
     EXPECT_TRUE(DeviceProof::parseApp(TarvikIDClient::clientApp()));
+}
+
+TEST(TarvikIDClientTransportTest, TheBaseComesFromTheSettingWhenItIsAccepted) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("tarvik-base-" + std::to_string(::getpid()) + ".json");
+    SettingsStore settings(file);
+    EXPECT_EQ(TarvikIDClient::baseURL(settings), TarvikIDClient::defaultBaseURL);
+    settings.setLaunchArguments(
+        LaunchArguments::parse({"tarvik", "-TarvikIDBaseURL", "http://127.0.0.1:8080/"}));
+    EXPECT_EQ(TarvikIDClient::baseURL(settings), "http://127.0.0.1:8080/");
+    settings.setLaunchArguments(
+        LaunchArguments::parse({"tarvik", "-TarvikIDBaseURL", "http://evil.test/"}));
+    EXPECT_EQ(TarvikIDClient::baseURL(settings), TarvikIDClient::defaultBaseURL);
+    std::filesystem::remove(file);
 }
 
 TEST(TarvikIDClientTransportTest, ABaseWithAPathKeepsItInFrontOfThePath) {
@@ -91,9 +109,9 @@ TEST(TarvikIDClientTransportTest, EachAuthorisationAddsItsOwnHeaders) {
         if (c.authorization) {
             EXPECT_EQ(seen.header("Authorization"), "Bearer token-1");
         }
-        for (const std::string_view header : {DeviceProof::appHeader, DeviceProof::timeHeader,
-                                              DeviceProof::nonceHeader,
-                                              DeviceProof::signatureHeader}) {
+        for (const std::string_view header :
+             {DeviceProof::appHeader, DeviceProof::timeHeader, DeviceProof::nonceHeader,
+              DeviceProof::signatureHeader}) {
             EXPECT_EQ(seen.header(std::string(header)).has_value(), c.proof)
                 << c.name << " " << header;
         }
@@ -135,14 +153,22 @@ TEST(TarvikIDClientTransportTest, ErrorAnswersBecomeOneError) {
         const char* contentType;
         TarvikIDError error;
     } const cases[] = {
-        {404, "<html><body>Not here</body></html>", "text/html",
+        {404,
+         "<html><body>Not here</body></html>",
+         "text/html",
          {404, "http_404", "Server odpověděl chybou 404."}},
-        {409, R"({"error":"conflict","message":"Novější verze už je na serveru."})",
-         "application/json", {409, "conflict", "Novější verze už je na serveru."}},
-        {400, R"({"error":"bad"})", "application/json",
+        {409,
+         R"({"error":"conflict","message":"Novější verze už je na serveru."})",
+         "application/json",
+         {409, "conflict", "Novější verze už je na serveru."}},
+        {400,
+         R"({"error":"bad"})",
+         "application/json",
          {400, "http_400", "Server odpověděl chybou 400."}},
         {500, "", "text/plain", {500, "http_500", "Server odpověděl chybou 500."}},
-        {401, R"({"error":"unauthorized","message":"Přihlas se."})", "application/json",
+        {401,
+         R"({"error":"unauthorized","message":"Přihlas se."})",
+         "application/json",
          {401, "unauthorized", "Přihlas se."}},
     };
     for (const Case& c : cases) {
@@ -162,11 +188,11 @@ TEST(TarvikIDClientTransportTest, ErrorAnswersBecomeOneError) {
 TEST(TarvikIDClientTransportTest, EmptySuccessCompletesOnlyWhereNothingIsRead) {
     test::ServiceFixture f;
     f.service.scriptNext({.status = 200, .body = ""});
-    EXPECT_NO_THROW(f.client.call<TarvikIDClient::Empty>("DELETE", "v1/x", std::nullopt,
-                                                         std::nullopt));
+    EXPECT_NO_THROW(
+        f.client.call<TarvikIDClient::Empty>("DELETE", "v1/x", std::nullopt, std::nullopt));
     f.service.scriptNext({.status = 200, .body = "not json at all"});
-    EXPECT_NO_THROW(f.client.call<TarvikIDClient::Empty>("DELETE", "v1/x", std::nullopt,
-                                                         std::nullopt));
+    EXPECT_NO_THROW(
+        f.client.call<TarvikIDClient::Empty>("DELETE", "v1/x", std::nullopt, std::nullopt));
     for (const char* body : {"", "[]", "{\"name\":5}", "{\"name\":null}", "<html>"}) {
         f.service.scriptNext({.status = 200, .body = body});
         EXPECT_THROW(f.client.call<Named>("GET", "v1/x", std::nullopt, std::nullopt),
@@ -194,8 +220,8 @@ TEST(TarvikIDClientTransportTest, FailedTransfersAreOfflineAndLeaveTheClockAlone
         {"stall", service.baseURL(),
          TarvikIDTestService::Scripted{.status = 200, .body = "{}", .delay = 2500ms}},
         {"cut body", service.baseURL(),
-         TarvikIDTestService::Scripted{.status = 200, .body = std::string(4000, ' ') + "{}",
-                                       .cutBody = true}},
+         TarvikIDTestService::Scripted{
+             .status = 200, .body = std::string(4000, ' ') + "{}", .cutBody = true}},
         {"self-signed TLS", https.baseURL(), std::nullopt},
     };
     for (const Case& c : cases) {
@@ -218,8 +244,8 @@ TEST(TarvikIDClientTransportTest, FailedTransfersAreOfflineAndLeaveTheClockAlone
 TEST(TarvikIDClientTransportTest, ACancelledCallIsOffline) {
     TarvikIDTestService service;
     ServerClock clock;
-    const TarvikIDClient client(service.baseURL(), std::make_shared<CurlTransport>(),
-                                "linux/0.1", clock);
+    const TarvikIDClient client(service.baseURL(), std::make_shared<CurlTransport>(), "linux/0.1",
+                                clock);
     service.scriptNext({.status = 200, .body = "{}", .delay = 3000ms});
     std::stop_source stop;
     std::thread canceller([&] {
@@ -247,7 +273,10 @@ TEST(TarvikIDClientTransportTest, ResendsOnceAfterAClockSkewThatMovedTheClock) {
         {"email", "zak@skola.cz"},
         {"password", "heslo"},
         {"device",
-         {{"installID", "i"}, {"name", "n"}, {"platform", "linux"}, {"appVersion", "0.1"},
+         {{"installID", "i"},
+          {"name", "n"},
+          {"platform", "linux"},
+          {"appVersion", "0.1"},
           {"publicKey", base64Encode(std::span<const std::uint8_t>(key->publicKey()))}}}};
     const std::string bytes = [&] {
         HttpRequest request = f.client.request("POST", "v1/auth/login");
@@ -279,7 +308,10 @@ TEST(TarvikIDClientTransportTest, ClockSkewIsReportedWhenTheClockDidNotMoveOrTwi
     } const cases[] = {
         {"clock agrees", 0s, {skew}, 1, skewError},
         {"skew twice", 400s, {skew, skew}, 2, skewError},
-        {"other code", 400s, {R"({"error":"forbidden","message":"Ne."})"}, 1,
+        {"other code",
+         400s,
+         {R"({"error":"forbidden","message":"Ne."})"},
+         1,
          {403, "forbidden", "Ne."}},
         {"no error body", 400s, {"<html>"}, 1, {403, "http_403", "Server odpověděl chybou 403."}},
     };
@@ -302,6 +334,30 @@ TEST(TarvikIDClientTransportTest, ClockSkewIsReportedWhenTheClockDidNotMoveOrTwi
     ServerClock clock;
     HttpResponse noDate{.status = 403, .headers = {}, .body = skew};
     EXPECT_FALSE(clock.update(&noDate));
+}
+
+TEST(TarvikIDClientTransportTest, TheTestServiceRefusesReplaysAndForeignSignatures) {
+    test::ServiceFixture f;
+    f.service.addAccount("zak@skola.cz", "heslo", "Žák");
+    const DeviceKeyPtr key = PlatformDeviceKey::make();
+    const std::string body =
+        R"({"email":"zak@skola.cz","password":"heslo","device":{"installID":"i","name":"n",)"
+        R"("platform":"linux","appVersion":"0.1","publicKey":")" +
+        base64Encode(std::span<const std::uint8_t>(key->publicKey())) + R"("}})";
+    HttpRequest request = f.client.request("POST", "v1/auth/login");
+    request.body = body;
+    DeviceProof::sign(request, "", *key, "linux/0.1", std::chrono::system_clock::now());
+    const auto transport = test::quickTransport();
+    EXPECT_EQ(transport->perform(request, {})->status, 200);
+    const auto replay = transport->perform(request, {});
+    EXPECT_EQ(replay->status, 401);
+    EXPECT_EQ(nlohmann::json::parse(replay->body)["error"], "replayed");
+
+    HttpRequest foreign = f.client.request("POST", "v1/auth/login");
+    foreign.body = body;
+    DeviceProof::sign(foreign, "", *PlatformDeviceKey::make(), "linux/0.1",
+                      std::chrono::system_clock::now());
+    EXPECT_EQ(transport->perform(foreign, {})->status, 401);
 }
 
 TEST(TarvikIDClientTransportTest, KeyAndEncoderFailuresSendNothing) {

@@ -1,6 +1,6 @@
+#include "service/TarvikIDSession.h"
 #include "Base64.h"
 #include "ServiceTestSupport.h"
-#include "service/TarvikIDSession.h"
 
 #include <gtest/gtest.h>
 
@@ -38,16 +38,15 @@ struct SessionFixture : test::ServiceFixture {
     SessionFixture() { service.addAccount("zak@skola.cz", "heslo", "Žák"); }
 
     std::unique_ptr<Session> makeSession() {
-        return std::make_unique<Session>(client, store, device, DeviceKeyFactory::platform(),
-                                         [this] {
-                                             return std::chrono::system_clock::time_point(
-                                                 std::chrono::seconds(now.load()));
-                                         });
+        return std::make_unique<Session>(
+            client, store, device, DeviceKeyFactory::platform(), [this] {
+                return std::chrono::system_clock::time_point(std::chrono::seconds(now.load()));
+            });
     }
     std::size_t count(const std::string& target) const {
         const auto seen = service.requests();
-        return std::size_t(std::ranges::count_if(
-            seen, [&](const auto& s) { return s.target == target; }));
+        return std::size_t(
+            std::ranges::count_if(seen, [&](const auto& s) { return s.target == target; }));
     }
 };
 
