@@ -1,30 +1,24 @@
 #include "shell/SavedBlock.h"
 
 #include "project/QvnProject.h"
+#include "service/SavedBlockArchive.h"
 
 namespace tarvik {
 
 std::optional<SavedBlockLink> SavedBlockLink::read(QvnProject& project, const QString& macroName) {
-    const std::string caption = "*" + macroName.toStdString();
-    for (const QvnPage& page : project.pages()) {
-        if (page.caption() != caption) {
-            continue;
-        }
-        const std::optional<std::string> id = page.node->attribute("TARVIK_LIB_ID");
-        if (!id) {
-            return std::nullopt;
-        }
-        SavedBlockLink link{
-            .id = QUuid::fromString(QString::fromStdString(*id)),
-            .revision = page.node->intAttribute("TARVIK_LIB_REV").value_or(0),
-            .hash = QString::fromStdString(page.node->attribute("TARVIK_LIB_HASH").value_or("")),
-            .savedAs = std::nullopt};
-        if (const auto savedAs = page.node->attribute("TARVIK_LIB_AS")) {
-            link.savedAs = QString::fromStdString(*savedAs);
-        }
-        return link;
+    const std::optional<SavedBlockArchive::Link> link =
+        SavedBlockArchive::link(macroName.toStdString(), project);
+    if (!link) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    SavedBlockLink result{.id = QUuid::fromString(QString::fromStdString(link->id)),
+                          .revision = link->revision,
+                          .hash = QString::fromStdString(link->hash),
+                          .savedAs = std::nullopt};
+    if (link->savedAs) {
+        result.savedAs = QString::fromStdString(*link->savedAs);
+    }
+    return result;
 }
 
 } // namespace tarvik

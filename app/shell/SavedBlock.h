@@ -37,7 +37,8 @@ struct SavedBlockLink {
     QString hash;
     std::optional<QString> savedAs;
 
-    /// The link of the macro page "*" + name; none without that page or its TARVIK_LIB_ID.
+    /// The link of the macro page "*" + name; none without that page or a UUID in its
+    /// TARVIK_LIB_ID.
     static std::optional<SavedBlockLink> read(QvnProject& project, const QString& macroName);
 };
 

@@ -56,7 +56,8 @@ std::string macroPage(const Template& t, QvnProject& project, const CatalogView&
 /// project as the macro `name`; none when the bytes are no project or lack the page.
 std::optional<std::string> importLibrary(const Template& t,
                                          const std::vector<std::uint8_t>& library,
-                                         std::string_view name, QvnProject& project);
+                                         std::string_view name, QvnProject& project,
+                                         const CatalogView& catalog);
 /// The way back after reading: removes the macro pages written for templates (and their part
 /// pages) and turns the "Macro" blocks that called them into template instances.
 void restoreInstances(QvnProject& project, const CatalogView& catalog);

@@ -4,6 +4,7 @@
 
 #include "Error.h"
 #include "macros/MacroBuilder.h"
+#include "service/SavedBlockArchive.h"
 
 #include <algorithm>
 #include <set>
@@ -63,25 +64,6 @@ void namePins(XmlNode& block, std::string_view group, std::string_view element,
     }
 }
 
-/// The macro named first, then every macro it calls, directly or not, that has a page.
-std::vector<std::string> requiredMacros(QvnProject& library, const std::string& name) {
-    std::vector<std::string> required{name};
-    std::set<std::string, std::less<>> seen{name};
-    auto modules = library.modules();
-    for (std::size_t next = 0; next < required.size(); ++next) {
-        std::string caption = "*" + required[next];
-        for (const QvnModule& block : modules) {
-            auto called = block.node->attribute("MACRO_NAME");
-            if (block.page() == caption && called && !seen.contains(*called) &&
-                pageWithCaption(library, "*" + *called)) {
-                seen.insert(*called);
-                required.push_back(*called);
-            }
-        }
-    }
-    return required;
-}
-
 } // namespace
 
 QvnProject materialize(const QvnProject& project, const CatalogView& catalog) {
@@ -136,7 +118,7 @@ std::string macroPage(const Template& t, QvnProject& project, const CatalogView&
         name = t.name + std::to_string(n);
     }
     if (t.library) {
-        if (auto imported = importLibrary(t, *t.library, name, project)) {
+        if (auto imported = importLibrary(t, *t.library, name, project, catalog)) {
             return *imported;
         }
     }
@@ -154,7 +136,8 @@ std::string macroPage(const Template& t, QvnProject& project, const CatalogView&
 
 std::optional<std::string> importLibrary(const Template& t,
                                          const std::vector<std::uint8_t>& library,
-                                         std::string_view name, QvnProject& project) {
+                                         std::string_view name, QvnProject& project,
+                                         const CatalogView& catalog) {
     std::optional<QvnProject> source;
     try {
         source = QvnProject::read(
@@ -165,7 +148,7 @@ std::optional<std::string> importLibrary(const Template& t,
     if (!pageWithCaption(*source, "*" + t.name)) {
         return std::nullopt;
     }
-    std::vector<std::string> required = requiredMacros(*source, t.name);
+    std::vector<std::string> required = SavedBlockArchive::requiredMacros(t.name, *source, catalog);
     std::set<std::string, std::less<>> taken;
     for (const QvnPage& page : project.pages()) {
         taken.insert(page.caption());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace tarvik {
 
@@ -60,10 +61,11 @@ std::string withoutTrailingDigits(std::string name) {
 
 std::string QvnProject::copyToClipboard(const std::set<std::int64_t>& moduleIDs) {
     auto clipboard = XmlNode::make("TARVIK_CLIPBOARD");
+    // The clipboard tree only lives to be written, so it shares the project's nodes.
     auto blocks = clipboard->append(XmlNode::make("MODULES"));
     for (const auto& block : modules()) {
         if (moduleIDs.contains(block.id())) {
-            blocks->append(block.node->copy());
+            blocks->append(block.node);
         }
     }
     auto connections = clipboard->append(XmlNode::make("CONNECTIONS"));
@@ -78,7 +80,7 @@ std::string QvnProject::copyToClipboard(const std::set<std::int64_t>& moduleIDs)
             auto from = wire->intAttribute("OUT_MODULE_ID");
             auto to = wire->intAttribute("IN_MODULE_ID");
             if (from && to && moduleIDs.contains(*from) && moduleIDs.contains(*to)) {
-                group->append(wire->copy());
+                group->append(wire);
             }
         }
     }
@@ -107,15 +109,20 @@ std::vector<std::int64_t> QvnProject::paste(std::string_view text, std::string_v
     std::int64_t id = nextModuleID();
     std::int64_t order = nextOrder();
     auto blocks = section("MODULES");
-    for (const auto& original : originals) {
-        auto block = original->copy();
+    // The names in use, kept as blocks are added, so that a paste stays linear in its size.
+    std::set<std::string, std::less<>> names;
+    for (const QvnModule& other : modules()) {
+        if (const std::string* taken = other.node->findAttribute("NAME")) {
+            names.insert(*taken);
+        }
+    }
+    // The parsed clipboard is this paste's own, so its nodes move into the project as they are.
+    for (const auto& block : originals) {
         std::string name = block->attribute("NAME").value_or("Block");
-        auto others = modules();
-        if (std::any_of(others.begin(), others.end(), [&](const QvnModule& other) {
-                return other.node->attribute("NAME") == name;
-            })) {
+        if (names.contains(name)) {
             name = freeBlockName(withoutTrailingDigits(name));
         }
+        names.insert(name);
         if (auto oldID = block->intAttribute("ID")) {
             newID.emplace(*oldID, id);
         }
@@ -150,7 +157,7 @@ std::vector<std::int64_t> QvnProject::paste(std::string_view text, std::string_v
             if (!from || !to) {
                 continue;
             }
-            auto wire = original->copy();
+            const auto& wire = original;
             wire->setAttribute(std::to_string(*to), "IN_MODULE_ID");
             wire->setAttribute(std::to_string(*from), "OUT_MODULE_ID");
             target->append(wire);

@@ -202,12 +202,16 @@ void QvnProject::copyPageContents(std::string_view sourceCaption, QvnProject& so
         resolved[sourceID] = *targetID;
         return targetID;
     };
-    for (auto id : pasted) {
-        auto block = module(id);
-        if (!block) {
-            continue;
+    // The pasted blocks, found in one pass rather than one search each.
+    const std::set<std::int64_t> pastedIDs(pasted.begin(), pasted.end());
+    std::vector<QvnModule> pastedBlocks;
+    for (const QvnModule& block : modules()) {
+        if (pastedIDs.contains(block.id())) {
+            pastedBlocks.push_back(block);
         }
-        for (const auto& pin : block->valuePins()) {
+    }
+    for (const QvnModule& block : pastedBlocks) {
+        for (const auto& pin : block.valuePins()) {
             auto bound = pin.node->intAttribute("CONSTANT_ID");
             if (!bound) {
                 continue;

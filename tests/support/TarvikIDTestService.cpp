@@ -1,0 +1,343 @@
+#include "support/TarvikIDTestService.h"
+
+#include "Base64.h"
+#include "Uuid.h"
+#include "service/DeviceProof.h"
+#include "service/SHA256Digest.h"
+#include "support/ProofCheck.h"
+#include "support/TestCertificate.h"
+#include "support/TestServiceState.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <iostream>
+
+namespace tarvik::test {
+
+namespace {
+
+std::string lower(std::string text) {
+    std::ranges::transform(text, text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string httpDate(std::chrono::system_clock::time_point at) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(at);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    return text;
+}
+
+enum class RouteAuth { none, signIn, refresh, bearer };
+
+RouteAuth routeAuth(const std::string& path) {
+    if (path == "/v1/config" || path == "/v1/auth/register" || path == "/v1/auth/resend" ||
+        path == "/v1/auth/forgot" || !path.starts_with("/v1/")) {
+        return RouteAuth::none;
+    }
+    if (path == "/v1/auth/login") {
+        return RouteAuth::signIn;
+    }
+    if (path == "/v1/auth/refresh") {
+        return RouteAuth::refresh;
+    }
+    return RouteAuth::bearer;
+}
+
+} // namespace
+
+std::string isoDate(std::chrono::system_clock::time_point at) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(at);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+std::string serviceID() {
+    return newUuidText();
+}
+
+std::optional<std::string> TarvikIDTestService::Seen::header(const std::string& name) const {
+    const auto it = headers.find(lower(name));
+    return it != headers.end() ? std::optional(it->second) : std::nullopt;
+}
+
+TarvikIDTestService::TarvikIDTestService(Options options) : m_options(options) {
+    if (options.https) {
+        m_certificate = std::make_unique<TestCertificate>();
+        m_server = std::make_unique<httplib::SSLServer>(m_certificate->certificatePath().c_str(),
+                                                        m_certificate->keyPath().c_str());
+    } else {
+        m_server = std::make_unique<httplib::Server>();
+    }
+    m_server->set_keep_alive_max_count(1);
+    m_server->set_post_routing_handler(
+        [this](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Date", httpDate(serviceNow()));
+        });
+    routeAccounts();
+    routeCloud();
+    routeBlocksAndStore();
+    // Whatever no route serves is still logged (and may be scripted), then not found.
+    for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
+        on(method, ".*", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 404;
+            response.set_content("<html><body>Not found</body></html>", "text/html");
+        });
+    }
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    // The socket already listens, so connections queue until the thread accepts them.
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // A stop before the thread runs would be lost, so wait for it.
+    while (!m_server->is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TarvikIDTestService::~TarvikIDTestService() {
+    m_server->stop();
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+std::string TarvikIDTestService::baseURL() const {
+    return std::string(m_options.https ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(m_port) + "/";
+}
+
+int TarvikIDTestService::closedPort() {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(socket);
+    return ntohs(address.sin_port);
+}
+
+void TarvikIDTestService::serveForever() {
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+std::vector<TarvikIDTestService::Seen> TarvikIDTestService::requests() const {
+    const std::lock_guard lock(m_lock);
+    return m_seen;
+}
+
+TarvikIDTestService::Seen TarvikIDTestService::lastRequest() const {
+    const std::lock_guard lock(m_lock);
+    return m_seen.empty() ? Seen{} : m_seen.back();
+}
+
+void TarvikIDTestService::clearRequests() {
+    const std::lock_guard lock(m_lock);
+    m_seen.clear();
+}
+
+void TarvikIDTestService::scriptNext(Scripted answer) {
+    const std::lock_guard lock(m_lock);
+    m_scripted.push_back(std::move(answer));
+}
+
+void TarvikIDTestService::setClockAhead(std::chrono::seconds ahead) {
+    const std::lock_guard lock(m_lock);
+    m_ahead = ahead;
+}
+
+void TarvikIDTestService::setResponseDelay(std::chrono::milliseconds delay) {
+    const std::lock_guard lock(m_lock);
+    m_delay = delay;
+}
+
+void TarvikIDTestService::setAccessLifetime(std::int64_t seconds) {
+    const std::lock_guard lock(m_lock);
+    m_accessLifetime = seconds;
+}
+
+std::chrono::system_clock::time_point TarvikIDTestService::serviceNow() const {
+    const std::lock_guard lock(m_lock);
+    return std::chrono::system_clock::now() + m_ahead;
+}
+
+void TarvikIDTestService::answer(httplib::Response& response, int status,
+                                 const nlohmann::json& body) {
+    response.status = status;
+    response.set_content(body.dump(), "application/json");
+}
+
+void TarvikIDTestService::deny(httplib::Response& response, const Deny& deny) {
+    answer(response, deny.status, {{"error", deny.error}, {"message", deny.message}});
+}
+
+void TarvikIDTestService::on(const std::string& method, const std::string& pattern,
+                             Handler handler) {
+    auto served = [this, handler = std::move(handler)](const httplib::Request& request,
+                                                       httplib::Response& response) {
+        if (!intercept(request, response)) {
+            handler(request, response);
+        }
+    };
+    if (method == "GET") {
+        m_server->Get(pattern, served);
+    } else if (method == "POST") {
+        m_server->Post(pattern, served);
+    } else if (method == "PUT") {
+        m_server->Put(pattern, served);
+    } else if (method == "PATCH") {
+        m_server->Patch(pattern, served);
+    } else {
+        m_server->Delete(pattern, served);
+    }
+}
+
+bool TarvikIDTestService::intercept(const httplib::Request& request, httplib::Response& response) {
+    Seen seen{
+        .method = request.method, .target = request.target, .headers = {}, .body = request.body};
+    for (const auto& [name, value] : request.headers) {
+        seen.headers.emplace(lower(name), value);
+    }
+    if (m_options.print) {
+        std::cout << request.method << ' ' << request.path << std::endl;
+    }
+    std::optional<Scripted> scripted;
+    std::chrono::milliseconds delay{0};
+    {
+        const std::lock_guard lock(m_lock);
+        delay = m_delay;
+        m_seen.push_back(std::move(seen));
+        if (!m_scripted.empty()) {
+            scripted = std::move(m_scripted.front());
+            m_scripted.pop_front();
+        }
+    }
+    std::this_thread::sleep_for(delay);
+    if (scripted) {
+        std::this_thread::sleep_for(scripted->delay);
+        response.status = scripted->status;
+        if (scripted->cutBody) {
+            const auto body = std::make_shared<std::string>(scripted->body);
+            response.set_content_provider(
+                body->size(), scripted->contentType,
+                [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    if (offset > 0) {
+                        return false;
+                    }
+                    sink.write(body->data(), body->size() / 2);
+                    return true;
+                });
+        } else {
+            response.set_content(scripted->body, scripted->contentType);
+        }
+        return true;
+    }
+    if (const std::optional<Deny> refused = checkProof(request)) {
+        deny(response, *refused);
+        return true;
+    }
+    return false;
+}
+
+std::optional<TarvikIDTestService::Deny>
+TarvikIDTestService::checkProof(const httplib::Request& request) {
+    const RouteAuth kind = routeAuth(request.path);
+    if (kind == RouteAuth::none) {
+        return std::nullopt;
+    }
+    const Deny unauthorized{401, "unauthorized", "Přihlášení neplatí."};
+    std::vector<std::uint8_t> publicKey;
+    std::string credential;
+    if (kind == RouteAuth::signIn) {
+        const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+        const auto key = body.is_object() && body.contains("device") &&
+                                 body["device"].is_object() &&
+                                 body["device"].value("publicKey", nlohmann::json()).is_string()
+                             ? base64DecodeStrict(body["device"]["publicKey"].get<std::string>())
+                             : std::nullopt;
+        if (!key) {
+            return Deny{400, "bad_request", "Chybí veřejný klíč zařízení."};
+        }
+        publicKey = *key;
+    } else {
+        const std::lock_guard lock(m_lock);
+        if (kind == RouteAuth::refresh) {
+            const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+            credential = body.is_object() ? body.value("refreshToken", "") : "";
+            for (const auto& signIn : m_signIns) {
+                if (signIn->active && signIn->refreshToken == credential) {
+                    publicKey = signIn->publicKey;
+                }
+            }
+        } else {
+            const std::string authorization = request.get_header_value("Authorization");
+            if (!authorization.starts_with("Bearer ")) {
+                return unauthorized;
+            }
+            credential = authorization.substr(7);
+            for (const auto& signIn : m_signIns) {
+                if (signIn->active && signIn->accessToken == credential &&
+                    signIn->accessExpiry > std::chrono::system_clock::now() + m_ahead) {
+                    publicKey = signIn->publicKey;
+                }
+            }
+        }
+    }
+    if (publicKey.empty()) {
+        return unauthorized;
+    }
+    const std::string app = request.get_header_value(std::string(DeviceProof::appHeader));
+    const std::string time = request.get_header_value(std::string(DeviceProof::timeHeader));
+    const std::string nonce = request.get_header_value(std::string(DeviceProof::nonceHeader));
+    const auto signature =
+        decodeUrlBase64(request.get_header_value(std::string(DeviceProof::signatureHeader)));
+    const bool timeIsNumber =
+        !time.empty() && time.size() < 19 &&
+        std::ranges::all_of(time, [](char c) { return c >= '0' && c <= '9'; });
+    if (!DeviceProof::parseApp(app) || !timeIsNumber || nonce.size() != 22 || !signature) {
+        return Deny{401, "invalid_proof", "Požadavek nemá platný důkaz zařízení."};
+    }
+    const std::string canonical = DeviceProof::canonicalText(
+        request.method, request.target.empty() ? "/" : request.target, std::stoll(time), nonce, app,
+        SHA256Digest::hex(request.body), SHA256Digest::hex(credential));
+    if (!verifyRawSignature(publicKey, canonical, *signature)) {
+        return Deny{401, "invalid_proof", "Podpis požadavku nesouhlasí."};
+    }
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(serviceNow().time_since_epoch()).count();
+    if (std::abs(now - std::stoll(time)) > DeviceProof::window) {
+        return Deny{403, "clock_skew", "Hodiny počítače se rozcházejí s hodinami serveru."};
+    }
+    const std::lock_guard lock(m_lock);
+    if (!m_nonces.insert(nonce).second) {
+        return Deny{401, "replayed", "Tento požadavek už server jednou dostal."};
+    }
+    return std::nullopt;
+}
+
+TarvikIDTestService::SignIn* TarvikIDTestService::bearerSignIn(const httplib::Request& request) {
+    const std::string token = request.get_header_value("Authorization").substr(7);
+    const std::lock_guard lock(m_lock);
+    for (const auto& signIn : m_signIns) {
+        if (signIn->active && signIn->accessToken == token) {
+            return signIn.get();
+        }
+    }
+    return nullptr;
+}
+
+} // namespace tarvik::test

@@ -1,0 +1,79 @@
+#pragma once
+
+// The records the test service keeps; shared by the files that serve each group of calls.
+#include "support/TarvikIDTestService.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvik::test {
+
+struct TarvikIDTestService::Account {
+    std::string id;
+    std::string email;
+    std::string password;
+    std::string displayName;
+    std::string locale = "cs";
+    std::string createdAt;
+    nlohmann::json profile() const {
+        return {{"id", id},
+                {"email", email},
+                {"displayName", displayName},
+                {"locale", locale},
+                {"createdAt", createdAt}};
+    }
+};
+
+struct TarvikIDTestService::SignIn {
+    std::shared_ptr<Account> account;
+    std::vector<std::uint8_t> publicKey;
+    std::string refreshToken;
+    std::string accessToken;
+    std::chrono::system_clock::time_point accessExpiry;
+    std::string deviceID;
+    nlohmann::json device;
+    bool active = true;
+};
+
+struct TarvikIDTestService::Project {
+    struct Version {
+        std::int64_t revision;
+        std::string createdAt;
+        std::string content;
+    };
+    std::shared_ptr<Account> owner;
+    std::string id;
+    std::string name;
+    std::int64_t revision = 1;
+    /// Base64 of the project file.
+    std::string content;
+    std::string createdAt;
+    std::string updatedAt;
+    std::optional<std::string> deletedAt;
+    std::optional<std::string> folder;
+    std::optional<bool> favorite;
+    std::optional<std::int64_t> color;
+    std::optional<std::string> shareURL;
+    std::string preview;
+    std::vector<Version> versions;
+    nlohmann::json members = nlohmann::json::array();
+
+    nlohmann::json record() const;
+};
+
+struct TarvikIDTestService::Block {
+    std::shared_ptr<Account> owner;
+    nlohmann::json record;
+    std::string content;
+};
+
+/// An ISO 8601 text of the time, in UTC with "Z".
+std::string isoDate(std::chrono::system_clock::time_point at);
+/// A new upper-case UUID.
+std::string serviceID();
+
+} // namespace tarvik::test
