@@ -1,0 +1,34 @@
+#include "connection/LogoMonitorFactory.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThreadPool>
+
+#include <utility>
+
+namespace tarvik {
+
+std::shared_ptr<LogoMonitor> makeLogoMonitor(const LogoMonitorRequest& request) {
+    return std::make_shared<LogoMonitor>(request.host, request.port, request.map, request.interval,
+                                         request.tsaps);
+}
+
+void retireLogoMonitor(std::shared_ptr<LogoMonitor> monitor) {
+    if (!monitor) {
+        return;
+    }
+    monitor->stop();
+    // The last owner joins the poll thread; the pool's threads end before the application.
+    QThreadPool::globalInstance()->start(
+        [monitor = std::move(monitor)]() mutable { monitor.reset(); });
+}
+
+void postToMainThread(std::function<void()> work) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
+bool sameMonitor(const std::weak_ptr<LogoMonitor>& a, const std::shared_ptr<LogoMonitor>& b) {
+    return b && !a.owner_before(b) && !b.owner_before(a);
+}
+
+} // namespace tarvik
