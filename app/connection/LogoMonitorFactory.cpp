@@ -1,8 +1,9 @@
 #include "connection/LogoMonitorFactory.h"
 
+#include "connection/ConnectionWorkers.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QThreadPool>
 
 #include <utility>
 
@@ -18,9 +19,8 @@ void retireLogoMonitor(std::shared_ptr<LogoMonitor> monitor) {
         return;
     }
     monitor->stop();
-    // The last owner joins the poll thread; the pool's threads end before the application.
-    QThreadPool::globalInstance()->start(
-        [monitor = std::move(monitor)]() mutable { monitor.reset(); });
+    // The last owner joins the poll thread.
+    runOnConnectionWorker([monitor = std::move(monitor)]() mutable { monitor.reset(); });
 }
 
 void postToMainThread(std::function<void()> work) {

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-namespace tarvik::test {
+namespace tarvik::connection_test {
 
 /// Runs the event loop until the condition holds or `limit` passes; the condition's value.
 inline bool eventually(const std::function<bool()>& condition,
@@ -44,11 +44,14 @@ public:
             const std::lock_guard<std::mutex> guard(m_lock);
             m_requests.push_back(request);
             return std::make_shared<LogoMonitor>(
-                request.host, request.port, request.map, request.interval, request.tsaps,
+                m_port ? std::string("127.0.0.1") : request.host, m_port ? m_port : request.port,
+                request.map, request.interval, request.tsaps,
                 LogoMonitor::Timing{std::chrono::milliseconds(100), std::chrono::milliseconds(100),
                                     500});
         };
     }
+    /// Monitors connect here, whatever host they were asked for: tests reach only loopback.
+    void redirectTo(std::uint16_t port) { m_port = port; }
     std::vector<LogoMonitorRequest> requests() {
         const std::lock_guard<std::mutex> guard(m_lock);
         return m_requests;
@@ -57,6 +60,7 @@ public:
 private:
     std::mutex m_lock;
     std::vector<LogoMonitorRequest> m_requests;
+    std::uint16_t m_port = 0;
 };
 
-} // namespace tarvik::test
+} // namespace tarvik::connection_test

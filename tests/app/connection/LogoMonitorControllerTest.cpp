@@ -10,7 +10,7 @@
 namespace tarvik {
 namespace {
 
-using test::eventually;
+using connection_test::eventually;
 
 class LogoMonitorControllerTest : public testing::Test {
 protected:
@@ -25,8 +25,8 @@ protected:
         return eventually([this] { return controller().state().connected; });
     }
 
-    test::TemporarySettings m_settings;
-    test::RecordingFactory m_factory;
+    connection_test::TemporarySettings m_settings;
+    connection_test::RecordingFactory m_factory;
     LogoTestServer m_server{0, {0x0102}, 240};
     std::unique_ptr<LogoMonitorController> m_controller;
 };
