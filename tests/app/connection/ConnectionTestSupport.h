@@ -43,15 +43,15 @@ public:
         return [this](const LogoMonitorRequest& request) {
             const std::lock_guard<std::mutex> guard(m_lock);
             m_requests.push_back(request);
-            return std::make_shared<LogoMonitor>(
-                m_port ? std::string("127.0.0.1") : request.host, m_port ? m_port : request.port,
-                request.map, request.interval, request.tsaps,
-                LogoMonitor::Timing{std::chrono::milliseconds(100), std::chrono::milliseconds(100),
-                                    500});
+            return std::make_shared<LogoMonitor>(m_port ? std::string("127.0.0.1") : request.host,
+                                                 m_port ? m_port : request.port, request.map,
+                                                 request.interval, request.tsaps, m_timing);
         };
     }
     /// Monitors connect here, whatever host they were asked for: tests reach only loopback.
     void redirectTo(std::uint16_t port) { m_port = port; }
+    /// A long connect retry keeps a failing monitor quiet after its first report.
+    void setTiming(LogoMonitor::Timing timing) { m_timing = timing; }
     std::vector<LogoMonitorRequest> requests() {
         const std::lock_guard<std::mutex> guard(m_lock);
         return m_requests;
@@ -61,6 +61,8 @@ private:
     std::mutex m_lock;
     std::vector<LogoMonitorRequest> m_requests;
     std::uint16_t m_port = 0;
+    LogoMonitor::Timing m_timing{std::chrono::milliseconds(100), std::chrono::milliseconds(100),
+                                 500};
 };
 
 } // namespace tarvik::connection_test
