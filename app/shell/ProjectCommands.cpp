@@ -1,5 +1,7 @@
 #include "shell/ProjectCommands.h"
 
+#include "connection/BoardConnections.h"
+#include "connection/WatchController.h"
 #include "shell/BreadboardAttachment.h"
 #include "shell/EditorCommands.h"
 #include "shell/EditorState.h"
@@ -19,6 +21,12 @@ void installProjectCommands(ProjectWindow& window) {
     commands->beforeFileCommand = [&window] { window.breadboard().flush(); };
     SheetRouter::BoardServices services;
     services.stopSimulation = [&window] { window.state().sim().stop(); };
+    services.startWatch = [&window] { window.connections().startWatch(); };
+    services.stopWatch = [&window] { window.connections().watch().stop(); };
+    services.startLogoDrive = [&window] { window.connections().startLogoDrive(); };
+    services.releasePort = [&window](std::function<void()> done) {
+        window.connections().watch().releasePort(std::move(done));
+    };
     new SheetRouter(window.document(), window.state(), &window, std::move(services));
     auto* exports = new ProjectExport(window.document(), &window);
     RequestHandler::Actions actions{

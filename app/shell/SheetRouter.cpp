@@ -12,6 +12,8 @@
 
 #include <QMessageBox>
 
+#include <utility>
+
 namespace tarvik {
 
 namespace {
@@ -144,8 +146,13 @@ void SheetRouter::driveLogo() {
     call(m_services.startLogoDrive);
 }
 
-void SheetRouter::releasePort() {
+void SheetRouter::releasePort(std::function<void()> done) {
+    if (m_services.releasePort) {
+        m_services.releasePort(std::move(done));
+        return;
+    }
     call(m_services.stopWatch);
+    call(done);
 }
 
 void SheetRouter::macroPlaced(std::int64_t moduleID) {
