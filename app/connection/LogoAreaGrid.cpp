@@ -4,7 +4,6 @@
 
 #include <QHelpEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolTip>
 
 #include <algorithm>
@@ -101,25 +100,25 @@ void LogoAreaGrid::paintCells(QPainter& painter, int width) const {
     const bool bits = m_area.kind == LogoArea::Kind::Bits;
     const QFont nameFont = TextStyles::monospaced(bits);
     const QFont valueFont = TextStyles::monospaced(true);
+    const QString prefix = QString::fromStdString(m_area.prefix);
     for (int i = 0; i < m_area.count; ++i) {
         const QRect cell = cellRect(i, width);
-        QPainterPath tile;
-        tile.addRoundedRect(cell, cornerRadius, cornerRadius);
-        const QString name = QString::fromStdString(m_area.prefix) + QString::number(i + 1);
+        const QString name = prefix + QString::number(i + 1);
+        const Look shown = look(i);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(!bits                ? withAlpha(grey, 0.10)
+                         : shown == Look::on  ? withAlpha(QColor(52, 168, 83), 0.85)
+                         : shown == Look::off ? withAlpha(grey, 0.14)
+                                              : withAlpha(grey, 0.06));
+        painter.drawRoundedRect(cell, cornerRadius, cornerRadius);
+        painter.setFont(nameFont);
         if (bits) {
-            const Look shown = look(i);
-            painter.fillPath(tile, shown == Look::on    ? withAlpha(QColor(52, 168, 83), 0.85)
-                                   : shown == Look::off ? withAlpha(grey, 0.14)
-                                                        : withAlpha(grey, 0.06));
             painter.setPen(shown == Look::on ? QColor(Qt::white) : text);
-            painter.setFont(nameFont);
             painter.drawText(cell, Qt::AlignCenter, name);
             continue;
         }
-        painter.fillPath(tile, withAlpha(grey, 0.10));
         const QRect inner = cell.adjusted(8, 0, -8, 0);
         painter.setPen(grey);
-        painter.setFont(nameFont);
         painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, name);
         painter.setPen(text);
         painter.setFont(valueFont);
