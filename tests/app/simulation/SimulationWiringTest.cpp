@@ -1,5 +1,6 @@
 #include "SimulationSupport.h"
 
+#include "comm/CommProfile.h"
 #include "settings/SettingsStore.h"
 #include "shell/Application.h"
 #include "shell/DocumentController.h"
@@ -83,6 +84,8 @@ TEST_F(SimulationWiringTest, TheProgramSheetsWatchStopsTheSimulationAndClosingSt
     sim.start(window.document().project());
     auto* router = window.findChild<SheetRouter*>();
     ASSERT_NE(router, nullptr);
+    // The watch it starts asks a silent port of this computer, not the unit's default host.
+    CommProfile::virtualBoard(9, defaultBoardPassword).write(window.document().project());
     router->watchBoard();
     EXPECT_EQ(sim.status(), Status::stopped);
 
