@@ -9,6 +9,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -154,11 +155,6 @@ LogoMonitorView::LogoMonitorView(LogoMonitorController& controller, const LogoMa
         m_disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     });
     connect(m_host, &QLineEdit::textEdited, &m_controller, &LogoMonitorController::setHost);
-    connect(m_host, &QLineEdit::returnPressed, this, [this] {
-        if (!m_controller.running()) {
-            m_controller.toggle();
-        }
-    });
     connect(m_connect, &QPushButton::clicked, &m_controller, &LogoMonitorController::toggle);
     for (auto changed :
          {&LogoMonitorController::stateChanged, &LogoMonitorController::runningChanged,
@@ -231,6 +227,16 @@ void LogoMonitorView::updateFromController() {
     for (LogoAreaGrid* grid : m_grids) {
         grid->setValues(values(grid->area().prefix));
     }
+}
+
+void LogoMonitorView::keyPressEvent(QKeyEvent* event) {
+    // The connect button is the view's default button: Return that no field takes presses it.
+    // The address field takes no keys while connected, so Return there only ever connects.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        m_controller.toggle();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void LogoMonitorView::showEvent(QShowEvent* event) {

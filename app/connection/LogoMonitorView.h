@@ -51,6 +51,7 @@ public:
     QColor symbolColour() const;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -82,7 +82,8 @@ TEST_F(LogoWindowTest, ConnectedShowsTheLogosInputs) {
     EXPECT_LT(off.red() - off.green(), 5);
     EXPECT_GT(off.lightness(), 200);
 
-    view.connectButton()->click();
+    // Return works the default button: now it disconnects.
+    QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_FALSE(controller.running());
     EXPECT_TRUE(allWithoutData()) << "the values stay in the state, but are not shown";
 }
