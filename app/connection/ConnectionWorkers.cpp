@@ -1,6 +1,7 @@
 #include "connection/ConnectionWorkers.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QThreadPool>
 
 #include <utility>
@@ -24,6 +25,13 @@ QThreadPool& workers() {
 
 void runOnConnectionWorker(std::function<void()> work) {
     workers().start(std::move(work));
+}
+
+void postToMainThread(std::function<void()> work) {
+    // A worker still ending while the application goes has nobody left to tell.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
+    }
 }
 
 } // namespace tarvik

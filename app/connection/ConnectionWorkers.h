@@ -8,4 +8,8 @@ namespace tarvik {
 /// and the release of stopped LOGO! monitors. The application waits for them when it ends.
 void runOnConnectionWorker(std::function<void()> work);
 
+/// Runs `work` on the main thread's event loop, after what is queued there already; nothing
+/// once the application has gone.
+void postToMainThread(std::function<void()> work);
+
 } // namespace tarvik

@@ -1,6 +1,7 @@
 #include "connection/LogoDriveController.h"
 
 #include "comm/CommProfile.h"
+#include "connection/ConnectionWorkers.h"
 #include "connection/LogoMonitorController.h"
 #include "simulation/SimulationController.h"
 #include "simulator/VirtualBoard.h"

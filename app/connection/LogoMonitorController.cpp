@@ -1,5 +1,6 @@
 #include "connection/LogoMonitorController.h"
 
+#include "connection/ConnectionWorkers.h"
 #include "settings/SettingsStore.h"
 
 #include <QPointer>

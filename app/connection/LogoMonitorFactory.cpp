@@ -2,9 +2,6 @@
 
 #include "connection/ConnectionWorkers.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <utility>
 
 namespace tarvik {
@@ -21,10 +18,6 @@ void retireLogoMonitor(std::shared_ptr<LogoMonitor> monitor) {
     monitor->stop();
     // The last owner joins the poll thread.
     runOnConnectionWorker([monitor = std::move(monitor)]() mutable { monitor.reset(); });
-}
-
-void postToMainThread(std::function<void()> work) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
 bool sameMonitor(const std::weak_ptr<LogoMonitor>& a, const std::shared_ptr<LogoMonitor>& b) {

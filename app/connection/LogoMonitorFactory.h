@@ -31,9 +31,6 @@ std::shared_ptr<LogoMonitor> makeLogoMonitor(const LogoMonitorRequest& request);
 /// network call, and the window does not wait for the network.
 void retireLogoMonitor(std::shared_ptr<LogoMonitor> monitor);
 
-/// Runs `work` on the main thread's event loop, after what is queued there already.
-void postToMainThread(std::function<void()> work);
-
 /// True when both point to the same monitor (also after it was let go).
 bool sameMonitor(const std::weak_ptr<LogoMonitor>& a, const std::shared_ptr<LogoMonitor>& b);
 
