@@ -1,6 +1,8 @@
 #include "shell/ProjectCommands.h"
 
 #include "checking/LiveSource.h"
+#include "connection/BoardConnections.h"
+#include "connection/WatchController.h"
 #include "sheets/ProjectPrint.h"
 #include "shell/Application.h"
 #include "shell/BreadboardAttachment.h"
@@ -23,11 +25,21 @@ void installProjectCommands(ProjectWindow& window) {
     commands->beforeFileCommand = [&window] { window.breadboard().flush(); };
     SheetRouter::BoardServices services;
     services.stopSimulation = [&window] { window.state().sim().stop(); };
+    services.startWatch = [&window] { window.connections().startWatch(); };
+    services.stopWatch = [&window] { window.connections().watch().stop(); };
+    services.startLogoDrive = [&window] { window.connections().startLogoDrive(); };
+    services.releasePort = [&window](std::function<void()> done) {
+        window.connections().watch().releasePort(std::move(done));
+    };
     auto* router = new SheetRouter(window.document(), window.state(), &window, std::move(services));
     SimulationController& sim = window.state().sim();
+    WatchController& watch = window.connections().watch();
     router->setLiveValues(preferredLiveSource(
-        [&sim]() -> const LiveValues* { return sim.simulator().get(); }, LiveSource()));
+        [&sim]() -> const LiveValues* { return sim.simulator().get(); },
+        [&watch] { return watch.liveValues(); }));
     QObject::connect(&sim, &SimulationController::frameChanged, router,
+                     &SheetRouter::liveValuesChanged);
+    QObject::connect(&watch, &WatchController::frameChanged, router,
                      &SheetRouter::liveValuesChanged);
     auto* exports = new ProjectExport(window.document(), &window);
     RequestHandler::Actions actions{

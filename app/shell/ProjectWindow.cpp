@@ -2,6 +2,8 @@
 
 #include "canvas/CanvasView.h"
 #include "catalog/PlcProfiles.h"
+#include "connection/BoardConnections.h"
+#include "connection/WatchController.h"
 #include "shell/Application.h"
 #include "shell/BoardPanel.h"
 #include "shell/BreadboardAttachment.h"
@@ -35,7 +37,8 @@ namespace tarvik {
 ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QWidget* parent)
     : QMainWindow(parent), m_application(application), m_document(document),
       m_state(new EditorState(this)), m_breadboard(new BreadboardAttachment(this)),
-      m_statusLine(new StatusLine(*document)) {
+      m_statusLine(new StatusLine(*document)),
+      m_connections(new BoardConnections(application.settings(), m_state->sim(), *document, this)) {
     m_document->setParent(this);
     resize(1400, 880);
 
@@ -51,8 +54,10 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     auto* toolbar = new ProjectToolbar(*m_document, *m_state, PlcProfiles::shared(),
                                        m_application.settings(), this);
     addToolBar(toolbar);
+    auto* simulation = new SimulationLiveSession(m_state->sim(), *canvas, this);
+    // Before the simulation's handling: a start from the toolbar first ends the watch or drive.
+    m_connections->attach(*toolbar, *m_statusLine, *canvas, *simulation);
     wireSimulation(m_state->sim(), *m_document, *toolbar, *m_statusLine);
-    new SimulationLiveSession(m_state->sim(), *canvas, this);
     SimulationController& sim = m_state->sim();
     columns->boardPanel()->setSimulation([&sim] { return sim.boardSnapshot(); },
                                          [&sim](const auto& action) { sim.perform(action); });
@@ -63,6 +68,12 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     sim.onSample = [this](Simulator& simulator, double time) {
         recordScopeSample(simulator, time);
     };
+    WatchController& watch = m_connections->watch();
+    connect(&watch, &WatchController::frameChanged, this, [this, &watch] {
+        if (const LiveValues* values = watch.liveValues()) {
+            recordGraphSample(*values);
+        }
+    });
     connect(toolbar, &ProjectToolbar::commandRequested, this, [this](ProjectToolbar::Command c) {
         if (c == ProjectToolbar::Command::openPanel) {
             openPanelWindow();
@@ -105,7 +116,7 @@ void ProjectWindow::closeEvent(QCloseEvent* event) {
     // asked to save.
     m_breadboard->flush();
     if (m_application.documents().confirmClose(*m_document, this)) {
-        m_state->sim().stop();
+        m_connections->stopAll();
         event->accept();
     } else {
         event->ignore();

@@ -12,6 +12,7 @@ class QShowEvent;
 namespace tarvik {
 
 class Application;
+class BoardConnections;
 class BreadboardAttachment;
 class EditorState;
 class LiveValues;
@@ -35,6 +36,8 @@ public:
     /// The window's live breadboard, bound when the window first shows.
     BreadboardAttachment& breadboard() const { return *m_breadboard; }
     StatusLine& statusLine() const { return *m_statusLine; }
+    /// The window's board watch and LOGO! drive.
+    BoardConnections& connections() const { return *m_connections; }
 
     /// The captions the window lists, by the editor option for hidden pages.
     QStringList listedPages() const;
@@ -70,6 +73,7 @@ private:
     EditorState* m_state;
     BreadboardAttachment* m_breadboard;
     StatusLine* m_statusLine;
+    BoardConnections* m_connections;
     bool m_started = false;
     /// The pages listed before the latest change.
     QStringList m_listed;

@@ -27,6 +27,8 @@
 
 #include <QMessageBox>
 
+#include <utility>
+
 namespace tarvik {
 
 namespace {
@@ -190,8 +192,13 @@ void SheetRouter::driveLogo() {
     call(m_services.startLogoDrive);
 }
 
-void SheetRouter::releasePort() {
+void SheetRouter::releasePort(std::function<void()> done) {
+    if (m_services.releasePort) {
+        m_services.releasePort(std::move(done));
+        return;
+    }
     call(m_services.stopWatch);
+    call(done);
 }
 
 void SheetRouter::macroPlaced(std::int64_t moduleID) {

@@ -34,6 +34,8 @@ public:
         std::function<void()> startWatch;
         std::function<void()> stopWatch;
         std::function<void()> startLogoDrive;
+        /// Frees the serial port and calls its argument once free.
+        std::function<void(std::function<void()>)> releasePort;
     };
 
     /// `window` parents the sheets; the router presents at once what the state already asks.
@@ -48,8 +50,8 @@ public:
     void watchBoard();
     /// The program sheet's "drive a LOGO!": watch and simulation stop, then the drive starts.
     void driveLogo();
-    /// The firmware sheet needs the serial port the watch may hold.
-    void releasePort();
+    /// The firmware sheet needs the serial port the watch may hold: `done` runs once it is free.
+    void releasePort(std::function<void()> done = {});
     /// The macro selection sheet placed a macro block: exactly that block is selected.
     void macroPlaced(std::int64_t moduleID);
     /// The page import sheet imported a page: the window shows it.

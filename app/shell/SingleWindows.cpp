@@ -1,5 +1,6 @@
 #include "shell/SingleWindows.h"
 
+#include "connection/LogoWindow.h"
 #include "shell/PlaceholderWindow.h"
 #include "simulation/FakeBraxoView.h"
 
@@ -20,7 +21,7 @@ QWidget* SingleWindows::make(const QString& id) const {
         return window;
     }
     if (id == QLatin1String(logo8)) {
-        auto* window = new PlaceholderWindow(QStringLiteral("LOGO! 8"));
+        auto* window = new LogoWindow;
         window->resize(980, 720);
         return window;
     }

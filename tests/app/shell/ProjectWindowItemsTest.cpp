@@ -4,6 +4,10 @@
 #include "ShellTestSupport.h"
 
 #include "canvas/CanvasView.h"
+#include "comm/CommProfile.h"
+#include "connection/BoardConnections.h"
+#include "connection/LogoDriveController.h"
+#include "connection/WatchController.h"
 #include "settings/SettingsStore.h"
 #include "shell/Application.h"
 #include "shell/DocumentController.h"
@@ -216,6 +220,12 @@ TEST_F(ProjectWindowItemsTest, EveryItemAUserCanPressLeadsSomewhere) {
     const SignalCount documentSignals(&document);
     const SignalCount optionSignals(&application->options());
     const SignalCount simulationSignals(&state.sim());
+    const SignalCount watchSignals(&window->connections().watch());
+    const SignalCount driveSignals(&window->connections().logoDrive());
+    // The watch and the drive reach only this computer: a board on a silent loopback port, and
+    // the LOGO! that unit stands for is the one stored at 127.0.0.1.
+    CommProfile::virtualBoard(9, defaultBoardPassword).write(document.project());
+    settings->set("LogoHost", std::string("127.0.0.1"));
     QSignalSpy clipboard(QApplication::clipboard(), &QClipboard::dataChanged);
     // A press that opens a modal dialog waits for it: it is seen, then closed.
     int modalShown = 0;
@@ -235,7 +245,7 @@ TEST_F(ProjectWindowItemsTest, EveryItemAUserCanPressLeadsSomewhere) {
     const auto everything = [&] {
         return std::tuple(otherWindows(window), application->documents().windows().size(),
                           stateSignals.total(), documentSignals.total(), optionSignals.total(),
-                          simulationSignals.total(),
+                          simulationSignals.total(), watchSignals.total(), driveSignals.total(),
                           settingsFile(), QApplication::palette().color(QPalette::Window),
                           clipboard.count(), dialogsAsked, modalShown);
     };
@@ -252,6 +262,8 @@ TEST_F(ProjectWindowItemsTest, EveryItemAUserCanPressLeadsSomewhere) {
                 extra->close();
             }
         }
+        window->connections().logoDrive().stop();
+        window->connections().watch().stop();
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         document.undoStack()->setIndex(0);
@@ -341,8 +353,8 @@ TEST_F(ProjectWindowItemsTest, RequestsNoPartTakesYetOpenTheirPlaceholder) {
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    emit toolbar->commandRequested(ProjectToolbar::Command::logoDrive);
-    EXPECT_EQ(placeholderTitles(window), QStringList{QString::fromUtf8("Řídit LOGO!")});
+    emit toolbar->commandRequested(ProjectToolbar::Command::openVisualisationWindow);
+    EXPECT_EQ(placeholderTitles(window), QStringList{QString::fromUtf8("Vizualizace v okně")});
     for (QWidget* other : otherWindows(window)) {
         other->close();
     }

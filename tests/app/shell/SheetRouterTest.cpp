@@ -48,6 +48,11 @@ protected:
             .startWatch = [this] { services.append("startWatch"); },
             .stopWatch = [this] { services.append("stopWatch"); },
             .startLogoDrive = [this] { services.append("startLogoDrive"); },
+            .releasePort =
+                [this](std::function<void()> done) {
+                    services.append("releasePort");
+                    done();
+                },
         };
         router = new SheetRouter(*document, *state, window.get(), board);
         window->show();
@@ -264,8 +269,10 @@ TEST_F(SheetRouterTest, SheetCallbacksActOnTheWindow) {
     router->driveLogo();
     EXPECT_EQ(services, (QStringList{"stopWatch", "stopSimulation", "startLogoDrive"}));
     services.clear();
-    router->releasePort();
-    EXPECT_EQ(services, (QStringList{"stopWatch"}));
+    bool released = false;
+    router->releasePort([&released] { released = true; });
+    EXPECT_EQ(services, (QStringList{"releasePort"}));
+    EXPECT_TRUE(released);
 }
 
 } // namespace

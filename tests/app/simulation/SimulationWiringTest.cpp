@@ -1,5 +1,8 @@
 #include "SimulationSupport.h"
 
+#include "comm/CommProfile.h"
+#include "comm/CommProfile.h"
+#include "connection/BoardConnections.h"
 #include "settings/SettingsStore.h"
 #include "shell/Application.h"
 #include "shell/BoardPanel.h"
@@ -13,6 +16,7 @@
 #include "signals/GraphRecorder.h"
 #include "simulation/SimulationController.h"
 #include "simulation/VirtualBoardView.h"
+#include "simulator/FakePlc.h"
 #include "simulator/ScopeCapture.h"
 
 #include <QAction>
@@ -89,6 +93,8 @@ TEST_F(SimulationWiringTest, TheProgramSheetsWatchStopsTheSimulationAndClosingSt
     sim.start(window.document().project());
     auto* router = window.findChild<SheetRouter*>();
     ASSERT_NE(router, nullptr);
+    // The watch it starts asks a silent port of this computer, not the unit's default host.
+    CommProfile::virtualBoard(9, defaultBoardPassword).write(window.document().project());
     router->watchBoard();
     EXPECT_EQ(sim.status(), Status::stopped);
 
@@ -133,6 +139,19 @@ TEST_F(SimulationWiringTest, TheBoardPanelShowsTheRunningSimulation) {
         << "each frame redraws the board from the simulator";
     window.state().sim().stop();
     EXPECT_TRUE(board->showsIdle());
+}
+
+TEST_F(SimulationWiringTest, AWatchedBoardFeedsTheShownGraph) {
+    FakePlc board(0, defaultBoardPassword, 1, "Braxo-P");
+    ProjectWindow& window = openWindow();
+    window.document().project().root()->setAttribute("Braxo-P", "PROFILE");
+    CommProfile::virtualBoard(board.port(), defaultBoardPassword).write(window.document().project());
+    window.state().setShowGraph(true);
+    window.state().graph().setGraphNumber("7.0", 1);
+    emit window.findChild<ProjectToolbar*>()->commandRequested(ProjectToolbar::Command::watch);
+    EXPECT_TRUE(eventually([&] { return !window.state().graph().samples().empty(); }))
+        << "every poll records the graph";
+    window.connections().stopAll();
 }
 
 TEST_F(SimulationWiringTest, TheAutoRunStartOptionStartsTheSimulation) {
