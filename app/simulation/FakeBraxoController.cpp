@@ -1,6 +1,7 @@
 #include "simulation/FakeBraxoController.h"
 
 #include "comm/CommProfile.h"
+#include "signals/ScopeState.h"
 #include "simulator/FakePlc.h"
 #include "simulator/ScopeCapture.h"
 #include "simulator/SimulatorScopeBoard.h"
@@ -46,7 +47,8 @@ std::optional<std::uint64_t> unsignedNumber(const QString& text, std::uint64_t m
 
 FakeBraxoController::FakeBraxoController(QObject* parent)
     : QObject(parent), m_port(QString::number(defaultPort)),
-      m_password(QString::number(defaultBoardPassword)), m_scope(std::make_shared<ScopeCapture>()) {
+      m_password(QString::number(defaultBoardPassword)), m_scope(std::make_shared<ScopeCapture>()),
+      m_scopeView(new ScopeState(this)) {
     m_timer.setInterval(tickIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &FakeBraxoController::raiseTick);
 }
@@ -154,12 +156,29 @@ void FakeBraxoController::switchOff() {
     raiseTick();
 }
 
+std::optional<std::vector<std::optional<bool>>> FakeBraxoController::digitalOutputs() const {
+    if (m_plc == nullptr) {
+        return std::nullopt;
+    }
+    return m_plc->withSimulator(
+        [](Simulator* simulator) -> std::optional<std::vector<std::optional<bool>>> {
+            if (simulator == nullptr) {
+                return std::nullopt;
+            }
+            return simulator->digitalOutputs();
+        });
+}
+
+bool FakeBraxoController::running() const {
+    return m_plc != nullptr && m_plc->state() == FakePlc::State::running;
+}
+
 QString FakeBraxoController::statusText() const {
     if (!m_plc) {
         return QStringLiteral("Vypnuto");
     }
     const int uploads = m_plc->uploads();
-    if (m_plc->state() != FakePlc::State::running) {
+    if (!running()) {
         return uploads != 0 ? QStringLiteral("Zastaveno") : QStringLiteral("Čeká na program");
     }
     const std::size_t blocks = m_plc->withSimulator(

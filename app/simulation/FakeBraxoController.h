@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarvik {
 
 class FakePlc;
 class ScopeCapture;
+class ScopeState;
 
 /// The virtual school board of the window "Virtuální Braxo": switches an emulated Braxo-P on
 /// this computer on and off, which answers uploads over UDP on 127.0.0.1 at the typed port and
@@ -47,6 +49,12 @@ public:
     std::int64_t tick() const { return m_tick; }
     /// The samples of this window's oscilloscope; emptied at every switch-on.
     ScopeCapture& scope() const { return *m_scope; }
+    /// The settings of this window's oscilloscope, apart from the project window's.
+    ScopeState& scopeView() const { return *m_scopeView; }
+    /// The board's digital outputs, read under its lock; none while no program runs.
+    std::optional<std::vector<std::optional<bool>>> digitalOutputs() const;
+    /// The board's program runs.
+    bool running() const;
     /// The oscilloscope is shown; the capture takes samples only then.
     bool showScope() const { return m_showScope; }
     void setShowScope(bool value);
@@ -85,6 +93,7 @@ private:
     QString m_password;
     /// Shared with the board's sampling, which runs on the board's thread.
     std::shared_ptr<ScopeCapture> m_scope;
+    ScopeState* m_scopeView;
     std::unique_ptr<FakePlc> m_plc;
     std::optional<QString> m_error;
     std::int64_t m_tick = 0;

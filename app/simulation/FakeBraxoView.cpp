@@ -1,6 +1,7 @@
 #include "simulation/FakeBraxoView.h"
 
 #include "shell/SymbolIcon.h"
+#include "signals/ScopePanel.h"
 #include "simulation/FakeBraxoBoardArea.h"
 #include "simulation/VirtualBoardView.h"
 #include "simulation/FakeBraxoController.h"
@@ -87,6 +88,7 @@ FakeBraxoView::FakeBraxoView(QWidget* parent)
     connect(&controller, &FakeBraxoController::tickChanged, this, &FakeBraxoView::refresh);
     connect(&controller, &FakeBraxoController::plcChanged, this, &FakeBraxoView::updateBoardView);
     connect(&controller, &FakeBraxoController::tickChanged, this, &FakeBraxoView::updateBoardView);
+    connect(&controller, &FakeBraxoController::tickChanged, this, &FakeBraxoView::updateScope);
     connect(&controller, &FakeBraxoController::showScopeChanged, this, &FakeBraxoView::refresh);
     connect(&controller, &FakeBraxoController::portChanged, this, &FakeBraxoView::refresh);
     connect(&controller, &FakeBraxoController::passwordChanged, this, &FakeBraxoView::refresh);
@@ -161,21 +163,22 @@ QWidget* FakeBraxoView::makeBoardSection() {
     m_scopeSwitch = new QCheckBox(QStringLiteral("Osciloskop"), m_boardSection);
     m_scopeSwitch->setObjectName(QStringLiteral("scopeSwitch"));
     column->addWidget(m_scopeSwitch);
-    // The oscilloscope of the virtual board comes with the oscilloscope panel.
-    auto* scope = new QFrame(m_boardSection);
+    ScopePanel::Source source;
+    source.scope = &m_controller->scope();
+    source.view = &m_controller->scopeView();
+    source.idleText = QStringLiteral("Čeká na program");
+    source.digitalOutputs = [controller = m_controller] { return controller->digitalOutputs(); };
+    auto* scope = new ScopePanel(std::move(source), m_boardSection);
     scope->setObjectName(QStringLiteral("scopePanel"));
-    scope->setFrameShape(QFrame::StyledPanel);
     scope->setMinimumHeight(scopeMinimumHeight);
-    auto* scopeLayout = new QVBoxLayout(scope);
-    auto* note = new QLabel(
-        QStringLiteral("Osciloskop – tato část programu zatím není k dispozici."), scope);
-    note->setObjectName(QStringLiteral("placeholderNote"));
-    note->setAlignment(Qt::AlignCenter);
-    note->setWordWrap(true);
-    scopeLayout->addWidget(note);
     m_scopePanel = scope;
     column->addWidget(scope);
     return m_boardSection;
+}
+
+void FakeBraxoView::updateScope() {
+    m_scopePanel->setRunning(m_controller->running());
+    m_scopePanel->setFrame(m_controller->tick());
 }
 
 void FakeBraxoView::updateBoardView() {

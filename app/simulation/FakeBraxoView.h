@@ -10,6 +10,7 @@ class QLineEdit;
 namespace tarvik {
 
 class FakeBraxoBoardArea;
+class ScopePanel;
 class FakeBraxoController;
 
 /// The window "Virtuální Braxo": a switch for the virtual school board with its status, the
@@ -41,6 +42,8 @@ private:
     void updateSymbol();
     /// The board view exists only while the board is on, and redraws on every tick.
     void updateBoardView();
+    /// The oscilloscope follows the board's tick and its program's state.
+    void updateScope();
 
     FakeBraxoController* m_controller;
     QLabel* m_symbol = nullptr;
@@ -53,7 +56,7 @@ private:
     QLabel* m_lastError = nullptr;
     FakeBraxoBoardArea* m_boardArea = nullptr;
     QCheckBox* m_scopeSwitch = nullptr;
-    QWidget* m_scopePanel = nullptr;
+    ScopePanel* m_scopePanel = nullptr;
     QLabel* m_hint = nullptr;
 };
 

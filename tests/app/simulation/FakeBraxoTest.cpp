@@ -5,6 +5,7 @@
 #include "comm/PlcUploader.h"
 #include "comm/UdpSocket.h"
 #include "compiler/PlcCompiler.h"
+#include "signals/ScopePanel.h"
 #include "simulation/FakeBraxoBoardArea.h"
 #include "simulation/FakeBraxoController.h"
 #include "simulation/FakeBraxoView.h"
@@ -240,6 +241,11 @@ TEST(FakeBraxoViewTest, TheWindowFollowsTheBoardAndClosingItSwitchesTheBoardOff)
     EXPECT_TRUE(controller.showScope());
     EXPECT_TRUE(controller.scope().active());
     EXPECT_TRUE(scopePanel->isVisible());
+    auto* scope = qobject_cast<ScopePanel*>(scopePanel);
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(&scope->logic().scope(), &controller.scope()) << "the window's own capture";
+    EXPECT_EQ(scope->logic().source().project, nullptr);
+    EXPECT_TRUE(scope->status()->text().startsWith("Čeká na program"));
 
     auto* board = qobject_cast<VirtualBoardView*>(view.boardArea().boardView());
     ASSERT_NE(board, nullptr) << "the board view shows while the board is on";
