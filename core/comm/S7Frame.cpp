@@ -57,7 +57,8 @@ Bytes variableRequest(std::uint8_t function, std::size_t count, std::uint16_t re
 std::size_t dataStart(Packet packet, std::uint8_t function, const char* wrongReply) {
     checkReply(packet);
     const std::size_t parameterLength = u16At(packet, pduOffset + 6);
-    if (parameterLength < 2 || packet[pduOffset + 12] != function) {
+    if (parameterLength < 2 || packet.size() < pduOffset + 12 + parameterLength ||
+        packet[pduOffset + 12] != function) {
         throw S7Error(wrongReply);
     }
     return pduOffset + 12 + parameterLength;
@@ -131,7 +132,8 @@ Bytes writeRequest(const std::vector<std::pair<S7ReadItem, Bytes>>& items, std::
 }
 
 std::size_t checkReply(Packet packet) {
-    if (packet.size() < 21 || packet[5] != 0xF0) {
+    // A refused job may come back as the bare 12-byte header with its error and no parameters.
+    if (packet.size() < pduOffset + 12 || packet[5] != 0xF0) {
         throw S7Error("neplatná odpověď (není to S7 data)");
     }
     if (packet[pduOffset] != 0x32) {

@@ -85,7 +85,7 @@ TEST(S7FrameTest, ReplyCheckRejectsWhatIsNoGoodReply) {
         Bytes packet;
         const char* message;
     } cases[] = {
-        {Bytes(good.begin(), good.begin() + 20), "neplatná odpověď (není to S7 data)"},
+        {Bytes(good.begin(), good.begin() + 18), "neplatná odpověď (není to S7 data)"},
         {notData, "neplatná odpověď (není to S7 data)"},
         {noHeader, "neplatná odpověď (chybí S7 hlavička)"},
         {reply({0x04, 0x00}, {}, 1), "neočekávaný typ S7 zprávy 1"},
@@ -97,6 +97,22 @@ TEST(S7FrameTest, ReplyCheckRejectsWhatIsNoGoodReply) {
     for (const auto& c : cases) {
         EXPECT_EQ(s7ErrorOf([&] { S7Frame::checkReply(c.packet); }), c.message);
     }
+}
+
+// A PLC refuses a job with a bare header: its error must reach the user, not a frame complaint.
+TEST(S7FrameTest, AHeaderOnlyReplyGivesItsErrorAndAnErrorFreeOneIsNoAnswer) {
+    const Bytes refused = reply({}, {}, 3, 0x85, 0x00);
+    ASSERT_EQ(refused.size(), 19u);
+    const std::string tooLong = "požadavek je delší než PDU (S7 chyba 85 00)";
+    EXPECT_EQ(s7ErrorOf([&] { S7Frame::checkReply(refused); }), tooLong);
+    EXPECT_EQ(s7ErrorOf([&] { S7Frame::negotiatedPdu(refused); }), tooLong);
+    EXPECT_EQ(s7ErrorOf([&] { S7Frame::parseRead(refused, {S7ReadItem{}}); }), tooLong);
+
+    const Bytes bare = reply({}, {});
+    EXPECT_EQ(s7ErrorOf([&] { S7Frame::parseRead(bare, {S7ReadItem{}}); }),
+              "neplatná odpověď na čtení");
+    EXPECT_EQ(s7ErrorOf([&] { S7Frame::negotiatedPdu(bare); }),
+              "neplatná odpověď na navázání S7 komunikace");
 }
 
 TEST(S7FrameTest, HeaderErrorTexts) {
