@@ -67,7 +67,7 @@ TEST(BreadboardGeometryTest, NearestHoleSearchesOneColumnStrictlyInsideTheRadius
         {{64, 300}, 10, std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y);
+        SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.y);
         EXPECT_EQ(BreadboardGeometry::nearestHole(c.at, c.radius), c.hole);
     }
     EXPECT_EQ(BreadboardGeometry::nearestHole({NAN, 20}, 10), std::nullopt);
