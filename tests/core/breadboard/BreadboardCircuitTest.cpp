@@ -251,3 +251,37 @@ TEST(BreadboardCircuitTest, AnalogInputsAreWrittenOnlyWhenTheyDiffer) {
 
 } // namespace
 } // namespace tarvik
+
+#include "breadboard/BreadboardLayout.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace tarvik {
+namespace {
+
+// Negative pins, columns 0 and 45, the letter "K", huge indices and reals: the layout
+// still solves and feeds the board.
+TEST(BreadboardCircuitTest, ALayoutOffTheBoardStillSolves) {
+    std::ifstream in(std::filesystem::path(TARVIK_FUZZ_CORPUS_DIR) /
+                         "BreadboardLayout/offboard.json",
+                     std::ios::binary);
+    const auto layout = BreadboardLayout::fromJson(
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    ASSERT_TRUE(layout);
+    BreadboardCircuit circuit;
+    circuit.components = layout->components;
+    circuit.cables = layout->cables;
+    circuit.supplyIndex = layout->supplyIndex;
+    circuit.scale = layout->scale;
+    testing::BoardSim board;
+    board.update(circuit, 1e300);
+    board.update(circuit, -1);
+    EXPECT_EQ(circuit.supplyVoltage(), 5);
+    EXPECT_FALSE(circuit.netVoltages.empty());
+    EXPECT_EQ(circuit.deviceNotes.begin()->second, "Bez napájení (VCC a GND)");
+}
+
+} // namespace
+} // namespace tarvik
