@@ -20,7 +20,7 @@ void BreadboardAttachment::attach(QvnDocument& document) {
     }
     m_document = &document;
     const std::optional<BreadboardLayout> stored = BreadboardLayout::read(document.project());
-    m_breadboard = std::make_unique<Breadboard>(stored);
+    m_breadboard = std::make_shared<Breadboard>(stored);
     m_baseline = stored ? stored : m_breadboard->layout();
     m_breadboard->onLayoutChange = [this] { scheduleWrite(); };
     connect(&document, &QvnDocument::revisionChanged, this, [this] {
@@ -46,10 +46,14 @@ void BreadboardAttachment::write() {
     if (before == current) {
         return;
     }
+    // A layout holding a number JSON cannot carry has no text: the project keeps its item.
+    const std::optional<std::string> json = current.jsonText();
+    if (!json) {
+        return;
+    }
     QvnProject& project = m_document->project();
     XmlNodePtr snapshot = project.root()->copy();
-    const QByteArray json = current.toJson();
-    project.setBreadboardDocument(std::vector<std::uint8_t>(json.begin(), json.end()));
+    project.setBreadboardDocument(std::vector<std::uint8_t>(json->begin(), json->end()));
     m_document->registerUndo(std::move(snapshot), QStringLiteral("Nepájivé pole"));
 }
 

@@ -31,6 +31,8 @@ public:
 
     /// The model bound to the project; none until attached.
     Breadboard* breadboard() const { return m_breadboard.get(); }
+    /// The same model, for a board view that keeps it.
+    const std::shared_ptr<Breadboard>& sharedBreadboard() const { return m_breadboard; }
     /// The layout the model had when it was bound.
     const std::optional<BreadboardLayout>& baseline() const { return m_baseline; }
     /// Whether a write waits for the layout to settle.
@@ -56,7 +58,7 @@ private:
     /// The layout stored in the project, else the baseline.
     std::optional<BreadboardLayout> reference(QvnDocument& document) const;
 
-    std::unique_ptr<Breadboard> m_breadboard;
+    std::shared_ptr<Breadboard> m_breadboard;
     std::optional<BreadboardLayout> m_baseline;
     QPointer<QvnDocument> m_document;
     QTimer m_write;
