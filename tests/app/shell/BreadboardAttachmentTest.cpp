@@ -196,3 +196,20 @@ TEST_F(AttachmentFixture, ALayoutThatCannotBeEncodedKeepsTheStoredItem) {
 
 } // namespace
 } // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+TEST_F(AttachmentFixture, ASampleIsOneUndoStep) {
+    attachment.attach(document);
+    attachment.breadboard()->loadRCExample();
+    settle();
+    ASSERT_EQ(document.undoStack()->count(), 1);
+    EXPECT_EQ(document.undoStack()->undoText(), "Nepájivé pole");
+    EXPECT_EQ(BreadboardLayout::read(document.project())->cables.size(), 3u);
+    document.undoStack()->undo();
+    EXPECT_TRUE(attachment.breadboard()->components().empty());
+}
+
+} // namespace
+} // namespace tarvik
