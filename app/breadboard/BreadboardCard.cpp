@@ -1,27 +1,23 @@
 #include "breadboard/BreadboardCard.h"
 
-#include "breadboard/Breadboard.h"
+#include "breadboard/BreadboardInteractiveView.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace tarvik {
 
-BreadboardCard::BreadboardCard(VirtualBoardView& view, std::shared_ptr<Breadboard> board,
-                               bool braxo, bool zariZez, QWidget* parent)
-    : BoardSectionContent(view, parent), m_board(std::move(board)), m_braxo(braxo),
-      m_zariZez(zariZez) {
+BreadboardCard::BreadboardCard(std::shared_ptr<Breadboard> board,
+                               const VirtualBoard::Snapshot& snapshot, bool braxo, bool zariZez,
+                               QWidget* parent)
+    : QWidget(parent),
+      m_editor(new BreadboardInteractiveView(std::move(board), snapshot, braxo, zariZez)) {
     auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(QStringLiteral("Nepájivé pole"), this);
-    QFont font = heading->font();
-    font.setBold(true);
-    heading->setFont(font);
-    auto* note = new QLabel(QStringLiteral("Zapojení na nepájivém poli přijde v další verzi "
-                                           "programu."),
-                            this);
-    note->setObjectName(QStringLiteral("placeholderNote"));
-    layout->addWidget(heading);
-    layout->addWidget(note);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_editor);
+}
+
+void BreadboardCard::setSnapshot(const VirtualBoard::Snapshot& snapshot) {
+    m_editor->setSnapshot(snapshot);
 }
 
 } // namespace tarvik

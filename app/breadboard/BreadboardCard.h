@@ -1,32 +1,31 @@
 #pragma once
 
-#include "simulation/BoardSection.h"
+#include "simulator/VirtualBoard.h"
+
+#include <QWidget>
 
 #include <memory>
 
 namespace tarvik {
 
 class Breadboard;
+class BreadboardInteractiveView;
 
-/// The breadboard's card at the end of a board row. The circuit is drawn by a later version
-/// of the program; until then the card names the breadboard and its layout.
-class BreadboardCard : public BoardSectionContent {
+/// The card through which a board view of a running simulation shows its breadboard: the
+/// interactive editor on the board target's breadboard, with fresh view state.
+class BreadboardCard : public QWidget {
     Q_OBJECT
 
 public:
-    /// `braxo`: the shield layout is shown; `zariZez`: the ZariZez layout is shown.
-    BreadboardCard(VirtualBoardView& view, std::shared_ptr<Breadboard> board, bool braxo,
-                   bool zariZez, QWidget* parent = nullptr);
+    BreadboardCard(std::shared_ptr<Breadboard> board, const VirtualBoard::Snapshot& snapshot,
+                   bool braxo, bool zariZez, QWidget* parent = nullptr);
 
-    Breadboard* board() const { return m_board.get(); }
-    bool braxo() const { return m_braxo; }
-    bool zariZez() const { return m_zariZez; }
-    void setSnapshot(const VirtualBoard::Snapshot&) override {}
+    /// The board's pin states changed.
+    void setSnapshot(const VirtualBoard::Snapshot& snapshot);
+    BreadboardInteractiveView* editor() const { return m_editor; }
 
 private:
-    std::shared_ptr<Breadboard> m_board;
-    bool m_braxo;
-    bool m_zariZez;
+    BreadboardInteractiveView* m_editor;
 };
 
 } // namespace tarvik

@@ -1,6 +1,8 @@
 #include "shell/BreadboardAttachment.h"
 
 #include "breadboard/Breadboard.h"
+#include "breadboard/BreadboardObserver.h"
+#include "breadboard/BreadboardTicker.h"
 #include "shell/QvnDocument.h"
 
 namespace tarvik {
@@ -28,6 +30,8 @@ void BreadboardAttachment::attach(QvnDocument& document) {
     m_breadboard = std::make_shared<Breadboard>(stored);
     m_baseline = stored ? stored : m_breadboard->layout();
     m_breadboard->onLayoutChange = [this] { scheduleWrite(); };
+    // The model ticks against whatever board view attaches it to a running simulation.
+    new BreadboardTicker(new BreadboardObserver(m_breadboard, this), this);
     connect(&document, &QvnDocument::revisionChanged, this, [this] {
         if (m_document) {
             reload(*m_document);
@@ -51,10 +55,14 @@ void BreadboardAttachment::write() {
     if (before == current) {
         return;
     }
+    // A layout holding a number JSON cannot carry has no text: the project keeps its item.
+    const std::optional<std::string> json = current.jsonText();
+    if (!json) {
+        return;
+    }
     QvnProject& project = m_document->project();
     XmlNodePtr snapshot = project.root()->copy();
-    const QByteArray json = current.toJson();
-    project.setBreadboardDocument(std::vector<std::uint8_t>(json.begin(), json.end()));
+    project.setBreadboardDocument(std::vector<std::uint8_t>(json->begin(), json->end()));
     m_document->registerUndo(std::move(snapshot), QStringLiteral("Nepájivé pole"));
 }
 

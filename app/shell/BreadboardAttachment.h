@@ -31,8 +31,8 @@ public:
 
     /// The model bound to the project; none until attached.
     Breadboard* breadboard() const { return m_breadboard.get(); }
-    /// The same model, for the board targets that share it.
-    std::shared_ptr<Breadboard> sharedBreadboard() const { return m_breadboard; }
+    /// The same model, for a board view that keeps it.
+    const std::shared_ptr<Breadboard>& sharedBreadboard() const { return m_breadboard; }
     /// The layout the model had when it was bound.
     const std::optional<BreadboardLayout>& baseline() const { return m_baseline; }
     /// Whether a write waits for the layout to settle.

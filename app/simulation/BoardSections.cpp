@@ -1,9 +1,9 @@
 #include "simulation/BoardSections.h"
 
-#include "breadboard/BreadboardCard.h"
 #include "simulation/AnalogInputSection.h"
 #include "simulation/AnalogOutputSection.h"
 #include "simulation/BoardSection.h"
+#include "simulation/BreadboardSection.h"
 #include "simulation/DeviceSections.h"
 #include "simulation/DigitalRows.h"
 #include "simulation/DioGrid.h"
@@ -184,8 +184,7 @@ BoardSections::Entry BoardSections::make(Kind kind) {
         content = new BuzzerRows(m_view);
         break;
     case Kind::breadboard:
-        content = new BreadboardCard(m_view, m_view.target().breadboard, m_view.isShield(),
-                                     m_view.isZariZez());
+        content = new BreadboardSection(m_view);
         break;
     }
     const bool carded = kind != Kind::zariZez && kind != Kind::cutebot && kind != Kind::microbit &&

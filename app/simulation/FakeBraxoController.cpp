@@ -1,5 +1,8 @@
 #include "simulation/FakeBraxoController.h"
 
+#include "breadboard/Breadboard.h"
+#include "breadboard/BreadboardObserver.h"
+#include "breadboard/BreadboardTicker.h"
 #include "comm/CommProfile.h"
 #include "signals/ScopeState.h"
 #include "simulator/FakePlc.h"
@@ -7,6 +10,7 @@
 #include "simulator/SimulatorScopeBoard.h"
 #include "simulator/VirtualBoard.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <algorithm>
@@ -17,6 +21,14 @@
 namespace tarvik {
 
 namespace {
+
+// The application's one shared breadboard, ticked by one timer whichever window shows it.
+std::shared_ptr<Breadboard> sharedTickingBreadboard() {
+    static BreadboardTicker* const ticker =
+        new BreadboardTicker(new BreadboardObserver(Breadboard::shared(), qApp), qApp);
+    (void)ticker;
+    return Breadboard::shared();
+}
 
 constexpr int tickIntervalMs = 100;
 constexpr const char* boardProfile = "Braxo-P";
@@ -213,6 +225,7 @@ BoardTarget FakeBraxoController::target() {
     };
     target.braxo = true;
     target.pinout = BoardPinout::braxoP();
+    target.breadboard = sharedTickingBreadboard();
     return target;
 }
 

@@ -217,6 +217,19 @@ std::error_code SettingsStore::set(std::string_view key, SettingValue value) {
     return writeLocked();
 }
 
+std::error_code SettingsStore::setAll(std::vector<std::pair<std::string, SettingValue>> values) {
+    for (const auto& [key, value] : values) {
+        if (isLaunchOnly(key)) {
+            return std::make_error_code(std::errc::operation_not_permitted);
+        }
+    }
+    std::lock_guard guard(m_lock);
+    for (auto& [key, value] : values) {
+        m_stored.insert_or_assign(std::move(key), std::move(value));
+    }
+    return writeLocked();
+}
+
 std::error_code SettingsStore::remove(std::string_view key) {
     std::lock_guard guard(m_lock);
     if (auto found = m_stored.find(key); found != m_stored.end()) {

@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace tarvik {
 
@@ -55,6 +57,9 @@ public:
     /// Stores the value and rewrites the file; the error of the write, or operation_not_permitted
     /// for a launch-only key (which is then not stored at all).
     std::error_code set(std::string_view key, SettingValue value);
+    /// Stores several values with one rewrite of the file; nothing is stored when one of the
+    /// keys is launch-only (operation_not_permitted).
+    std::error_code setAll(std::vector<std::pair<std::string, SettingValue>> values);
     /// Removes a stored value and rewrites the file; the launch layer stays.
     std::error_code remove(std::string_view key);
 

@@ -3,24 +3,38 @@
 #include "breadboard/Breadboard.h"
 #include "shell/QvnDocument.h"
 
-#include <QJsonObject>
 #include <QTest>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace tarvik {
 namespace {
 
+constexpr const char* resistorID = "00000000-0000-4000-8000-000000000001";
+constexpr const char* cableID = "00000000-0000-4000-8000-000000000002";
+
 // A resistor between two holes, one cable to it, supply 9 V (index 2), scale 1.
 const char* const storedLayout =
-    R"({"cables":[{"id":"c1","hole":"a5"}],"circuits":[],)"
-    R"("components":[{"id":"r1","kind":"resistor"}],"scale":1,"supplyIndex":2})";
+    R"j({"cables":[{"color":"Zelená","hole":{"row":{"_0":"A","_1":5}},)j"
+    R"j("id":"00000000-0000-4000-8000-000000000002","source":{"dio":{"_0":4}}}],"circuits":[],)j"
+    R"j("components":[{"buttonMode":"Spínač (tlačítko)","capacitanceIndex":0,)j"
+    R"j("id":"00000000-0000-4000-8000-000000000001","isPressed":false,"isTransistorOn":false,)j"
+    R"j("kind":"Rezistor","ledColor":"Červená","pin1":{"row":{"_0":"B","_1":5}},)j"
+    R"j("pin2":{"row":{"_0":"B","_1":9}},"resistanceIndex":2,"temperatureCelsius":25,)j"
+    R"j("wireColor":"Modrá"}],"scale":1,"supplyIndex":2})j";
 
-QJsonArray parts(const char* id) {
-    return QJsonArray{QJsonObject{{QStringLiteral("id"), QString::fromUtf8(id)}}};
+std::vector<PlacedComponent> resistor() {
+    return {PlacedComponent::make(resistorID, ComponentKind::resistor, BreadboardHole::row("B", 5),
+                                  BreadboardHole::row("B", 9))};
+}
+
+std::vector<PlcCable> cable() {
+    return {PlcCable::make(cableID, PlcPinSource::dio(4), BreadboardHole::row("A", 5),
+                           JumperColor::green)};
 }
 
 struct AttachmentFixture : ::testing::Test {
@@ -47,10 +61,10 @@ TEST_F(AttachmentFixture, ABurstOfChangesIsWrittenOnceAsTheRootsLastChild) {
     EXPECT_EQ(attachment.baseline(), BreadboardLayout{});
     EXPECT_TRUE(elements().empty());
 
-    board->setComponents(parts("r1"));
+    board->setComponents(resistor());
     board->setSupplyIndex(2);
     board->setScale(1);
-    board->setCables(parts("c1"));
+    board->setCables(cable());
     EXPECT_TRUE(attachment.writePending());
     EXPECT_EQ(attachment.writeDelay, std::chrono::milliseconds(600));
     settle();
@@ -64,9 +78,8 @@ TEST_F(AttachmentFixture, ABurstOfChangesIsWrittenOnceAsTheRootsLastChild) {
     EXPECT_EQ(element->attribute("VERSION"), "1");
     EXPECT_TRUE(element->children.empty());
     EXPECT_EQ(BreadboardLayout::read(document.project()), board->layout());
-    EXPECT_EQ(element->text, board->layout().toJson().toStdString());
-    // Keys sorted, so the stored text is the same for the same layout.
-    EXPECT_LT(element->text->find("\"cables\""), element->text->find("\"supplyIndex\""));
+    // Compact with sorted keys: the same text for the same layout.
+    EXPECT_EQ(element->text, storedLayout);
 
     // A second attach keeps the bound model.
     attachment.attach(document);
@@ -141,10 +154,79 @@ TEST_F(AttachmentFixture, AStoredTextThatDoesNotDecodeGivesAnEmptyModelReplacedO
     EXPECT_EQ(attachment.breadboard()->layout(), BreadboardLayout{});
     EXPECT_EQ(attachment.baseline(), BreadboardLayout{});
 
-    attachment.breadboard()->setCircuits(parts("rc1"));
+    attachment.breadboard()->addCircuit(std::nullopt);
     settle();
     ASSERT_EQ(elements().size(), 1u);
-    EXPECT_EQ(BreadboardLayout::read(document.project())->circuits, parts("rc1"));
+    EXPECT_EQ(BreadboardLayout::read(document.project())->circuits,
+              attachment.breadboard()->circuits());
+}
+
+TEST_F(AttachmentFixture, APressedMomentaryButtonWritesNothingAToggleOneStep) {
+    attachment.attach(document);
+    Breadboard* board = attachment.breadboard();
+    auto button = PlacedComponent::make(resistorID, ComponentKind::button,
+                                        BreadboardHole::row("A", 1), BreadboardHole::row("A", 3));
+    board->setComponents({button});
+    settle();
+    ASSERT_EQ(document.undoStack()->count(), 1);
+    board->setButton(resistorID, true);
+    board->setButton(resistorID, false);
+    board->setButton(resistorID, true);
+    settle();
+    EXPECT_EQ(document.undoStack()->count(), 1);
+    button.buttonMode = ButtonMode::toggle;
+    board->setComponents({button});
+    board->toggleButton(resistorID);
+    settle();
+    EXPECT_EQ(document.undoStack()->count(), 2);
+    EXPECT_TRUE(BreadboardLayout::read(document.project())->components[0].isPressed);
+}
+
+TEST_F(AttachmentFixture, ALayoutThatCannotBeEncodedKeepsTheStoredItem) {
+    store(storedLayout);
+    attachment.attach(document);
+    Breadboard* board = attachment.breadboard();
+    std::vector<PlacedComponent> parts = board->components();
+    parts[0].lux = std::numeric_limits<double>::quiet_NaN();
+    board->setComponents(parts);
+    settle();
+    EXPECT_EQ(document.undoStack()->count(), 0);
+    EXPECT_EQ(elements().front()->text, storedLayout);
+}
+
+} // namespace
+} // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+TEST_F(AttachmentFixture, ASampleIsOneUndoStep) {
+    attachment.attach(document);
+    attachment.breadboard()->loadRCExample();
+    settle();
+    ASSERT_EQ(document.undoStack()->count(), 1);
+    EXPECT_EQ(document.undoStack()->undoText(), "Nepájivé pole");
+    EXPECT_EQ(BreadboardLayout::read(document.project())->cables.size(), 3u);
+    document.undoStack()->undo();
+    EXPECT_TRUE(attachment.breadboard()->components().empty());
+}
+
+TEST_F(AttachmentFixture, TheModelTicksWhileABoardViewHasStartedIt) {
+    attachment.attach(document);
+    Breadboard& board = *attachment.breadboard();
+    board.addCircuit(std::nullopt);
+    BoardTarget target;
+    target.snapshot = [] {
+        VirtualBoard::Snapshot snapshot;
+        snapshot.dout[0] = true;
+        return std::optional(snapshot);
+    };
+    target.perform = [](const std::function<void(Simulator&)>&) {};
+    target.pinout = BoardPinout::braxoP();
+    board.start(target, true);
+    const std::string id = board.circuits().front().id;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return board.volts().contains(id); }, 2000));
+    board.stop();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "BoardRig.h"
 
+#include "breadboard/BreadboardLayout.h"
+#include "breadboard/RcCircuit.h"
 #include "simulation/AnalogInputSection.h"
 #include "simulation/AnalogOutputSection.h"
 #include "simulation/BoardSections.h"
@@ -12,23 +14,24 @@
 #include <QProgressBar>
 #include <QSlider>
 
+#include <string>
+
 namespace tarvik::testing {
 namespace {
 
 using Kind = BoardSections::Kind;
 
-/// A breadboard whose circuit feeds the analog inputs the test names.
-class WiredBreadboard : public Breadboard {
-public:
-    std::set<int> wired;
-    bool isAnalogInputWired(int channel) const override { return wired.contains(channel); }
-};
-
-std::shared_ptr<WiredBreadboard> wire(BoardRig& rig, std::set<int> channels) {
-    auto board = std::make_shared<WiredBreadboard>();
-    board->wired = std::move(channels);
-    rig.breadboard = board;
-    return board;
+/// The rig's breadboard with an RC circuit measuring each analog input the test names.
+std::shared_ptr<Breadboard> wire(BoardRig& rig, const std::set<int>& channels) {
+    BreadboardLayout layout;
+    for (const int channel : channels) {
+        RcCircuit circuit;
+        circuit.id = "00000000-0000-0000-0000-00000000000" + std::to_string(channel);
+        circuit.measure = channel;
+        layout.circuits.push_back(circuit);
+    }
+    rig.breadboard->apply(layout);
+    return rig.breadboard;
 }
 
 TEST(AnalogInputs, FullScaleFollowsTheBreadboardScale) {

@@ -1,5 +1,6 @@
 #include "SimulationSupport.h"
 
+#include "breadboard/Breadboard.h"
 #include "comm/CommProfile.h"
 #include "comm/PlcError.h"
 #include "comm/PlcUploader.h"
@@ -99,6 +100,7 @@ TEST(FakeBraxoControllerTest, AnUploadedProgramRunsOnTheBoardAndTheBoardViewReac
     BoardTarget target = controller.target();
     EXPECT_TRUE(target.braxo);
     EXPECT_FALSE(target.zariZez || target.microbit);
+    EXPECT_EQ(target.breadboard, Breadboard::shared()) << "the application's one breadboard";
     EXPECT_EQ(target.snapshot(), std::nullopt) << "no program runs yet";
 
     const std::shared_ptr<QbnMaster> master = masterFor(controller);

@@ -165,9 +165,9 @@ TEST(VirtualBoardView, BreadboardLinkFollowsThePicture) {
     BoardRig rig;
     auto view = rig.view(rig.target());
     view->show();
-    ASSERT_TRUE(rig.breadboard->linkedTarget());
+    ASSERT_TRUE(rig.breadboard->target());
     EXPECT_TRUE(rig.breadboard->braxo());
-    EXPECT_EQ(rig.breadboard->linkedTarget()->pinout.name, BoardPinout::braxoP().name);
+    EXPECT_EQ(rig.breadboard->target()->pinout.name, BoardPinout::braxoP().name);
 
     view->setStyle(VirtualBoardView::Style::generic);
     EXPECT_FALSE(rig.breadboard->braxo());
@@ -175,18 +175,18 @@ TEST(VirtualBoardView, BreadboardLinkFollowsThePicture) {
     EXPECT_TRUE(rig.breadboard->braxo());
 
     view->setTarget(rig.target(BoardPinout::logo(), false));
-    EXPECT_FALSE(rig.breadboard->linkedTarget());
+    EXPECT_FALSE(rig.breadboard->target());
     view->setTarget(rig.target(BoardPinout::esp32(), false));
-    ASSERT_TRUE(rig.breadboard->linkedTarget());
-    EXPECT_EQ(rig.breadboard->linkedTarget()->pinout.name, BoardPinout::esp32().name);
+    ASSERT_TRUE(rig.breadboard->target());
+    EXPECT_EQ(rig.breadboard->target()->pinout.name, BoardPinout::esp32().name);
 
     view->hide();
-    EXPECT_FALSE(rig.breadboard->linkedTarget());
+    EXPECT_FALSE(rig.breadboard->target());
 
     // A still picture never touches the link.
     auto still = rig.view(rig.target(), false);
     still->show();
-    EXPECT_FALSE(rig.breadboard->linkedTarget());
+    EXPECT_FALSE(rig.breadboard->target());
 }
 
 TEST(VirtualBoardView, SoundFollowsTheSettingAndStopsWhenHidden) {

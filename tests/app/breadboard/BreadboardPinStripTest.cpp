@@ -1,0 +1,146 @@
+#include "breadboard/BreadboardPinStrip.h"
+
+#include "breadboard/BreadboardObserver.h"
+#include "breadboard/BreadboardSamplesMenu.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tarvik {
+namespace {
+
+using Hole = BreadboardHole;
+
+std::shared_ptr<Breadboard> boardOn(const BoardPinout& pinout) {
+    auto board = std::make_shared<Breadboard>();
+    BreadboardCircuit circuit = board->circuit();
+    circuit.pinout = pinout;
+    board->setCircuit(circuit);
+    return board;
+}
+
+QStringList labels(const std::vector<PinChip>& chips) {
+    QStringList out;
+    for (const PinChip& chip : chips) {
+        out << chip.label;
+    }
+    return out;
+}
+
+TEST(BreadboardPinStripTest, TheSchoolBoardShowsSupplyGroundPinsAndAnalogInputs) {
+    const auto board = boardOn(BoardPinout::braxoP());
+    const PinChipRow row = pinChips(*board, VirtualBoard::Snapshot{});
+    EXPECT_EQ(labels(row.power), (QStringList{"+5V", "GND"}));
+    QStringList digital;
+    QStringList analog;
+    for (int n = 0; n < 20; ++n) {
+        digital << QStringLiteral("D%1").arg(n);
+    }
+    for (int n = 0; n < 8; ++n) {
+        analog << QStringLiteral("AI%1").arg(n);
+    }
+    EXPECT_EQ(labels(row.digital), digital);
+    EXPECT_EQ(labels(row.analog), analog);
+    EXPECT_EQ(row.analog[0].role, "Analogový vstup AI0 (AI0)");
+    EXPECT_EQ(row.digital[3].hint, "D3 – klikni a vlož do libovolné dírky v poli.");
+    const BoardPinout& pinout = BoardPinout::braxoP();
+    EXPECT_EQ(row.digital[3].role.toStdString(), pinout.pins[3].roleTexts(pinout))
+        << "a digital chip also says what its pin does";
+    EXPECT_FALSE(row.digital[3].role.isEmpty());
+    EXPECT_TRUE(row.power[0].lit);
+}
+
+TEST(BreadboardPinStripTest, ChipsShowHowTheProgramUsesEachPin) {
+    BoardPinout pinout = BoardPinout::esp32();
+    const auto board = boardOn(pinout);
+    BreadboardCircuit circuit = board->circuit();
+    circuit.cables.push_back(PlcCable::make("00000000-0000-4000-8000-000000000001",
+                                            PlcPinSource::ai(0), Hole::row("A", 1)));
+    board->setCircuit(circuit);
+    VirtualBoard::Snapshot snapshot;
+    const auto& channels = pinout.outputChannelByPin();
+    snapshot.dout[channels.at(16)] = true;
+    const PinChipRow row = pinChips(*board, snapshot);
+    const auto chip = [&](int number) {
+        return *std::find_if(row.digital.begin(), row.digital.end(), [&](const PinChip& c) {
+            return c.source == PlcPinSource::dio(number);
+        });
+    };
+    EXPECT_EQ(chip(16).color, PinChipColor::red);
+    EXPECT_TRUE(chip(16).lit);
+    EXPECT_EQ(chip(*pinout.sda).color, PinChipColor::teal);
+    EXPECT_FALSE(chip(*pinout.sda).lit);
+    // Pin 36 shares analog input 0: purple, no chip of its own for the input, the cable shows.
+    EXPECT_EQ(chip(36).color, PinChipColor::purple);
+    EXPECT_TRUE(chip(36).cable);
+    EXPECT_TRUE(std::none_of(row.analog.begin(), row.analog.end(),
+                             [](const PinChip& c) { return c.source == PlcPinSource::ai(0); }));
+    EXPECT_TRUE(pinChips(*boardOn(BoardPinout::microbit()), snapshot).analog.empty());
+}
+
+TEST(BreadboardPinStripTest, TappingChipsStartsCancelsAndSelectsCables) {
+    const auto board = boardOn(BoardPinout::braxoP());
+    BreadboardObserver observer(board);
+    BreadboardPinStrip strip(observer);
+    strip.show();
+    const auto press = [&](int index) {
+        QTest::mouseClick(strip.chipButtons().at(index), Qt::LeftButton);
+    };
+    EXPECT_TRUE(strip.hint()->isVisibleTo(&strip));
+    board->setActiveTool(ComponentKind::led);
+    board->setPendingPin1(Hole::row("A", 1));
+    press(2 + 4); // D4
+    EXPECT_EQ(board->pendingPlcPin(), PlcPinSource::dio(4));
+    EXPECT_EQ(board->activeTool(), std::nullopt);
+    EXPECT_EQ(board->pendingPin1(), std::nullopt);
+    EXPECT_FALSE(strip.hint()->isVisibleTo(&strip));
+    EXPECT_EQ(strip.pending()->text(), "Klikni do dírky v poli pro zapojení D4");
+    EXPECT_TRUE(strip.chipButtons().at(6)->property("selected").toBool());
+    press(6);
+    EXPECT_EQ(board->pendingPlcPin(), std::nullopt);
+    EXPECT_TRUE(strip.hint()->isVisibleTo(&strip));
+
+    board->setCables({PlcCable::make("00000000-0000-4000-8000-000000000001", PlcPinSource::gnd(),
+                                     Hole::topMinus(1))});
+    press(0); // +5V, no cable: pending
+    EXPECT_EQ(strip.pending()->text(), "Klikni do dírky v poli pro zapojení +5V");
+    press(1); // GND has a cable: selected, +5V stays pending
+    EXPECT_EQ(board->selectedCableID(), "00000000-0000-4000-8000-000000000001");
+    EXPECT_EQ(board->pendingPlcPin(), PlcPinSource::vcc());
+    EXPECT_TRUE(strip.chipButtons().at(1)->property("hasCable").toBool());
+    QTest::mouseClick(strip.cancel(), Qt::LeftButton);
+    EXPECT_EQ(board->pendingPlcPin(), std::nullopt);
+}
+
+TEST(BreadboardPinStripTest, TheSamplesMenuNamesTheBoardsPins) {
+    const auto board = boardOn(BoardPinout::braxoP());
+    QMenu menu;
+    fillSamplesMenu(menu, *board);
+    QStringList texts;
+    for (QAction* action : menu.actions()) {
+        texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    }
+    EXPECT_EQ(
+        texts,
+        (QStringList{"RC obvod (D4 → AI0)", "LED s tlačítkem (napájení → tlačítko → LED)",
+                     "NPN tranzistor (D4 spíná LED)", "Teploměr TMP36 → AI0", "Servo (signál ← D3)",
+                     "Dallas DS18B20 (DQ → D2, pull-up 4,7 kΩ)", "—", "Vyčistit nepájivé pole"}));
+    board->setPendingPlcPin(PlcPinSource::gnd());
+    menu.actions()[1]->trigger();
+    EXPECT_EQ(board->components().size(), 5u);
+    EXPECT_EQ(board->pendingPlcPin(), std::nullopt);
+    menu.actions().back()->trigger();
+    EXPECT_TRUE(board->components().empty());
+
+    const auto threeVolt = boardOn(BoardPinout::esp32());
+    const auto items = sampleMenuItems(*threeVolt);
+    EXPECT_EQ(items.size(), 7u); // five samples, the divider and the clear item
+    EXPECT_EQ(items[0].text, "RC obvod (GPIO16 → GPIO36)");
+}
+
+} // namespace
+} // namespace tarvik
