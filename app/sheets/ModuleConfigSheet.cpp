@@ -174,17 +174,28 @@ std::vector<MacroPin> ModuleConfigSheet::normalizedMacroPins(const std::vector<M
     return result;
 }
 
+QWidget* ModuleConfigSheet::makeForm() {
+    m_form = new QWidget(this);
+    auto* form = new QVBoxLayout(m_form);
+    form->setContentsMargins(16, 16, 16, 8);
+    form->setSpacing(10);
+    ConfigSections::addAll(*this, *form);
+    return m_form;
+}
+
 void ModuleConfigSheet::build() {
     setWindowTitle(QStringLiteral("Konfigurace"));
     setFixedWidth(sheetWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* form = new QVBoxLayout;
-    form->setContentsMargins(16, 16, 16, 8);
-    form->setSpacing(10);
-    ConfigSections::addAll(*this, *form);
-    layout->addLayout(form);
+    layout->addWidget(makeForm());
+    // The form shows the block as it is now: what the user has not edited follows the document.
+    connect(&m_document, &QvnDocument::revisionChanged, this, [this, layout] {
+        QWidget* old = m_form;
+        layout->replaceWidget(old, makeForm());
+        delete old;
+    });
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(16, 8, 16, 16);

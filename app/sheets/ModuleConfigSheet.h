@@ -47,10 +47,13 @@ public:
 
 private:
     void build();
+    /// The sections of the block's type over the sheet's state and the block as it is now.
+    QWidget* makeForm();
 
     QvnDocument& m_document;
     std::int64_t m_moduleID;
     ModuleConfigState m_state;
+    QWidget* m_form = nullptr;
 };
 
 } // namespace tarvik

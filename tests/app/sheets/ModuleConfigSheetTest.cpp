@@ -74,6 +74,19 @@ TEST_F(ModuleConfigFixture, EditedAttributesAreWrittenClearedOnesRemovedUntouche
     EXPECT_FALSE(restored.node->attribute("LIMIT"));
 }
 
+TEST_F(ModuleConfigFixture, ADocumentChangeShowsInWhatTheUserHasNotEdited) {
+    const QvnModule value = add("Value");
+    ModuleConfigSheet sheet(document, value.id());
+    sheet.show();
+    sheet.findChild<QLineEdit*>("COMMAND")->setText("edited");
+    emit sheet.findChild<QLineEdit*>("COMMAND")->textEdited("edited");
+    const XmlNodePtr before = project().root()->copy();
+    value.node->setAttribute(std::string("120"), "WIDTH");
+    document.registerUndo(before, QStringLiteral("Šířka"));
+    EXPECT_EQ(sheet.findChild<QLineEdit*>("WIDTH")->text(), "120");
+    EXPECT_EQ(sheet.findChild<QLineEdit*>("COMMAND")->text(), "edited") << "the edit stays";
+}
+
 TEST_F(ModuleConfigFixture, NoValueReadsTrueInAnyCaseAndWritesTrueOrNothing) {
     const QvnModule print = add("LcdPrint");
     print.node->setAttribute(std::string("tRuE"), "NO_VALUE");
