@@ -94,6 +94,12 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
             &ProjectWindow::keepShownPage);
 }
 
+ProjectWindow::~ProjectWindow() {
+    // The board connections hand the canvas back to the simulation as they go, and the canvas
+    // reads the editor state then: they go first, while both are still there.
+    delete m_connections;
+}
+
 QStringList ProjectWindow::listedPages() const {
     return tarvik::listedPages(m_document->project(), m_application.options().showHiddenPages());
 }

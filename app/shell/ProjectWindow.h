@@ -29,6 +29,7 @@ class ProjectWindow : public QMainWindow, private StartServices {
 public:
     /// Takes the document over.
     ProjectWindow(QvnDocument* document, Application& application, QWidget* parent = nullptr);
+    ~ProjectWindow() override;
 
     QvnDocument& document() const { return *m_document; }
     EditorState& state() const { return *m_state; }
