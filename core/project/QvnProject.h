@@ -259,6 +259,12 @@ public:
     // ---- end of pin counts, macros and drawing objects ----
 
 private:
+    /// The clipboard tree of those blocks and of the wires between them, sharing their nodes.
+    XmlNodePtr clipboardTree(const std::set<std::int64_t>& moduleIDs);
+    /// Adds the blocks of a clipboard tree as paste does; the tree's nodes move into the project.
+    std::vector<std::int64_t> pasteTree(const XmlNode& clipboard, std::string_view page,
+                                        std::int64_t dx, std::int64_t dy);
+
     XmlNodePtr m_root;
 };
 
