@@ -49,6 +49,9 @@ public:
     static QvnProject read(std::string_view bytes, FileFormat named);
     /// Serialises a copy of the tree in the given form; never fails.
     std::string data(FileFormat format) const;
+    /// The same without the copy, for a tree built only to be written: the form's changes are
+    /// made to this project's own tree, which no other project may share.
+    std::string dataInPlace(FileFormat format);
 
     /// A new empty project root, with CREATED_BY when a creator is given.
     static XmlNodePtr newProjectRoot(const std::optional<std::string>& createdBy);
