@@ -49,6 +49,9 @@ public:
     static QvnProject read(std::string_view bytes, FileFormat named);
     /// Serialises a copy of the tree in the given form; never fails.
     std::string data(FileFormat format) const;
+    /// The same without the copy, for a tree built only to be written: the form's changes are
+    /// made to this project's own tree, which no other project may share.
+    std::string dataInPlace(FileFormat format);
 
     /// A new empty project root, with CREATED_BY when a creator is given.
     static XmlNodePtr newProjectRoot(const std::optional<std::string>& createdBy);
@@ -259,6 +262,12 @@ public:
     // ---- end of pin counts, macros and drawing objects ----
 
 private:
+    /// The clipboard tree of those blocks and of the wires between them, sharing their nodes.
+    XmlNodePtr clipboardTree(const std::set<std::int64_t>& moduleIDs);
+    /// Adds the blocks of a clipboard tree as paste does; the tree's nodes move into the project.
+    std::vector<std::int64_t> pasteTree(const XmlNode& clipboard, std::string_view page,
+                                        std::int64_t dx, std::int64_t dy);
+
     XmlNodePtr m_root;
 };
 

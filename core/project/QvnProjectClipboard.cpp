@@ -59,9 +59,8 @@ std::string withoutTrailingDigits(std::string name) {
 
 } // namespace
 
-std::string QvnProject::copyToClipboard(const std::set<std::int64_t>& moduleIDs) {
+XmlNodePtr QvnProject::clipboardTree(const std::set<std::int64_t>& moduleIDs) {
     auto clipboard = XmlNode::make("TARVIK_CLIPBOARD");
-    // The clipboard tree only lives to be written, so it shares the project's nodes.
     auto blocks = clipboard->append(XmlNode::make("MODULES"));
     for (const auto& block : modules()) {
         if (moduleIDs.contains(block.id())) {
@@ -84,7 +83,12 @@ std::string QvnProject::copyToClipboard(const std::set<std::int64_t>& moduleIDs)
             }
         }
     }
-    return XmlWriter::write(*clipboard);
+    return clipboard;
+}
+
+std::string QvnProject::copyToClipboard(const std::set<std::int64_t>& moduleIDs) {
+    // The clipboard tree only lives to be written, so it may share the project's nodes.
+    return XmlWriter::write(*clipboardTree(moduleIDs));
 }
 
 std::vector<std::int64_t> QvnProject::paste(std::string_view text, std::string_view page,
@@ -98,8 +102,13 @@ std::vector<std::int64_t> QvnProject::paste(std::string_view text, std::string_v
     if (clipboard->name != "TARVIK_CLIPBOARD" && clipboard->name != "FENWOR_CLIPBOARD") {
         return {};
     }
+    // The parsed clipboard is this paste's own, so its nodes move into the project as they are.
+    return pasteTree(*clipboard, page, dx, dy);
+}
 
-    auto originals = clipboardBlocks(*clipboard);
+std::vector<std::int64_t> QvnProject::pasteTree(const XmlNode& clipboard, std::string_view page,
+                                                std::int64_t dx, std::int64_t dy) {
+    auto originals = clipboardBlocks(clipboard);
     if (originals.empty()) {
         return {};
     }
@@ -116,7 +125,6 @@ std::vector<std::int64_t> QvnProject::paste(std::string_view text, std::string_v
             names.insert(*taken);
         }
     }
-    // The parsed clipboard is this paste's own, so its nodes move into the project as they are.
     for (const auto& block : originals) {
         std::string name = block->attribute("NAME").value_or("Block");
         if (names.contains(name)) {
@@ -146,7 +154,7 @@ std::vector<std::int64_t> QvnProject::paste(std::string_view text, std::string_v
         return found == newID.end() ? std::nullopt : std::optional(found->second);
     };
     auto connections = section("CONNECTIONS");
-    for (const auto& group : clipboardWireGroups(*clipboard)) {
+    for (const auto& group : clipboardWireGroups(clipboard)) {
         auto target = connections->child(group->name);
         if (!target) {
             target = connections->append(XmlNode::make(group->name));

@@ -102,11 +102,15 @@ QvnProject QvnProject::read(std::string_view bytes, FileFormat named) {
 
 std::string QvnProject::data(FileFormat format) const {
     QvnProject copy(m_root->copy());
-    XmlNode& root = *copy.root();
+    return copy.dataInPlace(format);
+}
+
+std::string QvnProject::dataInPlace(FileFormat format) {
+    XmlNode& root = *m_root;
     switch (format) {
     case FileFormat::qvn:
         // Materialise first: a transform may rely on product items that are removed next.
-        ProjectLoadHooks::runPreQvnWrite(copy);
+        ProjectLoadHooks::runPreQvnWrite(*this);
         removeProductItems(root);
         return XmlWriter::write(root);
     case FileFormat::tarvik:

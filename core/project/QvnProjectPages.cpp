@@ -167,7 +167,8 @@ void QvnProject::copyPageContents(std::string_view sourceCaption, QvnProject& so
             ids.insert(block.id());
         }
     }
-    auto pasted = paste(source.copyToClipboard(ids), targetCaption, 0, 0);
+    // A private copy of the clipboard tree, pasted without a round trip through clipboard text.
+    auto pasted = pasteTree(*source.clipboardTree(ids)->copy(), targetCaption, 0, 0);
 
     // Constants are matched by name, so a page copied twice shares one constant, not two.
     std::map<std::int64_t, std::int64_t> resolved;

@@ -136,7 +136,8 @@ std::string package(std::string_view name, QvnProject& project,
         }
         packed.renamePage(caption, savedCaption);
     }
-    return packed.data(QvnProject::FileFormat::tarvikXML);
+    // The packed tree is this call's own and is dropped next: it needs no copy to be written.
+    return packed.dataInPlace(QvnProject::FileFormat::tarvikXML);
 }
 
 std::string package(std::string_view projectData, std::string_view name,
