@@ -79,6 +79,11 @@ ResolvedPin fromDef(const PinDef& pin, std::string label) {
 /// off are left out.
 std::vector<const PinDef*> defPinsOf(const BlockDef& def, PinKind kind, const QvnModule& module) {
     std::span<const OptionalPin> optional = QvnProject::optionalPins();
+    // Most types have no optional pins, and their pins need not be looked up one by one.
+    if (std::none_of(optional.begin(), optional.end(),
+                     [&](const OptionalPin& o) { return o.blockType == def.type; })) {
+        optional = {};
+    }
     std::vector<const PinDef*> pins;
     for (const PinDef& pin : def.pins) {
         auto option = std::find_if(optional.begin(), optional.end(), [&](const OptionalPin& o) {
