@@ -146,6 +146,7 @@ std::vector<ResolvedPin> layOut(const std::vector<const PinDef*>& pins, std::siz
     std::vector<std::size_t> sizes =
         groupSizes(blockType, module, groups, count > fixed ? count - fixed : 0);
     std::vector<ResolvedPin> laid;
+    laid.reserve(std::max(count, pins.size()));
     std::size_t group = 0;
     for (const PinDef* pin : pins) {
         if (!pin->variable) {
