@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -41,11 +42,35 @@ std::int64_t intAttribute(const QvnModule& module, std::string_view name) {
     return module.node->intAttribute(name).value_or(0);
 }
 
+/// QvnModule::name() read in place.
+std::string_view nameOf(const QvnModule& module) {
+    const std::string* name = module.node->findAttribute("NAME");
+    return name != nullptr ? std::string_view(*name) : std::string_view();
+}
+
+/// The pieces of a text in one allocation: a finding is made for nearly every block of a
+/// project drawn against its data flow.
+std::string joined(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) {
+        size += piece.size();
+    }
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view piece : pieces) {
+        text += piece;
+    }
+    return text;
+}
+
 /// The facts of one block that its checks share.
 class BlockView {
 public:
     BlockView(const CheckedBlock& block, const ProjectFacts& facts)
-        : block(block), facts(facts), module(block.module), id(block.module.id()) {
+        : block(block), facts(facts), module(block.module), id(block.module.id()),
+          isVariable(ProjectChecker::variableTypes().contains(block.type)),
+          isSource(ProjectChecker::sourceTypes().contains(block.type)),
+          isSink(ProjectChecker::sinkTypes().contains(block.type)) {
         for (const ResolvedPin& pin : block.pins.inputs) {
             if (pin.label != "En") {
                 data.push_back(&pin);
@@ -133,6 +158,10 @@ public:
     const ProjectFacts& facts;
     const QvnModule& module;
     const std::int64_t id;
+    /// The block's type among ProjectChecker's variable, source and sink types.
+    const bool isVariable;
+    const bool isSource;
+    const bool isSink;
     PinList data;
     std::vector<std::optional<ProjectFacts::Driver>> inputDrivers;
     std::vector<std::optional<ProjectFacts::Driver>> paramDrivers;
@@ -183,9 +212,7 @@ void checkAndOr(const BlockView& b, IssueList& issues) {
 
 void checkNothingConnected(const BlockView& b, IssueList& issues) {
     const std::string& type = b.block.type;
-    if (ProjectChecker::variableTypes().contains(type) ||
-        ProjectChecker::sourceTypes().contains(type) ||
-        ProjectChecker::sinkTypes().contains(type) || type == "Macro" || b.data.empty() ||
+    if (b.isVariable || b.isSource || b.isSink || type == "Macro" || b.data.empty() ||
         !b.allUnwired(b.data.begin(), b.data.end())) {
         return;
     }
@@ -251,9 +278,9 @@ void checkComparator(const BlockView& b, IssueList& issues) {
 void checkUse(const BlockView& b, const std::unordered_set<std::int64_t>& shownOnGraphic,
               IssueList& issues) {
     const std::string& type = b.block.type;
-    const bool variable = ProjectChecker::variableTypes().contains(type);
-    if (!variable && !ProjectChecker::sinkTypes().contains(type) && type != "Macro" &&
-        !b.block.pins.outputs.empty() && !b.anyOutputUsed() && !shownOnGraphic.contains(b.id)) {
+    const bool variable = b.isVariable;
+    if (!variable && !b.isSink && type != "Macro" && !b.block.pins.outputs.empty() &&
+        !b.anyOutputUsed() && !shownOnGraphic.contains(b.id)) {
         issues.add(Severity::info, "Výsledek bloku „" + b.block.name + "“ se nikde nepoužívá",
                    "Žádný jeho výstup není připojený ani zobrazený.",
                    "Připoj výstup tam, kde ho potřebuješ, nebo blok smaž.", b.module);
@@ -275,7 +302,7 @@ void checkThreadsAndOrder(const BlockView& b, const DataFlow& flow, IssueList& i
                 continue;
             }
             const QvnModule& source = driver->module;
-            const std::string sourceType = b.facts.typeName(source);
+            const std::string& sourceType = b.facts.typeName(source);
             const bool sourceIsVariable = ProjectChecker::variableTypes().contains(sourceType);
             if (intAttribute(source, "THREAD_ID") != thread) {
                 if (!sourceIsVariable && sourceType != "Macro") {
@@ -297,14 +324,15 @@ void checkThreadsAndOrder(const BlockView& b, const DataFlow& flow, IssueList& i
             if (sourceOrder > order && !sourceIsVariable &&
                 (!ProjectChecker::sourceTypes().contains(sourceType) || sourceType == "PulseGen") &&
                 !flow.inOneLoop(b.id, source.id())) {
-                issues.add(Severity::warning,
-                           "„" + b.block.name + "“ se provádí dřív než „" + source.name() +
-                               "“, ze kterého čte",
-                           "Pořadí " + std::to_string(order) + " < " + std::to_string(sourceOrder) +
-                               ": blok dostane hodnotu až v dalším cyklu (zpoždění o jeden "
-                               "cyklus).",
-                           "Projekt ▸ Pořadí bloků ▸ Přeřadit bloky (podle toku dat) to srovná.",
-                           b.module);
+                issues.add(
+                    Severity::warning,
+                    joined({"„", b.block.name, "“ se provádí dřív než „", nameOf(source),
+                            "“, ze kterého čte"}),
+                    joined({"Pořadí ", std::to_string(order), " < ", std::to_string(sourceOrder),
+                            ": blok dostane hodnotu až v dalším cyklu (zpoždění o jeden "
+                            "cyklus)."}),
+                    "Projekt ▸ Pořadí bloků ▸ Přeřadit bloky (podle toku dat) to srovná.",
+                    b.module);
             }
         }
     }
