@@ -14,13 +14,33 @@ namespace tarvik {
 
 namespace {
 
+/// Whether the text is well-formed UTF-8 of code points below U+0300 and the quotes „ and “
+/// only. None of those changes in NFC or composes with another: every character that does is
+/// U+0300 or above. Czech texts and the fixed pieces of the findings are of this kind, so most
+/// need no look-up in the normalisation tables.
+bool plainlyNormalized(std::string_view text) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    for (std::size_t at = 0; at < text.size();) {
+        if (byte(at) < 0x80) {
+            ++at;
+        } else if (byte(at) >= 0xC2 && byte(at) <= 0xCB && at + 1 < text.size() &&
+                   (byte(at + 1) & 0xC0) == 0x80) {
+            at += 2;
+        } else if (byte(at) == 0xE2 && at + 2 < text.size() && byte(at + 1) == 0x80 &&
+                   (byte(at + 2) == 0x9C || byte(at + 2) == 0x9E)) {
+            at += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 /// The NFC form as UTF-8 where it differs from the text: the byte order of UTF-8 is the order
 /// of code points, and canonically equivalent spellings (a precomposed "á" and "a" + acute)
 /// become equal.
 std::optional<std::string> normalizedCopy(std::string_view text) {
-    // ASCII is in NFC, and so are the fixed Czech pieces; only typed names may not be.
-    if (std::all_of(text.begin(), text.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (plainlyNormalized(text)) {
         return std::nullopt;
     }
     UErrorCode status = U_ZERO_ERROR;
