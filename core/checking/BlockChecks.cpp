@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvik {
@@ -42,6 +43,33 @@ std::int64_t intAttribute(const QvnModule& module, std::string_view name) {
     return module.node->intAttribute(name).value_or(0);
 }
 
+/// A block type's roles among ProjectChecker's variable, source and sink types.
+struct TypeRoles {
+    bool variable = false;
+    bool source = false;
+    bool sink = false;
+};
+
+TypeRoles rolesOf(std::string_view type) {
+    // Asked for every block and every source it reads: one hash look-up instead of searching
+    // three ordered sets of names.
+    static const std::unordered_map<std::string_view, TypeRoles> roles = [] {
+        std::unordered_map<std::string_view, TypeRoles> made;
+        for (const std::string& name : ProjectChecker::variableTypes()) {
+            made[name].variable = true;
+        }
+        for (const std::string& name : ProjectChecker::sourceTypes()) {
+            made[name].source = true;
+        }
+        for (const std::string& name : ProjectChecker::sinkTypes()) {
+            made[name].sink = true;
+        }
+        return made;
+    }();
+    const auto found = roles.find(type);
+    return found != roles.end() ? found->second : TypeRoles{};
+}
+
 /// QvnModule::name() read in place.
 std::string_view nameOf(const QvnModule& module) {
     const std::string* name = module.node->findAttribute("NAME");
@@ -68,9 +96,9 @@ class BlockView {
 public:
     BlockView(const CheckedBlock& block, const ProjectFacts& facts)
         : block(block), facts(facts), module(block.module), id(block.module.id()),
-          isVariable(ProjectChecker::variableTypes().contains(block.type)),
-          isSource(ProjectChecker::sourceTypes().contains(block.type)),
-          isSink(ProjectChecker::sinkTypes().contains(block.type)) {
+          roles(rolesOf(block.type)) {
+        inputDrivers.reserve(block.pins.inputs.size());
+        paramDrivers.reserve(block.pins.params.size());
         for (const ResolvedPin& pin : block.pins.inputs) {
             if (pin.label != "En") {
                 data.push_back(&pin);
@@ -158,10 +186,7 @@ public:
     const ProjectFacts& facts;
     const QvnModule& module;
     const std::int64_t id;
-    /// The block's type among ProjectChecker's variable, source and sink types.
-    const bool isVariable;
-    const bool isSource;
-    const bool isSink;
+    const TypeRoles roles;
     PinList data;
     std::vector<std::optional<ProjectFacts::Driver>> inputDrivers;
     std::vector<std::optional<ProjectFacts::Driver>> paramDrivers;
@@ -212,7 +237,7 @@ void checkAndOr(const BlockView& b, IssueList& issues) {
 
 void checkNothingConnected(const BlockView& b, IssueList& issues) {
     const std::string& type = b.block.type;
-    if (b.isVariable || b.isSource || b.isSink || type == "Macro" || b.data.empty() ||
+    if (b.roles.variable || b.roles.source || b.roles.sink || type == "Macro" || b.data.empty() ||
         !b.allUnwired(b.data.begin(), b.data.end())) {
         return;
     }
@@ -278,8 +303,8 @@ void checkComparator(const BlockView& b, IssueList& issues) {
 void checkUse(const BlockView& b, const std::unordered_set<std::int64_t>& shownOnGraphic,
               IssueList& issues) {
     const std::string& type = b.block.type;
-    const bool variable = b.isVariable;
-    if (!variable && !b.isSink && type != "Macro" && !b.block.pins.outputs.empty() &&
+    const bool variable = b.roles.variable;
+    if (!variable && !b.roles.sink && type != "Macro" && !b.block.pins.outputs.empty() &&
         !b.anyOutputUsed() && !shownOnGraphic.contains(b.id)) {
         issues.add(Severity::info, "Výsledek bloku „" + b.block.name + "“ se nikde nepoužívá",
                    "Žádný jeho výstup není připojený ani zobrazený.",
@@ -303,7 +328,8 @@ void checkThreadsAndOrder(const BlockView& b, const DataFlow& flow, IssueList& i
             }
             const QvnModule& source = driver->module;
             const std::string& sourceType = b.facts.typeName(source);
-            const bool sourceIsVariable = ProjectChecker::variableTypes().contains(sourceType);
+            const TypeRoles sourceRoles = rolesOf(sourceType);
+            const bool sourceIsVariable = sourceRoles.variable;
             if (intAttribute(source, "THREAD_ID") != thread) {
                 if (!sourceIsVariable && sourceType != "Macro") {
                     issues.add(Severity::info,
@@ -322,7 +348,7 @@ void checkThreadsAndOrder(const BlockView& b, const DataFlow& flow, IssueList& i
             // The wire already leads from the source to this block, so the block reaches its
             // source exactly when both lie on one loop; such a delay is the loop's own.
             if (sourceOrder > order && !sourceIsVariable &&
-                (!ProjectChecker::sourceTypes().contains(sourceType) || sourceType == "PulseGen") &&
+                (!sourceRoles.source || sourceType == "PulseGen") &&
                 !flow.inOneLoop(b.id, source.id())) {
                 issues.add(
                     Severity::warning,
