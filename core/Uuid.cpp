@@ -1,5 +1,6 @@
 #include "Uuid.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tarvik {
@@ -10,14 +11,15 @@ std::string uuidText(std::uint8_t (&bytes)[16]) {
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(36);
+    // Written in place: a project check makes one for every finding.
+    std::string text(36, '-');
+    std::size_t at = 0;
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text += '-';
+            ++at;
         }
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
+        text[at++] = digits[bytes[i] >> 4];
+        text[at++] = digits[bytes[i] & 0x0F];
     }
     return text;
 }

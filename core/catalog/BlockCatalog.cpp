@@ -129,7 +129,11 @@ BlockCatalog BlockCatalog::fromJson(std::string_view json, std::string_view file
 }
 
 const BlockDef* BlockCatalog::ownBlock(std::string_view guid) const {
-    auto found = m_byGUID.find(upperCased(guid));
+    // Every block of every project is looked up, nearly always by a GUID already in upper
+    // case, which needs no copy.
+    const bool upper =
+        std::none_of(guid.begin(), guid.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    auto found = upper ? m_byGUID.find(guid) : m_byGUID.find(upperCased(guid));
     return found == m_byGUID.end() ? nullptr : found->second;
 }
 
@@ -137,16 +141,15 @@ const BlockDef* BlockCatalog::block(std::string_view guid) const {
     if (guid.empty()) {
         return nullptr;
     }
-    const std::string key = upperCased(guid);
-    if (auto found = m_byGUID.find(key); found != m_byGUID.end()) {
-        return found->second;
+    if (const BlockDef* own = ownBlock(guid)) {
+        return own;
     }
     ExtensionSource* extensions = m_extensions.load();
     if (extensions == nullptr) {
         return nullptr;
     }
     std::lock_guard lock(extensions->lock());
-    return extensions->definition(key);
+    return extensions->definition(upperCased(guid));
 }
 
 const BlockDef* BlockCatalog::blockOfType(std::string_view type) const {
@@ -217,8 +220,9 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& BlockCatalog
 ResolvedPins BlockCatalog::resolvedPins(const QvnModule& module, std::string_view profile,
                                         const PlcProfiles* profiles) const {
     const std::string_view guid = module.guid();
-    const BlockDef* def = block(guid);
     const BlockDef* own = ownBlock(guid);
+    // block() would look for an own block again.
+    const BlockDef* def = guid.empty() ? nullptr : own != nullptr ? own : block(guid);
     bool isTemplate =
         own != nullptr && static_cast<std::size_t>(own - m_baseBlocks.data()) >= m_resourceCount;
     // Macro calls, templates and extension blocks carry their own pin names and types.

@@ -75,10 +75,21 @@ ResolvedPin fromDef(const PinDef& pin, std::string label) {
     return ResolvedPin{std::move(label), pin.kind, pin.type, pin.help, 0};
 }
 
-/// The definition's pins of one side that the block has now: optional pins whose switch is
-/// off are left out.
-std::vector<const PinDef*> defPinsOf(const BlockDef& def, PinKind kind, const QvnModule& module) {
+/// The optional pins of the table that may belong to the type: none for most types, whose
+/// pins then need not be looked up one by one.
+std::span<const OptionalPin> optionalPinsOf(const BlockDef& def) {
     std::span<const OptionalPin> optional = QvnProject::optionalPins();
+    if (std::none_of(optional.begin(), optional.end(),
+                     [&](const OptionalPin& o) { return o.blockType == def.type; })) {
+        return {};
+    }
+    return optional;
+}
+
+/// The definition's pins of one side that the block has now: optional pins (of `optional`,
+/// see optionalPinsOf) whose switch is off are left out.
+std::vector<const PinDef*> defPinsOf(const BlockDef& def, PinKind kind, const QvnModule& module,
+                                     std::span<const OptionalPin> optional) {
     std::vector<const PinDef*> pins;
     for (const PinDef& pin : def.pins) {
         auto option = std::find_if(optional.begin(), optional.end(), [&](const OptionalPin& o) {
@@ -141,6 +152,7 @@ std::vector<ResolvedPin> layOut(const std::vector<const PinDef*>& pins, std::siz
     std::vector<std::size_t> sizes =
         groupSizes(blockType, module, groups, count > fixed ? count - fixed : 0);
     std::vector<ResolvedPin> laid;
+    laid.reserve(std::max(count, pins.size()));
     std::size_t group = 0;
     for (const PinDef* pin : pins) {
         if (!pin->variable) {
@@ -264,9 +276,11 @@ void nameByCommand(std::vector<ResolvedPin>& params, const SystemCommand& comman
 ResolvedPins resolvePins(const QvnModule& module, const BlockDef* def, PinNaming naming,
                          std::string_view profile, const PlcProfiles* profiles) {
     ResolvedPins resolved;
+    const std::span<const OptionalPin> optional =
+        def != nullptr ? optionalPinsOf(*def) : std::span<const OptionalPin>();
     for (PinKind kind : {PinKind::input, PinKind::parameter, PinKind::output}) {
         std::vector<const PinDef*> defPins =
-            def != nullptr ? defPinsOf(*def, kind, module) : std::vector<const PinDef*>();
+            def != nullptr ? defPinsOf(*def, kind, module, optional) : std::vector<const PinDef*>();
         std::vector<ResolvedPin>& side = sideOf(resolved, kind);
         if (naming == PinNaming::element || defPins.empty()) {
             module.visitPins(kind, [&](const XmlNodePtr& pin) {

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvik {
@@ -41,11 +43,62 @@ std::int64_t intAttribute(const QvnModule& module, std::string_view name) {
     return module.node->intAttribute(name).value_or(0);
 }
 
+/// A block type's roles among ProjectChecker's variable, source and sink types.
+struct TypeRoles {
+    bool variable = false;
+    bool source = false;
+    bool sink = false;
+};
+
+TypeRoles rolesOf(std::string_view type) {
+    // Asked for every block and every source it reads: one hash look-up instead of searching
+    // three ordered sets of names.
+    static const std::unordered_map<std::string_view, TypeRoles> roles = [] {
+        std::unordered_map<std::string_view, TypeRoles> made;
+        for (const std::string& name : ProjectChecker::variableTypes()) {
+            made[name].variable = true;
+        }
+        for (const std::string& name : ProjectChecker::sourceTypes()) {
+            made[name].source = true;
+        }
+        for (const std::string& name : ProjectChecker::sinkTypes()) {
+            made[name].sink = true;
+        }
+        return made;
+    }();
+    const auto found = roles.find(type);
+    return found != roles.end() ? found->second : TypeRoles{};
+}
+
+/// QvnModule::name() read in place.
+std::string_view nameOf(const QvnModule& module) {
+    const std::string* name = module.node->findAttribute("NAME");
+    return name != nullptr ? std::string_view(*name) : std::string_view();
+}
+
+/// The pieces of a text in one allocation: a finding is made for nearly every block of a
+/// project drawn against its data flow.
+std::string joined(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) {
+        size += piece.size();
+    }
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view piece : pieces) {
+        text += piece;
+    }
+    return text;
+}
+
 /// The facts of one block that its checks share.
 class BlockView {
 public:
     BlockView(const CheckedBlock& block, const ProjectFacts& facts)
-        : block(block), facts(facts), module(block.module), id(block.module.id()) {
+        : block(block), facts(facts), module(block.module), id(block.module.id()),
+          roles(rolesOf(block.type)) {
+        inputDrivers.reserve(block.pins.inputs.size());
+        paramDrivers.reserve(block.pins.params.size());
         for (const ResolvedPin& pin : block.pins.inputs) {
             if (pin.label != "En") {
                 data.push_back(&pin);
@@ -133,6 +186,7 @@ public:
     const ProjectFacts& facts;
     const QvnModule& module;
     const std::int64_t id;
+    const TypeRoles roles;
     PinList data;
     std::vector<std::optional<ProjectFacts::Driver>> inputDrivers;
     std::vector<std::optional<ProjectFacts::Driver>> paramDrivers;
@@ -183,9 +237,7 @@ void checkAndOr(const BlockView& b, IssueList& issues) {
 
 void checkNothingConnected(const BlockView& b, IssueList& issues) {
     const std::string& type = b.block.type;
-    if (ProjectChecker::variableTypes().contains(type) ||
-        ProjectChecker::sourceTypes().contains(type) ||
-        ProjectChecker::sinkTypes().contains(type) || type == "Macro" || b.data.empty() ||
+    if (b.roles.variable || b.roles.source || b.roles.sink || type == "Macro" || b.data.empty() ||
         !b.allUnwired(b.data.begin(), b.data.end())) {
         return;
     }
@@ -251,9 +303,9 @@ void checkComparator(const BlockView& b, IssueList& issues) {
 void checkUse(const BlockView& b, const std::unordered_set<std::int64_t>& shownOnGraphic,
               IssueList& issues) {
     const std::string& type = b.block.type;
-    const bool variable = ProjectChecker::variableTypes().contains(type);
-    if (!variable && !ProjectChecker::sinkTypes().contains(type) && type != "Macro" &&
-        !b.block.pins.outputs.empty() && !b.anyOutputUsed() && !shownOnGraphic.contains(b.id)) {
+    const bool variable = b.roles.variable;
+    if (!variable && !b.roles.sink && type != "Macro" && !b.block.pins.outputs.empty() &&
+        !b.anyOutputUsed() && !shownOnGraphic.contains(b.id)) {
         issues.add(Severity::info, "Výsledek bloku „" + b.block.name + "“ se nikde nepoužívá",
                    "Žádný jeho výstup není připojený ani zobrazený.",
                    "Připoj výstup tam, kde ho potřebuješ, nebo blok smaž.", b.module);
@@ -275,8 +327,9 @@ void checkThreadsAndOrder(const BlockView& b, const DataFlow& flow, IssueList& i
                 continue;
             }
             const QvnModule& source = driver->module;
-            const std::string sourceType = b.facts.typeName(source);
-            const bool sourceIsVariable = ProjectChecker::variableTypes().contains(sourceType);
+            const std::string& sourceType = b.facts.typeName(source);
+            const TypeRoles sourceRoles = rolesOf(sourceType);
+            const bool sourceIsVariable = sourceRoles.variable;
             if (intAttribute(source, "THREAD_ID") != thread) {
                 if (!sourceIsVariable && sourceType != "Macro") {
                     issues.add(Severity::info,
@@ -295,16 +348,17 @@ void checkThreadsAndOrder(const BlockView& b, const DataFlow& flow, IssueList& i
             // The wire already leads from the source to this block, so the block reaches its
             // source exactly when both lie on one loop; such a delay is the loop's own.
             if (sourceOrder > order && !sourceIsVariable &&
-                (!ProjectChecker::sourceTypes().contains(sourceType) || sourceType == "PulseGen") &&
+                (!sourceRoles.source || sourceType == "PulseGen") &&
                 !flow.inOneLoop(b.id, source.id())) {
-                issues.add(Severity::warning,
-                           "„" + b.block.name + "“ se provádí dřív než „" + source.name() +
-                               "“, ze kterého čte",
-                           "Pořadí " + std::to_string(order) + " < " + std::to_string(sourceOrder) +
-                               ": blok dostane hodnotu až v dalším cyklu (zpoždění o jeden "
-                               "cyklus).",
-                           "Projekt ▸ Pořadí bloků ▸ Přeřadit bloky (podle toku dat) to srovná.",
-                           b.module);
+                issues.add(
+                    Severity::warning,
+                    joined({"„", b.block.name, "“ se provádí dřív než „", nameOf(source),
+                            "“, ze kterého čte"}),
+                    joined({"Pořadí ", std::to_string(order), " < ", std::to_string(sourceOrder),
+                            ": blok dostane hodnotu až v dalším cyklu (zpoždění o jeden "
+                            "cyklus)."}),
+                    "Projekt ▸ Pořadí bloků ▸ Přeřadit bloky (podle toku dat) to srovná.",
+                    b.module);
             }
         }
     }

@@ -48,6 +48,7 @@ ProjectFacts::ProjectFacts(QvnProject project, const BlockCatalog& catalog,
 
 void ProjectFacts::addWires(const std::vector<QvnConnection>& wires, bool isParam) {
     m_sources.reserve(m_sources.size() + wires.size());
+    m_consumers.reserve(m_consumers.size() + wires.size());
     for (const QvnConnection& wire : wires) {
         const std::int64_t in = wire.inModuleID().value_or(0);
         const std::int64_t inPin = wire.inPinID().value_or(0);
@@ -214,9 +215,10 @@ std::string ProjectFacts::sourceText(const QvnModule& module, int index, bool is
     return attributeOr(*pin, "VALUE", "0") + suffix;
 }
 
-std::string ProjectFacts::typeName(const QvnModule& module) const {
+const std::string& ProjectFacts::typeName(const QvnModule& module) const {
+    static const std::string unknown = "?";
     const BlockDef* def = definition(module);
-    return def != nullptr ? def->type : "?";
+    return def != nullptr ? def->type : unknown;
 }
 
 const BlockDef* ProjectFacts::definition(const QvnModule& module) const {

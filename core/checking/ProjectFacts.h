@@ -74,7 +74,7 @@ public:
     /// or the stored value, with " (negovaný)" for an inverted pin.
     std::string sourceText(const QvnModule& module, int index, bool isParam) const;
     /// The catalog type name, "?" for a GUID the catalog lacks.
-    std::string typeName(const QvnModule& module) const;
+    const std::string& typeName(const QvnModule& module) const;
     /// The catalog definition of the block's GUID, nullptr when the catalog lacks it.
     const BlockDef* definition(const QvnModule& module) const;
     /// Whether consumers() of the output would not be empty, without listing them.

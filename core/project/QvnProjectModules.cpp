@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <set>
 
 namespace tarvik {
 
@@ -26,16 +25,21 @@ std::string_view trimBlanks(std::string_view text) {
 
 std::int64_t QvnProject::nextModuleID() {
     std::int64_t highest = 0;
-    for (const auto& block : modules()) {
-        highest = std::max(highest, block.node->intAttribute("ID").value_or(0));
+    for (const XmlNodePtr& block : section("MODULES")->children) {
+        if (block->name == "MODULE") {
+            highest = std::max(highest, block->intAttribute("ID").value_or(0));
+        }
     }
     return highest + 1;
 }
 
 std::int64_t QvnProject::nextOrder() {
     std::optional<std::int64_t> highest;
-    for (const auto& block : modules()) {
-        if (auto order = block.node->intAttribute("ORDER")) {
+    for (const XmlNodePtr& block : section("MODULES")->children) {
+        if (block->name != "MODULE") {
+            continue;
+        }
+        if (auto order = block->intAttribute("ORDER")) {
             highest = std::max(highest.value_or(*order), *order);
         }
     }
@@ -43,18 +47,33 @@ std::int64_t QvnProject::nextOrder() {
 }
 
 std::string QvnProject::freeBlockName(std::string_view base) {
-    std::set<std::string> used;
-    for (const auto& block : modules()) {
-        if (auto name = block.node->attribute("NAME")) {
-            used.insert(*name);
+    // Generators place hundreds of blocks one by one, so the names are not copied: only a name
+    // spelt as base + a number written as to_string writes it can take that number, and among
+    // n blocks one of the numbers 1 ... n + 1 is always free.
+    const std::vector<XmlNodePtr>& children = section("MODULES")->children;
+    std::vector<bool> taken(children.size() + 2, false);
+    for (const XmlNodePtr& block : children) {
+        const std::string* name = block->name == "MODULE" ? block->findAttribute("NAME") : nullptr;
+        if (name == nullptr || !name->starts_with(base)) {
+            continue;
+        }
+        const std::string_view digits = std::string_view(*name).substr(base.size());
+        if (digits.empty() || digits.front() == '0' || digits.size() > 18 ||
+            !std::all_of(digits.begin(), digits.end(),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+            continue;
+        }
+        std::uint64_t number = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (number < taken.size()) {
+            taken[number] = true;
         }
     }
-    for (std::int64_t n = 1;; ++n) {
-        std::string candidate = std::string(base) + std::to_string(n);
-        if (!used.contains(candidate)) {
-            return candidate;
-        }
+    std::size_t n = 1;
+    while (taken[n]) {
+        ++n;
     }
+    return std::string(base) + std::to_string(n);
 }
 
 std::int64_t QvnProject::defaultThreadID() const {

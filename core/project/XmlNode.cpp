@@ -97,6 +97,18 @@ std::optional<std::int64_t> parseDigits(std::string_view text, int base) {
     if (text.empty()) {
         return std::nullopt;
     }
+    // Identifiers, pin numbers and orders are read all the time: a short run of decimal digits
+    // cannot overflow and is read directly.
+    if (base == 10 && text.size() <= 18) {
+        std::int64_t value = 0;
+        std::size_t read = 0;
+        while (read < text.size() && text[read] >= '0' && text[read] <= '9') {
+            value = value * 10 + (text[read++] - '0');
+        }
+        if (read == text.size()) {
+            return negative ? -value : value;
+        }
+    }
     // Parse the magnitude unsigned so that the most negative 64-bit value still reads.
     std::uint64_t magnitude = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);

@@ -48,6 +48,9 @@ TEST(ProjectIssueTest, FindingsSortBySeverityPageAndTitleAndKeepTheirOrderOtherw
         issue(Severity::info, "L" + composed, "t", "composed"),
         issue(Severity::info, "L" + decomposed, "t", "decomposed 2"),
         issue(Severity::info, "Lb", "t", "Lb"),
+        issue(Severity::info, "Q", "„" + decomposed + "“", "quoted decomposed"),
+        issue(Severity::info, "Q", "„b“ ř", "quoted b"),
+        issue(Severity::info, "Q", "„" + composed + "“", "quoted composed"),
     };
     ProjectIssue::sort(issues);
     std::vector<std::string> ids;
@@ -56,13 +59,22 @@ TEST(ProjectIssueTest, FindingsSortBySeverityPageAndTitleAndKeepTheirOrderOtherw
     }
     // "á" (U+00E1) orders after "b"; both spellings are one page and keep their order.
     const std::vector<std::string> expected = {
-        "block 1",      "block on empty page",
-        "compile 1",    "compile 2",
-        "error Z",      "warning without page",
-        "warning B s",  "warning B",
-        "info",         "Lb",
-        "decomposed 1", "composed",
+        "block 1",
+        "block on empty page",
+        "compile 1",
+        "compile 2",
+        "error Z",
+        "warning without page",
+        "warning B s",
+        "warning B",
+        "info",
+        "Lb",
+        "decomposed 1",
+        "composed",
         "decomposed 2",
+        "quoted b",
+        "quoted decomposed",
+        "quoted composed",
     };
     EXPECT_EQ(ids, expected);
     EXPECT_TRUE(ProjectIssue::areInOrder(issues[0], issues[2]));

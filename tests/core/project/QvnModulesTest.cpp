@@ -140,6 +140,28 @@ TEST(QvnModulesTest, AddModuleNumbersNamesOrdersAndFillsPins) {
     EXPECT_EQ(first.node->attribute("THREAD_ID"), "1");
 }
 
+TEST(QvnModulesTest, FreeBlockNameTakesOnlyNumbersSpeltAsItWritesThem) {
+    struct Case {
+        const char* modules;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "And1"},
+        {R"(<MODULE NAME="And1"/><MODULE NAME="And3"/>)", "And2"},
+        {R"(<MODULE NAME="And2"/><MODULE NAME="And1"/>)", "And3"},
+        {R"(<MODULE NAME="And01"/><MODULE NAME="And+1"/><MODULE NAME="And 1"/>)", "And1"},
+        {R"(<MODULE NAME="And1x"/><MODULE NAME="and1"/><MODULE NAME="Or1"/>)", "And1"},
+        {R"(<MODULE NAME="And0"/><MODULE NAME="And"/><MODULE NAME="And99999999999999999999"/>)",
+         "And1"},
+        {R"(<MODULE NAME="And1"/><COMMENT NAME="And2"/><MODULE NAME="And3"/>)", "And2"},
+    };
+    for (const Case& c : cases) {
+        auto project = projectFromXml(std::string("<QVN_PROJ><MODULES>") + c.modules +
+                                      "</MODULES></QVN_PROJ>");
+        EXPECT_EQ(project.freeBlockName("And"), c.expected) << c.modules;
+    }
+}
+
 TEST(QvnModulesTest, RemoveModuleTakesEveryWireIntoOrOutOfIt) {
     auto project = projectFromXml(R"(<QVN_PROJ>
   <MODULES><MODULE ID="1"/><MODULE ID="2"/><MODULE ID="3"/><MODULE/></MODULES>
