@@ -4,6 +4,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,9 @@ namespace tarvik {
 namespace {
 
 /// The bytes of the scratch layer, kept between strokes so that a frame allocates nothing.
+// The raster engine hands a blend of 96 rows or more to its worker threads.
+constexpr int maxBandRows = 64;
+
 std::vector<uchar>& scratch() {
     static std::vector<uchar> bytes;
     return bytes;
@@ -40,23 +44,14 @@ void strokeTranslucent(QPainter& painter, const QPointF* points, int count, cons
         strokeDirectly(painter, points, count, pen);
         return;
     }
-    // The device pixels the stroke can touch: its points, widened by the pen and its joins.
-    const QPointF first = device.map(points[0]);
-    qreal left = first.x();
-    qreal right = left;
-    qreal top = first.y();
-    qreal bottom = top;
-    for (int i = 1; i < count; ++i) {
-        const QPointF point = device.map(points[i]);
-        left = std::min(left, point.x());
-        right = std::max(right, point.x());
-        top = std::min(top, point.y());
-        bottom = std::max(bottom, point.y());
-    }
+    // The device pixels the stroke can touch: each segment's points, widened by the pen and
+    // its joins. A bent wire leaves most of its bounding box empty, so only these pieces of the
+    // layer are cleared and laid on.
     const qreal scale = std::max(std::abs(device.m11()), std::abs(device.m22()));
-    const qreal pad = (pen.isCosmetic() ? pen.widthF() : pen.widthF() * scale) *
-                          std::max<qreal>(1, pen.miterLimit()) / 2 +
-                      2;
+    const qreal reach = pen.joinStyle() == Qt::MiterJoin || pen.joinStyle() == Qt::SvgMiterJoin
+                            ? std::max<qreal>(1, pen.miterLimit())
+                            : std::sqrt(qreal{2});
+    const qreal pad = (pen.isCosmetic() ? pen.widthF() : pen.widthF() * scale) * reach / 2 + 2;
     // The scale the device adds to the painter's own transform (its pixel ratio, also when
     // the painting is redirected to a picture of another ratio).
     const QTransform added = painter.worldTransform().inverted() * device;
@@ -70,11 +65,18 @@ void strokeTranslucent(QPainter& painter, const QPointF* points, int count, cons
     if (painter.hasClipping()) {
         bounds &= device.mapRect(painter.clipBoundingRect()).toAlignedRect();
     }
-    const QRect layer = QRect(QPoint(static_cast<int>(std::floor(left - pad)),
-                                     static_cast<int>(std::floor(top - pad))),
-                              QPoint(static_cast<int>(std::ceil(right + pad)),
-                                     static_cast<int>(std::ceil(bottom + pad)))) &
-                        bounds;
+    QRegion pieces;
+    QPointF from = device.map(points[0]);
+    for (int i = 1; i < count; ++i) {
+        const QPointF to = device.map(points[i]);
+        pieces += QRect(QPoint(static_cast<int>(std::floor(std::min(from.x(), to.x()) - pad)),
+                               static_cast<int>(std::floor(std::min(from.y(), to.y()) - pad))),
+                        QPoint(static_cast<int>(std::ceil(std::max(from.x(), to.x()) + pad)),
+                               static_cast<int>(std::ceil(std::max(from.y(), to.y()) + pad)))) &
+                  bounds;
+        from = to;
+    }
+    const QRect layer = pieces.boundingRect();
     if (layer.isEmpty()) {
         return;
     }
@@ -82,7 +84,14 @@ void strokeTranslucent(QPainter& painter, const QPointF* points, int count, cons
     std::vector<uchar>& bytes = scratch();
     bytes.resize(std::max<std::size_t>(bytes.size(), static_cast<std::size_t>(bytesPerLine) *
                                                          static_cast<std::size_t>(layer.height())));
-    std::memset(bytes.data(), 0, static_cast<std::size_t>(bytesPerLine) * layer.height());
+    // The stroke covers no pixel outside the pieces, so the rest of the layer is left as it is.
+    for (const QRect& piece : pieces) {
+        for (int y = piece.top(); y <= piece.bottom(); ++y) {
+            std::memset(bytes.data() + (y - layer.top()) * bytesPerLine +
+                            (piece.left() - layer.left()) * 4,
+                        0, static_cast<std::size_t>(piece.width()) * 4);
+        }
+    }
     QImage image(bytes.data(), layer.width(), layer.height(), bytesPerLine,
                  QImage::Format_ARGB32_Premultiplied);
 
@@ -107,7 +116,17 @@ void strokeTranslucent(QPainter& painter, const QPointF* points, int count, cons
         return;
     }
     painter.setOpacity(alpha);
-    painter.drawImage(QPointF(layer.topLeft()) - QPointF(placed.dx(), placed.dy()), image);
+    const QPointF shift = QPointF(layer.topLeft()) - QPointF(placed.dx(), placed.dy());
+    for (const QRect& piece : pieces) {
+        // Bands short enough that the engine blends them itself rather than waking its
+        // worker threads for each.
+        for (int top = piece.top(); top <= piece.bottom(); top += maxBandRows) {
+            const QRect band(piece.left(), top, piece.width(),
+                             std::min(maxBandRows, piece.bottom() + 1 - top));
+            painter.drawImage(QPointF(band.topLeft() - layer.topLeft()) + shift, image,
+                              QRectF(band.translated(-layer.topLeft())));
+        }
+    }
     painter.restore();
 }
 

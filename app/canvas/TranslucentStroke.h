@@ -10,8 +10,9 @@ namespace tarvik {
 /// Strokes a polyline with a see-through pen as the painter would, faster on raster devices:
 /// the raster engine hands every large see-through fill to its worker threads span batch by
 /// span batch, which costs more than the fill. Here the line is drawn opaque into a scratch
-/// layer as large as its device-pixel bounds and laid onto the device at the pen's opacity in
-/// one copy, which gives the same pixels. Other devices and transforms are stroked directly.
+/// layer and the pieces of it around its segments are laid onto the device at the pen's
+/// opacity in short bands, which gives the same pixels. Other devices and transforms are
+/// stroked directly.
 void strokeTranslucent(QPainter& painter, const QPointF* points, int count, const QPen& pen);
 
 } // namespace tarvik
