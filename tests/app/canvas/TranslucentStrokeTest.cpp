@@ -1,31 +1,16 @@
 #include "canvas/TranslucentStroke.h"
 
+#include "PictureDifference.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 
-#include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 namespace tarvik::test {
 namespace {
-
-/// The largest difference of any channel between two pictures of one size.
-int largestDifference(const QImage& a, const QImage& b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest =
-                std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return largest;
-}
 
 TEST(TranslucentStrokeTest, GivesThePixelsOfADirectStroke) {
     // A bent line that crosses itself, over a coloured card, as a page draws its wires.
