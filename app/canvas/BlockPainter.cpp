@@ -2,6 +2,7 @@
 
 #include "canvas/BlockScreenPainter.h"
 #include "canvas/DisplayBlockPainter.h"
+#include "canvas/ShapeSprites.h"
 #include "canvas/TranslucentStroke.h"
 #include "comm/LiveValues.h"
 #include "shell/EditorColors.h"
@@ -251,11 +252,17 @@ void BlockPainter::paintHeader(const BlockLayout& block) const {
     const QRectF& frame = block.frame;
     const QColor category = EditorColors::categoryColor(
         block.def != nullptr ? QString::fromStdString(block.def->category) : QString());
-    QLinearGradient gradient(frame.topLeft(),
-                             QPointF(frame.left(), frame.top() + BlockLayout::headerHeight));
-    gradient.setColorAt(0, withOpacity(category, 0.95));
-    gradient.setColorAt(1, category);
-    m_painter.fillPath(headerPath(frame), gradient);
+    const QRectF band(frame.left(), frame.top(), frame.width(), BlockLayout::headerHeight);
+    ShapeSprites::draw(
+        m_painter, band.adjusted(-1, -1, 1, 1),
+        QStringLiteral("header|%1|%2").arg(category.rgba(), 0, 16).arg(frame.width(), 0, 'g', 17),
+        [&frame, &category](QPainter& painter) {
+            QLinearGradient gradient(
+                frame.topLeft(), QPointF(frame.left(), frame.top() + BlockLayout::headerHeight));
+            gradient.setColorAt(0, withOpacity(category, 0.95));
+            gradient.setColorAt(1, category);
+            painter.fillPath(headerPath(frame), gradient);
+        });
 
     const QString title =
         block.def != nullptr ? QString::fromStdString(block.def->type) : QStringLiteral("?");
@@ -331,9 +338,15 @@ void BlockPainter::paintOutput(const ResolvedPin& pin, int row, const BlockLayou
 }
 
 void BlockPainter::paintMarker(const QPointF& centre, PinDataType type) const {
-    QPainterPath marker;
-    marker.addRoundedRect(QRectF(centre.x() - 2, centre.y() - 3.5, 4, 7), 2, 2);
-    m_painter.fillPath(marker, EditorColors::pinTypeColor(type));
+    const QRectF rect(centre.x() - 2, centre.y() - 3.5, 4, 7);
+    const QColor color = EditorColors::pinTypeColor(type);
+    ShapeSprites::draw(m_painter, rect.adjusted(-1, -1, 1, 1),
+                       QStringLiteral("marker|%1").arg(color.rgba(), 0, 16),
+                       [&rect, &color](QPainter& painter) {
+                           QPainterPath marker;
+                           marker.addRoundedRect(rect, 2, 2);
+                           painter.fillPath(marker, color);
+                       });
 }
 
 void BlockPainter::paintSignalRow(const PinState& state, const QRectF& row) const {
@@ -367,11 +380,21 @@ void BlockPainter::paintConstantBadge(const std::string& value,
     const qreal width = TextMeasure::width(text, font);
     const QRectF badge(anchor.x() - (width + 8) - 6, anchor.y() - 6.5, width + 8, 13);
     const QColor color = EditorColors::pinTypeColor(type);
-    m_painter.setPen(sheetPen(withOpacity(color, 0.7), 1));
-    m_painter.drawLine(QPointF(badge.right(), anchor.y()), anchor);
-    m_painter.setPen(sheetPen(withOpacity(color, 0.6), 0.7));
-    m_painter.setBrush(withOpacity(color, m_state.dark ? 0.25 : 0.12));
-    m_painter.drawRoundedRect(badge, 3, 3);
+    const QColor fill = withOpacity(color, m_state.dark ? 0.25 : 0.12);
+    ShapeSprites::draw(
+        m_painter,
+        QRectF(badge.topLeft(), QPointF(anchor.x(), badge.bottom())).adjusted(-2, -2, 2, 2),
+        QStringLiteral("constant|%1|%2|%3")
+            .arg(color.rgba(), 0, 16)
+            .arg(fill.rgba(), 0, 16)
+            .arg(badge.width(), 0, 'g', 17),
+        [&](QPainter& painter) {
+            painter.setPen(sheetPen(withOpacity(color, 0.7), 1));
+            painter.drawLine(QPointF(badge.right(), anchor.y()), anchor);
+            painter.setPen(sheetPen(withOpacity(color, 0.6), 0.7));
+            painter.setBrush(fill);
+            painter.drawRoundedRect(badge, 3, 3);
+        });
     m_painter.setFont(font);
     m_painter.setPen(m_state.tone(0.92, 0.12));
     drawAnchoredText(m_painter, badge.center(), Qt::AlignCenter, text);
