@@ -253,16 +253,16 @@ void BlockPainter::paintHeader(const BlockLayout& block) const {
     const QColor category = EditorColors::categoryColor(
         block.def != nullptr ? QString::fromStdString(block.def->category) : QString());
     const QRectF band(frame.left(), frame.top(), frame.width(), BlockLayout::headerHeight);
-    ShapeSprites::draw(
-        m_painter, band.adjusted(-1, -1, 1, 1),
-        QStringLiteral("header|%1|%2").arg(category.rgba(), 0, 16).arg(frame.width(), 0, 'g', 17),
-        [&frame, &category](QPainter& painter) {
-            QLinearGradient gradient(
-                frame.topLeft(), QPointF(frame.left(), frame.top() + BlockLayout::headerHeight));
-            gradient.setColorAt(0, withOpacity(category, 0.95));
-            gradient.setColorAt(1, category);
-            painter.fillPath(headerPath(frame), gradient);
-        });
+    ShapeSprites::draw(m_painter, band.adjusted(-1, -1, 1, 1),
+                       {"header", {static_cast<double>(category.rgba()), frame.width()}},
+                       [&frame, &category](QPainter& painter) {
+                           QLinearGradient gradient(
+                               frame.topLeft(),
+                               QPointF(frame.left(), frame.top() + BlockLayout::headerHeight));
+                           gradient.setColorAt(0, withOpacity(category, 0.95));
+                           gradient.setColorAt(1, category);
+                           painter.fillPath(headerPath(frame), gradient);
+                       });
 
     const QString title =
         block.def != nullptr ? QString::fromStdString(block.def->type) : QStringLiteral("?");
@@ -341,7 +341,7 @@ void BlockPainter::paintMarker(const QPointF& centre, PinDataType type) const {
     const QRectF rect(centre.x() - 2, centre.y() - 3.5, 4, 7);
     const QColor color = EditorColors::pinTypeColor(type);
     ShapeSprites::draw(m_painter, rect.adjusted(-1, -1, 1, 1),
-                       QStringLiteral("marker|%1").arg(color.rgba(), 0, 16),
+                       {"marker", {static_cast<double>(color.rgba())}},
                        [&rect, &color](QPainter& painter) {
                            QPainterPath marker;
                            marker.addRoundedRect(rect, 2, 2);
@@ -384,10 +384,8 @@ void BlockPainter::paintConstantBadge(const std::string& value,
     ShapeSprites::draw(
         m_painter,
         QRectF(badge.topLeft(), QPointF(anchor.x(), badge.bottom())).adjusted(-2, -2, 2, 2),
-        QStringLiteral("constant|%1|%2|%3")
-            .arg(color.rgba(), 0, 16)
-            .arg(fill.rgba(), 0, 16)
-            .arg(badge.width(), 0, 'g', 17),
+        {"constant",
+         {static_cast<double>(color.rgba()), static_cast<double>(fill.rgba()), badge.width()}},
         [&](QPainter& painter) {
             painter.setPen(sheetPen(withOpacity(color, 0.7), 1));
             painter.drawLine(QPointF(badge.right(), anchor.y()), anchor);
@@ -424,10 +422,20 @@ void BlockPainter::paintThreadAndOrder(const BlockLayout& block) const {
 }
 
 void BlockPainter::paintBorder(const BlockLayout& block, bool highlighted) const {
-    m_painter.setBrush(Qt::NoBrush);
-    m_painter.setPen(highlighted ? sheetPen(m_state.accent, 2)
-                                 : sheetPen(m_state.tone(0.32, 0.78), 0.8));
-    m_painter.drawPath(bodyPath(block.frame));
+    const QPen pen =
+        highlighted ? sheetPen(m_state.accent, 2) : sheetPen(m_state.tone(0.32, 0.78), 0.8);
+    const QRectF& frame = block.frame;
+    // Only the edges of the card are laid on: its middle holds nothing of the border.
+    ShapeSprites::draw(
+        m_painter, frame.adjusted(-2, -2, 2, 2),
+        {"border",
+         {static_cast<double>(pen.color().rgba()), pen.widthF(), frame.width(), frame.height()}},
+        [&frame, &pen](QPainter& painter) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(pen);
+            painter.drawPath(bodyPath(frame));
+        },
+        cornerRadius + 4);
 }
 
 } // namespace tarvik

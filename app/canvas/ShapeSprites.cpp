@@ -1,11 +1,13 @@
 #include "canvas/ShapeSprites.h"
 
-#include <QHash>
+#include <QHashFunctions>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
 
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 namespace tarvik {
 
@@ -13,6 +15,37 @@ namespace {
 
 // Places closer than this fraction of a device pixel share a picture.
 constexpr qreal phaseSteps = 256;
+
+struct Key {
+    ShapeSprites::Look look;
+    qreal scaleX = 1;
+    qreal scaleY = 1;
+    long phaseX = 0;
+    long phaseY = 0;
+    int ring = 0;
+
+    bool operator==(const Key&) const = default;
+};
+
+struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+        return qHashMulti(
+            0,
+            QLatin1StringView(key.look.kind.data(), static_cast<qsizetype>(key.look.kind.size())),
+            key.look.values[0], key.look.values[1], key.look.values[2], key.look.values[3],
+            key.scaleX, key.scaleY, key.phaseX, key.phaseY, key.ring);
+    }
+};
+
+struct Store {
+    std::unordered_map<Key, QImage, KeyHash> pictures;
+    qsizetype bytes = 0;
+};
+
+Store& store() {
+    static Store kept;
+    return kept;
+}
 
 bool copiesMatch(const QPainter& painter) {
     const QTransform device = painter.deviceTransform();
@@ -23,17 +56,25 @@ bool copiesMatch(const QPainter& painter) {
            painter.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
+/// The parts of a picture laid on: all of it, or the ring along its edges.
+std::vector<QRect> shownParts(const QSize& size, int ring) {
+    if (ring <= 0 || 2 * ring >= size.width() || 2 * ring >= size.height()) {
+        return {QRect(QPoint(0, 0), size)};
+    }
+    const int w = size.width();
+    const int h = size.height();
+    return {QRect(0, 0, w, ring), QRect(0, h - ring, w, ring), QRect(0, ring, ring, h - 2 * ring),
+            QRect(w - ring, ring, ring, h - 2 * ring)};
+}
+
 } // namespace
 
-void ShapeSprites::draw(QPainter& painter, const QRectF& bounds, const QString& look,
-                        const std::function<void(QPainter&)>& paint) {
+void ShapeSprites::draw(QPainter& painter, const QRectF& bounds, const Look& look,
+                        const std::function<void(QPainter&)>& paint, qreal ring) {
     if (!copiesMatch(painter)) {
         paint(painter);
         return;
     }
-    static QHash<QString, QImage> pictures;
-    static qsizetype bytes = 0;
-
     const QTransform device = painter.deviceTransform();
     const QRectF placed = device.mapRect(bounds);
     const QPoint origin(static_cast<int>(std::floor(placed.left())),
@@ -43,17 +84,22 @@ void ShapeSprites::draw(QPainter& painter, const QRectF& bounds, const QString& 
     if (size.isEmpty()) {
         return;
     }
-    const QString key = look + QStringLiteral("|%1|%2|%3|%4")
-                                   .arg(device.m11(), 0, 'g', 17)
-                                   .arg(device.m22(), 0, 'g', 17)
-                                   .arg(std::lround((placed.left() - origin.x()) * phaseSteps))
-                                   .arg(std::lround((placed.top() - origin.y()) * phaseSteps));
-    auto found = pictures.find(key);
-    if (found == pictures.end()) {
+    // Whole device pixels of the ring, rounded down: the picture is transparent further in.
+    const auto ringPixels =
+        static_cast<int>(std::floor(ring * std::min(device.m11(), device.m22())));
+    const Key key{look,
+                  device.m11(),
+                  device.m22(),
+                  std::lround((placed.left() - origin.x()) * phaseSteps),
+                  std::lround((placed.top() - origin.y()) * phaseSteps),
+                  ringPixels};
+    Store& kept = store();
+    auto found = kept.pictures.find(key);
+    if (found == kept.pictures.end()) {
         // Pages hold few looks; zooming through many scales must not grow the store.
-        if (bytes > maxBytes) {
-            pictures.clear();
-            bytes = 0;
+        if (kept.bytes > maxBytes) {
+            kept.pictures.clear();
+            kept.bytes = 0;
         }
         QImage picture(size, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
@@ -63,8 +109,8 @@ void ShapeSprites::draw(QPainter& painter, const QRectF& bounds, const QString& 
             onPicture.setTransform(device * QTransform::fromTranslate(-origin.x(), -origin.y()));
             paint(onPicture);
         }
-        bytes += picture.sizeInBytes();
-        found = pictures.insert(key, picture);
+        kept.bytes += picture.sizeInBytes();
+        found = kept.pictures.emplace(key, std::move(picture)).first;
     }
     // Laid on in device pixels: the device's scale undone, one picture pixel per pixel.
     const QTransform world = painter.worldTransform();
@@ -76,7 +122,10 @@ void ShapeSprites::draw(QPainter& painter, const QRectF& bounds, const QString& 
         paint(painter);
         return;
     }
-    painter.drawImage(QPointF(origin) - QPointF(shift.dx(), shift.dy()), *found);
+    const QPointF corner = QPointF(origin) - QPointF(shift.dx(), shift.dy());
+    for (const QRect& part : shownParts(found->second.size(), ringPixels)) {
+        painter.drawImage(corner + QPointF(part.topLeft()), found->second, QRectF(part));
+    }
     painter.setWorldTransform(world);
 }
 

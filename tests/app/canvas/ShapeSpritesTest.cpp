@@ -34,26 +34,36 @@ TEST(ShapeSpritesTest, CopiesGiveThePixelsOfPaintingDirectly) {
     for (const qreal ratio : {1.0, 2.0}) {
         std::vector<QImage> pictures;
         for (const bool direct : {true, false}) {
-            QImage image = picture(QSize(90, 40), ratio);
+            QImage image = picture(QSize(90, 50), ratio);
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.fillRect(QRectF(20, 10, 30, 20), QColor(40, 120, 200));
             painter.setOpacity(direct ? directOpacity : 1);
             for (const QPointF& place : places) {
                 const QRectF badge(place, QSizeF(17.3, 9));
-                ShapeSprites::draw(painter, badge.adjusted(-1, -1, 1, 1),
-                                   QStringLiteral("test badge"), [&badge](QPainter& onto) {
+                ShapeSprites::draw(painter, badge.adjusted(-1, -1, 1, 1), {"test badge"},
+                                   [&badge](QPainter& onto) {
                                        onto.setPen(sheetPen(QColor(200, 30, 30, 150), 0.7));
                                        onto.setBrush(QColor(250, 200, 0, 90));
                                        onto.drawRoundedRect(badge, 3, 3);
                                    });
+                // An outline laid on by the ring along its edges only.
+                const QRectF frame(place + QPointF(1, 11), QSizeF(19.5, 14));
+                ShapeSprites::draw(
+                    painter, frame.adjusted(-1, -1, 1, 1), {"test outline", {frame.height()}},
+                    [&frame](QPainter& onto) {
+                        onto.setPen(sheetPen(QColor(20, 20, 20), 0.8));
+                        onto.setBrush(Qt::NoBrush);
+                        onto.drawRoundedRect(frame, 3, 3);
+                    },
+                    5);
             }
             painter.end();
             pictures.push_back(image);
         }
         // A see-through outline on a see-through fill rounds twice when copied.
         EXPECT_LE(largestDifference(pictures[0], pictures[1]), 4) << ratio;
-        EXPECT_GT(largestDifference(picture(QSize(90, 40), ratio), pictures[1]), 20) << ratio;
+        EXPECT_GT(largestDifference(picture(QSize(90, 50), ratio), pictures[1]), 20) << ratio;
     }
 }
 
