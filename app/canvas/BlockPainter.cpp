@@ -362,11 +362,16 @@ void BlockPainter::paintValueBadge(const QString& text, PinDataType type, bool i
     const QFont& font = valueBadgeFont();
     const qreal width = TextMeasure::width(text, font);
     const QRectF badge(anchor.x(), anchor.y() - 6.5, width + 8, 13);
-    QPainterPath path;
-    path.addRoundedRect(badge, 3, 3);
-    m_painter.fillPath(
-        path, isError ? QColor(Qt::red)
-                      : withOpacity(EditorColors::pinTypeColor(type), m_state.dark ? 0.35 : 0.18));
+    const QColor fill =
+        isError ? QColor(Qt::red)
+                : withOpacity(EditorColors::pinTypeColor(type), m_state.dark ? 0.35 : 0.18);
+    ShapeSprites::draw(m_painter, badge.adjusted(-1, -1, 1, 1),
+                       {"value", {static_cast<double>(fill.rgba()), badge.width()}},
+                       [&badge, &fill](QPainter& painter) {
+                           QPainterPath path;
+                           path.addRoundedRect(badge, 3, 3);
+                           painter.fillPath(path, fill);
+                       });
     m_painter.setFont(font);
     m_painter.setPen(isError ? QColor(Qt::white) : m_state.tone(0.92, 0.12));
     drawAnchoredText(m_painter, badge.center(), Qt::AlignCenter, text);

@@ -1,6 +1,7 @@
 #include "canvas/ShapeSprites.h"
 
 #include "canvas/SheetRenderer.h"
+#include "comm/LiveValues.h"
 
 #include "CanvasTestSupport.h"
 #include "PictureDifference.h"
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <optional>
 #include <vector>
 
 namespace tarvik::test {
@@ -26,6 +28,22 @@ QImage picture(QSize size, qreal ratio) {
     image.fill(QColor(245, 240, 230));
     return image;
 }
+
+/// One value on the block's output and a true first input.
+class OneValue : public LiveValues {
+public:
+    explicit OneValue(PinState output) : m_output(output) {}
+    std::optional<PinState> outputValue(std::int64_t, int output) const override {
+        return output == 0 ? std::optional(m_output) : std::nullopt;
+    }
+    std::optional<PinState> inputValue(std::int64_t, int index, bool) const override {
+        return index == 0 ? std::optional(PinState{SimValue(true), 0}) : std::nullopt;
+    }
+    const SimDisplays* displays() const override { return nullptr; }
+
+private:
+    PinState m_output;
+};
 
 TEST(ShapeSpritesTest, CopiesGiveThePixelsOfPaintingDirectly) {
     // The same look at places a whole pixel apart, which share a picture, and at a place a
@@ -80,20 +98,30 @@ TEST(ShapeSpritesTest, BlocksLookAsPaintedDirectly) {
     block->child("IN_PINS")->children.at(1)->setAttribute("True", "INVERTED");
     const QString page = QStringLiteral("List 1");
     const PageLayout layout = testGeometry().page(project, page);
-    for (const qreal ratio : {1.0, 2.0}) {
-        std::vector<QImage> pictures;
-        for (const bool direct : {true, false}) {
-            QImage image = picture(QSize(300, 160), ratio);
-            QPainter painter(&image);
-            painter.setOpacity(direct ? directOpacity : 1);
-            painter.translate(0.3, 0.6);
-            SheetState state;
-            state.accent = QColor(0, 100, 220);
-            SheetRenderer(painter, layout, project, page, state).draw(QRectF(0, 0, 300, 160));
-            painter.end();
-            pictures.push_back(image);
+    const OneValue value(PinState{SimValue(2.5f), 0});
+    const OneValue error(PinState{SimValue(2.5f), 3});
+    for (const LiveValues* live :
+         std::initializer_list<const LiveValues*>{nullptr, &value, &error}) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            std::vector<QImage> pictures;
+            for (const bool direct : {true, false}) {
+                QImage image = picture(QSize(300, 160), ratio);
+                QPainter painter(&image);
+                painter.setOpacity(direct ? directOpacity : 1);
+                painter.translate(0.3, 0.6);
+                SheetState state;
+                state.accent = QColor(0, 100, 220);
+                state.live = live;
+                SheetRenderer(painter, layout, project, page, state).draw(QRectF(0, 0, 300, 160));
+                painter.end();
+                pictures.push_back(image);
+            }
+            EXPECT_LE(largestDifference(pictures[0], pictures[1]), 3)
+                << ratio
+                << (live == nullptr  ? " still"
+                    : live == &value ? " value"
+                                     : " error");
         }
-        EXPECT_LE(largestDifference(pictures[0], pictures[1]), 3) << ratio;
     }
 }
 
