@@ -2,6 +2,7 @@
 
 #include "canvas/BlockScreenPainter.h"
 #include "canvas/DisplayBlockPainter.h"
+#include "canvas/ImageBands.h"
 #include "canvas/ShapeSprites.h"
 #include "canvas/TranslucentStroke.h"
 #include "comm/LiveValues.h"
@@ -245,7 +246,7 @@ void BlockPainter::paintBody(const BlockLayout& block, bool highlighted) const {
     }
     const QImage& card = CardImages::card(block.frame.size(), blur, opacity, fill, scale);
     const QPointF corner = block.frame.topLeft() - QPointF(CardImages::margin, CardImages::margin);
-    m_painter.drawImage(QRectF(corner, QSizeF(card.size()) / scale), card);
+    drawImageInBands(m_painter, QRectF(corner, QSizeF(card.size()) / scale), card, card.rect());
 }
 
 void BlockPainter::paintHeader(const BlockLayout& block) const {

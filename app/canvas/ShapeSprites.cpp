@@ -1,5 +1,7 @@
 #include "canvas/ShapeSprites.h"
 
+#include "canvas/ImageBands.h"
+
 #include <QHashFunctions>
 #include <QImage>
 #include <QPaintEngine>
@@ -124,7 +126,8 @@ void ShapeSprites::draw(QPainter& painter, const QRectF& bounds, const Look& loo
     }
     const QPointF corner = QPointF(origin) - QPointF(shift.dx(), shift.dy());
     for (const QRect& part : shownParts(found->second.size(), ringPixels)) {
-        painter.drawImage(corner + QPointF(part.topLeft()), found->second, QRectF(part));
+        drawImageInBands(painter, QRectF(corner + QPointF(part.topLeft()), QSizeF(part.size())),
+                         found->second, part);
     }
     painter.setWorldTransform(world);
 }

@@ -1,5 +1,7 @@
 #include "canvas/TranslucentStroke.h"
 
+#include "canvas/ImageBands.h"
+
 #include <QHashFunctions>
 #include <QImage>
 #include <QPaintDevice>
@@ -17,8 +19,6 @@ namespace tarvik {
 
 namespace {
 
-// The raster engine hands a blend of 96 rows or more to its worker threads.
-constexpr int maxBandRows = 64;
 // Strokes whose pieces are larger than this many device pixels are drawn anew every time.
 constexpr qsizetype maxKeptPixels = qsizetype{1} << 20;
 // The kept strokes at most, in bytes of pixels.
@@ -192,14 +192,8 @@ void strokeTranslucent(QPainter& painter, const QPointF* points, int count, cons
     const QPointF shift = QPointF(corner) - QPointF(placed.dx(), placed.dy());
     for (const Piece& piece : *pieces) {
         const QRect shown = piece.place & bounds.translated(-corner);
-        // Bands short enough that the engine blends them itself rather than waking its
-        // worker threads for each.
-        for (int top = shown.top(); top <= shown.bottom(); top += maxBandRows) {
-            const QRect band(shown.left(), top, shown.width(),
-                             std::min(maxBandRows, shown.bottom() + 1 - top));
-            painter.drawImage(QPointF(band.topLeft()) + shift, piece.image,
-                              QRectF(band.translated(-piece.place.topLeft())));
-        }
+        drawImageInBands(painter, QRectF(QPointF(shown.topLeft()) + shift, QSizeF(shown.size())),
+                         piece.image, shown.translated(-piece.place.topLeft()));
     }
     painter.restore();
 }
