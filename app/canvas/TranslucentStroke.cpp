@@ -92,8 +92,8 @@ void strokeTranslucent(QPainter& painter, const QPointF* points, int count, cons
     const QTransform device = painter.deviceTransform();
     const qreal alpha = pen.color().alphaF();
     QPaintDevice* target = painter.device();
-    if (count < 2 || alpha >= 1 || alpha <= 0 || target == nullptr ||
-        painter.paintEngine() == nullptr || painter.paintEngine()->type() != QPaintEngine::Raster ||
+    if (count < 2 || alpha <= 0 || target == nullptr || painter.paintEngine() == nullptr ||
+        painter.paintEngine()->type() != QPaintEngine::Raster ||
         device.type() > QTransform::TxScale ||
         painter.worldTransform().type() > QTransform::TxScale || painter.opacity() < 1 ||
         painter.compositionMode() != QPainter::CompositionMode_SourceOver) {

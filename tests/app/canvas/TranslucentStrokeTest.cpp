@@ -80,6 +80,9 @@ TEST(TranslucentStrokeTest, RepeatedStrokesFollowTheirPlaceAndPen) {
         {"fraction on", {23.5, 7.25}, red},
         {"other colour", {23, 7}, blue},
         {"other width", {23, 7}, wide},
+        {"opaque",
+         {23, 7},
+         QPen(QColor(220, 30, 30), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)},
     };
     for (const qreal ratio : {1.0, 2.0}) {
         for (const Case& c : cases) {
