@@ -2,6 +2,8 @@
 
 #include "canvas/BlockScreenPainter.h"
 #include "canvas/DisplayBlockPainter.h"
+#include "canvas/ImageBands.h"
+#include "canvas/ShapeSprites.h"
 #include "canvas/TranslucentStroke.h"
 #include "comm/LiveValues.h"
 #include "shell/EditorColors.h"
@@ -244,18 +246,24 @@ void BlockPainter::paintBody(const BlockLayout& block, bool highlighted) const {
     }
     const QImage& card = CardImages::card(block.frame.size(), blur, opacity, fill, scale);
     const QPointF corner = block.frame.topLeft() - QPointF(CardImages::margin, CardImages::margin);
-    m_painter.drawImage(QRectF(corner, QSizeF(card.size()) / scale), card);
+    drawImageInBands(m_painter, QRectF(corner, QSizeF(card.size()) / scale), card, card.rect());
 }
 
 void BlockPainter::paintHeader(const BlockLayout& block) const {
     const QRectF& frame = block.frame;
     const QColor category = EditorColors::categoryColor(
         block.def != nullptr ? QString::fromStdString(block.def->category) : QString());
-    QLinearGradient gradient(frame.topLeft(),
-                             QPointF(frame.left(), frame.top() + BlockLayout::headerHeight));
-    gradient.setColorAt(0, withOpacity(category, 0.95));
-    gradient.setColorAt(1, category);
-    m_painter.fillPath(headerPath(frame), gradient);
+    const QRectF band(frame.left(), frame.top(), frame.width(), BlockLayout::headerHeight);
+    ShapeSprites::draw(m_painter, band.adjusted(-1, -1, 1, 1),
+                       {"header", {static_cast<double>(category.rgba()), frame.width()}},
+                       [&frame, &category](QPainter& painter) {
+                           QLinearGradient gradient(
+                               frame.topLeft(),
+                               QPointF(frame.left(), frame.top() + BlockLayout::headerHeight));
+                           gradient.setColorAt(0, withOpacity(category, 0.95));
+                           gradient.setColorAt(1, category);
+                           painter.fillPath(headerPath(frame), gradient);
+                       });
 
     const QString title =
         block.def != nullptr ? QString::fromStdString(block.def->type) : QStringLiteral("?");
@@ -331,9 +339,15 @@ void BlockPainter::paintOutput(const ResolvedPin& pin, int row, const BlockLayou
 }
 
 void BlockPainter::paintMarker(const QPointF& centre, PinDataType type) const {
-    QPainterPath marker;
-    marker.addRoundedRect(QRectF(centre.x() - 2, centre.y() - 3.5, 4, 7), 2, 2);
-    m_painter.fillPath(marker, EditorColors::pinTypeColor(type));
+    const QRectF rect(centre.x() - 2, centre.y() - 3.5, 4, 7);
+    const QColor color = EditorColors::pinTypeColor(type);
+    ShapeSprites::draw(m_painter, rect.adjusted(-1, -1, 1, 1),
+                       {"marker", {static_cast<double>(color.rgba())}},
+                       [&rect, &color](QPainter& painter) {
+                           QPainterPath marker;
+                           marker.addRoundedRect(rect, 2, 2);
+                           painter.fillPath(marker, color);
+                       });
 }
 
 void BlockPainter::paintSignalRow(const PinState& state, const QRectF& row) const {
@@ -349,11 +363,16 @@ void BlockPainter::paintValueBadge(const QString& text, PinDataType type, bool i
     const QFont& font = valueBadgeFont();
     const qreal width = TextMeasure::width(text, font);
     const QRectF badge(anchor.x(), anchor.y() - 6.5, width + 8, 13);
-    QPainterPath path;
-    path.addRoundedRect(badge, 3, 3);
-    m_painter.fillPath(
-        path, isError ? QColor(Qt::red)
-                      : withOpacity(EditorColors::pinTypeColor(type), m_state.dark ? 0.35 : 0.18));
+    const QColor fill =
+        isError ? QColor(Qt::red)
+                : withOpacity(EditorColors::pinTypeColor(type), m_state.dark ? 0.35 : 0.18);
+    ShapeSprites::draw(m_painter, badge.adjusted(-1, -1, 1, 1),
+                       {"value", {static_cast<double>(fill.rgba()), badge.width()}},
+                       [&badge, &fill](QPainter& painter) {
+                           QPainterPath path;
+                           path.addRoundedRect(badge, 3, 3);
+                           painter.fillPath(path, fill);
+                       });
     m_painter.setFont(font);
     m_painter.setPen(isError ? QColor(Qt::white) : m_state.tone(0.92, 0.12));
     drawAnchoredText(m_painter, badge.center(), Qt::AlignCenter, text);
@@ -367,11 +386,19 @@ void BlockPainter::paintConstantBadge(const std::string& value,
     const qreal width = TextMeasure::width(text, font);
     const QRectF badge(anchor.x() - (width + 8) - 6, anchor.y() - 6.5, width + 8, 13);
     const QColor color = EditorColors::pinTypeColor(type);
-    m_painter.setPen(sheetPen(withOpacity(color, 0.7), 1));
-    m_painter.drawLine(QPointF(badge.right(), anchor.y()), anchor);
-    m_painter.setPen(sheetPen(withOpacity(color, 0.6), 0.7));
-    m_painter.setBrush(withOpacity(color, m_state.dark ? 0.25 : 0.12));
-    m_painter.drawRoundedRect(badge, 3, 3);
+    const QColor fill = withOpacity(color, m_state.dark ? 0.25 : 0.12);
+    ShapeSprites::draw(
+        m_painter,
+        QRectF(badge.topLeft(), QPointF(anchor.x(), badge.bottom())).adjusted(-2, -2, 2, 2),
+        {"constant",
+         {static_cast<double>(color.rgba()), static_cast<double>(fill.rgba()), badge.width()}},
+        [&](QPainter& painter) {
+            painter.setPen(sheetPen(withOpacity(color, 0.7), 1));
+            painter.drawLine(QPointF(badge.right(), anchor.y()), anchor);
+            painter.setPen(sheetPen(withOpacity(color, 0.6), 0.7));
+            painter.setBrush(fill);
+            painter.drawRoundedRect(badge, 3, 3);
+        });
     m_painter.setFont(font);
     m_painter.setPen(m_state.tone(0.92, 0.12));
     drawAnchoredText(m_painter, badge.center(), Qt::AlignCenter, text);
@@ -401,10 +428,20 @@ void BlockPainter::paintThreadAndOrder(const BlockLayout& block) const {
 }
 
 void BlockPainter::paintBorder(const BlockLayout& block, bool highlighted) const {
-    m_painter.setBrush(Qt::NoBrush);
-    m_painter.setPen(highlighted ? sheetPen(m_state.accent, 2)
-                                 : sheetPen(m_state.tone(0.32, 0.78), 0.8));
-    m_painter.drawPath(bodyPath(block.frame));
+    const QPen pen =
+        highlighted ? sheetPen(m_state.accent, 2) : sheetPen(m_state.tone(0.32, 0.78), 0.8);
+    const QRectF& frame = block.frame;
+    // Only the edges of the card are laid on: its middle holds nothing of the border.
+    ShapeSprites::draw(
+        m_painter, frame.adjusted(-2, -2, 2, 2),
+        {"border",
+         {static_cast<double>(pen.color().rgba()), pen.widthF(), frame.width(), frame.height()}},
+        [&frame, &pen](QPainter& painter) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(pen);
+            painter.drawPath(bodyPath(frame));
+        },
+        cornerRadius + 4);
 }
 
 } // namespace tarvik

@@ -2,6 +2,7 @@
 
 #include "canvas/BlockPainter.h"
 #include "canvas/GraphicPainter.h"
+#include "canvas/GridDots.h"
 #include "canvas/StaticTextCache.h"
 #include "canvas/WirePainter.h"
 #include "project/GraphicKind.h"
@@ -138,16 +139,8 @@ void SheetRenderer::drawGrid(const QRectF& area) {
     if (!m_state.gridStep || *m_state.gridStep <= 0) {
         return;
     }
-    const auto step = static_cast<qreal>(*m_state.gridStep);
-    const QRectF rect = area.normalized();
-    // One rectangle at a time: the painter fills small upright rectangles directly, where one
-    // path of all the dots would be sorted and scanned as a whole.
-    const QColor color = m_state.tone(0.27, 0.8);
-    for (qreal y = std::floor(rect.top() / step) * step; y <= rect.bottom(); y += step) {
-        for (qreal x = std::floor(rect.left() / step) * step; x <= rect.right(); x += step) {
-            m_painter.fillRect(QRectF(x - 0.5, y - 0.5, gridDotSide, gridDotSide), color);
-        }
-    }
+    drawGridDots(m_painter, area, static_cast<qreal>(*m_state.gridStep), gridDotSide,
+                 m_state.tone(0.27, 0.8));
 }
 
 void SheetRenderer::drawGraphicSelection(const GraphicsGeometry::Item& item) {

@@ -1,23 +1,53 @@
 #include "canvas/TranslucentStroke.h"
 
+#include "canvas/ImageBands.h"
+
+#include <QHashFunctions>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
 
 namespace {
 
-/// The bytes of the scratch layer, kept between strokes so that a frame allocates nothing.
-std::vector<uchar>& scratch() {
-    static std::vector<uchar> bytes;
-    return bytes;
+// Strokes whose pieces are larger than this many device pixels are drawn anew every time.
+constexpr qsizetype maxKeptPixels = qsizetype{1} << 20;
+// The kept strokes at most, in bytes of pixels.
+constexpr qsizetype maxKeptBytes = qsizetype{16} << 20;
+
+/// One piece of a stroke drawn opaque: where it lies relative to the stroke's corner.
+struct Piece {
+    QRect place;
+    QImage image;
+};
+
+/// A stroke drawn opaque, by its device points relative to its corner, its pen and whether it
+/// was antialiased: a page redraws the same wires and dividers frame after frame, and a moved
+/// view moves them by whole device pixels.
+struct Kept {
+    std::vector<QPointF> points;
+    QPen pen;
+    bool antialiased = false;
+    std::vector<Piece> pieces;
+};
+
+struct Store {
+    std::unordered_map<std::size_t, Kept> strokes;
+    qsizetype bytes = 0;
+};
+
+Store& store() {
+    static Store kept;
+    return kept;
 }
 
 void strokeDirectly(QPainter& painter, const QPointF* points, int count, const QPen& pen) {
@@ -26,37 +56,75 @@ void strokeDirectly(QPainter& painter, const QPointF* points, int count, const Q
     painter.drawPolyline(points, count);
 }
 
+/// The stroke's pixels in each rectangle of the region, the region relative to the corner.
+std::vector<Piece> drawPieces(const QRegion& region, const QPoint& corner, const QTransform& device,
+                              const QPointF* points, int count, const QPen& opaque,
+                              QPainter::RenderHints hints) {
+    std::vector<Piece> pieces;
+    for (const QRect& rect : region) {
+        QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter onPiece(&image);
+            onPiece.setRenderHints(hints);
+            onPiece.setTransform(device * QTransform::fromTranslate(-rect.left(), -rect.top()));
+            strokeDirectly(onPiece, points, count, opaque);
+        }
+        pieces.push_back({rect.translated(-corner), std::move(image)});
+    }
+    return pieces;
+}
+
+std::size_t strokeKey(const std::vector<QPointF>& points, const QPen& pen, bool antialiased) {
+    // The rest of the pen is compared when a stroke is found.
+    std::size_t seed =
+        qHashMulti(0, pen.widthF(), pen.color().rgba(), static_cast<int>(pen.capStyle()),
+                   static_cast<int>(pen.joinStyle()), antialiased);
+    for (const QPointF& point : points) {
+        seed = qHashMulti(seed, point.x(), point.y());
+    }
+    return seed;
+}
+
 } // namespace
 
 void strokeTranslucent(QPainter& painter, const QPointF* points, int count, const QPen& pen) {
     const QTransform device = painter.deviceTransform();
     const qreal alpha = pen.color().alphaF();
     QPaintDevice* target = painter.device();
-    if (count < 2 || alpha >= 1 || alpha <= 0 || target == nullptr ||
-        painter.paintEngine() == nullptr || painter.paintEngine()->type() != QPaintEngine::Raster ||
+    if (count < 2 || alpha <= 0 || target == nullptr || painter.paintEngine() == nullptr ||
+        painter.paintEngine()->type() != QPaintEngine::Raster ||
         device.type() > QTransform::TxScale ||
         painter.worldTransform().type() > QTransform::TxScale || painter.opacity() < 1 ||
         painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
         strokeDirectly(painter, points, count, pen);
         return;
     }
-    // The device pixels the stroke can touch: its points, widened by the pen and its joins.
-    const QPointF first = device.map(points[0]);
-    qreal left = first.x();
-    qreal right = left;
-    qreal top = first.y();
-    qreal bottom = top;
-    for (int i = 1; i < count; ++i) {
-        const QPointF point = device.map(points[i]);
-        left = std::min(left, point.x());
-        right = std::max(right, point.x());
-        top = std::min(top, point.y());
-        bottom = std::max(bottom, point.y());
-    }
+    // The device pixels the stroke can touch: each segment's points, widened by the pen and
+    // its joins. A bent wire leaves most of its bounding box empty, so only these pieces are
+    // drawn and laid on.
     const qreal scale = std::max(std::abs(device.m11()), std::abs(device.m22()));
-    const qreal pad = (pen.isCosmetic() ? pen.widthF() : pen.widthF() * scale) *
-                          std::max<qreal>(1, pen.miterLimit()) / 2 +
-                      2;
+    const qreal reach = pen.joinStyle() == Qt::MiterJoin || pen.joinStyle() == Qt::SvgMiterJoin
+                            ? std::max<qreal>(1, pen.miterLimit())
+                            : std::sqrt(qreal{2});
+    const qreal pad = (pen.isCosmetic() ? pen.widthF() : pen.widthF() * scale) * reach / 2 + 2;
+    std::vector<QPointF> mapped;
+    mapped.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        mapped.push_back(device.map(points[i]));
+    }
+    QRegion region;
+    qsizetype pixels = 0;
+    for (std::size_t i = 1; i < mapped.size(); ++i) {
+        const QPointF& from = mapped[i - 1];
+        const QPointF& to = mapped[i];
+        const QRect rect(QPoint(static_cast<int>(std::floor(std::min(from.x(), to.x()) - pad)),
+                                static_cast<int>(std::floor(std::min(from.y(), to.y()) - pad))),
+                         QPoint(static_cast<int>(std::ceil(std::max(from.x(), to.x()) + pad)),
+                                static_cast<int>(std::ceil(std::max(from.y(), to.y()) + pad))));
+        pixels += qsizetype{rect.width()} * rect.height();
+        region += rect;
+    }
     // The scale the device adds to the painter's own transform (its pixel ratio, also when
     // the painting is redirected to a picture of another ratio).
     const QTransform added = painter.worldTransform().inverted() * device;
@@ -70,34 +138,48 @@ void strokeTranslucent(QPainter& painter, const QPointF* points, int count, cons
     if (painter.hasClipping()) {
         bounds &= device.mapRect(painter.clipBoundingRect()).toAlignedRect();
     }
-    const QRect layer = QRect(QPoint(static_cast<int>(std::floor(left - pad)),
-                                     static_cast<int>(std::floor(top - pad))),
-                              QPoint(static_cast<int>(std::ceil(right + pad)),
-                                     static_cast<int>(std::ceil(bottom + pad)))) &
-                        bounds;
-    if (layer.isEmpty()) {
+    if (!region.intersects(bounds)) {
         return;
     }
-    const qsizetype bytesPerLine = qsizetype{layer.width()} * 4;
-    std::vector<uchar>& bytes = scratch();
-    bytes.resize(std::max<std::size_t>(bytes.size(), static_cast<std::size_t>(bytesPerLine) *
-                                                         static_cast<std::size_t>(layer.height())));
-    std::memset(bytes.data(), 0, static_cast<std::size_t>(bytesPerLine) * layer.height());
-    QImage image(bytes.data(), layer.width(), layer.height(), bytesPerLine,
-                 QImage::Format_ARGB32_Premultiplied);
 
     QPen opaque = pen;
     QColor color = pen.color();
     color.setAlphaF(1);
     opaque.setColor(color);
-    {
-        QPainter onLayer(&image);
-        onLayer.setRenderHints(painter.renderHints());
-        onLayer.setTransform(device * QTransform::fromTranslate(-layer.left(), -layer.top()));
-        strokeDirectly(onLayer, points, count, opaque);
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    const QPoint corner = region.boundingRect().topLeft();
+    std::vector<Piece> drawn;
+    const std::vector<Piece>* pieces = &drawn;
+    if (pixels <= maxKeptPixels) {
+        for (QPointF& point : mapped) {
+            point -= QPointF(corner);
+        }
+        Store& kept = store();
+        const std::size_t key = strokeKey(mapped, opaque, antialiased);
+        auto found = kept.strokes.find(key);
+        if (found == kept.strokes.end() || found->second.points != mapped ||
+            found->second.pen != opaque || found->second.antialiased != antialiased) {
+            // A view holds a few hundred strokes; zooming through many scales must not grow
+            // the store.
+            if (kept.bytes > maxKeptBytes) {
+                kept.strokes.clear();
+                kept.bytes = 0;
+            }
+            Kept stroke{
+                mapped, opaque, antialiased,
+                drawPieces(region, corner, device, points, count, opaque, painter.renderHints())};
+            for (const Piece& piece : stroke.pieces) {
+                kept.bytes += piece.image.sizeInBytes();
+            }
+            found = kept.strokes.insert_or_assign(key, std::move(stroke)).first;
+        }
+        pieces = &found->second.pieces;
+    } else {
+        drawn = drawPieces(region & bounds, corner, device, points, count, opaque,
+                           painter.renderHints());
     }
 
-    // Laid on in device pixels: the device's scale undone, one layer pixel per pixel.
+    // Laid on in device pixels: the device's scale undone, one piece pixel per pixel.
     painter.save();
     painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / added.m22()));
     const QTransform placed = painter.deviceTransform();
@@ -107,7 +189,12 @@ void strokeTranslucent(QPainter& painter, const QPointF* points, int count, cons
         return;
     }
     painter.setOpacity(alpha);
-    painter.drawImage(QPointF(layer.topLeft()) - QPointF(placed.dx(), placed.dy()), image);
+    const QPointF shift = QPointF(corner) - QPointF(placed.dx(), placed.dy());
+    for (const Piece& piece : *pieces) {
+        const QRect shown = piece.place & bounds.translated(-corner);
+        drawImageInBands(painter, QRectF(QPointF(shown.topLeft()) + shift, QSizeF(shown.size())),
+                         piece.image, shown.translated(-piece.place.topLeft()));
+    }
     painter.restore();
 }
 

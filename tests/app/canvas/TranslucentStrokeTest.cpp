@@ -1,31 +1,16 @@
 #include "canvas/TranslucentStroke.h"
 
+#include "PictureDifference.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 
-#include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 namespace tarvik::test {
 namespace {
-
-/// The largest difference of any channel between two pictures of one size.
-int largestDifference(const QImage& a, const QImage& b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest =
-                std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return largest;
-}
 
 TEST(TranslucentStrokeTest, GivesThePixelsOfADirectStroke) {
     // A bent line that crosses itself, over a coloured card, as a page draws its wires.
@@ -72,6 +57,54 @@ TEST(TranslucentStrokeTest, GivesThePixelsOfADirectStroke) {
             pictures.push_back(image);
         }
         EXPECT_LE(largestDifference(pictures[0], pictures[1]), 2) << c.name;
+    }
+}
+
+TEST(TranslucentStrokeTest, RepeatedStrokesFollowTheirPlaceAndPen) {
+    // A page redraws the same wire in later frames: moved by whole pixels, by a fraction of a
+    // pixel, and in another colour or width; each time it must look as stroked directly.
+    const std::vector<QPointF> path{{5.2, 10.6}, {60.4, 10.6}, {60.4, 45.3}, {90.1, 45.3}};
+    const QPen red(QColor(220, 30, 30, 200), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen blue = red;
+    blue.setColor(QColor(20, 60, 220, 120));
+    QPen wide = red;
+    wide.setWidthF(3);
+    struct Case {
+        const char* name;
+        QPointF shift;
+        QPen pen;
+    };
+    const Case cases[] = {
+        {"first", {0, 0}, red},
+        {"whole pixels on", {23, 7}, red},
+        {"fraction on", {23.5, 7.25}, red},
+        {"other colour", {23, 7}, blue},
+        {"other width", {23, 7}, wide},
+        {"opaque",
+         {23, 7},
+         QPen(QColor(220, 30, 30), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)},
+    };
+    for (const qreal ratio : {1.0, 2.0}) {
+        for (const Case& c : cases) {
+            std::vector<QImage> pictures;
+            for (const bool layered : {false, true}) {
+                QImage image(QSize(130, 70) * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.translate(c.shift);
+                if (layered) {
+                    strokeTranslucent(painter, path.data(), static_cast<int>(path.size()), c.pen);
+                } else {
+                    painter.setPen(c.pen);
+                    painter.drawPolyline(path.data(), static_cast<int>(path.size()));
+                }
+                painter.end();
+                pictures.push_back(image);
+            }
+            EXPECT_LE(largestDifference(pictures[0], pictures[1]), 2) << c.name << " " << ratio;
+        }
     }
 }
 
