@@ -1,3 +1,4 @@
+#include "account/TarvikAccount.h"
 #include "settings/LaunchArguments.h"
 #include "settings/SettingsStore.h"
 #include "shell/AppStartup.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <QStringList>
 
 #include <iostream>
@@ -54,5 +56,7 @@ int main(int argc, char* argv[]) {
     Application shell(settings);
     QObject::connect(&instance, &SingleInstance::filesReceived, &shell, &Application::openFiles);
     shell.openFiles(files);
+    // Once the event loop runs: the stored session shows at once, its check comes later.
+    QTimer::singleShot(0, &shell, [] { TarvikAccount::shared().start(); });
     return app.exec();
 }
