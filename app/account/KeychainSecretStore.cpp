@@ -1,5 +1,6 @@
 #include "account/KeychainSecretStore.h"
 
+#include <QDBusConnection>
 #include <QEventLoop>
 
 #include <qt6keychain/keychain.h>
@@ -9,6 +10,11 @@ namespace tarvik {
 namespace {
 
 const QString kService = QStringLiteral("Tarvik");
+
+// Without a session bus (a console, a CI run) there is no secret service to wait for.
+bool haveSessionBus() {
+    return QDBusConnection::sessionBus().isConnected();
+}
 
 // The store answers asynchronously over D-Bus; the callers need the answer at once.
 void runJob(QKeychain::Job& job) {
@@ -23,6 +29,9 @@ void runJob(QKeychain::Job& job) {
 } // namespace
 
 std::optional<std::string> KeychainSecretStore::read(const QString& key) {
+    if (!haveSessionBus()) {
+        return std::nullopt;
+    }
     QKeychain::ReadPasswordJob job(kService);
     job.setKey(key);
     runJob(job);
@@ -33,6 +42,9 @@ std::optional<std::string> KeychainSecretStore::read(const QString& key) {
 }
 
 bool KeychainSecretStore::write(const QString& key, const std::string& value) {
+    if (!haveSessionBus()) {
+        return false;
+    }
     QKeychain::WritePasswordJob job(kService);
     job.setKey(key);
     job.setBinaryData(QByteArray::fromStdString(value));
@@ -41,6 +53,9 @@ bool KeychainSecretStore::write(const QString& key, const std::string& value) {
 }
 
 void KeychainSecretStore::remove(const QString& key) {
+    if (!haveSessionBus()) {
+        return;
+    }
     QKeychain::DeletePasswordJob job(kService);
     job.setKey(key);
     runJob(job);
