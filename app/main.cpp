@@ -1,3 +1,4 @@
+#include "account/AccountSavedBlocks.h"
 #include "account/TarvikAccount.h"
 #include "settings/LaunchArguments.h"
 #include "settings/SettingsStore.h"
@@ -6,6 +7,7 @@
 #include "shell/Application.h"
 #include "shell/LaunchMode.h"
 #include "shell/QtTranslation.h"
+#include "shell/SavedBlocks.h"
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
@@ -53,6 +55,8 @@ int main(int argc, char* argv[]) {
     instance.listen();
 
     Appearance::apply(Appearance::stored(settings));
+    AccountSavedBlocks::install(SavedBlocks::shared(), TarvikAccount::shared(),
+                                [] { return std::chrono::system_clock::now(); });
     Application shell(settings);
     QObject::connect(&instance, &SingleInstance::filesReceived, &shell, &Application::openFiles);
     shell.openFiles(files);

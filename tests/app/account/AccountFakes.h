@@ -4,6 +4,8 @@
 #include "account/TarvikAccount.h"
 #include "core/service/ServiceTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QTest>
 
 #include <mutex>
@@ -64,6 +66,11 @@ struct AccountFixture : ServiceFixture {
             client, store,
             TarvikIDClient::Device{"install-1", "Počítač", "linux", "0.1", std::nullopt},
             DeviceKeyFactory::platform(), timers);
+    }
+    void signOut() {
+        bool done = false;
+        account->signOut([&] { done = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
     }
     std::size_t count(const std::string& target) const {
         std::size_t n = 0;

@@ -1,0 +1,129 @@
+#include "account/AccountSavedBlocks.h"
+
+#include "account/SavedBlockRecords.h"
+#include "account/TarvikAccount.h"
+
+namespace tarvik {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Listings without force come at most this often.
+constexpr auto kListingPause = 30s;
+
+} // namespace
+
+AccountSavedBlocks::AccountSavedBlocks(SavedBlocks& model, TarvikAccount& account, Clock clock)
+    : m_model(model), m_account(account), m_clock(std::move(clock)),
+      m_wasSignedIn(account.signedIn()) {
+    connect(&m_account, &TarvikAccount::snapshotChanged, this, &AccountSavedBlocks::accountChanged);
+}
+
+void AccountSavedBlocks::install(SavedBlocks& model, TarvikAccount& account, Clock clock) {
+    model.setService(std::make_unique<AccountSavedBlocks>(model, account, std::move(clock)));
+}
+
+void AccountSavedBlocks::accountChanged() {
+    if (m_account.signedIn() == m_wasSignedIn) {
+        return;
+    }
+    m_wasSignedIn = m_account.signedIn();
+    if (!m_wasSignedIn) {
+        m_cachedFor.reset();
+    }
+    m_model.noteAccountChanged();
+}
+
+bool AccountSavedBlocks::signedIn() const {
+    return m_account.signedIn();
+}
+
+void AccountSavedBlocks::refresh(SavedBlocks& model, bool force) {
+    const auto& profile = m_account.snapshot().profile;
+    if (!profile) {
+        model.setBlocks({});
+        m_cachedFor.reset();
+        return;
+    }
+    const QString accountId = QString::fromStdString(profile->id).toUpper();
+    if (m_cachedFor != accountId) {
+        model.setBlocks(SavedBlockRecords::readCache(accountId));
+        m_cachedFor = accountId;
+        m_lastRefresh.reset();
+    }
+    if (!force && m_lastRefresh && m_clock() - *m_lastRefresh < kListingPause) {
+        return;
+    }
+    model.setLoading(true);
+    const QPointer<SavedBlocks> guard(&model);
+    m_account.authorised<TarvikIDClient::SavedBlockListing>(
+        [](const TarvikIDClient& client, const TarvikIDCredential& credential) {
+            return client.listBlocks(TarvikIDClient::Bearer{credential});
+        },
+        [this, guard, accountId](Outcome<TarvikIDClient::SavedBlockListing> outcome) {
+            if (!guard) {
+                return;
+            }
+            if (outcome.ok()) {
+                // A listing that arrives after another account signed in is not that account's.
+                if (m_cachedFor == accountId) {
+                    std::vector<SavedBlock> blocks;
+                    for (const auto& record : outcome.value->blocks) {
+                        blocks.push_back(SavedBlockRecords::fromRecord(record));
+                    }
+                    guard->setBlocks(blocks);
+                    m_lastRefresh = m_clock();
+                    SavedBlockRecords::writeCache(accountId, blocks);
+                }
+            } else if (const auto error = TarvikAccount::serviceError(outcome.error)) {
+                if (error->code != "offline") {
+                    guard->setMessage(QString::fromStdString(error->message));
+                }
+            } else {
+                guard->setMessage(TarvikAccount::errorMessage(outcome.error));
+            }
+            guard->setLoading(false);
+        });
+}
+
+void AccountSavedBlocks::notYetAvailable(SavedBlocks& model) {
+    model.setMessage(QStringLiteral("Tahle práce s bloky v Moje bloky v této verzi ještě není."));
+}
+
+void AccountSavedBlocks::insert(SavedBlocks& model, const SavedBlock&, QvnDocument&,
+                                std::function<void(std::optional<QString>)> done) {
+    notYetAvailable(model);
+    done(std::nullopt);
+}
+
+void AccountSavedBlocks::save(SavedBlocks& model, const QString&, QvnDocument&,
+                              std::function<void(bool)> done) {
+    notYetAvailable(model);
+    done(false);
+}
+
+void AccountSavedBlocks::remove(SavedBlocks& model, const SavedBlock&) {
+    notYetAvailable(model);
+}
+
+void AccountSavedBlocks::rename(SavedBlocks& model, const SavedBlock&, const QString&,
+                                QvnDocument&) {
+    notYetAvailable(model);
+}
+
+void AccountSavedBlocks::update(SavedBlocks& model, const QString&, QvnDocument&) {
+    notYetAvailable(model);
+}
+
+void AccountSavedBlocks::saveChanges(SavedBlocks& model, const QString&, QvnDocument&) {
+    notYetAvailable(model);
+}
+
+bool AccountSavedBlocks::isModified(const QString&, QvnProject&) {
+    return false;
+}
+
+void AccountSavedBlocks::scheduleLinkCheck(SavedBlocks&, QvnDocument&) {}
+
+} // namespace tarvik

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "shell/SavedBlocks.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <optional>
+
+namespace tarvik {
+
+class TarvikAccount;
+
+/// "Moje bloky" of the signed-in Tarvik ID account: lists them from the service and from the
+/// account's cache file. Follows the account: every change of the signed-in state is announced
+/// to the model, and a sign-out forgets whose list the model holds.
+class AccountSavedBlocks : public QObject, public SavedBlocks::Service {
+    Q_OBJECT
+
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    AccountSavedBlocks(SavedBlocks& model, TarvikAccount& account, Clock clock);
+    /// Hands the model a service on the account.
+    static void install(SavedBlocks& model, TarvikAccount& account, Clock clock);
+
+    /// The account whose list the model holds, none before the first refresh.
+    const std::optional<QString>& cachedFor() const { return m_cachedFor; }
+
+    bool signedIn() const override;
+    void refresh(SavedBlocks& model, bool force) override;
+    void insert(SavedBlocks& model, const SavedBlock& block, QvnDocument& document,
+                std::function<void(std::optional<QString>)> done) override;
+    void save(SavedBlocks& model, const QString& macroName, QvnDocument& document,
+              std::function<void(bool)> done) override;
+    void remove(SavedBlocks& model, const SavedBlock& block) override;
+    void rename(SavedBlocks& model, const SavedBlock& block, const QString& newName,
+                QvnDocument& document) override;
+    void update(SavedBlocks& model, const QString& macroName, QvnDocument& document) override;
+    void saveChanges(SavedBlocks& model, const QString& macroName,
+                     QvnDocument& document) override;
+    bool isModified(const QString& macroName, QvnProject& project) override;
+    void scheduleLinkCheck(SavedBlocks& model, QvnDocument& document) override;
+
+private:
+    void accountChanged();
+    void notYetAvailable(SavedBlocks& model);
+
+    SavedBlocks& m_model;
+    TarvikAccount& m_account;
+    Clock m_clock;
+    bool m_wasSignedIn;
+    std::optional<QString> m_cachedFor;
+    std::optional<std::chrono::system_clock::time_point> m_lastRefresh;
+};
+
+} // namespace tarvik
