@@ -91,31 +91,6 @@ void AccountSavedBlocks::notYetAvailable(SavedBlocks& model) {
     model.setMessage(QStringLiteral("Tahle práce s bloky v Moje bloky v této verzi ještě není."));
 }
 
-void AccountSavedBlocks::insert(SavedBlocks& model, const SavedBlock&, QvnDocument&,
-                                std::function<void(std::optional<QString>)> done) {
-    notYetAvailable(model);
-    done(std::nullopt);
-}
-
-void AccountSavedBlocks::save(SavedBlocks& model, const QString&, QvnDocument&,
-                              std::function<void(bool)> done) {
-    notYetAvailable(model);
-    done(false);
-}
-
-void AccountSavedBlocks::remove(SavedBlocks& model, const SavedBlock&) {
-    notYetAvailable(model);
-}
-
-void AccountSavedBlocks::rename(SavedBlocks& model, const SavedBlock&, const QString&,
-                                QvnDocument&) {
-    notYetAvailable(model);
-}
-
-void AccountSavedBlocks::update(SavedBlocks& model, const QString&, QvnDocument&) {
-    notYetAvailable(model);
-}
-
 void AccountSavedBlocks::saveChanges(SavedBlocks& model, const QString&, QvnDocument&) {
     notYetAvailable(model);
 }

@@ -43,9 +43,18 @@ public:
     bool isModified(const QString& macroName, QvnProject& project) override;
     void scheduleLinkCheck(SavedBlocks& model, QvnDocument& document) override;
 
+    /// Sorts by name as a file manager lists names: Czech, ignoring case, numbers by value.
+    static void sortByName(std::vector<SavedBlock>& blocks);
+
 private:
     void accountChanged();
     void notYetAvailable(SavedBlocks& model);
+    /// Downloads the block into the document as one undo step; the installed macro's name.
+    void download(SavedBlocks& model, const SavedBlock& block, QvnDocument& document,
+                  const QString& actionName, std::function<void(std::optional<QString>)> done);
+    /// The answered record in place of the listed one with its id, optionally sorted.
+    static void putRecord(SavedBlocks& model, const SavedBlock& record, bool append);
+    void writeCache(SavedBlocks& model);
 
     SavedBlocks& m_model;
     TarvikAccount& m_account;

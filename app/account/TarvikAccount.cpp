@@ -74,6 +74,9 @@ TarvikAccount::TarvikAccount(TarvikIDClient client, std::shared_ptr<TarvikIDStor
 TarvikAccount::~TarvikAccount() = default;
 
 std::optional<TarvikIDError> TarvikAccount::serviceError(const std::exception_ptr& error) {
+    if (!error) {
+        return std::nullopt;
+    }
     try {
         std::rethrow_exception(error);
     } catch (const TarvikIDError& serviceError) {
@@ -84,6 +87,9 @@ std::optional<TarvikIDError> TarvikAccount::serviceError(const std::exception_pt
 }
 
 QString TarvikAccount::errorMessage(const std::exception_ptr& error) {
+    if (!error) {
+        return {};
+    }
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& failure) {
