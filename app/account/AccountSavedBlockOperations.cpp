@@ -2,6 +2,7 @@
 #include "account/AccountSavedBlocks.h"
 
 #include "account/SavedBlockRecords.h"
+#include "account/SavedBlockSteps.h"
 #include "account/TarvikAccount.h"
 #include "catalog/BlockCatalog.h"
 #include "service/SavedBlockArchive.h"
@@ -18,32 +19,7 @@ namespace {
 
 namespace Archive = SavedBlockArchive;
 
-void addBusy(SavedBlocks& model, const QString& name) {
-    auto busy = model.busy();
-    busy.insert(name);
-    model.setBusy(busy);
-}
-
-void removeBusy(SavedBlocks& model, const QString& name) {
-    auto busy = model.busy();
-    busy.erase(name);
-    model.setBusy(busy);
-}
-
-/// The text of a failed operation: its own for no connection, the service's for its refusals,
-/// `other` for everything else (packing, Base64, a package that is no project).
-QString failureText(const std::exception_ptr& error, const QString& offline,
-                    const QString& other) {
-    if (const auto serviceError = TarvikAccount::serviceError(error)) {
-        return serviceError->code == "offline" ? offline
-                                               : QString::fromStdString(serviceError->message);
-    }
-    return other;
-}
-
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
+using namespace SavedBlockSteps;
 
 } // namespace
 

@@ -40,10 +40,20 @@ bool AccountSavedBlocks::signedIn() const {
 }
 
 void AccountSavedBlocks::refresh(SavedBlocks& model, bool force) {
+    list(model, force, {});
+}
+
+void AccountSavedBlocks::list(SavedBlocks& model, bool force, std::function<void()> after) {
+    const auto finish = [after] {
+        if (after) {
+            after();
+        }
+    };
     const auto& profile = m_account.snapshot().profile;
     if (!profile) {
         model.setBlocks({});
         m_cachedFor.reset();
+        finish();
         return;
     }
     const QString accountId = QString::fromStdString(profile->id).toUpper();
@@ -53,6 +63,7 @@ void AccountSavedBlocks::refresh(SavedBlocks& model, bool force) {
         m_lastRefresh.reset();
     }
     if (!force && m_lastRefresh && m_clock() - *m_lastRefresh < kListingPause) {
+        finish();
         return;
     }
     model.setLoading(true);
@@ -61,7 +72,7 @@ void AccountSavedBlocks::refresh(SavedBlocks& model, bool force) {
         [](const TarvikIDClient& client, const TarvikIDCredential& credential) {
             return client.listBlocks(TarvikIDClient::Bearer{credential});
         },
-        [this, guard, accountId](Outcome<TarvikIDClient::SavedBlockListing> outcome) {
+        [this, guard, accountId, finish](Outcome<TarvikIDClient::SavedBlockListing> outcome) {
             if (!guard) {
                 return;
             }
@@ -84,21 +95,8 @@ void AccountSavedBlocks::refresh(SavedBlocks& model, bool force) {
                 guard->setMessage(TarvikAccount::errorMessage(outcome.error));
             }
             guard->setLoading(false);
+            finish();
         });
 }
-
-void AccountSavedBlocks::notYetAvailable(SavedBlocks& model) {
-    model.setMessage(QStringLiteral("Tahle práce s bloky v Moje bloky v této verzi ještě není."));
-}
-
-void AccountSavedBlocks::saveChanges(SavedBlocks& model, const QString&, QvnDocument&) {
-    notYetAvailable(model);
-}
-
-bool AccountSavedBlocks::isModified(const QString&, QvnProject&) {
-    return false;
-}
-
-void AccountSavedBlocks::scheduleLinkCheck(SavedBlocks&, QvnDocument&) {}
 
 } // namespace tarvik

@@ -6,6 +6,8 @@
 #include <QPointer>
 
 #include <chrono>
+#include <map>
+#include <vector>
 #include <optional>
 
 namespace tarvik {
@@ -13,7 +15,7 @@ namespace tarvik {
 class TarvikAccount;
 
 /// "Moje bloky" of the signed-in Tarvik ID account: lists them from the service and from the
-/// account's cache file. Follows the account: every change of the signed-in state is announced
+/// account's cache file, works on single blocks and uploads the changed copies of a project. Follows the account: every change of the signed-in state is announced
 /// to the model, and a sign-out forgets whose list the model holds.
 class AccountSavedBlocks : public QObject, public SavedBlocks::Service {
     Q_OBJECT
@@ -52,6 +54,17 @@ private:
     /// Downloads the block into the document as one undo step; the installed macro's name.
     void download(SavedBlocks& model, const SavedBlock& block, QvnDocument& document,
                   const QString& actionName, std::function<void(std::optional<QString>)> done);
+    /// Lists the blocks as refresh does, then calls `after` (at once when nothing is listed).
+    void list(SavedBlocks& model, bool force, std::function<void()> after);
+    /// Uploads the linked copy as the next revision of its saved block; `failed` gets the
+    /// failure, `done` runs last on every path with whether it was saved.
+    void uploadCopy(SavedBlocks& model, QvnDocument& document, const QString& macroName,
+                    const SavedBlock& record, std::int64_t baseRevision,
+                    std::function<void(const std::exception_ptr&)> failed,
+                    std::function<void(bool)> done);
+    /// One pass over the document's linked copies, from the index-th linked page on.
+    void syncLinkedCopies(SavedBlocks& model, QPointer<QvnDocument> document,
+                          std::vector<QString> names, std::size_t index, bool listed);
     /// The answered record in place of the listed one with its id, optionally sorted.
     static void putRecord(SavedBlocks& model, const SavedBlock& record, bool append);
     void writeCache(SavedBlocks& model);
@@ -62,6 +75,8 @@ private:
     bool m_wasSignedIn;
     std::optional<QString> m_cachedFor;
     std::optional<std::chrono::system_clock::time_point> m_lastRefresh;
+    /// The latest pass scheduled for each document; only that one runs.
+    std::map<const QvnDocument*, std::int64_t> m_generation;
 };
 
 } // namespace tarvik

@@ -3,6 +3,7 @@
 #include "AccountFakes.h"
 #include "AccountTestSupport.h"
 #include "service/SavedBlockArchive.h"
+#include "service/StoreRecords.h"
 #include "shell/QvnDocument.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,105 @@ TEST_F(OperationsFixture, DeletingAGoneBlockRemovesItQuietly) {
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(model.blocks().size(), 1u);
     EXPECT_EQ(model.blocks().front().name, "Zvonek");
+    EXPECT_EQ(model.message(), std::nullopt);
+}
+
+/// Changes the macro page so that its package, and so its hash, differs.
+void edit(QvnDocument& document, const std::string& caption, const std::string& value) {
+    for (const QvnPage& page : document.project().pages()) {
+        if (page.caption() == caption) {
+            page.node->setAttribute(value, "COMMENT");
+        }
+    }
+}
+
+std::size_t uploads(const test::TarvikIDTestService& service) {
+    std::size_t n = 0;
+    for (const auto& seen : service.requests()) {
+        n += seen.method == "PUT" ? 1 : 0;
+    }
+    return n;
+}
+
+TEST_F(OperationsFixture, EditsWithinSecondsGiveOneUploadOnTheLinkedRevision) {
+    auto document = documentWith(folder, {"Zvonek"});
+    ASSERT_TRUE(save(*document, "Zvonek"));
+    const std::int64_t revision = model.blocks().front().revision;
+    service.clearRequests();
+    for (const char* value : {"a", "b", "c"}) {
+        edit(*document, "*Zvonek", value);
+        model.scheduleLinkCheck(*document);
+        QTest::qWait(300);
+    }
+    EXPECT_TRUE(model.isModified("Zvonek", document->project()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads(service) == 1; }, 5000));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(service.lastRequest().json()["baseRevision"], revision);
+    EXPECT_FALSE(model.isModified("Zvonek", document->project()));
+    EXPECT_EQ(model.blocks().front().revision, revision + 1);
+    QTest::qWait(500);
+    EXPECT_EQ(uploads(service), 1u);
+
+    // A document closed before its pass sends nothing.
+    edit(*document, "*Zvonek", "d");
+    model.scheduleLinkCheck(*document);
+    document.reset();
+    QTest::qWait(2500);
+    EXPECT_EQ(uploads(service), 1u);
+}
+
+TEST_F(OperationsFixture, ConflictIsReportedAndSavingChangesWins) {
+    auto document = documentWith(folder, {"Zvonek"});
+    ASSERT_TRUE(save(*document, "Zvonek"));
+    const SavedBlock saved = model.blocks().front();
+    // Another project saves a newer version.
+    bool done = false;
+    account->authorised<TarvikIDClient::SavedBlock>(
+        [id = saved.id.toString(QUuid::WithoutBraces).toUpper().toStdString(),
+         revision = saved.revision](const TarvikIDClient& client,
+                                    const TarvikIDCredential& credential) {
+            return client.updateBlock(id, std::nullopt, "", "Braxo-P", "<jinde/>", revision,
+                                      TarvikIDClient::Bearer{credential});
+        },
+        [&](Outcome<TarvikIDClient::SavedBlock>) { done = true; });
+    ASSERT_TRUE(test::waitFor(done));
+
+    edit(*document, "*Zvonek", "tady");
+    model.scheduleLinkCheck(*document);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.message().has_value(); }, 5000));
+    EXPECT_EQ(model.message(), "Blok Zvonek se mezitím změnil v jiném projektu. Pravým tlačítkem "
+                               "na něm vyber Aktualizovat (změny tady se ztratí), nebo Uložit "
+                               "tuto verzi do Moje bloky.");
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(model.isModified("Zvonek", document->project()));
+
+    model.saveChanges("Zvonek", *document);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.message().has_value(); }, 5000));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(model.isModified("Zvonek", document->project()));
+    EXPECT_EQ(model.blocks().front().revision, saved.revision + 2);
+}
+
+TEST_F(OperationsFixture, CopyOfABlockGoneFromTheAccountIsUnlinked) {
+    auto document = documentWith(folder, {"Zvonek"});
+    ASSERT_TRUE(save(*document, "Zvonek"));
+    const SavedBlock saved = model.blocks().front();
+    bool done = false;
+    account->authorised<Done>(
+        [id = saved.id.toString(QUuid::WithoutBraces).toUpper().toStdString()](
+            const TarvikIDClient& client, const TarvikIDCredential& credential) {
+            client.deleteBlock(id, TarvikIDClient::Bearer{credential});
+            return Done{};
+        },
+        [&](Outcome<Done>) { done = true; });
+    ASSERT_TRUE(test::waitFor(done));
+
+    edit(*document, "*Zvonek", "tady");
+    const std::int64_t revision = document->revision();
+    model.scheduleLinkCheck(*document);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !pageAttribute(*document, "*Zvonek", Archive::idAttribute); }, 5000));
+    EXPECT_GT(document->revision(), revision);
     EXPECT_EQ(model.message(), std::nullopt);
 }
 
