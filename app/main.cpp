@@ -1,4 +1,4 @@
-#include "account/AccountSavedBlocks.h"
+#include "account/AccountSavedBlockService.h"
 #include "account/TarvikAccount.h"
 #include "settings/LaunchArguments.h"
 #include "settings/SettingsStore.h"
@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
     instance.listen();
 
     Appearance::apply(Appearance::stored(settings));
-    AccountSavedBlocks::install(SavedBlocks::shared(), TarvikAccount::shared(),
+    AccountSavedBlockService::install(SavedBlocks::shared(), TarvikAccount::shared(),
                                 [] { return std::chrono::system_clock::now(); });
     Application shell(settings);
     QObject::connect(&instance, &SingleInstance::filesReceived, &shell, &Application::openFiles);

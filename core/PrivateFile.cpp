@@ -78,8 +78,8 @@ std::error_code PrivateFile::writeAtomically(std::string_view bytes,
         ::unlink(temporary.c_str());
         return error;
     }
-    if (const int dir = ::open(folder.empty() ? "." : folder.c_str(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (const int dir =
+            ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         dir >= 0) {
         // Without this the rename itself may be lost on a power cut.
         ::fsync(dir);

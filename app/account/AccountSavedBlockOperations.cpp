@@ -1,5 +1,5 @@
 // The operations on single saved blocks: insert, update, save, rename and delete.
-#include "account/AccountSavedBlocks.h"
+#include "account/AccountSavedBlockService.h"
 
 #include "account/SavedBlockRecords.h"
 #include "account/SavedBlockSteps.h"
@@ -23,7 +23,7 @@ using namespace SavedBlockSteps;
 
 } // namespace
 
-void AccountSavedBlocks::sortByName(std::vector<SavedBlock>& blocks) {
+void AccountSavedBlockService::sortByName(std::vector<SavedBlock>& blocks) {
     QCollator collator{QLocale(QLocale::Czech)};
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -32,7 +32,8 @@ void AccountSavedBlocks::sortByName(std::vector<SavedBlock>& blocks) {
     });
 }
 
-void AccountSavedBlocks::putRecord(SavedBlocks& model, const SavedBlock& record, bool append) {
+void AccountSavedBlockService::putRecord(SavedBlocks& model, const SavedBlock& record,
+                                         bool append) {
     std::vector<SavedBlock> blocks = model.blocks();
     if (append) {
         std::erase_if(blocks, [&](const SavedBlock& b) { return b.id == record.id; });
@@ -46,21 +47,21 @@ void AccountSavedBlocks::putRecord(SavedBlocks& model, const SavedBlock& record,
     model.setBlocks(blocks);
 }
 
-void AccountSavedBlocks::writeCache(SavedBlocks& model) {
+void AccountSavedBlockService::writeCache(SavedBlocks& model) {
     if (m_cachedFor) {
         SavedBlockRecords::writeCache(*m_cachedFor, model.blocks());
     }
 }
 
-void AccountSavedBlocks::download(SavedBlocks& model, const SavedBlock& block,
-                                  QvnDocument& document, const QString& actionName,
-                                  std::function<void(std::optional<QString>)> done) {
+void AccountSavedBlockService::download(SavedBlocks& model, const SavedBlock& block,
+                                        QvnDocument& document, const QString& actionName,
+                                        std::function<void(std::optional<QString>)> done) {
     addBusy(model, block.name);
     const QPointer<SavedBlocks> guard(&model);
     const QPointer<QvnDocument> target(&document);
     m_account.authorised<TarvikIDClient::SavedBlockContent>(
         [id = utf8(SavedBlockRecords::idText(block.id))](const TarvikIDClient& client,
-                                                        const TarvikIDCredential& credential) {
+                                                         const TarvikIDCredential& credential) {
             return client.downloadBlock(id, TarvikIDClient::Bearer{credential});
         },
         [guard, target, block, actionName,
@@ -116,9 +117,9 @@ void AccountSavedBlocks::download(SavedBlocks& model, const SavedBlock& block,
         });
 }
 
-void AccountSavedBlocks::insert(SavedBlocks& model, const SavedBlock& block,
-                                QvnDocument& document,
-                                std::function<void(std::optional<QString>)> done) {
+void AccountSavedBlockService::insert(SavedBlocks& model, const SavedBlock& block,
+                                      QvnDocument& document,
+                                      std::function<void(std::optional<QString>)> done) {
     if (const auto copy = Archive::linkedBlockName(utf8(SavedBlockRecords::idText(block.id)),
                                                    document.project())) {
         done(QString::fromStdString(*copy));
@@ -127,8 +128,8 @@ void AccountSavedBlocks::insert(SavedBlocks& model, const SavedBlock& block,
     download(model, block, document, QStringLiteral("Vložit ") + block.name, std::move(done));
 }
 
-void AccountSavedBlocks::update(SavedBlocks& model, const QString& macroName,
-                                QvnDocument& document) {
+void AccountSavedBlockService::update(SavedBlocks& model, const QString& macroName,
+                                      QvnDocument& document) {
     const auto link = Archive::link(utf8(macroName), document.project());
     const SavedBlock* saved =
         link ? model.block(QUuid::fromString(QString::fromStdString(link->id))) : nullptr;
@@ -139,8 +140,8 @@ void AccountSavedBlocks::update(SavedBlocks& model, const QString& macroName,
              [](std::optional<QString>) {});
 }
 
-void AccountSavedBlocks::save(SavedBlocks& model, const QString& macroName, QvnDocument& document,
-                              std::function<void(bool)> done) {
+void AccountSavedBlockService::save(SavedBlocks& model, const QString& macroName,
+                                    QvnDocument& document, std::function<void(bool)> done) {
     addBusy(model, macroName);
     const auto packingFailed = [&](const std::exception& error) {
         model.setMessage(QStringLiteral("Blok %1 se nepodařilo uložit: %2")
@@ -188,8 +189,8 @@ void AccountSavedBlocks::save(SavedBlocks& model, const QString& macroName, QvnD
                 XmlNodePtr before = project.root()->copy();
                 Archive::stampLink(utf8(macroName), project, record.id, record.revision,
                                    std::nullopt, BlockCatalog::shared());
-                target->registerUndo(std::move(before), QStringLiteral("Uložit %1 do Moje bloky")
-                                                            .arg(macroName));
+                target->registerUndo(std::move(before),
+                                     QStringLiteral("Uložit %1 do Moje bloky").arg(macroName));
             }
             putRecord(*guard, SavedBlockRecords::fromRecord(record), true);
             guard->setMessage(std::nullopt);
@@ -198,8 +199,8 @@ void AccountSavedBlocks::save(SavedBlocks& model, const QString& macroName, QvnD
         });
 }
 
-void AccountSavedBlocks::rename(SavedBlocks& model, const SavedBlock& block,
-                                const QString& newName, QvnDocument& document) {
+void AccountSavedBlockService::rename(SavedBlocks& model, const SavedBlock& block,
+                                      const QString& newName, QvnDocument& document) {
     const QString name = newName.trimmed();
     if (name.isEmpty() || name == block.name) {
         return;
@@ -230,8 +231,8 @@ void AccountSavedBlocks::rename(SavedBlocks& model, const SavedBlock& block,
             XmlNodePtr before = project.root()->copy();
             Archive::applyRename(record.id, oldName, utf8(name), record.revision, project,
                                  BlockCatalog::shared());
-            target->registerUndo(std::move(before), QStringLiteral("Přejmenovat ") +
-                                                        QString::fromStdString(oldName));
+            target->registerUndo(std::move(before),
+                                 QStringLiteral("Přejmenovat ") + QString::fromStdString(oldName));
         }
         putRecord(*guard, SavedBlockRecords::fromRecord(record), true);
         writeCache(*guard);
@@ -242,8 +243,7 @@ void AccountSavedBlocks::rename(SavedBlocks& model, const SavedBlock& block,
         [id = utf8(id)](const TarvikIDClient& client, const TarvikIDCredential& credential) {
             return client.downloadBlock(id, TarvikIDClient::Bearer{credential});
         },
-        [this, guard, id, name, fail,
-         renamed](Outcome<TarvikIDClient::SavedBlockContent> outcome) {
+        [this, guard, id, name, fail, renamed](Outcome<TarvikIDClient::SavedBlockContent> outcome) {
             if (!guard) {
                 return;
             }
@@ -277,12 +277,12 @@ void AccountSavedBlocks::rename(SavedBlocks& model, const SavedBlock& block,
         });
 }
 
-void AccountSavedBlocks::remove(SavedBlocks& model, const SavedBlock& block) {
+void AccountSavedBlockService::remove(SavedBlocks& model, const SavedBlock& block) {
     addBusy(model, block.name);
     const QPointer<SavedBlocks> guard(&model);
     m_account.authorised<Done>(
         [id = utf8(SavedBlockRecords::idText(block.id))](const TarvikIDClient& client,
-                                                        const TarvikIDCredential& credential) {
+                                                         const TarvikIDCredential& credential) {
             client.deleteBlock(id, TarvikIDClient::Bearer{credential});
             return Done{};
         },

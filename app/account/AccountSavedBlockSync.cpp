@@ -1,7 +1,7 @@
 // Keeping the project's linked copies in step with the saved blocks: the upload of a changed
 // copy, the pass two seconds after the last edit, saving a copy's changes over a newer version
 // and the status of a copy.
-#include "account/AccountSavedBlocks.h"
+#include "account/AccountSavedBlockService.h"
 
 #include "account/SavedBlockRecords.h"
 #include "account/SavedBlockSteps.h"
@@ -28,11 +28,11 @@ bool renamedHere(const Archive::Link& link, const QString& macroName) {
 
 } // namespace
 
-void AccountSavedBlocks::uploadCopy(SavedBlocks& model, QvnDocument& document,
-                                    const QString& macroName, const SavedBlock& record,
-                                    std::int64_t baseRevision,
-                                    std::function<void(const std::exception_ptr&)> failed,
-                                    std::function<void(bool)> done) {
+void AccountSavedBlockService::uploadCopy(SavedBlocks& model, QvnDocument& document,
+                                          const QString& macroName, const SavedBlock& record,
+                                          std::int64_t baseRevision,
+                                          std::function<void(const std::exception_ptr&)> failed,
+                                          std::function<void(bool)> done) {
     QvnProject& project = document.project();
     const auto link = Archive::link(utf8(macroName), project);
     addBusy(model, macroName);
@@ -46,9 +46,9 @@ void AccountSavedBlocks::uploadCopy(SavedBlocks& model, QvnDocument& document,
     const std::string hash = Archive::packageHash(utf8(macroName), project, BlockCatalog::shared());
     std::string package;
     try {
-        package = Archive::package(utf8(macroName), project,
-                                   renamed ? utf8(macroName) : utf8(record.name),
-                                   BlockCatalog::shared());
+        package =
+            Archive::package(utf8(macroName), project,
+                             renamed ? utf8(macroName) : utf8(record.name), BlockCatalog::shared());
     } catch (...) {
         failed(std::current_exception());
         finish(false);
@@ -61,8 +61,8 @@ void AccountSavedBlocks::uploadCopy(SavedBlocks& model, QvnDocument& document,
     m_account.authorised<TarvikIDClient::SavedBlock>(
         [id = utf8(SavedBlockRecords::idText(record.id)),
          name = renamed ? std::optional<std::string>(utf8(macroName)) : std::nullopt, summary,
-         profile, package, baseRevision](const TarvikIDClient& client,
-                                         const TarvikIDCredential& credential) {
+         profile, package,
+         baseRevision](const TarvikIDClient& client, const TarvikIDCredential& credential) {
             return client.updateBlock(id, name, summary, profile, package, baseRevision,
                                       TarvikIDClient::Bearer{credential});
         },
@@ -83,8 +83,8 @@ void AccountSavedBlocks::uploadCopy(SavedBlocks& model, QvnDocument& document,
         });
 }
 
-void AccountSavedBlocks::saveChanges(SavedBlocks& model, const QString& macroName,
-                                     QvnDocument& document) {
+void AccountSavedBlockService::saveChanges(SavedBlocks& model, const QString& macroName,
+                                           QvnDocument& document) {
     const auto link = Archive::link(utf8(macroName), document.project());
     if (!link) {
         return;
@@ -116,13 +116,13 @@ void AccountSavedBlocks::saveChanges(SavedBlocks& model, const QString& macroNam
     });
 }
 
-bool AccountSavedBlocks::isModified(const QString& macroName, QvnProject& project) {
+bool AccountSavedBlockService::isModified(const QString& macroName, QvnProject& project) {
     const auto link = Archive::link(utf8(macroName), project);
     return link &&
            Archive::packageHash(utf8(macroName), project, BlockCatalog::shared()) != link->hash;
 }
 
-void AccountSavedBlocks::scheduleLinkCheck(SavedBlocks& model, QvnDocument& document) {
+void AccountSavedBlockService::scheduleLinkCheck(SavedBlocks& model, QvnDocument& document) {
     if (!m_account.signedIn()) {
         return;
     }
@@ -144,9 +144,9 @@ void AccountSavedBlocks::scheduleLinkCheck(SavedBlocks& model, QvnDocument& docu
     });
 }
 
-void AccountSavedBlocks::syncLinkedCopies(SavedBlocks& model, QPointer<QvnDocument> document,
-                                          std::vector<QString> names, std::size_t index,
-                                          bool listed) {
+void AccountSavedBlockService::syncLinkedCopies(SavedBlocks& model, QPointer<QvnDocument> document,
+                                                std::vector<QString> names, std::size_t index,
+                                                bool listed) {
     // The copies go one after the other: each may wait for the service.
     for (; document && index < names.size(); ++index) {
         const QString& name = names[index];
@@ -173,7 +173,8 @@ void AccountSavedBlocks::syncLinkedCopies(SavedBlocks& model, QPointer<QvnDocume
         }
         const SavedBlock saved = *record;
         const bool renamed = renamedHere(*link, name);
-        const auto failed = [guard, document, name, saved, renamed](const std::exception_ptr& error) {
+        const auto failed = [guard, document, name, saved,
+                             renamed](const std::exception_ptr& error) {
             const auto serviceError = TarvikAccount::serviceError(error);
             if (!guard || !document || !serviceError) {
                 return;

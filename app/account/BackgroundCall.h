@@ -15,8 +15,7 @@
 namespace tarvik {
 
 /// The outcome of a blocking call: its value, or the error it threw.
-template <class T>
-struct Outcome {
+template <class T> struct Outcome {
     std::optional<T> value;
     std::exception_ptr error;
 
@@ -32,26 +31,26 @@ template <class Work, class Callback>
 void runInBackground(QObject* context, Work work, Callback done) {
     using Result = std::invoke_result_t<Work>;
     using Value = std::conditional_t<std::is_void_v<Result>, Done, Result>;
-    QThreadPool::globalInstance()->start(
-        [guard = QPointer<QObject>(context), work = std::move(work),
-         done = std::move(done)]() mutable {
-            auto outcome = std::make_shared<Outcome<Value>>();
-            try {
-                if constexpr (std::is_void_v<Result>) {
-                    work();
-                    outcome->value = Done{};
-                } else {
-                    outcome->value = work();
-                }
-            } catch (...) {
-                outcome->error = std::current_exception();
+    QThreadPool::globalInstance()->start([guard = QPointer<QObject>(context),
+                                          work = std::move(work),
+                                          done = std::move(done)]() mutable {
+        auto outcome = std::make_shared<Outcome<Value>>();
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                work();
+                outcome->value = Done{};
+            } else {
+                outcome->value = work();
             }
-            postToMainThread([guard, done = std::move(done), outcome]() mutable {
-                if (guard) {
-                    done(std::move(*outcome));
-                }
-            });
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        postToMainThread([guard, done = std::move(done), outcome]() mutable {
+            if (guard) {
+                done(std::move(*outcome));
+            }
         });
+    });
 }
 
 } // namespace tarvik

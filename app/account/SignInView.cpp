@@ -41,7 +41,8 @@ SignInView::SignInView(TarvikAccount& account, QWidget* parent)
       m_notice(new QLabel(m_noticeRow)), m_form(new QWidget(this)), m_email(new QLineEdit(m_form)),
       m_password(new QLineEdit(m_form)), m_errorText(wrappedText(this)),
       m_followUp(linkButton(QString(), this)), m_infoText(wrappedText(this)),
-      m_progress(new QProgressBar(this)), m_submit(new QPushButton(QStringLiteral("Přihlásit se"), this)),
+      m_progress(new QProgressBar(this)),
+      m_submit(new QPushButton(QStringLiteral("Přihlásit se"), this)),
       m_create(linkButton(QStringLiteral("Vytvořit účet"), this)),
       m_forgot(linkButton(QStringLiteral("Zapomenuté heslo"), this)) {
     auto* layout = new QVBoxLayout(this);
@@ -173,8 +174,8 @@ void SignInView::run(Work work, std::function<void()> success) {
         } else if (const auto error = TarvikAccount::serviceError(failure)) {
             self->m_error = *error;
         } else {
-            self->m_error = TarvikIDError(0, "unknown",
-                                          TarvikAccount::errorMessage(failure).toStdString());
+            self->m_error =
+                TarvikIDError(0, "unknown", TarvikAccount::errorMessage(failure).toStdString());
         }
         self->m_busy = false;
         self->update();

@@ -25,8 +25,9 @@ SignedInView::SignedInView(const TarvikIDClient::Profile& profile, TarvikAccount
     badge->setObjectName(QStringLiteral("badge"));
     badge->setFixedSize(52, 52);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: palette(highlight); color: white; "
-                                        "border-radius: 26px; font-weight: bold; font-size: 22px;"));
+    badge->setStyleSheet(
+        QStringLiteral("background: palette(highlight); color: white; "
+                       "border-radius: 26px; font-weight: bold; font-size: 22px;"));
     header->addWidget(badge);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "service/TarvikIDClient.h"
 #include "service/AccountRecords.h"
+#include "service/TarvikIDClient.h"
 
 #include <QWidget>
 

@@ -28,9 +28,7 @@ std::chrono::milliseconds firstCheckDelay() {
 
 // Spaces and tabs only: a line break in the field is the user's own and stays.
 QString trimmedEmail(const QString& email) {
-    const auto blank = [](QChar c) {
-        return c == u'\t' || c.category() == QChar::Separator_Space;
-    };
+    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
     qsizetype start = 0;
     qsizetype end = email.size();
     while (start < end && blank(email[start])) {
@@ -55,8 +53,8 @@ TarvikAccount& TarvikAccount::shared() {
         auto* made = new TarvikAccount(
             std::move(client),
             std::make_shared<AccountFile>(std::make_shared<KeychainSecretStore>()),
-            std::move(device), DeviceKeyFactory::platform(),
-            std::shared_ptr<AccountTimers>(timers), QCoreApplication::instance());
+            std::move(device), DeviceKeyFactory::platform(), std::shared_ptr<AccountTimers>(timers),
+            QCoreApplication::instance());
         return made;
     }();
     return *account;
@@ -66,9 +64,9 @@ TarvikAccount::TarvikAccount(TarvikIDClient client, std::shared_ptr<TarvikIDStor
                              TarvikIDClient::Device device, DeviceKeyFactory deviceKeys,
                              std::shared_ptr<AccountTimers> timers, QObject* parent)
     : QObject(parent), m_client(client),
-      m_session(std::make_shared<TarvikIDSession>(
-          std::move(client), std::move(store), std::move(device), std::move(deviceKeys),
-          [timers] { return timers->now(); })),
+      m_session(std::make_shared<TarvikIDSession>(std::move(client), std::move(store),
+                                                  std::move(device), std::move(deviceKeys),
+                                                  [timers] { return timers->now(); })),
       m_timers(std::move(timers)), m_snapshot(m_session->initialSnapshot()) {}
 
 TarvikAccount::~TarvikAccount() = default;
@@ -186,7 +184,8 @@ void TarvikAccount::refreshIfStale(double maxAge, std::function<void()> done) {
     }
     bool stale = true;
     if (m_snapshot.lastSync) {
-        const double age = std::chrono::duration<double>(m_timers->now() - *m_snapshot.lastSync).count();
+        const double age =
+            std::chrono::duration<double>(m_timers->now() - *m_snapshot.lastSync).count();
         // A check dated in the future never counts as old.
         stale = age >= 0 && age >= maxAge;
     }

@@ -25,8 +25,7 @@ class TarvikAccount : public QObject {
 
 public:
     using Snapshot = TarvikIDSession::Snapshot;
-    template <class T>
-    using Callback = std::function<void(Outcome<T>)>;
+    template <class T> using Callback = std::function<void(Outcome<T>)>;
 
     /// What the neighbouring features do on the account's changes; each may stay empty until
     /// its feature installs it.

@@ -33,8 +33,7 @@ struct AccountViewTest : ::testing::Test, test::AccountFixture {
         AccountWebPages::opener() = [](const QUrl&) { return false; };
     }
 
-    template <class T>
-    T* find(const char* name) const {
+    template <class T> T* find(const char* name) const {
         return view.current()->findChild<T*>(QString::fromLatin1(name));
     }
     SignInView* signInView() const { return qobject_cast<SignInView*>(view.current()); }
@@ -72,9 +71,10 @@ TEST_F(AccountViewTest, MainButtonNeedsBothRawFields) {
         const char* email;
         const char* password;
         bool enabled;
-    } cases[] = {
-        {"", "heslo", false}, {"zak@skola.cz", "", false}, {"zak@skola.cz", "heslo", true},
-        {"   ", "heslo", true}};
+    } cases[] = {{"", "heslo", false},
+                 {"zak@skola.cz", "", false},
+                 {"zak@skola.cz", "heslo", true},
+                 {"   ", "heslo", true}};
     for (const auto& c : cases) {
         type(c.email, c.password);
         EXPECT_EQ(find<QPushButton>("submit")->isEnabled(), c.enabled) << c.email;
@@ -133,8 +133,9 @@ TEST_F(AccountViewTest, ErrorCodesOfferTheirFollowUp) {
                  {"email_not_verified", "Poslat ověřovací e-mail znovu", "/v1/auth/resend"}};
     for (const auto& c : cases) {
         type("zak@skola.cz", "heslo");
-        service.scriptNext({.status = 403,
-                            .body = nlohmann::json{{"error", c.code}, {"message", "Zpráva."}}.dump()});
+        service.scriptNext(
+            {.status = 403,
+             .body = nlohmann::json{{"error", c.code}, {"message", "Zpráva."}}.dump()});
         QTest::mouseClick(find<QPushButton>("submit"), Qt::LeftButton);
         ASSERT_TRUE(waitIdle());
         EXPECT_EQ(find<QLabel>("error")->text(), "Zpráva.");

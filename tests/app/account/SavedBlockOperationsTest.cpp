@@ -1,4 +1,4 @@
-#include "account/AccountSavedBlocks.h"
+#include "account/AccountSavedBlockService.h"
 
 #include "AccountFakes.h"
 #include "AccountTestSupport.h"
@@ -50,8 +50,8 @@ struct OperationsFixture : ::testing::Test, test::AccountFixture {
     SavedBlocks model;
 
     OperationsFixture() {
-        model.setService(std::make_unique<AccountSavedBlocks>(model, *account,
-                                                              [this] { return timers->now(); }));
+        model.setService(std::make_unique<AccountSavedBlockService>(
+            model, *account, [this] { return timers->now(); }));
         EXPECT_FALSE(test::signIn(*account, "zak@skola.cz", "heslo"));
     }
     ~OperationsFixture() override { EXPECT_TRUE(model.busy().empty()); }
@@ -267,13 +267,32 @@ TEST_F(OperationsFixture, CopyOfABlockGoneFromTheAccountIsUnlinked) {
     EXPECT_EQ(model.message(), std::nullopt);
 }
 
+TEST_F(OperationsFixture, PassWithoutListListsOnceForAllCopies) {
+    auto document = documentWith(folder, {"Zvonek", "Siréna"});
+    ASSERT_TRUE(save(*document, "Zvonek"));
+    ASSERT_TRUE(save(*document, "Siréna"));
+    model.setBlocks({});
+    service.clearRequests();
+    edit(*document, "List 1", "jen obyčejná stránka");
+    model.scheduleLinkCheck(*document);
+    QTest::qWait(2500);
+    EXPECT_TRUE(service.requests().empty());
+
+    edit(*document, "*Zvonek", "a");
+    edit(*document, "*Siréna", "b");
+    model.scheduleLinkCheck(*document);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads(service) == 2; }, 6000));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(count("/v1/cloud/blocks"), 1u);
+}
+
 TEST(SavedBlockSortTest, CzechNumericIgnoringCase) {
     std::vector<SavedBlock> blocks(5);
     const char* names[] = {"blikač 10", "Čidlo", "Blikač 9", "cívka", "Zvonek"};
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         blocks[i].name = QString::fromUtf8(names[i]);
     }
-    AccountSavedBlocks::sortByName(blocks);
+    AccountSavedBlockService::sortByName(blocks);
     QStringList sorted;
     for (const auto& b : blocks) {
         sorted << b.name;

@@ -151,8 +151,8 @@ TEST(TarvikAccountTest, RefusalsSignOutWithTheirNotice) {
 
     ASSERT_FALSE(test::signIn(*f.account, "zak@skola.cz", "heslo"));
     EXPECT_FALSE(f.account->notice());
-    f.service.scriptNext({.status = 401,
-                          .body = R"({"error":"invalid_token","message":"Přihlášení vypršelo."})"});
+    f.service.scriptNext(
+        {.status = 401, .body = R"({"error":"invalid_token","message":"Přihlášení vypršelo."})"});
     const auto error = TarvikAccount::serviceError(refresh(*f.account));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, "invalid_token");
@@ -232,7 +232,8 @@ TEST(TarvikAccountTest, ChecksAfterStartHourlyAndOnWake) {
     EXPECT_EQ(f.count("/v1/auth/refresh"), 1u);
     f.timers->clock += 50min;
     f.timers->wake.front()();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.count("/v1/auth/refresh") == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return f.count("/v1/auth/refresh") == 2 && !f.account->syncing(); }, 5000));
 
     EXPECT_EQ(f.timers->fire(), 3600s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.timers->pending.size() == 1; }, 5000));

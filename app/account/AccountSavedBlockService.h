@@ -7,23 +7,24 @@
 
 #include <chrono>
 #include <map>
-#include <vector>
 #include <optional>
+#include <vector>
 
 namespace tarvik {
 
 class TarvikAccount;
 
 /// "Moje bloky" of the signed-in Tarvik ID account: lists them from the service and from the
-/// account's cache file, works on single blocks and uploads the changed copies of a project. Follows the account: every change of the signed-in state is announced
-/// to the model, and a sign-out forgets whose list the model holds.
-class AccountSavedBlocks : public QObject, public SavedBlocks::Service {
+/// account's cache file, works on single blocks and uploads the changed copies of a project.
+/// Follows the account: every change of the signed-in state is announced to the model, and a
+/// sign-out forgets whose list the model holds.
+class AccountSavedBlockService : public QObject, public SavedBlocks::Service {
     Q_OBJECT
 
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-    AccountSavedBlocks(SavedBlocks& model, TarvikAccount& account, Clock clock);
+    AccountSavedBlockService(SavedBlocks& model, TarvikAccount& account, Clock clock);
     /// Hands the model a service on the account.
     static void install(SavedBlocks& model, TarvikAccount& account, Clock clock);
 
@@ -40,8 +41,7 @@ public:
     void rename(SavedBlocks& model, const SavedBlock& block, const QString& newName,
                 QvnDocument& document) override;
     void update(SavedBlocks& model, const QString& macroName, QvnDocument& document) override;
-    void saveChanges(SavedBlocks& model, const QString& macroName,
-                     QvnDocument& document) override;
+    void saveChanges(SavedBlocks& model, const QString& macroName, QvnDocument& document) override;
     bool isModified(const QString& macroName, QvnProject& project) override;
     void scheduleLinkCheck(SavedBlocks& model, QvnDocument& document) override;
 

@@ -1,4 +1,4 @@
-#include "account/AccountSavedBlocks.h"
+#include "account/AccountSavedBlockService.h"
 
 #include "AccountFakes.h"
 #include "AccountTestSupport.h"
@@ -19,11 +19,11 @@ using namespace std::chrono_literals;
 struct SavedBlocksFixture : ::testing::Test, test::AccountFixture {
     test::TemporaryDataHome home;
     SavedBlocks model;
-    AccountSavedBlocks* blocksService = nullptr;
+    AccountSavedBlockService* blocksService = nullptr;
 
     SavedBlocksFixture() {
-        auto made = std::make_unique<AccountSavedBlocks>(model, *account,
-                                                         [this] { return timers->now(); });
+        auto made = std::make_unique<AccountSavedBlockService>(model, *account,
+                                                               [this] { return timers->now(); });
         blocksService = made.get();
         model.setService(std::move(made));
     }
@@ -33,8 +33,8 @@ struct SavedBlocksFixture : ::testing::Test, test::AccountFixture {
         bool done = false;
         account->authorised<TarvikIDClient::SavedBlock>(
             [name](const TarvikIDClient& client, const TarvikIDCredential& credential) {
-                return client.createBlock(name, "macro", "A → Q", "Braxo", "PHByb2plY3QvPg==",
-                                          TarvikIDClient::Bearer{credential});
+                return client.createBlock(name, "macro", "A → Q", "Braxo",
+                                          "PHByb2plY3QvPg==", TarvikIDClient::Bearer{credential});
             },
             [&](Outcome<TarvikIDClient::SavedBlock> outcome) {
                 EXPECT_TRUE(outcome.ok());
@@ -123,13 +123,16 @@ TEST_F(SavedBlocksFixture, ListingOfAnAccountThatSignedOutMeanwhileIsDropped) {
     ASSERT_FALSE(test::signIn(*account, "zak@skola.cz", "heslo"));
     // The pupil's listing arrives only after the teacher signed in.
     const nlohmann::json record = {{"id", "0B8F4C8E-8E4B-4C2A-9B7B-1F0E4E4D2C11"},
-                                   {"name", "Žákův blok"}, {"kind", "macro"},
-                                   {"summary", ""}, {"profile", "Braxo"}, {"revision", 1},
-                                   {"size", 1}, {"createdAt", "2027-01-01T00:00:00Z"},
+                                   {"name", "Žákův blok"},
+                                   {"kind", "macro"},
+                                   {"summary", ""},
+                                   {"profile", "Braxo"},
+                                   {"revision", 1},
+                                   {"size", 1},
+                                   {"createdAt", "2027-01-01T00:00:00Z"},
                                    {"updatedAt", "2027-01-01T00:00:00Z"}};
-    service.scriptNext({.status = 200,
-                        .body = nlohmann::json{{"blocks", {record}}}.dump(),
-                        .delay = 600ms});
+    service.scriptNext(
+        {.status = 200, .body = nlohmann::json{{"blocks", {record}}}.dump(), .delay = 600ms});
     model.refresh(true);
     QTest::qWait(100); // the listing is under way
     signOut();

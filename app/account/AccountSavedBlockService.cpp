@@ -1,4 +1,4 @@
-#include "account/AccountSavedBlocks.h"
+#include "account/AccountSavedBlockService.h"
 
 #include "account/SavedBlockRecords.h"
 #include "account/TarvikAccount.h"
@@ -14,17 +14,19 @@ constexpr auto kListingPause = 30s;
 
 } // namespace
 
-AccountSavedBlocks::AccountSavedBlocks(SavedBlocks& model, TarvikAccount& account, Clock clock)
+AccountSavedBlockService::AccountSavedBlockService(SavedBlocks& model, TarvikAccount& account,
+                                                   Clock clock)
     : m_model(model), m_account(account), m_clock(std::move(clock)),
       m_wasSignedIn(account.signedIn()) {
-    connect(&m_account, &TarvikAccount::snapshotChanged, this, &AccountSavedBlocks::accountChanged);
+    connect(&m_account, &TarvikAccount::snapshotChanged, this,
+            &AccountSavedBlockService::accountChanged);
 }
 
-void AccountSavedBlocks::install(SavedBlocks& model, TarvikAccount& account, Clock clock) {
-    model.setService(std::make_unique<AccountSavedBlocks>(model, account, std::move(clock)));
+void AccountSavedBlockService::install(SavedBlocks& model, TarvikAccount& account, Clock clock) {
+    model.setService(std::make_unique<AccountSavedBlockService>(model, account, std::move(clock)));
 }
 
-void AccountSavedBlocks::accountChanged() {
+void AccountSavedBlockService::accountChanged() {
     if (m_account.signedIn() == m_wasSignedIn) {
         return;
     }
@@ -35,15 +37,15 @@ void AccountSavedBlocks::accountChanged() {
     m_model.noteAccountChanged();
 }
 
-bool AccountSavedBlocks::signedIn() const {
+bool AccountSavedBlockService::signedIn() const {
     return m_account.signedIn();
 }
 
-void AccountSavedBlocks::refresh(SavedBlocks& model, bool force) {
+void AccountSavedBlockService::refresh(SavedBlocks& model, bool force) {
     list(model, force, {});
 }
 
-void AccountSavedBlocks::list(SavedBlocks& model, bool force, std::function<void()> after) {
+void AccountSavedBlockService::list(SavedBlocks& model, bool force, std::function<void()> after) {
     const auto finish = [after] {
         if (after) {
             after();
