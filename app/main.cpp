@@ -1,3 +1,5 @@
+#include "account/AccountSavedBlockService.h"
+#include "account/TarvikAccount.h"
 #include "settings/LaunchArguments.h"
 #include "settings/SettingsStore.h"
 #include "shell/AppStartup.h"
@@ -5,10 +7,12 @@
 #include "shell/Application.h"
 #include "shell/LaunchMode.h"
 #include "shell/QtTranslation.h"
+#include "shell/SavedBlocks.h"
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <QStringList>
 
 #include <iostream>
@@ -51,8 +55,12 @@ int main(int argc, char* argv[]) {
     instance.listen();
 
     Appearance::apply(Appearance::stored(settings));
+    AccountSavedBlockService::install(SavedBlocks::shared(), TarvikAccount::shared(),
+                                [] { return std::chrono::system_clock::now(); });
     Application shell(settings);
     QObject::connect(&instance, &SingleInstance::filesReceived, &shell, &Application::openFiles);
     shell.openFiles(files);
+    // Once the event loop runs: the stored session shows at once, its check comes later.
+    QTimer::singleShot(0, &shell, [] { TarvikAccount::shared().start(); });
     return app.exec();
 }

@@ -33,8 +33,12 @@ std::filesystem::path dataHome() {
 
 } // namespace
 
+std::filesystem::path appDataLocation() {
+    return dataHome() / "Tarvik";
+}
+
 std::filesystem::path appDataDirectory() {
-    auto directory = dataHome() / "Tarvik";
+    auto directory = appDataLocation();
     std::error_code ignored;
     // A folder that cannot be made shows up as a failed write later, where it can be reported.
     std::filesystem::create_directories(directory, ignored);

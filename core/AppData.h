@@ -8,4 +8,7 @@ namespace tarvik {
 /// created when missing. Everything the program keeps for the user between runs lives below it.
 std::filesystem::path appDataDirectory();
 
+/// The same folder without creating it: for writers that make it with rights of their own.
+std::filesystem::path appDataLocation();
+
 } // namespace tarvik

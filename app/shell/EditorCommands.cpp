@@ -436,6 +436,8 @@ void EditorCommands::buildWindow() {
                       this, [&single] { single.show(SingleWindows::fakeBraxo); });
     window->addAction(QStringLiteral("LOGO! 8 – sledování"), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
                       this, [&single] { single.show(SingleWindows::logo8); });
+    window->addAction(QStringLiteral("Tarvik ID…"), this,
+                      [&single] { single.show(SingleWindows::tarvikID); });
     window->addSeparator();
 }
 

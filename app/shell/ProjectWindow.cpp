@@ -1,5 +1,7 @@
 #include "shell/ProjectWindow.h"
 
+#include "account/AccountToolbarButton.h"
+#include "account/TarvikAccount.h"
 #include "canvas/CanvasView.h"
 #include "catalog/PlcProfiles.h"
 #include "connection/BoardConnections.h"
@@ -54,6 +56,10 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     auto* toolbar = new ProjectToolbar(*m_document, *m_state, PlcProfiles::shared(),
                                        m_application.settings(), this);
     addToolBar(toolbar);
+    auto* accountButton = new AccountToolbarButton(TarvikAccount::shared(), toolbar);
+    toolbar->addWidget(accountButton);
+    connect(accountButton, &AccountToolbarButton::accountWindowRequested, this,
+            [this] { m_application.singleWindows().show(SingleWindows::tarvikID); });
     auto* simulation = new SimulationLiveSession(m_state->sim(), *canvas, this);
     // Before the simulation's handling: a start from the toolbar first ends the watch or drive.
     m_connections->attach(*toolbar, *m_statusLine, *canvas, *simulation);

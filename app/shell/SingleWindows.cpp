@@ -1,5 +1,7 @@
 #include "shell/SingleWindows.h"
 
+#include "account/AccountView.h"
+#include "account/TarvikAccount.h"
 #include "connection/LogoWindow.h"
 #include "shell/PlaceholderWindow.h"
 #include "simulation/FakeBraxoView.h"
@@ -32,7 +34,7 @@ QWidget* SingleWindows::make(const QString& id) const {
     }
     if (id == QLatin1String(tarvikID)) {
         // Sized by its content.
-        auto* window = new PlaceholderWindow(QStringLiteral("Tarvik ID"));
+        auto* window = new AccountView(TarvikAccount::shared());
         window->adjustSize();
         return window;
     }

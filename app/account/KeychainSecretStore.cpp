@@ -1,0 +1,64 @@
+#include "account/KeychainSecretStore.h"
+
+#include <QDBusConnection>
+#include <QEventLoop>
+
+#include <qt6keychain/keychain.h>
+
+namespace tarvik {
+
+namespace {
+
+const QString kService = QStringLiteral("Tarvik");
+
+// Without a session bus (a console, a CI run) there is no secret service to wait for.
+bool haveSessionBus() {
+    return QDBusConnection::sessionBus().isConnected();
+}
+
+// The store answers asynchronously over D-Bus; the callers need the answer at once.
+void runJob(QKeychain::Job& job) {
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+}
+
+} // namespace
+
+std::optional<std::string> KeychainSecretStore::read(const QString& key) {
+    if (!haveSessionBus()) {
+        return std::nullopt;
+    }
+    QKeychain::ReadPasswordJob job(kService);
+    job.setKey(key);
+    runJob(job);
+    if (job.error() != QKeychain::NoError) {
+        return std::nullopt;
+    }
+    return job.binaryData().toStdString();
+}
+
+bool KeychainSecretStore::write(const QString& key, const std::string& value) {
+    if (!haveSessionBus()) {
+        return false;
+    }
+    QKeychain::WritePasswordJob job(kService);
+    job.setKey(key);
+    job.setBinaryData(QByteArray::fromStdString(value));
+    runJob(job);
+    return job.error() == QKeychain::NoError;
+}
+
+void KeychainSecretStore::remove(const QString& key) {
+    if (!haveSessionBus()) {
+        return;
+    }
+    QKeychain::DeletePasswordJob job(kService);
+    job.setKey(key);
+    runJob(job);
+}
+
+} // namespace tarvik

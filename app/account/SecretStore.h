@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace tarvik {
+
+/// The desktop's store of secrets, one value per key. Calls block until the store answered.
+class SecretStore {
+public:
+    virtual ~SecretStore() = default;
+    /// The value, none when there is none or the store cannot be asked.
+    virtual std::optional<std::string> read(const QString& key) = 0;
+    /// Whether the value is now stored.
+    virtual bool write(const QString& key, const std::string& value) = 0;
+    virtual void remove(const QString& key) = 0;
+};
+
+} // namespace tarvik
