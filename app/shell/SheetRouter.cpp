@@ -6,6 +6,7 @@
 #include "catalog/BlockCatalog.h"
 #include "checking/BlockExplanationSheet.h"
 #include "checking/ProjectCheckSheet.h"
+#include "connection/UnitConfigSheet.h"
 #include "sheets/ConstantsSheet.h"
 #include "sheets/CustomBlockSheet.h"
 #include "sheets/HistorySheet.h"
@@ -76,7 +77,9 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
         "plcAction", &S::plcActionChanged, &S::plcAction, &S::setPlcAction,
         [this](const PlcActionTarget& target) { return placeholder(plcTitle(target.action)); });
     addFlag("showUnitConfig", &S::showUnitConfigChanged, &S::showUnitConfig, &S::setShowUnitConfig,
-            QStringLiteral("Nastavení jednotky"));
+            std::function<QDialog*()>([this]() -> QDialog* {
+                return new UnitConfigSheet(m_document, {}, m_window);
+            }));
     addFlag("showFirmware", &S::showFirmwareChanged, &S::showFirmware, &S::setShowFirmware,
             QStringLiteral("Nahrát firmware TarvikPLC"));
     addFlag("showI2CScan", &S::showI2CScanChanged, &S::showI2CScan, &S::setShowI2CScan,

@@ -1,10 +1,13 @@
 #include "shell/SheetRouter.h"
 
+#include "connection/UnitConfigSheet.h"
+
 #include "ShellTestSupport.h"
 
 #include "canvas/GraphicConfigSheet.h"
 #include "canvas/OutPinPropertiesSheet.h"
 #include "canvas/WirePropertiesSheet.h"
+#include "connection/UnitConfigSheet.h"
 #include "sheets/ConstantsSheet.h"
 #include "sheets/CustomBlockSheet.h"
 #include "sheets/HistorySheet.h"
@@ -87,8 +90,6 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
         {"plcAction",
          [](EditorState& s) { s.setPlcAction(PlcActionTarget{.action = PlcAction::verify}); },
          [](S s) { return s.plcAction().has_value(); }, "Ověřit"},
-        {"showUnitConfig", [](EditorState& s) { s.setShowUnitConfig(true); },
-         [](S s) { return s.showUnitConfig(); }, "Nastavení jednotky"},
         {"showFirmware", [](EditorState& s) { s.setShowFirmware(true); },
          [](S s) { return s.showFirmware(); }, "Nahrát firmware TarvikPLC"},
         {"showI2CScan", [](EditorState& s) { s.setShowI2CScan(true); },
@@ -109,6 +110,16 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
         EXPECT_FALSE(c.asking(*state)) << c.field << ": closing clears the field";
         EXPECT_EQ(shown(c.field), nullptr) << c.field;
     }
+}
+
+TEST_F(SheetRouterTest, UnitConfigurationPresentsTheUnitSheet) {
+    state->setShowUnitConfig(true);
+    auto* sheet = qobject_cast<UnitConfigSheet*>(shown("showUnitConfig"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Nastavení jednotky"));
+    EXPECT_EQ(sheet->parentWidget(), window.get());
+    sheet->reject();
+    EXPECT_FALSE(state->showUnitConfig());
 }
 
 TEST_F(SheetRouterTest, ANewTargetReplacesTheSheetAndClearingTheFieldClosesIt) {
