@@ -1,5 +1,6 @@
 #include "shell/SheetRouter.h"
 
+#include "connection/PlcSheet.h"
 #include "connection/UnitConfigSheet.h"
 
 #include "ShellTestSupport.h"
@@ -87,9 +88,6 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
     };
     using S = const EditorState&;
     const Case cases[] = {
-        {"plcAction",
-         [](EditorState& s) { s.setPlcAction(PlcActionTarget{.action = PlcAction::verify}); },
-         [](S s) { return s.plcAction().has_value(); }, "Ověřit"},
         {"showFirmware", [](EditorState& s) { s.setShowFirmware(true); },
          [](S s) { return s.showFirmware(); }, "Nahrát firmware TarvikPLC"},
         {"showI2CScan", [](EditorState& s) { s.setShowI2CScan(true); },
@@ -112,7 +110,16 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
     }
 }
 
-TEST_F(SheetRouterTest, UnitConfigurationPresentsTheUnitSheet) {
+TEST_F(SheetRouterTest, BoardSheetsAreTheRealOnes) {
+    state->setPlcAction(PlcActionTarget{.action = PlcAction::compile});
+    auto* plc = qobject_cast<PlcSheet*>(shown("plcAction"));
+    ASSERT_NE(plc, nullptr);
+    EXPECT_EQ(plc->windowTitle(), QStringLiteral("Výsledky kompilace"));
+    EXPECT_TRUE(plc->program().has_value()) << "compiled on opening";
+    plc->reject();
+    EXPECT_FALSE(state->plcAction().has_value());
+
+
     state->setShowUnitConfig(true);
     auto* sheet = qobject_cast<UnitConfigSheet*>(shown("showUnitConfig"));
     ASSERT_NE(sheet, nullptr);
@@ -126,7 +133,7 @@ TEST_F(SheetRouterTest, ANewTargetReplacesTheSheetAndClearingTheFieldClosesIt) {
     state->setPlcAction(PlcActionTarget{.action = PlcAction::compile});
     QPointer<QDialog> first = shown("plcAction");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->windowTitle(), QString::fromUtf8("Kompilovat"));
+    EXPECT_EQ(first->windowTitle(), QString::fromUtf8("Výsledky kompilace"));
 
     // The same action again is a request of its own: a new sheet, and the field stays set.
     state->setPlcAction(PlcActionTarget{.action = PlcAction::compile});
