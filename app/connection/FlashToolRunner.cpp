@@ -23,6 +23,21 @@ void FlashToolRunner::appendLog(const QString& line) {
     emit changed();
 }
 
+void FlashToolRunner::replaceLog(QStringList lines) {
+    m_log = std::move(lines);
+    emit changed();
+}
+
+void FlashToolRunner::setState(bool running, std::optional<bool> finished,
+                               std::optional<double> progress) {
+    m_running = running;
+    m_finished = finished;
+    if (progress) {
+        m_progress = *progress;
+    }
+    emit changed();
+}
+
 void FlashToolRunner::runTool(const QString& path, const QStringList& arguments,
                               FailureHook onFailure) {
     m_onFailure = std::move(onFailure);

@@ -29,6 +29,9 @@ public:
 
     const QStringList& log() const { return m_log; }
     void appendLog(const QString& line);
+    /// A procedure's own steps (a copy, a bootloader search) set the run state directly.
+    void replaceLog(QStringList lines);
+    void setState(bool running, std::optional<bool> finished, std::optional<double> progress = {});
     double progress() const { return m_progress; }
     bool running() const { return m_running; }
     /// None before the first run ends; true for a green result, false for a red one.

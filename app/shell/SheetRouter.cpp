@@ -6,6 +6,7 @@
 #include "catalog/BlockCatalog.h"
 #include "checking/BlockExplanationSheet.h"
 #include "checking/ProjectCheckSheet.h"
+#include "connection/FirmwareSheet.h"
 #include "connection/PlcSheet.h"
 #include "connection/UnitConfigSheet.h"
 #include "sheets/ConstantsSheet.h"
@@ -74,7 +75,11 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
             std::function<QDialog*()>(
                 [this]() -> QDialog* { return new UnitConfigSheet(m_document, {}, m_window); }));
     addFlag("showFirmware", &S::showFirmwareChanged, &S::showFirmware, &S::setShowFirmware,
-            QStringLiteral("Nahrát firmware TarvikPLC"));
+            std::function<QDialog*()>([this]() -> QDialog* {
+                return new FirmwareSheet(
+                    [this](std::function<void()> released) { releasePort(std::move(released)); },
+                    FlashProcedures::systemEnvironment(), {}, m_window);
+            }));
     addFlag("showI2CScan", &S::showI2CScanChanged, &S::showI2CScan, &S::setShowI2CScan,
             QStringLiteral("Najít zařízení I²C"));
     addItem<CustomBlockTarget>(

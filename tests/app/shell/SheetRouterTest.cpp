@@ -1,5 +1,6 @@
 #include "shell/SheetRouter.h"
 
+#include "connection/FirmwareSheet.h"
 #include "connection/PlcSheet.h"
 #include "connection/UnitConfigSheet.h"
 
@@ -88,8 +89,6 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
     };
     using S = const EditorState&;
     const Case cases[] = {
-        {"showFirmware", [](EditorState& s) { s.setShowFirmware(true); },
-         [](S s) { return s.showFirmware(); }, "Nahrát firmware TarvikPLC"},
         {"showI2CScan", [](EditorState& s) { s.setShowI2CScan(true); },
          [](S s) { return s.showI2CScan(); }, "Najít zařízení I²C"},
         {"showBoardSheet", [](EditorState& s) { s.setShowBoardSheet(true); },
@@ -119,6 +118,11 @@ TEST_F(SheetRouterTest, BoardSheetsAreTheRealOnes) {
     plc->reject();
     EXPECT_FALSE(state->plcAction().has_value());
 
+    state->setShowFirmware(true);
+    auto* firmware = qobject_cast<FirmwareSheet*>(shown("showFirmware"));
+    ASSERT_NE(firmware, nullptr);
+    firmware->reject();
+    EXPECT_FALSE(state->showFirmware());
 
     state->setShowUnitConfig(true);
     auto* sheet = qobject_cast<UnitConfigSheet*>(shown("showUnitConfig"));
