@@ -7,6 +7,7 @@
 #include "checking/BlockExplanationSheet.h"
 #include "checking/ProjectCheckSheet.h"
 #include "connection/FirmwareSheet.h"
+#include "connection/I2CScanSheet.h"
 #include "connection/PlcSheet.h"
 #include "connection/UnitConfigSheet.h"
 #include "sheets/ConstantsSheet.h"
@@ -81,7 +82,8 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
                     FlashProcedures::systemEnvironment(), {}, m_window);
             }));
     addFlag("showI2CScan", &S::showI2CScanChanged, &S::showI2CScan, &S::setShowI2CScan,
-            QStringLiteral("Najít zařízení I²C"));
+            std::function<QDialog*()>(
+                [this]() -> QDialog* { return new I2CScanSheet(m_document, m_window); }));
     addItem<CustomBlockTarget>(
         "customBlockEdit", &S::customBlockEditChanged, &S::customBlockEdit, &S::setCustomBlockEdit,
         [this](const CustomBlockTarget& target) -> QDialog* {

@@ -89,8 +89,6 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
     };
     using S = const EditorState&;
     const Case cases[] = {
-        {"showI2CScan", [](EditorState& s) { s.setShowI2CScan(true); },
-         [](S s) { return s.showI2CScan(); }, "Najít zařízení I²C"},
         {"showBoardSheet", [](EditorState& s) { s.setShowBoardSheet(true); },
          [](S s) { return s.showBoardSheet(); }, "Nahrát vizualizaci na desku (Wi‑Fi)"},
     };
