@@ -247,8 +247,15 @@ void FlashProcedures::flashZariZez(const QString& port) {
     std::vector<std::string> before = m_environment.ports();
     m_runner.replaceLog({QStringLiteral("Přepínám desku do bootloaderu (1200 Bd)…")});
     m_runner.setState(true, std::nullopt);
-    SerialPort::touch1200(port.toStdString());
-    waitForBootloader(std::move(before), port, *tool, *hex, 1);
+    // The touch, like the tool, waits until the watch has closed the port.
+    m_runner.whenPortFree([this, alive = QPointer(&m_runner), before = std::move(before), port,
+                           tool = *tool, hex = *hex] {
+        if (!alive) {
+            return; // the sheet closed while the port was being freed
+        }
+        SerialPort::touch1200(port.toStdString());
+        waitForBootloader(before, port, tool, hex, 1);
+    });
 }
 
 void FlashProcedures::waitForBootloader(std::vector<std::string> before, QString port,
@@ -311,15 +318,20 @@ void FlashProcedures::flashR4WiFi(const QString& port) {
     m_runner.replaceLog({QStringLiteral("Přepínám desku do bootloaderu (1200 Bd)…")});
     // Running from the touch on, so that a second press cannot start a second tool on the port.
     m_runner.setState(true, std::nullopt, 0.0);
-    SerialPort::touch1200(port.toStdString());
-    QTimer::singleShot(m_environment.touchWaitMs, &m_runner, [this, tool, bin, port] {
-        m_runner.appendLog(toolLine(*tool));
-        m_runner.runTool(qs(*tool),
-                         {QStringLiteral("-d"),
-                          QStringLiteral("--port=") + QFileInfo(port).fileName(),
-                          QStringLiteral("-U"), QStringLiteral("-e"), QStringLiteral("-w"),
-                          qs(*bin), QStringLiteral("-R")},
-                         declines);
+    m_runner.whenPortFree([this, alive = QPointer(&m_runner), tool, bin, port] {
+        if (!alive) {
+            return;
+        }
+        SerialPort::touch1200(port.toStdString());
+        QTimer::singleShot(m_environment.touchWaitMs, &m_runner, [this, tool, bin, port] {
+            m_runner.appendLog(toolLine(*tool));
+            m_runner.runTool(qs(*tool),
+                             {QStringLiteral("-d"),
+                              QStringLiteral("--port=") + QFileInfo(port).fileName(),
+                              QStringLiteral("-U"), QStringLiteral("-e"), QStringLiteral("-w"),
+                              qs(*bin), QStringLiteral("-R")},
+                             declines);
+        });
     });
 }
 

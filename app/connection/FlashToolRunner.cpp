@@ -45,16 +45,20 @@ void FlashToolRunner::runTool(const QString& path, const QStringList& arguments,
     m_finished.reset();
     m_progress = 0;
     emit changed();
-    if (!m_releasePort) {
-        start(path, arguments);
-        return;
-    }
     // The tool needs the port the watch may hold: it starts once that has let go.
-    m_releasePort([runner = QPointer(this), path, arguments] {
+    whenPortFree([runner = QPointer(this), path, arguments] {
         if (runner) {
             runner->start(path, arguments);
         }
     });
+}
+
+void FlashToolRunner::whenPortFree(std::function<void()> then) {
+    if (m_releasePort) {
+        m_releasePort(std::move(then));
+    } else {
+        then();
+    }
 }
 
 void FlashToolRunner::start(const QString& path, const QStringList& arguments) {

@@ -39,6 +39,8 @@ public:
     /// A failed run resets an ESP board on this port into its program.
     void setResetPort(std::optional<std::string> port) { m_resetPort = std::move(port); }
 
+    /// Calls `then` once the application has let go of the serial port.
+    void whenPortFree(std::function<void()> then);
     /// Starts the tool once the port is free; the hook hears of a non-zero exit.
     void runTool(const QString& path, const QStringList& arguments, FailureHook onFailure = {});
     /// One chunk of the tool's output: complete lines are handled, a cut one waits for the rest.
