@@ -6,6 +6,10 @@
 #include "catalog/BlockCatalog.h"
 #include "checking/BlockExplanationSheet.h"
 #include "checking/ProjectCheckSheet.h"
+#include "connection/FirmwareSheet.h"
+#include "connection/I2CScanSheet.h"
+#include "connection/PlcSheet.h"
+#include "connection/UnitConfigSheet.h"
 #include "sheets/ConstantsSheet.h"
 #include "sheets/CustomBlockSheet.h"
 #include "sheets/HistorySheet.h"
@@ -47,18 +51,6 @@ template <> QString identityOf(const QString& text) {
     return text;
 }
 
-QString plcTitle(PlcAction action) {
-    switch (action) {
-    case PlcAction::compile:
-        return QStringLiteral("Kompilovat");
-    case PlcAction::upload:
-        return QStringLiteral("Nahrát do PLC");
-    case PlcAction::verify:
-        return QStringLiteral("Ověřit");
-    }
-    return QStringLiteral("Kompilovat");
-}
-
 void call(const std::function<void()>& service) {
     if (service) {
         service();
@@ -72,15 +64,26 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
     : QObject(window), m_document(document), m_state(state), m_window(window),
       m_services(std::move(services)) {
     using S = EditorState;
-    addItem<PlcActionTarget>(
-        "plcAction", &S::plcActionChanged, &S::plcAction, &S::setPlcAction,
-        [this](const PlcActionTarget& target) { return placeholder(plcTitle(target.action)); });
+    addItem<PlcActionTarget>("plcAction", &S::plcActionChanged, &S::plcAction, &S::setPlcAction,
+                             [this](const PlcActionTarget& target) -> QDialog* {
+                                 PlcSheet::Services services;
+                                 services.onWatch = [this] { watchBoard(); };
+                                 services.onDrive = [this] { driveLogo(); };
+                                 return new PlcSheet(m_document, target.action, std::move(services),
+                                                     m_window);
+                             });
     addFlag("showUnitConfig", &S::showUnitConfigChanged, &S::showUnitConfig, &S::setShowUnitConfig,
-            QStringLiteral("Nastavení jednotky"));
+            std::function<QDialog*()>(
+                [this]() -> QDialog* { return new UnitConfigSheet(m_document, {}, m_window); }));
     addFlag("showFirmware", &S::showFirmwareChanged, &S::showFirmware, &S::setShowFirmware,
-            QStringLiteral("Nahrát firmware TarvikPLC"));
+            std::function<QDialog*()>([this]() -> QDialog* {
+                return new FirmwareSheet(
+                    [this](std::function<void()> released) { releasePort(std::move(released)); },
+                    FlashProcedures::systemEnvironment(), {}, m_window);
+            }));
     addFlag("showI2CScan", &S::showI2CScanChanged, &S::showI2CScan, &S::setShowI2CScan,
-            QStringLiteral("Najít zařízení I²C"));
+            std::function<QDialog*()>(
+                [this]() -> QDialog* { return new I2CScanSheet(m_document, m_window); }));
     addItem<CustomBlockTarget>(
         "customBlockEdit", &S::customBlockEditChanged, &S::customBlockEdit, &S::setCustomBlockEdit,
         [this](const CustomBlockTarget& target) -> QDialog* {

@@ -24,7 +24,7 @@ struct CommProfile {
     /// Bus and role; only UdpMaster opens a UDP master, the others a serial one.
     enum class Kind { Rs485Master = 0, Rs485MultiMaster = 1, UdpMaster = 2, VimNetMaster = 3 };
 
-    static constexpr const char* defaultHost = "192.168.0.100";
+    static constexpr const char* defaultHost = "192.168.97.10";
     /// Masters opened from a profile wait at most this long unless their caller says otherwise.
     static constexpr int maxMasterTimeoutMs = 2000;
 

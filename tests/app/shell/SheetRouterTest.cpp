@@ -1,10 +1,15 @@
 #include "shell/SheetRouter.h"
 
+#include "connection/FirmwareSheet.h"
+#include "connection/PlcSheet.h"
+#include "connection/UnitConfigSheet.h"
+
 #include "ShellTestSupport.h"
 
 #include "canvas/GraphicConfigSheet.h"
 #include "canvas/OutPinPropertiesSheet.h"
 #include "canvas/WirePropertiesSheet.h"
+#include "connection/UnitConfigSheet.h"
 #include "sheets/ConstantsSheet.h"
 #include "sheets/CustomBlockSheet.h"
 #include "sheets/HistorySheet.h"
@@ -84,15 +89,6 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
     };
     using S = const EditorState&;
     const Case cases[] = {
-        {"plcAction",
-         [](EditorState& s) { s.setPlcAction(PlcActionTarget{.action = PlcAction::verify}); },
-         [](S s) { return s.plcAction().has_value(); }, "Ověřit"},
-        {"showUnitConfig", [](EditorState& s) { s.setShowUnitConfig(true); },
-         [](S s) { return s.showUnitConfig(); }, "Nastavení jednotky"},
-        {"showFirmware", [](EditorState& s) { s.setShowFirmware(true); },
-         [](S s) { return s.showFirmware(); }, "Nahrát firmware TarvikPLC"},
-        {"showI2CScan", [](EditorState& s) { s.setShowI2CScan(true); },
-         [](S s) { return s.showI2CScan(); }, "Najít zařízení I²C"},
         {"showBoardSheet", [](EditorState& s) { s.setShowBoardSheet(true); },
          [](S s) { return s.showBoardSheet(); }, "Nahrát vizualizaci na desku (Wi‑Fi)"},
     };
@@ -111,11 +107,35 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
     }
 }
 
+TEST_F(SheetRouterTest, BoardSheetsAreTheRealOnes) {
+    state->setPlcAction(PlcActionTarget{.action = PlcAction::compile});
+    auto* plc = qobject_cast<PlcSheet*>(shown("plcAction"));
+    ASSERT_NE(plc, nullptr);
+    EXPECT_EQ(plc->windowTitle(), QStringLiteral("Výsledky kompilace"));
+    EXPECT_TRUE(plc->program().has_value()) << "compiled on opening";
+    plc->reject();
+    EXPECT_FALSE(state->plcAction().has_value());
+
+    state->setShowFirmware(true);
+    auto* firmware = qobject_cast<FirmwareSheet*>(shown("showFirmware"));
+    ASSERT_NE(firmware, nullptr);
+    firmware->reject();
+    EXPECT_FALSE(state->showFirmware());
+
+    state->setShowUnitConfig(true);
+    auto* sheet = qobject_cast<UnitConfigSheet*>(shown("showUnitConfig"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Nastavení jednotky"));
+    EXPECT_EQ(sheet->parentWidget(), window.get());
+    sheet->reject();
+    EXPECT_FALSE(state->showUnitConfig());
+}
+
 TEST_F(SheetRouterTest, ANewTargetReplacesTheSheetAndClearingTheFieldClosesIt) {
     state->setPlcAction(PlcActionTarget{.action = PlcAction::compile});
     QPointer<QDialog> first = shown("plcAction");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->windowTitle(), QString::fromUtf8("Kompilovat"));
+    EXPECT_EQ(first->windowTitle(), QString::fromUtf8("Výsledky kompilace"));
 
     // The same action again is a request of its own: a new sheet, and the field stays set.
     state->setPlcAction(PlcActionTarget{.action = PlcAction::compile});
