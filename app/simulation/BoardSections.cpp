@@ -8,6 +8,7 @@
 #include "simulation/DigitalRows.h"
 #include "simulation/DioGrid.h"
 #include "simulation/DisplayPanels.h"
+#include "simulation/MicrobitBoardView.h"
 #include "simulation/PlaceholderBoard.h"
 #include "simulation/SensorGrid.h"
 #include "simulation/ShieldCard.h"

@@ -22,10 +22,4 @@ QString PlaceholderBoard::note() {
     return QStringLiteral("Kreslená deska přijde v další verzi programu.");
 }
 
-MicrobitBoardView::MicrobitBoardView(VirtualBoardView& view, QWidget* footer, QWidget* parent)
-    : PlaceholderBoard(view, QStringLiteral("BBC micro:bit"), parent) {
-    footer->setParent(this);
-    layout()->addWidget(footer);
-}
-
 } // namespace tarvik

@@ -31,14 +31,6 @@ public:
         : PlaceholderBoard(view, QStringLiteral("Deska ZariZez"), parent) {}
 };
 
-/// The drawn BBC micro:bit, with the view's chooser row as its footer.
-class MicrobitBoardView : public PlaceholderBoard {
-    Q_OBJECT
-
-public:
-    MicrobitBoardView(VirtualBoardView& view, QWidget* footer, QWidget* parent = nullptr);
-};
-
 /// The robot car driven by the micro:bit.
 class CutebotPanel : public PlaceholderBoard {
     Q_OBJECT

@@ -42,8 +42,7 @@ TEST(MicrobitArtwork, LedsLightFromThreeWithBodyAndGlow) {
         MicrobitArtwork art;
         art.matrix = {c.value};
         const QImage image = draw(art);
-        EXPECT_EQ(image.pixelColor(ledBody) != unlit.pixelColor(ledBody), c.lit)
-            << int(c.value);
+        EXPECT_EQ(image.pixelColor(ledBody) != unlit.pixelColor(ledBody), c.lit) << int(c.value);
     }
     MicrobitArtwork full;
     full.matrix = {255};
