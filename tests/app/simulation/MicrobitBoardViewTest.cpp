@@ -159,8 +159,9 @@ TEST(MicrobitBoardView, SpeakerAndMicrophoneReadings) {
 TEST(MicrobitBoardView, WithoutASimulationOnlyTheViewChanges) {
     MicrobitRig m;
     m.rig.running = false;
+    const int sent = m.rig.performed;
     m.board->pressGroup({0});
-    EXPECT_EQ(m.rig.performed, 0);
+    EXPECT_EQ(m.rig.performed, sent);
     EXPECT_FALSE(m.input(0));
     EXPECT_TRUE(m.board->state().held.contains(0));
     m.board->releaseGroup({0});

@@ -36,7 +36,7 @@ struct MicrobitRig {
     bool input(int n) { return rig.sim->digitalInputs()[std::size_t(n)].value_or(false); }
 
     std::shared_ptr<FakeBreadboard> fake = std::make_shared<FakeBreadboard>();
-    BoardRig rig;
+    BoardRig rig{"simulation/microbit.qvn"};
     std::unique_ptr<VirtualBoardView> view;
     MicrobitBoardView* board = nullptr;
     int frame = 0;
