@@ -13,6 +13,7 @@
 #include "simulation/SensorGrid.h"
 #include "simulation/ShieldCard.h"
 #include "simulation/StripRows.h"
+#include "simulation/ZariZezBoardView.h"
 #include "simulation/VirtualBoardView.h"
 
 #include <QHBoxLayout>

@@ -22,15 +22,6 @@ private:
     QString m_name;
 };
 
-/// The drawn ZariZez board.
-class ZariZezBoardView : public PlaceholderBoard {
-    Q_OBJECT
-
-public:
-    explicit ZariZezBoardView(VirtualBoardView& view, QWidget* parent = nullptr)
-        : PlaceholderBoard(view, QStringLiteral("Deska ZariZez"), parent) {}
-};
-
 /// The robot car driven by the micro:bit.
 class CutebotPanel : public PlaceholderBoard {
     Q_OBJECT
