@@ -269,6 +269,21 @@ void ZariZezBoardArea::paintOverlays(QPainter& p) const {
         }
     }
 
+    // Encoder: lit while its button is held, and its pointer.
+    const QRectF encoder = target(Part::encoder);
+    if (st.held.contains(4)) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(rgb(1, 1, 1, 0.35));
+        p.drawEllipse(encoder);
+    }
+    p.save();
+    p.translate(encoder.center());
+    p.rotate(st.encoderAngle);
+    p.setPen(Qt::NoPen);
+    p.setBrush(rgb(0.45, 0.45, 0.45));
+    p.drawRect(QRectF(-1.25, -5 - 5, 2.5, 10));
+    p.restore();
+
     // Potentiometer pointer.
     p.save();
     p.translate(target(Part::pot).center());
@@ -367,7 +382,8 @@ void ZariZezBoardArea::mousePressEvent(QMouseEvent* event) {
         break;
     case Part::encoder:
         m_pressed = part;
-        m_view.pressButton(4);
+        m_pressY = event->position().y();
+        m_view.dragEncoder(0);
         break;
     case Part::pot:
         m_pressed = part;
@@ -389,6 +405,10 @@ void ZariZezBoardArea::mousePressEvent(QMouseEvent* event) {
 void ZariZezBoardArea::mouseMoveEvent(QMouseEvent* event) {
     if (m_pressed == Part::pot) {
         m_view.dragPot(event->position().y() - m_pressY);
+        return;
+    }
+    if (m_pressed == Part::encoder) {
+        m_view.dragEncoder(event->position().y() - m_pressY);
         return;
     }
     const std::optional<Part> part = partAt(event->position());
@@ -427,7 +447,7 @@ void ZariZezBoardArea::endPress() {
     if (part == Part::pot) {
         m_view.endPotDrag();
     } else if (part == Part::encoder) {
-        m_view.releaseButton(4);
+        m_view.endEncoderDrag();
     } else {
         m_view.releaseButton(int(part));
     }

@@ -3,11 +3,14 @@
 #include "catalog/BoardPinout.h"
 #include "settings/SettingsStore.h"
 #include "simulation/BoardSettings.h"
+#include "simulation/EncoderLines.h"
 #include "simulation/VirtualBoardView.h"
 #include "simulation/ZariZezBoardArea.h"
 #include "simulator/Simulator.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +19,8 @@
 namespace tarvik {
 
 ZariZezBoardView::ZariZezBoardView(VirtualBoardView& view, QWidget* parent)
-    : BoardSectionContent(view, parent), m_area(new ZariZezBoardArea(*this, this)) {
+    : BoardSectionContent(view, parent), m_area(new ZariZezBoardArea(*this, this)),
+      m_lines(std::make_shared<EncoderLines>()) {
     m_state.sevenSegmentDip = view.settings().store().boolValue(dipKey);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -174,6 +178,96 @@ void ZariZezBoardView::endPotDrag() {
 void ZariZezBoardView::showEvent(QShowEvent* event) {
     BoardSectionContent::showEvent(event);
     pushAnalogInputs();
+    installScrollMonitor();
+}
+
+void ZariZezBoardView::hideEvent(QHideEvent* event) {
+    removeScrollMonitor();
+    BoardSectionContent::hideEvent(event);
+}
+
+void ZariZezBoardView::dragEncoder(double distance) {
+    const double delta = distance - m_state.encoderDrag;
+    if (std::abs(distance) > 3) {
+        m_state.encoderMoved = true;
+    }
+    if (m_state.encoderMoved && std::abs(delta) >= 14) {
+        stepEncoder(delta < 0 ? 1 : -1);
+        m_state.encoderDrag = distance;
+    }
+    if (!m_state.encoderMoved && !m_state.held.contains(4)) {
+        m_state.held.insert(4);
+        setButton(4, true);
+        m_area->update();
+    }
+}
+
+void ZariZezBoardView::endEncoderDrag() {
+    m_state.encoderDrag = 0;
+    m_state.encoderMoved = false;
+    if (m_state.held.erase(4) > 0) {
+        setButton(4, false);
+        m_area->update();
+    }
+}
+
+void ZariZezBoardView::stepEncoder(int direction) {
+    if (m_state.held.erase(4) > 0) {
+        setButton(4, false);
+    }
+    m_state.encoderAngle += 18 * direction;
+    m_view.perform([direction](Simulator& sim) { sim.turnEncoder(encoderKey, direction); });
+    m_lines->runQuadrature(direction, m_view.target().perform);
+    m_area->update();
+}
+
+int ZariZezBoardView::encoderPhase() const {
+    return m_lines->phase();
+}
+
+bool ZariZezBoardView::handleScroll(double delta, bool precise) {
+    if (m_state.hovering == QStringLiteral("pot")) {
+        setPot(m_state.pot + delta / (precise ? 400.0 : 40.0));
+        return true;
+    }
+    if (m_state.hovering == QStringLiteral("encoder")) {
+        m_wheel += precise ? delta : 10 * delta;
+        while (std::abs(m_wheel) >= 14) {
+            const int direction = m_wheel > 0 ? 1 : -1;
+            stepEncoder(direction);
+            m_wheel -= 14 * direction;
+        }
+        return true;
+    }
+    return false;
+}
+
+void ZariZezBoardView::installScrollMonitor() {
+    if (m_monitorInstalled) {
+        return;
+    }
+    m_wheel = 0;
+    qApp->installEventFilter(this);
+    m_monitorInstalled = true;
+}
+
+void ZariZezBoardView::removeScrollMonitor() {
+    if (m_monitorInstalled) {
+        qApp->removeEventFilter(this);
+        m_monitorInstalled = false;
+    }
+}
+
+bool ZariZezBoardView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const bool precise = !wheel->pixelDelta().isNull();
+        const double delta = precise ? wheel->pixelDelta().y() : wheel->angleDelta().y() / 120.0;
+        if (handleScroll(delta, precise)) {
+            return true;
+        }
+    }
+    return BoardSectionContent::eventFilter(watched, event);
 }
 
 } // namespace tarvik

@@ -6,11 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 
 namespace tarvik {
 
+class EncoderLines;
 class ZariZezBoardArea;
 
 /// What the user has set on the ZariZez; lives as long as its view, except S6, which is kept
@@ -22,6 +24,9 @@ struct ZariZezViewState {
     double lux = 300;
     double celsius = 22.0;
     double lastDrag = 0;
+    double encoderAngle = 0;
+    double encoderDrag = 0;
+    bool encoderMoved = false;
     std::optional<QString> popover;
     std::optional<QString> hovering;
     bool sevenSegmentDip = false;
@@ -72,16 +77,37 @@ public:
     void dragPot(double distance);
     void endPotDrag();
 
+    /// The encoder's drag has moved to `distance` points below its start: a press of its
+    /// button until it moves more than 3 points, then a step for every 14.
+    void dragEncoder(double distance);
+    void endEncoderDrag();
+    /// One detent, +1 or -1.
+    void stepEncoder(int direction);
+    int encoderPhase() const;
+    /// A wheel turn of `delta` (pixels when precise, else lines) over the hovered control;
+    /// true when it was used.
+    bool handleScroll(double delta, bool precise);
+    void installScrollMonitor();
+    void removeScrollMonitor();
+    bool scrollMonitorInstalled() const { return m_monitorInstalled; }
+    /// The encoder's simulator key: its A pin.
+    static constexpr std::int64_t encoderKey = 6;
+
 signals:
     void stateChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     VirtualBoard::Snapshot m_snapshot;
     ZariZezViewState m_state;
     ZariZezBoardArea* m_area;
+    std::shared_ptr<EncoderLines> m_lines;
+    bool m_monitorInstalled = false;
+    double m_wheel = 0;
 };
 
 } // namespace tarvik
