@@ -3,7 +3,6 @@
 #include "simulation/BoardSections.h"
 #include "simulation/ChooserRow.h"
 #include "simulation/MicrobitBoardView.h"
-#include "simulation/PlaceholderBoard.h"
 
 #include <QComboBox>
 #include <QLabel>
