@@ -65,6 +65,14 @@ ZariZezBoardArea::ZariZezBoardArea(ZariZezBoardView& view, QWidget* parent)
     });
 }
 
+ZariZezBoardArea::~ZariZezBoardArea() {
+    // An open popover goes first, without telling a view that is going away itself.
+    if (m_popover) {
+        disconnect(m_popover, nullptr, this, nullptr);
+        delete m_popover;
+    }
+}
+
 QPointF ZariZezBoardArea::at(double x, double y) {
     return {x * s, y * s};
 }

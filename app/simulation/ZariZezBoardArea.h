@@ -26,6 +26,7 @@ public:
     enum class Part { s1, s2, s3, s4, encoder, pot, s6, ldr, lm35, lcd, display };
 
     explicit ZariZezBoardArea(ZariZezBoardView& view, QWidget* parent = nullptr);
+    ~ZariZezBoardArea() override;
 
     /// A point in board units, in points.
     static QPointF at(double x, double y);

@@ -155,7 +155,7 @@ TEST(ZariZezBoardView, HelpAndPopoverTexts) {
     z.area->popoverSlider()->setValue(3050);
     EXPECT_EQ(z.area->popoverText()->text(), QStringLiteral("Teploměr LM35 (A3): 30,5 °C"));
     EXPECT_EQ(z.ai(3), 62);
-    z.area->popover()->close();
+    z.view.reset(); // with the popover still open
 }
 
 TEST(ZariZezBoardView, AWiredInputIsLeftToTheBreadboard) {
