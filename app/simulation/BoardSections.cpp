@@ -4,14 +4,16 @@
 #include "simulation/AnalogOutputSection.h"
 #include "simulation/BoardSection.h"
 #include "simulation/BreadboardSection.h"
+#include "simulation/CutebotPanel.h"
 #include "simulation/DeviceSections.h"
 #include "simulation/DigitalRows.h"
 #include "simulation/DioGrid.h"
 #include "simulation/DisplayPanels.h"
-#include "simulation/PlaceholderBoard.h"
+#include "simulation/MicrobitBoardView.h"
 #include "simulation/SensorGrid.h"
 #include "simulation/ShieldCard.h"
 #include "simulation/StripRows.h"
+#include "simulation/ZariZezBoardView.h"
 #include "simulation/VirtualBoardView.h"
 
 #include <QHBoxLayout>

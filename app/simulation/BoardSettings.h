@@ -21,6 +21,8 @@ public:
 
     bool switches() const { return m_switches; }
     bool sound() const { return m_sound; }
+    /// The store the settings live in, for the board views' own keys.
+    SettingsStore& store() const { return m_store; }
     void setSwitches(bool value);
     void setSound(bool value);
 

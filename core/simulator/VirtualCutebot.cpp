@@ -12,7 +12,6 @@ namespace {
 constexpr double fieldMargin = 6;
 constexpr double maxStepSeconds = 0.1;
 constexpr double sensorAhead = 6;
-constexpr std::array<double, 4> sensorOffsets{-2.4, -0.8, 0.8, 2.4};
 constexpr double sensorReach = 1;
 constexpr double sonarAhead = 7;
 constexpr double sonarRange = 400;

@@ -71,6 +71,8 @@ public:
     static constexpr double wheelCircumference = 15;
     static constexpr double topSpeed = 60;
     static constexpr Point fieldSize{200, 140};
+    /// Sideways offsets of the four line sensors from the car's centre line, left to right.
+    static constexpr std::array<double, 4> sensorOffsets{-2.4, -0.8, 0.8, 2.4};
 
     /// A car on the oval at its start, standing.
     VirtualCutebot();
@@ -105,6 +107,8 @@ public:
     // ---- State ----
 
     Point position() const { return m_position; }
+    /// Puts the car there; heading, speeds and the crash flag stay as they are.
+    void setPosition(Point position) { m_position = position; }
     /// In [0, 360).
     double heading() const { return m_heading; }
     const Drive& drive() const { return m_drive; }

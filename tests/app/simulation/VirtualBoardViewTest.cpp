@@ -2,7 +2,7 @@
 
 #include "simulation/BoardSections.h"
 #include "simulation/ChooserRow.h"
-#include "simulation/PlaceholderBoard.h"
+#include "simulation/MicrobitBoardView.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -217,8 +217,6 @@ TEST(VirtualBoardView, MicrobitPictureCarriesThePickersInItsFooter) {
     auto* board = qobject_cast<MicrobitBoardView*>(view->sections().content(Kind::microbit));
     ASSERT_NE(board, nullptr);
     EXPECT_NE(board->findChild<ChooserRow*>(), nullptr);
-    EXPECT_EQ(board->findChild<QLabel*>(QStringLiteral("placeholderNote"))->text(),
-              PlaceholderBoard::note());
 }
 
 } // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+// A micro:bit board view over a real simulator of a small fixture project, with a breadboard
+// that reports the chosen analog channels wired.
+
+#include "BoardRig.h"
+#include "simulation/BoardSections.h"
+#include "simulation/MicrobitBoardView.h"
+
+#include <set>
+
+namespace tarvik::testing {
+
+class FakeBreadboard final : public Breadboard {
+public:
+    bool isAnalogInputWired(int channel) const override { return wired.contains(channel); }
+    std::set<int> wired;
+};
+
+struct MicrobitRig {
+    MicrobitRig() {
+        rig.breadboard = fake;
+        view = rig.view(rig.target(BoardPinout::microbit(), false, false, true));
+        view->resize(1200, 600);
+        view->show();
+        board = qobject_cast<MicrobitBoardView*>(
+            view->sections().content(BoardSections::Kind::microbit));
+    }
+
+    /// Shows that snapshot as the next frame.
+    void show(const VirtualBoard::Snapshot& snapshot) {
+        rig.forced = snapshot;
+        view->setFrame(++frame);
+    }
+    /// Digital input n as the simulator holds it now.
+    bool input(int n) { return rig.sim->digitalInputs()[std::size_t(n)].value_or(false); }
+
+    std::shared_ptr<FakeBreadboard> fake = std::make_shared<FakeBreadboard>();
+    BoardRig rig{"simulation/microbit.qvn"};
+    std::unique_ptr<VirtualBoardView> view;
+    MicrobitBoardView* board = nullptr;
+    int frame = 0;
+};
+
+} // namespace tarvik::testing
