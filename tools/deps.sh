@@ -10,7 +10,7 @@ tarvik_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
     nlohmann-json3-dev libsqlite3-dev libssl-dev libcurl4-openssl-dev libicu-dev
     qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-multimedia-dev
-    poppler-utils libcpp-httplib-dev
+    poppler-utils libcpp-httplib-dev python3
 )
 
 # Prints, one a line, the named packages that are not installed.

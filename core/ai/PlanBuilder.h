@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/ProjectPlan.h"
 #include "project/CatalogView.h"
 #include "project/QvnModule.h"
 
@@ -25,6 +26,10 @@ public:
     /// channel that stays; nothing for other blocks.
     static void setActivePins(const QvnModule& module, const std::set<int>& used,
                               const CatalogView& catalog, QvnProject& project);
+
+    /// True when some block is a "SystemCmd" whose "Cmd" reads as 770 (0x302), the command
+    /// that sets the directions of the board's pins.
+    static bool hasPinDirectionCommand(const std::vector<ProjectPlan::Block>& blocks);
 };
 
 } // namespace tarvik
