@@ -4,18 +4,61 @@
 #include "project/CatalogView.h"
 #include "project/QvnModule.h"
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvik {
 
+class BlockCatalog;
 class QvnProject;
+struct BlockDef;
 
-/// Fits placed blocks to the pins a plan or the user names. Here: the board channels an 8xDI
-/// block reads or an 8xDO block drives.
+/// Builds planned blocks and wires on a page and fits placed blocks to the pins a plan or the
+/// user names. Never throws: every problem is a Czech sentence naming the plan's own ids.
 class PlanBuilder {
 public:
+    /// The outcome of building one page.
+    struct Result {
+        std::string page;
+        /// Plan id -> ID of each block created; the added pin-direction block is "_pins".
+        std::map<std::string, std::int64_t> moduleIDs;
+        /// Problems that leave the page different from the plan, in the order found.
+        std::vector<std::string> errors;
+        /// Defaults used, entries ignored and the added pin-direction block.
+        std::vector<std::string> warnings;
+        /// Wires naming a block to be built later: ["block.Pin", "block.Pin"].
+        std::vector<std::vector<std::string>> deferred;
+    };
+    using Known = std::map<std::string, QvnModule, std::less<>>;
+    using Names = std::set<std::string, std::less<>>;
+
+    /// Builds the plan's blocks and wires on the page of that caption (added when missing).
+    static Result buildPage(const ProjectPlan& plan, QvnProject& project, std::string_view page,
+                            const BlockCatalog& catalog, const Known& known = {},
+                            const Names& deferrable = {}, bool pinDirections = true);
+    static Result build(const std::vector<ProjectPlan::Block>& blocks,
+                        const std::vector<std::vector<std::string>>& wires, QvnProject& project,
+                        std::string_view page, const BlockCatalog& catalog,
+                        const Known& known = {}, const Names& deferrable = {},
+                        bool pinDirections = true);
+    /// Replaces the blocks of a page by the plan; blocks keeping their name keep their place,
+    /// new ones stand to the right of the old drawing.
+    static Result replacePage(const ProjectPlan& plan, QvnProject& project,
+                              std::string_view page, const BlockCatalog& catalog);
+
+    /// True for the boards that run the own firmware and for the LOGO! profile: they need no
+    /// pin-direction command and know the "Tarvik/" blocks.
+    static bool isOwnOrLogo(std::string_view canonicalProfile);
+    /// "blok.Pin" cut at its last "." and trimmed; none when either side is empty.
+    static std::optional<std::pair<std::string, std::string>> splitEndpoint(std::string_view text);
+    /// The catalog type of a placed block, else its NAME.
+    static std::string typeName(const QvnModule& module, const BlockCatalog& catalog);
+
     /// The channels in use, ascending: for 8xDI the set bits 0-15 of PIN_MASK (default 255), for
     /// 8xDO the numbers below PIN_COUNT (default 8) not set in HIDDEN_PIN_MASK; none for other
     /// blocks and unknown GUIDs.
@@ -29,6 +72,22 @@ public:
 
     /// True when some block is a "SystemCmd" whose "Cmd" reads as 770 (0x302), the command
     /// that sets the directions of the board's pins.
+    /// Fits a freshly placed block to the pin names a plan uses for it: board channels of
+    /// 8xDI/8xDO, parameters of Set, optional pins, the variable input group and variable
+    /// outputs (up to 32). Returns the used name it refused to fit because it would give the
+    /// block more than 255 pins of a group.
+    static std::optional<std::string> adaptPins(QvnProject& project, const QvnModule& module,
+                                                const BlockDef& def,
+                                                const std::set<std::string, std::less<>>& used,
+                                                const BlockCatalog& catalog);
+    /// Gives the block exactly count outputs (count >= 1), dropping the wires that leave
+    /// removed ones.
+    static void setOutputCount(const QvnModule& module, int count, QvnProject& project);
+    /// The numbers written after the prefix in the names ("DI5" -> 5); a sign, a negative or an
+    /// overflowing number gives none.
+    static std::vector<int> numbers(std::string_view prefix,
+                                    const std::set<std::string, std::less<>>& names);
+
     static bool hasPinDirectionCommand(const std::vector<ProjectPlan::Block>& blocks);
 };
 

@@ -1,6 +1,7 @@
 #include "ai/PlanValue.h"
 
 #include "ai/PlanNumber.h"
+#include "ai/PlanText.h"
 
 #include <charconv>
 #include <cstdint>
@@ -10,17 +11,6 @@
 namespace tarvik {
 
 namespace {
-
-std::string_view trimmedBlanks(std::string_view text) {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
     if (text.size() != lower.size()) {
@@ -71,7 +61,7 @@ std::string PlanValue::description() const {
     if (kind == Kind::Number) {
         return PlanNumber::text(numberValue);
     }
-    const std::string_view trimmed = trimmedBlanks(textValue);
+    const std::string_view trimmed = PlanText::trimmedBlanks(textValue);
     if (equalsIgnoringAsciiCase(trimmed, "true")) {
         return "1";
     }
