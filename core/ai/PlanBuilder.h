@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ai/ProjectPlan.h"
+#include "ai/ProjectPlanSet.h"
+#include "project/MacroIO.h"
 #include "project/CatalogView.h"
 #include "project/QvnModule.h"
 
@@ -50,6 +52,41 @@ public:
     /// new ones stand to the right of the old drawing.
     static Result replacePage(const ProjectPlan& plan, QvnProject& project,
                               std::string_view page, const BlockCatalog& catalog);
+
+    /// The outcome of applying a project plan.
+    struct ProjectResult {
+        /// Captions built, macros ("*" + name) first, then the plan's pages.
+        std::vector<std::string> pages;
+        std::vector<std::string> errors;
+        std::vector<std::string> warnings;
+    };
+
+    /// Creates, replaces and removes the plan's macros and pages, carries wires to untouched
+    /// pages over, draws the wires between pages and sets the board's pin directions. With
+    /// newProject the project is emptied first. A bad plan (nothing in it, repeated or invalid
+    /// names) leaves the project untouched.
+    static ProjectResult applyProjectPlan(const ProjectPlanSet& plan, QvnProject& project,
+                                          bool newProject, const BlockCatalog& catalog);
+    /// The macro page's "Macro IO" blocks made to hold the plan's pins, under "in", "par" and
+    /// "out"; blocks left without pins are removed.
+    static Known buildMacroInterface(QvnProject& project, const BlockCatalog& catalog,
+                                     std::string_view caption, const ProjectPlanSet::Macro& macro);
+    /// The plan's pins as interface pins, each continuing the existing pin of its name.
+    static std::vector<MacroPin> macroPins(const std::vector<ProjectPlanSet::Pin>& pins,
+                                           const std::vector<MacroPin>& existing);
+    static std::optional<QvnModule> findMacroIOBlock(const std::vector<QvnModule>& modules,
+                                                     std::string_view page, MacroIOKind kind,
+                                                     const CatalogView& catalog);
+    /// Wires two placed blocks by pin labels; the Czech reason when it cannot (nothing changed).
+    static std::optional<std::string> connect(QvnProject& project, const QvnModule& source,
+                                              std::string_view output, const QvnModule& target,
+                                              std::string_view input, std::string_view profile,
+                                              const BlockCatalog& catalog, bool replace);
+    /// Writes the directions of the board pins that 8xDI and 8xDO blocks use into the
+    /// pin-direction command block, adding one (on the page, else the first ordinary page) when
+    /// the project has none; a pin used both ways is an error and changes nothing.
+    static void applyBoardPinDirections(QvnProject& project, const std::optional<std::string>& page,
+                                        const BlockCatalog& catalog, ProjectResult& result);
 
     /// True for the boards that run the own firmware and for the LOGO! profile: they need no
     /// pin-direction command and know the "Tarvik/" blocks.
