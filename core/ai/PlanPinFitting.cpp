@@ -93,6 +93,17 @@ std::optional<std::string> PlanBuilder::adaptPins(QvnProject& project, const Qvn
                 return "P" + std::to_string(*m);
             }
             growSetParameters(module, *m);
+            // Parameters counted from P0 need one pin more to hold the one named.
+            const std::string profile = project.root()->attribute("PROFILE").value_or("");
+            const std::vector<ResolvedPin> params = catalog.resolvedPins(module, profile).params;
+            const std::string wanted = "P" + std::to_string(*m);
+            if (std::none_of(params.begin(), params.end(),
+                             [&](const ResolvedPin& pin) { return pin.label == wanted; })) {
+                if (*m + 1 > maxGroupPins) {
+                    return wanted;
+                }
+                growSetParameters(module, *m + 1);
+            }
         }
     }
     for (const OptionalPin& option : QvnProject::optionalPins()) {

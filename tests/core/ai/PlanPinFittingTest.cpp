@@ -50,11 +50,15 @@ TEST_F(PinFittingFixture, BoardChannels) {
 }
 
 TEST_F(PinFittingFixture, GroupsAndOptionsGrowToTheNamedPins) {
+    // Set counts its parameters from P0, so P5 needs six of them.
     const QvnModule set = fit("Set", {"P1", "P5"});
-    EXPECT_EQ(set.paramPins().size(), 5U);
-    EXPECT_EQ(set.node->attribute("INPUT_COUNT"), "5");
-    const QvnModule smaller = fit("Set", {"P1"});
-    EXPECT_EQ(smaller.paramPins().size(), 1U);
+    EXPECT_EQ(set.paramPins().size(), 6U);
+    EXPECT_EQ(set.node->attribute("INPUT_COUNT"), "6");
+    const auto params = catalog.resolvedPins(set, "Braxo-P").params;
+    EXPECT_EQ(params.back().label, "P5");
+    const QvnModule first = fit("Set", {"P0"});
+    EXPECT_EQ(first.paramPins().size(), 1U);
+    EXPECT_FALSE(first.node->attribute("INPUT_COUNT"));
 
     const QvnModule div = fit("Div", {"Mod"});
     EXPECT_EQ(outputLabels(div), (std::vector<std::string>{"Y", "Mod"}));
