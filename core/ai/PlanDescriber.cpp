@@ -1,8 +1,6 @@
 #include "ai/PlanDescriber.h"
 
-#include "catalog/BlockCatalog.h"
-#include "catalog/PlcProfiles.h"
-#include "project/QvnProject.h"
+#include "ai/PlanBlockDescription.h"
 
 #include <charconv>
 #include <cmath>
@@ -13,54 +11,9 @@ namespace tarvik::PlanDescriber {
 
 namespace {
 
-std::string pinKey(std::int64_t module, std::int64_t pin) {
-    return std::to_string(module) + "." + std::to_string(pin);
-}
-
-std::map<std::string, std::string, std::less<>> defaults(const BlockDef& def) {
-    std::map<std::string, std::string, std::less<>> values;
-    for (const PinDef& pin : def.pins) {
-        values.emplace(pin.abbr, pin.initialValue());
-    }
-    return values;
-}
-
-PlanValue valueOf(const std::string& text) {
-    if (const std::optional<double> number = finiteNumber(text)) {
-        return PlanValue::number(*number);
-    }
-    return PlanValue::text(text);
-}
-
-/// The values of unwired pins that differ from their definition's defaults, by label.
-void describeValues(const std::vector<ResolvedPin>& pins, const std::vector<QvnPin>& nodes,
-                    const std::set<std::string, std::less<>>& connected, std::int64_t id,
-                    const std::map<std::string, std::string, std::less<>>& initial,
-                    std::map<std::string, PlanValue>& set) {
-    for (const ResolvedPin& pin : pins) {
-        if (connected.contains(pinKey(id, pin.index)) || pin.index < 0 ||
-            static_cast<std::size_t>(pin.index) >= nodes.size()) {
-            continue;
-        }
-        const std::optional<std::string> value = nodes[static_cast<std::size_t>(pin.index)].value();
-        if (!value) {
-            continue;
-        }
-        const auto fallback = initial.find(pin.label);
-        if (*value == (fallback != initial.end() ? fallback->second : std::string())) {
-            continue;
-        }
-        set.insert_or_assign(pin.label, valueOf(*value));
-    }
-}
-
-const ResolvedPin* pinAt(const std::vector<ResolvedPin>& pins, std::int64_t index) {
-    for (const ResolvedPin& pin : pins) {
-        if (pin.index == index) {
-            return &pin;
-        }
-    }
-    return nullptr;
+std::optional<std::string> nonEmptyAttribute(const QvnProject& project, const char* name) {
+    std::optional<std::string> value = project.root()->attribute(name);
+    return value && !value->empty() ? value : std::nullopt;
 }
 
 } // namespace
@@ -91,9 +44,7 @@ std::optional<double> finiteNumber(std::string_view text) {
 
 ProjectPlan describe(const std::optional<std::string>& page, QvnProject& project,
                      const BlockCatalog& catalog) {
-    const std::vector<std::string> threads = threadNames(project);
-    const std::string profile = project.root()->attribute("PROFILE").value_or("");
-
+    const PlanBlockDescription description(project, catalog);
     std::vector<XmlNodePtr> nodes;
     for (const QvnModule& module : project.modules()) {
         const std::string on = module.page();
@@ -110,12 +61,7 @@ ProjectPlan describe(const std::optional<std::string>& page, QvnProject& project
     std::map<std::int64_t, QvnModule> candidates;
     for (const XmlNodePtr& node : nodes) {
         const QvnModule module{node};
-        std::string id = module.name();
-        if (id.empty()) {
-            id = "b" + std::to_string(module.id());
-        } else {
-            std::replace(id.begin(), id.end(), '.', '_');
-        }
+        std::string id = PlanBlockDescription::baseID(module);
         if (taken.contains(id)) {
             id += "_" + std::to_string(module.id());
         }
@@ -124,62 +70,13 @@ ProjectPlan describe(const std::optional<std::string>& page, QvnProject& project
         candidates.emplace(module.id(), module);
     }
 
-    std::set<std::string, std::less<>> connectedInputs;
-    std::set<std::string, std::less<>> connectedParams;
-    const std::vector<QvnConnection> inputWires = project.inputConnections();
-    const std::vector<QvnConnection> paramWires = project.paramConnections();
-    for (const QvnConnection& wire : inputWires) {
-        connectedInputs.insert(pinKey(wire.inModuleID().value_or(0), wire.inPinID().value_or(0)));
-    }
-    for (const QvnConnection& wire : paramWires) {
-        connectedParams.insert(pinKey(wire.inModuleID().value_or(0), wire.inPinID().value_or(0)));
-    }
-
     ProjectPlan plan;
     for (const XmlNodePtr& node : nodes) {
         const QvnModule module{node};
-        const BlockDef* def = catalog.block(module.guid());
-        if (def == nullptr) {
-            continue;
+        if (auto block = description.describe(module, ids[module.id()], true)) {
+            plan.blocks.push_back(std::move(*block));
         }
-        const ResolvedPins pins = catalog.resolvedPins(module, profile);
-        const auto initial = defaults(*def);
-        std::map<std::string, PlanValue> set;
-        const std::vector<QvnPin> inputNodes = module.inputPins();
-        describeValues(pins.inputs, inputNodes, connectedInputs, module.id(), initial, set);
-        describeValues(pins.params, module.paramPins(), connectedParams, module.id(), initial, set);
-        std::map<std::string, std::string> attr;
-        for (const std::string& name : ProjectPlan::attributeNames()) {
-            if (const std::optional<std::string> value = node->attribute(name)) {
-                attr.emplace(name, *value);
-            }
-        }
-        std::vector<std::string> inv;
-        for (const ResolvedPin& pin : pins.inputs) {
-            if (pin.index >= 0 && static_cast<std::size_t>(pin.index) < inputNodes.size() &&
-                inputNodes[static_cast<std::size_t>(pin.index)].node->boolAttribute("INVERTED") ==
-                    true) {
-                inv.push_back(pin.label);
-            }
-        }
-        const std::int64_t thread = node->intAttribute("THREAD_ID").value_or(0);
-        ProjectPlan::Block block{ids[module.id()], def->type, std::nullopt, std::nullopt,
-                                 std::nullopt,     std::nullopt, std::nullopt};
-        if (thread >= 1 && thread <= static_cast<std::int64_t>(threads.size())) {
-            block.thread = threads[static_cast<std::size_t>(thread - 1)];
-        }
-        if (!set.empty()) {
-            block.set = std::move(set);
-        }
-        if (!attr.empty()) {
-            block.attr = std::move(attr);
-        }
-        if (!inv.empty()) {
-            block.inv = std::move(inv);
-        }
-        plan.blocks.push_back(std::move(block));
     }
-
     const auto describeWires = [&](const std::vector<QvnConnection>& wires, bool parameter) {
         for (const QvnConnection& wire : wires) {
             const auto source = candidates.find(wire.outModuleID().value_or(0));
@@ -187,26 +84,137 @@ ProjectPlan describe(const std::optional<std::string>& page, QvnProject& project
             if (source == candidates.end() || target == candidates.end()) {
                 continue;
             }
-            const ResolvedPins from = catalog.resolvedPins(source->second, profile);
-            const ResolvedPins to = catalog.resolvedPins(target->second, profile);
-            const ResolvedPin* out = pinAt(from.outputs, wire.outPinID().value_or(0));
-            const ResolvedPin* in =
-                pinAt(parameter ? to.params : to.inputs, wire.inPinID().value_or(0));
-            if (out != nullptr && in != nullptr) {
-                plan.wires.push_back({ids[source->first] + "." + out->label,
-                                      ids[target->first] + "." + in->label});
+            if (auto ends = description.wire(wire, parameter, source->second, target->second,
+                                             ids[source->first], ids[target->first])) {
+                plan.wires.push_back(std::move(*ends));
             }
         }
     };
-    describeWires(inputWires, false);
-    describeWires(paramWires, true);
+    describeWires(description.inputWires(), false);
+    describeWires(description.paramWires(), true);
+    plan.name = nonEmptyAttribute(project, "NAME");
+    plan.explanation = nonEmptyAttribute(project, "DESCRIPTION");
+    return plan;
+}
 
-    const auto nonEmpty = [&](const char* name) -> std::optional<std::string> {
-        std::optional<std::string> value = project.root()->attribute(name);
-        return value && !value->empty() ? value : std::nullopt;
+ProjectPlanSet describeProject(QvnProject& project, const BlockCatalog& catalog) {
+    const PlanBlockDescription description(project, catalog);
+    std::vector<QvnModule> modules = project.modules();
+    std::stable_sort(modules.begin(), modules.end(),
+                     [](const QvnModule& a, const QvnModule& b) { return a.id() < b.id(); });
+    std::map<std::int64_t, std::string> ids;
+    std::set<std::string, std::less<>> taken;
+    std::map<std::int64_t, QvnModule> byID;
+    for (const QvnModule& module : modules) {
+        std::string id = PlanBlockDescription::baseID(module);
+        if (taken.contains(id) || id == "in" || id == "par" || id == "out") {
+            id += "_" + std::to_string(module.id());
+        }
+        taken.insert(id);
+        ids[module.id()] = id;
+        byID.try_emplace(module.id(), module);
+    }
+
+    // One page's blocks and the wires into them; on a macro page (`macro`) the interface
+    // blocks are wire ends only.
+    const auto content = [&](const std::string& caption, bool macro,
+                             const std::map<std::int64_t, std::string>& pageIDs,
+                             const std::set<std::int64_t>& interface,
+                             std::vector<ProjectPlan::Block>& blocks,
+                             std::vector<std::vector<std::string>>& wires) {
+        std::vector<XmlNodePtr> nodes;
+        std::set<std::int64_t> given;
+        for (const QvnModule& module : project.modules()) {
+            if (module.page() == caption && !interface.contains(module.id())) {
+                nodes.push_back(module.node);
+                given.insert(module.id());
+            }
+        }
+        XmlNode::sortByOrder(nodes);
+        for (const XmlNodePtr& node : nodes) {
+            const QvnModule module{node};
+            if (auto block = description.describe(module, pageIDs.at(module.id()), !macro)) {
+                blocks.push_back(std::move(*block));
+            }
+        }
+        const auto describeWires = [&](const std::vector<QvnConnection>& list, bool parameter) {
+            for (const QvnConnection& wire : list) {
+                const std::int64_t targetID = wire.inModuleID().value_or(0);
+                const std::int64_t sourceID = wire.outModuleID().value_or(0);
+                const auto source = byID.find(sourceID);
+                const auto target = byID.find(targetID);
+                if (source == byID.end() || target == byID.end() ||
+                    !(given.contains(targetID) || (macro && interface.contains(targetID)))) {
+                    continue;
+                }
+                const std::string from = source->second.page();
+                if (macro ? from != caption : from.starts_with('*')) {
+                    continue;
+                }
+                const auto sourceName = pageIDs.find(sourceID);
+                const auto targetName = pageIDs.find(targetID);
+                if (sourceName == pageIDs.end() || targetName == pageIDs.end()) {
+                    continue;
+                }
+                if (auto ends = description.wire(wire, parameter, source->second, target->second,
+                                                 sourceName->second, targetName->second)) {
+                    wires.push_back(std::move(*ends));
+                }
+            }
+        };
+        describeWires(description.inputWires(), false);
+        describeWires(description.paramWires(), true);
     };
-    plan.name = nonEmpty("NAME");
-    plan.explanation = nonEmpty("DESCRIPTION");
+
+    ProjectPlanSet plan;
+    std::vector<ProjectPlanSet::Macro> macros;
+    for (const std::string& name : project.macroNames()) {
+        const std::string caption = "*" + name;
+        std::map<std::int64_t, std::string> macroIDs = ids;
+        std::set<std::int64_t> interface;
+        for (const QvnModule& module : project.modules()) {
+            if (module.page() != caption || !module.hasBlockType("Macro IO", catalog)) {
+                continue;
+            }
+            const std::int64_t kind = module.node->intAttribute("KIND").value_or(0);
+            const char* key = kind == 0 ? "in" : kind == 1 ? "out" : kind == 2 ? "par" : nullptr;
+            if (key != nullptr) {
+                macroIDs[module.id()] = key;
+                interface.insert(module.id());
+            }
+        }
+        ProjectPlanSet::Macro macro{name, {}, {}, {}, {}, {}};
+        content(caption, true, macroIDs, interface, macro.blocks, macro.wires);
+        const MacroInterface pins = project.macroPins(name, catalog);
+        const auto planPins = [](const std::vector<MacroPin>& list)
+            -> std::optional<std::vector<ProjectPlanSet::Pin>> {
+            if (list.empty()) {
+                return std::nullopt;
+            }
+            std::vector<ProjectPlanSet::Pin> result;
+            for (const MacroPin& pin : list) {
+                result.push_back({pin.name, ProjectPlanSet::typeName(pin.type)});
+            }
+            return result;
+        };
+        macro.inputs = planPins(pins.inputs);
+        macro.params = planPins(pins.params);
+        macro.outputs = planPins(pins.outputs);
+        macros.push_back(std::move(macro));
+    }
+    for (const QvnPage& page : project.pages()) {
+        if (page.isMacro()) {
+            continue;
+        }
+        ProjectPlanSet::Page entry{page.caption(), {}, {}};
+        content(entry.name, false, ids, {}, entry.blocks, entry.wires);
+        plan.pages.push_back(std::move(entry));
+    }
+    if (!macros.empty()) {
+        plan.macros = std::move(macros);
+    }
+    plan.name = nonEmptyAttribute(project, "NAME");
+    plan.explanation = nonEmptyAttribute(project, "DESCRIPTION");
     return plan;
 }
 
