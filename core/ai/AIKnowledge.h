@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ai/ProjectPlan.h"
+
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvik {
 
@@ -33,6 +36,22 @@ public:
                                                      const BoardPinout& pinout);
     /// The section that explains the channel map; empty when the map is.
     static std::string channelMapSection(std::string_view profile);
+
+    /// Problems of a plan's board channels, one Czech line each: on the own-firmware boards
+    /// every channel must exist; elsewhere, given the request, the school board's pin rules.
+    static std::vector<std::string> planPinProblems(
+        const std::vector<ProjectPlan::Block>& blocks,
+        const std::vector<std::vector<std::string>>& wires, std::string_view profile,
+        const std::optional<std::string>& task);
+    /// Outputs that drive the school board's communication pins or, unasked, its display.
+    static std::vector<std::string> schoolBoardPinProblems(
+        const std::vector<ProjectPlan::Block>& blocks,
+        const std::vector<std::vector<std::string>>& wires, const std::string& task);
+    /// n of "block.DOn" when the block is one of the 8xDO ids.
+    static std::optional<int> outputChannel(std::string_view endpoint,
+                                            const std::set<std::string, std::less<>>& outputBlocks);
+    /// "DO0, DO1, DO2".
+    static std::string channelList(std::string_view prefix, const std::set<int>& channels);
 };
 
 } // namespace tarvik
