@@ -67,9 +67,12 @@ std::string_view cutObject(std::string_view text) {
 }
 
 nlohmann::json parse(std::string_view text) {
-    const std::string_view cut = cutObject(text);
+    return parseWhole(cutObject(text));
+}
+
+nlohmann::json parseWhole(std::string_view text) {
     try {
-        return nlohmann::json::parse(cut.begin(), cut.end());
+        return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::parse_error& error) {
         throw PlanFormatError("chybný JSON na pozici " + std::to_string(error.byte));
     } catch (const nlohmann::json::out_of_range&) {
@@ -137,6 +140,16 @@ std::string text(const nlohmann::json& value, const std::string& path) {
         wrongType(path);
     }
     return value.get<std::string>();
+}
+
+ProjectPlan readPlan(const nlohmann::json& value, const std::string& path) {
+    const Reader reader(value, path);
+    ProjectPlan plan;
+    plan.name = reader.optionalText("name");
+    plan.explanation = reader.optionalText("explanation");
+    plan.blocks = reader.requiredList("blocks", readBlock);
+    plan.wires = reader.requiredList("wires", readWire);
+    return plan;
 }
 
 ProjectPlan::Block readBlock(const nlohmann::json& value, const std::string& path) {

@@ -19,6 +19,8 @@ namespace PlanJson {
 std::string_view cutObject(std::string_view text);
 /// Parses the cut text; malformed JSON names the byte position.
 nlohmann::json parse(std::string_view text);
+/// Parses the whole text, with the same errors.
+nlohmann::json parseWhole(std::string_view text);
 /// The compact (or indented) UTF-8 text; empty when the value holds a non-finite number or
 /// a text that is not UTF-8.
 std::string dump(const nlohmann::json& value, bool pretty);
@@ -76,6 +78,8 @@ auto Reader::optionalList(std::string_view key, const Read& read) const
     return items;
 }
 
+/// A page plan object; its blocks and wires are required.
+ProjectPlan readPlan(const nlohmann::json& value, const std::string& path);
 ProjectPlan::Block readBlock(const nlohmann::json& value, const std::string& path);
 std::vector<std::string> readWire(const nlohmann::json& value, const std::string& path);
 nlohmann::json writeBlock(const ProjectPlan::Block& block);

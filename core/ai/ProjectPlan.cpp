@@ -21,14 +21,7 @@ std::string ProjectPlan::jsonText(bool pretty) const {
 }
 
 ProjectPlan ProjectPlan::decode(std::string_view text) {
-    const nlohmann::json document = PlanJson::parse(text);
-    const PlanJson::Reader reader(document, "");
-    ProjectPlan plan;
-    plan.name = reader.optionalText("name");
-    plan.explanation = reader.optionalText("explanation");
-    plan.blocks = reader.requiredList("blocks", PlanJson::readBlock);
-    plan.wires = reader.requiredList("wires", PlanJson::readWire);
-    return plan;
+    return PlanJson::readPlan(PlanJson::parse(text), "");
 }
 
 const std::set<std::string, std::less<>>& ProjectPlan::attributeNames() {
