@@ -49,9 +49,10 @@ public:
 
     explicit AIAssistant(GeminiClient client, GeminiUsage* usage = nullptr);
 
+    static constexpr std::string_view reviewRequest = "Rozeber můj projekt.";
+
     /// Answers one request; throws the model client's failures, and Failure::badResponse when
-    /// the first plan cannot be read. Requests that plan the whole project are not handled here
-    /// and throw Error.
+    /// the first plan cannot be read.
     Answer send(const std::string& request, Mode mode, QvnProject& project,
                 const std::vector<GeminiClient::Turn>& history,
                 const std::optional<std::string>& page, Scope scope) const;
@@ -62,6 +63,19 @@ public:
     /// limits first (skipping the build), then builder, compiler and board pin problems.
     static Check check(const ProjectPlan& plan, const std::string& profile,
                        const std::optional<std::string>& request);
+
+    /// A whole-project plan: a new project (build) or the changed pages and macros (edit).
+    Answer sendProject(const std::string& request, Mode mode, QvnProject& project,
+                       const std::vector<GeminiClient::Turn>& history,
+                       const std::string& system) const;
+    /// Applies the plan to a scratch project (new, or a copy of the user's) and compiles it.
+    static Check check(const ProjectPlanSet& plan, QvnProject& project, bool newProject,
+                       const std::optional<std::string>& request);
+    /// The user text of a review: the request, the consultant rules, the pages and the
+    /// findings of the project check.
+    static std::string reviewPrompt(const std::string& request, QvnProject& project);
+    /// "„List 1“ (3 bloků)".
+    static std::string pageSummary(const std::string& caption, QvnProject& project);
 
     GeminiClient client;
     GeminiUsage* usage;
