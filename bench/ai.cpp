@@ -23,8 +23,8 @@ using tarvik::BlockCatalog;
 using tarvik::ProjectPlan;
 using tarvik::QvnProject;
 
-constexpr std::array<std::string_view, 6> families = {"IAdd", "LAdd", "And", "Timer", "Copy",
-                                                      "Counter"};
+constexpr std::array<std::string_view, 6> families = {"IAdd",  "LAdd", "And",
+                                                      "Timer", "Copy", "Counter"};
 
 /// A chain of two-input adders: each block feeds both inputs of the next, 2 wires a block.
 ProjectPlan generatedPlan(int blocks) {
@@ -68,7 +68,8 @@ BENCHMARK(dataOfBuiltPlan)->Unit(benchmark::kMillisecond);
 void describeProject(benchmark::State& state) {
     QvnProject project = tarvik::bench::GeneratedProject().mixed(2000, families);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tarvik::PlanDescriber::describeProject(project, BlockCatalog::shared()));
+        benchmark::DoNotOptimize(
+            tarvik::PlanDescriber::describeProject(project, BlockCatalog::shared()));
     }
 }
 BENCHMARK(describeProject)->Unit(benchmark::kMillisecond);

@@ -73,8 +73,8 @@ std::optional<AIAssistant::Scope> AIAssistant::scope(std::string_view text) {
 AIAssistant::AIAssistant(GeminiClient client, GeminiUsage* usage)
     : client(std::move(client)), usage(usage), answered(std::make_shared<ModelBox>()) {}
 
-GeminiClient::Reply AIAssistant::complete(const std::string& system,
-                                          const std::vector<Turn>& turns, bool json) const {
+GeminiClient::Reply AIAssistant::complete(const std::string& system, const std::vector<Turn>& turns,
+                                          bool json) const {
     GeminiClient pinned = client;
     if (answered->model) {
         pinned.model = *answered->model;
@@ -140,8 +140,7 @@ AIAssistant::Answer AIAssistant::pagePlan(const std::string& system, std::vector
     try {
         const GeminiClient::Reply second = complete(system, turns, true);
         const ProjectPlan corrected = readPlan(second.text);
-        return planAnswer(corrected, check(corrected, profile, request), 2, second.model,
-                          editPage);
+        return planAnswer(corrected, check(corrected, profile, request), 2, second.model, editPage);
     } catch (const std::exception&) {
         return planAnswer(plan, checked, 2, first.model, editPage);
     }
@@ -201,8 +200,7 @@ AIAssistant::Answer AIAssistant::send(const std::string& request, Mode mode, Qvn
 }
 
 AIAssistant::Check AIAssistant::check(const ProjectPlanSet& plan, QvnProject& project,
-                                      bool newProject,
-                                      const std::optional<std::string>& request) {
+                                      bool newProject, const std::optional<std::string>& request) {
     Check result;
     result.problems = PlanValidator::problems(plan);
     if (!result.problems.empty()) {
@@ -239,8 +237,7 @@ AIAssistant::Check AIAssistant::check(const ProjectPlanSet& plan, QvnProject& pr
 }
 
 AIAssistant::Answer AIAssistant::sendProject(const std::string& request, Mode mode,
-                                             QvnProject& project,
-                                             const std::vector<Turn>& history,
+                                             QvnProject& project, const std::vector<Turn>& history,
                                              const std::string& system) const {
     const bool newProject = mode == Mode::build;
     const std::string profile = project.root()->attribute("PROFILE").value_or("");
@@ -251,7 +248,8 @@ AIAssistant::Answer AIAssistant::sendProject(const std::string& request, Mode mo
          newProject ? "Vytvoř CELÝ NOVÝ projekt (nový soubor, profil " + profile +
                           ") pro tento požadavek: " + request +
                           "\nRozděl ho do listů podle smyslu, makra použij jen na opakující se "
-                          "logiku. Současný projekt uživatele neměň a nepřebírej.\n" + rules
+                          "logiku. Současný projekt uživatele neměň a nepřebírej.\n" +
+                          rules
                     : "Uprav projekt (profil " + profile + ") podle požadavku: " + request +
                           "\nSoučasný stav projektu je v systémové instrukci (všechny listy a "
                           "makra). Pošli jen listy a makra, které se mění, každé CELÉ.\n" +

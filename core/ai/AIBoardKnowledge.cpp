@@ -82,9 +82,11 @@ std::string AIKnowledge::channelMap(std::string_view profile) {
     if (pinout.name == BoardPinout::braxoP().name) {
         return {};
     }
-    static const std::array<std::tuple<const char*, const char*, int>, 5> rows{{
-        {"8xDI", "DI", 8}, {"8xDO", "DO", 8}, {"8xPWM", "AO", 8}, {"8xAI", "AI", 8},
-        {"2xAO", "AO", 2}}};
+    static const std::array<std::tuple<const char*, const char*, int>, 5> rows{{{"8xDI", "DI", 8},
+                                                                                {"8xDO", "DO", 8},
+                                                                                {"8xPWM", "AO", 8},
+                                                                                {"8xAI", "AI", 8},
+                                                                                {"2xAO", "AO", 2}}};
     std::string map;
     for (const auto& [type, prefix, count] : rows) {
         if (const std::optional<std::string> line = channelMapLine(type, prefix, count, pinout)) {

@@ -53,8 +53,8 @@ public:
     static std::string blockCatalogText(std::string_view profile, const BlockCatalog& catalog);
     static std::string pinListText(const BlockDef& def, PinKind kind,
                                    std::string_view canonicalProfile);
-    static std::map<std::string, std::vector<BlockDef>> blocksByCategory(
-        const std::vector<BlockDef>& blocks);
+    static std::map<std::string, std::vector<BlockDef>>
+    blocksByCategory(const std::vector<BlockDef>& blocks);
     static const std::set<std::string, std::less<>>& hiddenBlockTypes();
     static const std::map<std::string, std::string, std::less<>>& blockHints();
 
@@ -85,14 +85,15 @@ public:
 
     /// Problems of a plan's board channels, one Czech line each: on the own-firmware boards
     /// every channel must exist; elsewhere, given the request, the school board's pin rules.
-    static std::vector<std::string> planPinProblems(
-        const std::vector<ProjectPlan::Block>& blocks,
-        const std::vector<std::vector<std::string>>& wires, std::string_view profile,
-        const std::optional<std::string>& task);
+    static std::vector<std::string>
+    planPinProblems(const std::vector<ProjectPlan::Block>& blocks,
+                    const std::vector<std::vector<std::string>>& wires, std::string_view profile,
+                    const std::optional<std::string>& task);
     /// Outputs that drive the school board's communication pins or, unasked, its display.
-    static std::vector<std::string> schoolBoardPinProblems(
-        const std::vector<ProjectPlan::Block>& blocks,
-        const std::vector<std::vector<std::string>>& wires, const std::string& task);
+    static std::vector<std::string>
+    schoolBoardPinProblems(const std::vector<ProjectPlan::Block>& blocks,
+                           const std::vector<std::vector<std::string>>& wires,
+                           const std::string& task);
     /// n of "block.DOn" when the block is one of the 8xDO ids.
     static std::optional<int> outputChannel(std::string_view endpoint,
                                             const std::set<std::string, std::less<>>& outputBlocks);

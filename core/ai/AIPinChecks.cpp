@@ -30,8 +30,9 @@ std::optional<std::int64_t> channelNumber(std::string_view name, std::string_vie
     return PlanText::signedDecimal(name.substr(prefix.size()));
 }
 
-std::optional<std::pair<std::string, std::set<int>>> channelRule(
-    std::string_view type, const std::string& canonical, const AIKnowledge::BoardChannels& board) {
+std::optional<std::pair<std::string, std::set<int>>>
+channelRule(std::string_view type, const std::string& canonical,
+            const AIKnowledge::BoardChannels& board) {
     if (type == "8xDI") {
         return std::pair{std::string("DI"), board.digitalInputs};
     }
@@ -77,8 +78,9 @@ std::string AIKnowledge::channelList(std::string_view prefix, const std::set<int
     return PlanText::joined(names);
 }
 
-std::optional<int> AIKnowledge::outputChannel(
-    std::string_view endpoint, const std::set<std::string, std::less<>>& outputBlocks) {
+std::optional<int>
+AIKnowledge::outputChannel(std::string_view endpoint,
+                           const std::set<std::string, std::less<>>& outputBlocks) {
     const auto parts = firstSplit(endpoint);
     if (!parts || !outputBlocks.contains(parts->first)) {
         return std::nullopt;
@@ -90,10 +92,10 @@ std::optional<int> AIKnowledge::outputChannel(
     return static_cast<int>(*n);
 }
 
-std::vector<std::string> AIKnowledge::planPinProblems(
-    const std::vector<ProjectPlan::Block>& blocks,
-    const std::vector<std::vector<std::string>>& wires, std::string_view profile,
-    const std::optional<std::string>& task) {
+std::vector<std::string>
+AIKnowledge::planPinProblems(const std::vector<ProjectPlan::Block>& blocks,
+                             const std::vector<std::vector<std::string>>& wires,
+                             std::string_view profile, const std::optional<std::string>& task) {
     const std::optional<BoardChannels> board = boardChannels(profile);
     if (!board) {
         return task ? schoolBoardPinProblems(blocks, wires, *task) : std::vector<std::string>{};
@@ -135,9 +137,10 @@ std::vector<std::string> AIKnowledge::planPinProblems(
     return problems;
 }
 
-std::vector<std::string> AIKnowledge::schoolBoardPinProblems(
-    const std::vector<ProjectPlan::Block>& blocks,
-    const std::vector<std::vector<std::string>>& wires, const std::string& task) {
+std::vector<std::string>
+AIKnowledge::schoolBoardPinProblems(const std::vector<ProjectPlan::Block>& blocks,
+                                    const std::vector<std::vector<std::string>>& wires,
+                                    const std::string& task) {
     std::set<std::string, std::less<>> outputBlocks;
     for (const ProjectPlan::Block& block : blocks) {
         if (block.type == "8xDO") {
@@ -164,9 +167,10 @@ std::vector<std::string> AIKnowledge::schoolBoardPinProblems(
                                " je na Braxu komunikace, použij DO4–DO6 (LED) nebo DO14–DO19.");
         }
     }
-    const bool aboutDisplay =
-        lowered.find("displej") != std::string::npos || lowered.find("segment") != std::string::npos ||
-        lowered.find("tečk") != std::string::npos || lowered.find("teck") != std::string::npos;
+    const bool aboutDisplay = lowered.find("displej") != std::string::npos ||
+                              lowered.find("segment") != std::string::npos ||
+                              lowered.find("tečk") != std::string::npos ||
+                              lowered.find("teck") != std::string::npos;
     if (aboutDisplay || used.contains(9)) {
         return problems;
     }

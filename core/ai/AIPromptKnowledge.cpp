@@ -57,8 +57,8 @@ std::string typeLetter(PinDataType type) {
 
 const std::set<std::string, std::less<>>& AIKnowledge::hiddenBlockTypes() {
     static const std::set<std::string, std::less<>> types{
-        "Macro",    "Macro IO",   "P3Menu",       "Terminal",      "Logger",
-        "Results",  "IQRF",       "UserComm",     "StepDriver",    "IRC",
+        "Macro",    "Macro IO",     "P3Menu",        "Terminal",       "Logger",
+        "Results",  "IQRF",         "UserComm",      "StepDriver",     "IRC",
         "SaveData", "StoreIntData", "StoreLongData", "StoreFloatData", "ReadDallas"};
     return types;
 }
@@ -117,9 +117,9 @@ std::string AIKnowledge::pinListText(const BlockDef& def, PinKind kind,
                 ++last;
             }
         }
-        std::string item = pin.variable   ? pin.abbr + "0…" + pin.abbr + "n"
-                           : last > i     ? pin.abbr + "…" + pins[last]->abbr
-                                          : pin.abbr;
+        std::string item = pin.variable ? pin.abbr + "0…" + pin.abbr + "n"
+                           : last > i   ? pin.abbr + "…" + pins[last]->abbr
+                                        : pin.abbr;
         item += ":" + typeLetter(pin.type);
         if (kind == PinKind::input) {
             item += "=" + pin.initialValue();
@@ -136,8 +136,8 @@ std::string AIKnowledge::pinListText(const BlockDef& def, PinKind kind,
     return PlanText::joined(items);
 }
 
-std::map<std::string, std::vector<BlockDef>> AIKnowledge::blocksByCategory(
-    const std::vector<BlockDef>& blocks) {
+std::map<std::string, std::vector<BlockDef>>
+AIKnowledge::blocksByCategory(const std::vector<BlockDef>& blocks) {
     std::map<std::string, std::vector<BlockDef>> groups;
     for (const BlockDef& def : blocks) {
         groups[def.category.empty() ? std::string("Ostatní") : def.category].push_back(def);
@@ -163,9 +163,9 @@ std::string AIKnowledge::blockCatalogText(std::string_view profile, const BlockC
         lines.push_back("## " + category);
         for (const BlockDef& def : group) {
             std::string line = def.type + " – " + (def.title.empty() ? def.description : def.title);
-            for (const auto& [kind, label] : {std::pair{PinKind::input, "; in: "},
-                                              std::pair{PinKind::parameter, "; par: "},
-                                              std::pair{PinKind::output, "; out: "}}) {
+            for (const auto& [kind, label] :
+                 {std::pair{PinKind::input, "; in: "}, std::pair{PinKind::parameter, "; par: "},
+                  std::pair{PinKind::output, "; out: "}}) {
                 const std::string pins = pinListText(def, kind, canonical);
                 if (!pins.empty()) {
                     line += label + pins;

@@ -96,8 +96,8 @@ std::set<std::string> AIKnowledge::keywords(std::string_view text) {
             std::string stem;
             icu::UnicodeString cut;
             std::int32_t taken = 0;
-            for (std::int32_t i = 0; i < word.length() && taken < static_cast<std::int32_t>(stemLength);
-                 ++taken) {
+            for (std::int32_t i = 0;
+                 i < word.length() && taken < static_cast<std::int32_t>(stemLength); ++taken) {
                 const UChar32 c = word.char32At(i);
                 cut.append(c);
                 i += U16_LENGTH(c);
@@ -174,15 +174,16 @@ std::string AIKnowledge::examplesSection(std::string_view profile,
     }
     std::string text = "# Vzorové projekty (maturitní úlohy uživatele, profil Braxo).";
     if (boardChannels(profile)) {
-        text += " Jsou psané pro jinou desku: převezmi z nich jen postup, vstupy, výstupy a rozsahy "
-                "hodnot ber výhradně z popisu desky výše.";
+        text +=
+            " Jsou psané pro jinou desku: převezmi z nich jen postup, vstupy, výstupy a rozsahy "
+            "hodnot ber výhradně z popisu desky výše.";
     }
     text += "\n";
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         const Example& example = chosen[i];
-        text += (i == 0 ? "" : "\n\n") + std::string("## ") + example.title + "\nZadání: " +
-                PlanText::firstCharacters(example.task, taskLength) + "\nŘešení: " +
-                example.plan.jsonText();
+        text += (i == 0 ? "" : "\n\n") + std::string("## ") + example.title +
+                "\nZadání: " + PlanText::firstCharacters(example.task, taskLength) +
+                "\nŘešení: " + example.plan.jsonText();
     }
     return text;
 }

@@ -38,13 +38,17 @@ std::string percentEncodedSegment(std::string_view text) {
 
 /// A short Czech phrase for a status the service sent without a message.
 std::string statusPhrase(int status) {
-    static const std::map<int, const char*> phrases{
-        {400, "chybný požadavek"},        {401, "nepřihlášeno"},
-        {403, "přístup odepřen"},         {404, "nenalezeno"},
-        {408, "vypršel čas požadavku"},   {413, "požadavek je příliš velký"},
-        {429, "příliš mnoho požadavků"},  {500, "vnitřní chyba serveru"},
-        {502, "chybná brána"},            {503, "služba je nedostupná"},
-        {504, "brána nestihla odpovědět"}};
+    static const std::map<int, const char*> phrases{{400, "chybný požadavek"},
+                                                    {401, "nepřihlášeno"},
+                                                    {403, "přístup odepřen"},
+                                                    {404, "nenalezeno"},
+                                                    {408, "vypršel čas požadavku"},
+                                                    {413, "požadavek je příliš velký"},
+                                                    {429, "příliš mnoho požadavků"},
+                                                    {500, "vnitřní chyba serveru"},
+                                                    {502, "chybná brána"},
+                                                    {503, "služba je nedostupná"},
+                                                    {504, "brána nestihla odpovědět"}};
     const auto found = phrases.find(status);
     if (found != phrases.end()) {
         return found->second;
@@ -118,8 +122,8 @@ std::string describe(GeminiClient::Failure::Kind kind, int status, const std::st
         text += " Limit free tieru: " + labels + ".";
     }
     if (retryAfter) {
-        text += " Zkus to znovu za " + std::to_string(static_cast<std::int64_t>(std::ceil(*retryAfter))) +
-                " s.";
+        text += " Zkus to znovu za " +
+                std::to_string(static_cast<std::int64_t>(std::ceil(*retryAfter))) + " s.";
     } else if (std::any_of(quotas.begin(), quotas.end(),
                            [](const GeminiClient::Quota& q) { return q.isDaily(); })) {
         text += " Denní limit se obnoví o půlnoci (pacifického času, u nás v 9:00).";
@@ -153,7 +157,8 @@ GeminiClient::Failure::Failure(Kind kind, std::string description, std::string m
 GeminiClient::Failure GeminiClient::Failure::rateLimited(std::optional<double> retryAfter,
                                                          std::vector<Quota> quotas,
                                                          std::string message) {
-    Failure failure(Kind::rateLimited, describe(Kind::rateLimited, 429, message, retryAfter, quotas),
+    Failure failure(Kind::rateLimited,
+                    describe(Kind::rateLimited, 429, message, retryAfter, quotas),
                     std::move(message));
     failure.m_status = 429;
     failure.m_retryAfter = retryAfter;
@@ -187,10 +192,10 @@ const std::vector<std::string>& GeminiClient::fallbackModels() {
 }
 
 std::shared_ptr<const HttpTransport> GeminiClient::defaultSession() {
-    static const std::shared_ptr<const HttpTransport> session = std::make_shared<CurlTransport>(
-        CurlTimeouts{.connect = std::chrono::seconds(60),
-                     .idle = std::chrono::seconds(120),
-                     .transfer = std::chrono::minutes(10)});
+    static const std::shared_ptr<const HttpTransport> session =
+        std::make_shared<CurlTransport>(CurlTimeouts{.connect = std::chrono::seconds(60),
+                                                     .idle = std::chrono::seconds(120),
+                                                     .transfer = std::chrono::minutes(10)});
     return session;
 }
 
@@ -331,7 +336,8 @@ void GeminiClient::checkResponse(const HttpResponse& response) {
                     continue;
                 }
                 Quota quota;
-                if (const auto id = violation.find("quotaId"); id != violation.end() && id->is_string()) {
+                if (const auto id = violation.find("quotaId");
+                    id != violation.end() && id->is_string()) {
                     quota.id = id->get<std::string>();
                 }
                 if (const auto value = violation.find("quotaValue"); value != violation.end()) {
@@ -343,7 +349,8 @@ void GeminiClient::checkResponse(const HttpResponse& response) {
                 }
                 if (const auto dims = violation.find("quotaDimensions");
                     dims != violation.end() && dims->is_object() &&
-                    std::all_of(dims->begin(), dims->end(), [](const Json& v) { return v.is_string(); })) {
+                    std::all_of(dims->begin(), dims->end(),
+                                [](const Json& v) { return v.is_string(); })) {
                     if (const auto modelName = dims->find("model"); modelName != dims->end()) {
                         quota.model = modelName->get<std::string>();
                     }
@@ -381,7 +388,8 @@ GeminiClient::Reply GeminiClient::parseReply(std::string_view body) {
                     if (!part.is_object() || part.value("thought", Json(false)) == Json(true)) {
                         continue;
                     }
-                    if (const auto piece = part.find("text"); piece != part.end() && piece->is_string()) {
+                    if (const auto piece = part.find("text");
+                        piece != part.end() && piece->is_string()) {
                         text += piece->get<std::string>();
                     }
                 }
@@ -390,7 +398,8 @@ GeminiClient::Reply GeminiClient::parseReply(std::string_view body) {
     }
     if (!text.empty()) {
         Reply reply{std::move(text), std::nullopt, {}};
-        if (const auto usage = root.find("usageMetadata"); usage != root.end() && usage->is_object()) {
+        if (const auto usage = root.find("usageMetadata");
+            usage != root.end() && usage->is_object()) {
             if (const auto total = usage->find("totalTokenCount");
                 total != usage->end() && total->is_number_integer()) {
                 reply.totalTokens = total->get<std::int64_t>();
@@ -399,11 +408,13 @@ GeminiClient::Reply GeminiClient::parseReply(std::string_view body) {
         return reply;
     }
     if (first != nullptr) {
-        if (const auto reason = first->find("finishReason"); reason != first->end() && reason->is_string()) {
+        if (const auto reason = first->find("finishReason");
+            reason != first->end() && reason->is_string()) {
             throw Failure::badResponse(reason->get<std::string>());
         }
     }
-    if (const auto feedback = root.find("promptFeedback"); feedback != root.end() && feedback->is_object()) {
+    if (const auto feedback = root.find("promptFeedback");
+        feedback != root.end() && feedback->is_object()) {
         if (const auto reason = feedback->find("blockReason");
             reason != feedback->end() && reason->is_string()) {
             throw Failure::badResponse(reason->get<std::string>());
@@ -424,9 +435,8 @@ GeminiClient::Reply GeminiClient::generate(std::string_view system, const std::v
     }
     for (std::size_t i = 0;; ++i) {
         try {
-            const HttpRequest request =
-                makeRequest("models/" + percentEncodedSegment(models[i]) + ":generateContent", key,
-                            body);
+            const HttpRequest request = makeRequest(
+                "models/" + percentEncodedSegment(models[i]) + ":generateContent", key, body);
             Reply reply = parseReply(send(request, stop));
             reply.model = models[i];
             return reply;

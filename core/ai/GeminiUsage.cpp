@@ -174,8 +174,11 @@ void GeminiUsage::recordRateLimit(const std::string& model,
 GeminiUsage::Summary GeminiUsage::summary(const std::string& model, Clock::time_point now) {
     std::lock_guard guard(m_lock);
     rollOver(now);
-    Summary summary{m_stored.today, static_cast<std::int64_t>(m_stored.recent.size()),
-                    m_stored.tokensToday, {}, std::nullopt};
+    Summary summary{m_stored.today,
+                    static_cast<std::int64_t>(m_stored.recent.size()),
+                    m_stored.tokensToday,
+                    {},
+                    std::nullopt};
     if (const auto found = m_stored.quotas.find(model); found != m_stored.quotas.end()) {
         summary.quotas = found->second;
     }

@@ -130,9 +130,10 @@ std::optional<ProjectPlan::Block> PlanBlockDescription::describe(const QvnModule
     return block;
 }
 
-std::optional<std::vector<std::string>> PlanBlockDescription::wire(
-    const QvnConnection& wire, bool parameter, const QvnModule& source, const QvnModule& target,
-    const std::string& sourceID, const std::string& targetID) const {
+std::optional<std::vector<std::string>>
+PlanBlockDescription::wire(const QvnConnection& wire, bool parameter, const QvnModule& source,
+                           const QvnModule& target, const std::string& sourceID,
+                           const std::string& targetID) const {
     const ResolvedPins from = m_catalog.resolvedPins(source, m_profile);
     const ResolvedPins to = m_catalog.resolvedPins(target, m_profile);
     const ResolvedPin* out = pinAt(from.outputs, wire.outPinID().value_or(0));

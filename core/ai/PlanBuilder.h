@@ -2,8 +2,8 @@
 
 #include "ai/ProjectPlan.h"
 #include "ai/ProjectPlanSet.h"
-#include "project/MacroIO.h"
 #include "project/CatalogView.h"
+#include "project/MacroIO.h"
 #include "project/QvnModule.h"
 
 #include <cstdint>
@@ -45,13 +45,12 @@ public:
                             const Names& deferrable = {}, bool pinDirections = true);
     static Result build(const std::vector<ProjectPlan::Block>& blocks,
                         const std::vector<std::vector<std::string>>& wires, QvnProject& project,
-                        std::string_view page, const BlockCatalog& catalog,
-                        const Known& known = {}, const Names& deferrable = {},
-                        bool pinDirections = true);
+                        std::string_view page, const BlockCatalog& catalog, const Known& known = {},
+                        const Names& deferrable = {}, bool pinDirections = true);
     /// Replaces the blocks of a page by the plan; blocks keeping their name keep their place,
     /// new ones stand to the right of the old drawing.
-    static Result replacePage(const ProjectPlan& plan, QvnProject& project,
-                              std::string_view page, const BlockCatalog& catalog);
+    static Result replacePage(const ProjectPlan& plan, QvnProject& project, std::string_view page,
+                              const BlockCatalog& catalog);
 
     /// The outcome of applying a project plan.
     struct ProjectResult {

@@ -37,11 +37,9 @@ public:
     std::optional<std::string> optionalText(std::string_view key) const;
     /// The array's elements each read by `read(element, path)`; nothing when absent.
     template <class Read>
-    auto optionalList(std::string_view key, const Read& read) const
-        -> std::optional<std::vector<decltype(read(std::declval<const nlohmann::json&>(),
-                                                   std::string()))>>;
-    template <class Read>
-    auto requiredList(std::string_view key, const Read& read) const {
+    auto optionalList(std::string_view key, const Read& read) const -> std::optional<
+        std::vector<decltype(read(std::declval<const nlohmann::json&>(), std::string()))>>;
+    template <class Read> auto requiredList(std::string_view key, const Read& read) const {
         if (member(key) == nullptr) {
             missing(key);
         }
@@ -59,9 +57,8 @@ private:
 std::string text(const nlohmann::json& value, const std::string& path);
 
 template <class Read>
-auto Reader::optionalList(std::string_view key, const Read& read) const
-    -> std::optional<std::vector<decltype(read(std::declval<const nlohmann::json&>(),
-                                               std::string()))>> {
+auto Reader::optionalList(std::string_view key, const Read& read) const -> std::optional<
+    std::vector<decltype(read(std::declval<const nlohmann::json&>(), std::string()))>> {
     const nlohmann::json* array = member(key);
     if (array == nullptr) {
         return std::nullopt;

@@ -54,9 +54,8 @@ private:
 void place(const PlanBuilder::Known& blocks,
            const std::vector<std::pair<std::string, std::string>>& wires) {
     std::vector<std::pair<std::string, QvnModule>> ordered(blocks.begin(), blocks.end());
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
-        return a.second.id() < b.second.id();
-    });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a.second.id() < b.second.id(); });
     Columns columns(wires);
     std::map<int, std::int64_t> nextY;
     for (const auto& [name, module] : ordered) {
@@ -64,8 +63,7 @@ void place(const PlanBuilder::Known& blocks,
         const auto free = nextY.try_emplace(column, margin).first;
         const std::int64_t y = free->second;
         const std::size_t rows = std::max<std::size_t>(
-            {module.inputPins().size() + module.paramPins().size(), module.outputPins().size(),
-             1});
+            {module.inputPins().size() + module.paramPins().size(), module.outputPins().size(), 1});
         free->second = y + blockHeight + rowHeight * static_cast<std::int64_t>(rows);
         module.node->setAttribute(std::to_string(margin + columnWidth * column), "X");
         module.node->setAttribute(std::to_string(y), "Y");

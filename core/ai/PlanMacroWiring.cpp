@@ -27,7 +27,8 @@ std::uint64_t bit(int pin) {
 
 /// Board pins read by 8xDI blocks whose output feeds something, and driven by 8xDO blocks whose
 /// channel input is wired or set.
-std::pair<std::uint64_t, std::uint64_t> pinsInUse(QvnProject& project, const BlockCatalog& catalog) {
+std::pair<std::uint64_t, std::uint64_t> pinsInUse(QvnProject& project,
+                                                  const BlockCatalog& catalog) {
     std::set<std::string, std::less<>> fedOutputs;
     std::set<std::string, std::less<>> fedInputs;
     for (const QvnConnection& wire : project.inputConnections()) {
@@ -56,8 +57,8 @@ std::pair<std::uint64_t, std::uint64_t> pinsInUse(QvnProject& project, const Blo
                 continue;
             }
             const bool wired = fedInputs.contains(endText(module.id(), position + 1));
-            const bool set = j + 1 < channelInputs.size() &&
-                             channelInputs[j + 1].value().value_or("0") != "0";
+            const bool set =
+                j + 1 < channelInputs.size() && channelInputs[j + 1].value().value_or("0") != "0";
             if (wired || set) {
                 outputs |= bit((*pins)[j]);
             }
@@ -150,7 +151,8 @@ PlanBuilder::Known PlanBuilder::buildMacroInterface(QvnProject& project,
     }};
     Known interface;
     for (const auto& [kind, key, pins] : kinds) {
-        std::optional<QvnModule> block = findMacroIOBlock(project.modules(), caption, kind, catalog);
+        std::optional<QvnModule> block =
+            findMacroIOBlock(project.modules(), caption, kind, catalog);
         while (!block && !pins.empty()) {
             const std::optional<QvnModule> placed =
                 project.addMacroIOBlock(caption, {40, 40}, catalog);
@@ -246,8 +248,8 @@ void PlanBuilder::applyBoardPinDirections(QvnProject& project,
             commandInputs[1].node->setAttribute("770", "VALUE");
             commandInputs[1].node->setAttribute("0x", "DISPLAY_FORMAT");
         }
-        result.warnings.push_back("Přidán SystemCmd 0x302 (směr pinů, Tris = " +
-                                  std::to_string(tris & 0xFFFF) + ").");
+        result.warnings.push_back(
+            "Přidán SystemCmd 0x302 (směr pinů, Tris = " + std::to_string(tris & 0xFFFF) + ").");
     }
     const std::vector<QvnPin> params = block->paramPins();
     if (params.size() >= 2) {

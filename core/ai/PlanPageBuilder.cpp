@@ -49,17 +49,17 @@ struct Build {
 
 bool isLogoExcluded(const BlockDef& def) {
     static const PlanBuilder::Names types{
-        "8xPWM",    "2xAO",      "Cnt",       "IRC",       "ReadAI",    "ReadDallas", "StepDriver",
-        "IIC_16xAI", "IIC_3xDO", "IIC_8xAI",  "IIC_8xAO",  "IIC_8xDO",  "IIC_9xDI",   "IIC_9xDICnt",
-        "SystemCmd", "P3Menu",   "Logger",    "SaveData",  "Segment"};
+        "8xPWM",     "2xAO",     "Cnt",      "IRC",      "ReadAI",   "ReadDallas", "StepDriver",
+        "IIC_16xAI", "IIC_3xDO", "IIC_8xAI", "IIC_8xAO", "IIC_8xDO", "IIC_9xDI",   "IIC_9xDICnt",
+        "SystemCmd", "P3Menu",   "Logger",   "SaveData", "Segment"};
     return types.contains(def.type) || def.category == "Communication";
 }
 
 /// "Clr" of the display configuration blocks is their "Rst" input.
 std::string pinAlias(const Build& build, std::string_view block, std::string pin) {
     const auto type = build.types.find(block);
-    if (type != build.types.end() && (type->second == "LcdConfig" || type->second == "OledConfig") &&
-        pin == "Clr") {
+    if (type != build.types.end() &&
+        (type->second == "LcdConfig" || type->second == "OledConfig") && pin == "Clr") {
         return "Rst";
     }
     return pin;
@@ -105,8 +105,8 @@ void noteSettingNames(Build& build, const std::vector<ProjectPlan::Block>& block
 }
 
 const BlockDef* findDefinition(const std::vector<BlockDef>& all, std::string_view type) {
-    const auto exact = std::find_if(all.begin(), all.end(),
-                                    [&](const BlockDef& def) { return def.type == type; });
+    const auto exact =
+        std::find_if(all.begin(), all.end(), [&](const BlockDef& def) { return def.type == type; });
     if (exact != all.end()) {
         return &*exact;
     }
@@ -185,9 +185,9 @@ void setThread(Build& build, const QvnModule& module, const ProjectPlan::Block& 
         module.node->setAttribute(std::to_string(*thread), "THREAD_ID");
         return;
     }
-    build.result.warnings.push_back("Vlákno \"" + *block.thread + "\" (" + block.id +
-                                    ") neexistuje, použito výchozí. Vlákna: " +
-                                    PlanText::joined(build.threads) + ".");
+    build.result.warnings.push_back(
+        "Vlákno \"" + *block.thread + "\" (" + block.id +
+        ") neexistuje, použito výchozí. Vlákna: " + PlanText::joined(build.threads) + ".");
 }
 
 void record(Build& build, const QvnModule& module, const std::string& id) {
@@ -205,8 +205,8 @@ void placeMacroCall(Build& build, const ProjectPlan::Block& block) {
     }
     if (!module) {
         build.result.errors.push_back("Blok " + block.id + " spouští makro \"" + macro +
-                                      "\", které projekt nemá. Makra: " +
-                                      PlanText::joined(macros) + ".");
+                                      "\", které projekt nemá. Makra: " + PlanText::joined(macros) +
+                                      ".");
         return;
     }
     record(build, *module, block.id);
@@ -257,13 +257,14 @@ void placeBlock(Build& build, const std::vector<BlockDef>& all, const ProjectPla
         }
     }
     const PlanBuilder::Names& used = build.usedPins[id];
-    if (const auto refused = PlanBuilder::adaptPins(build.project, module, *def, used,
-                                                    build.catalog)) {
+    if (const auto refused =
+            PlanBuilder::adaptPins(build.project, module, *def, used, build.catalog)) {
         build.result.errors.push_back("Blok " + id + " (" + def->type + "): pin \"" + *refused +
                                       "\" by potřeboval víc než 255 pinů jedné skupiny.");
     }
-    std::uint64_t* mask =
-        def->type == "8xDI" ? &build.diMask : def->type == "8xDO" ? &build.doMask : nullptr;
+    std::uint64_t* mask = def->type == "8xDI"   ? &build.diMask
+                          : def->type == "8xDO" ? &build.doMask
+                                                : nullptr;
     if (mask != nullptr) {
         for (const int n : PlanBuilder::numbers(def->type == "8xDI" ? "DI" : "DO", used)) {
             if (n < 64) {
@@ -328,8 +329,9 @@ void applySettings(Build& build, const ProjectPlan::Block& block) {
         if (const ResolvedPin* pin = pinLabelled(pins.inputs, name)) {
             setPinAttribute(module.inputPins(), pin->index, "True", "INVERTED");
         } else {
-            build.result.errors.push_back(named + " nemá vstup \"" + name + "\" k negaci. Vstupy: " +
-                                          PlanText::pinList(pins.inputs) + ".");
+            build.result.errors.push_back(named + " nemá vstup \"" + name +
+                                          "\" k negaci. Vstupy: " + PlanText::pinList(pins.inputs) +
+                                          ".");
         }
     }
     for (const auto& [key, value] : waiting) {
@@ -356,8 +358,9 @@ void wire(Build& build) {
                 build.result.deferred.push_back(
                     {wire.source + "." + wire.sourcePin, wire.target + "." + wire.targetPin});
             } else {
-                build.result.errors.push_back(std::string(sourceKnown ? "Spoj do neznámého bloku \""
-                                                                      : "Spoj z neznámého bloku \"") +
+                build.result.errors.push_back(std::string(sourceKnown
+                                                              ? "Spoj do neznámého bloku \""
+                                                              : "Spoj z neznámého bloku \"") +
                                               missing + "\".");
             }
             continue;
@@ -365,10 +368,10 @@ void wire(Build& build) {
         const ResolvedPins from = build.catalog.resolvedPins(source->second, build.profile);
         const ResolvedPin* out = pinLabelled(from.outputs, wire.sourcePin);
         if (out == nullptr) {
-            build.result.errors.push_back(
-                "Blok " + wire.source + " (" + PlanBuilder::typeName(source->second, build.catalog) +
-                ") nemá výstup \"" + wire.sourcePin + "\". Výstupy: " +
-                PlanText::pinList(from.outputs) + ".");
+            build.result.errors.push_back("Blok " + wire.source + " (" +
+                                          PlanBuilder::typeName(source->second, build.catalog) +
+                                          ") nemá výstup \"" + wire.sourcePin +
+                                          "\". Výstupy: " + PlanText::pinList(from.outputs) + ".");
             continue;
         }
         const ResolvedPins to = build.catalog.resolvedPins(target->second, build.profile);
@@ -380,9 +383,10 @@ void wire(Build& build) {
         if (in == nullptr) {
             std::vector<ResolvedPin> all = to.inputs;
             all.insert(all.end(), to.params.begin(), to.params.end());
-            build.result.errors.push_back(
-                "Blok " + wire.target + " (" + PlanBuilder::typeName(target->second, build.catalog) +
-                ") nemá vstup \"" + wire.targetPin + "\". Vstupy: " + PlanText::pinList(all) + ".");
+            build.result.errors.push_back("Blok " + wire.target + " (" +
+                                          PlanBuilder::typeName(target->second, build.catalog) +
+                                          ") nemá vstup \"" + wire.targetPin +
+                                          "\". Vstupy: " + PlanText::pinList(all) + ".");
             continue;
         }
         if (!taken.emplace(target->second.id(), parameter, in->index).second) {
@@ -391,10 +395,10 @@ void wire(Build& build) {
                 " vede víc spojů – každý vstup může mít jen jeden zdroj (použij Or / ISwitch).");
             continue;
         }
-        build.project.addConnection(
-            {source->second.id(), PinRef::Side::output, out->index},
-            {target->second.id(), parameter ? PinRef::Side::parameter : PinRef::Side::input,
-             in->index});
+        build.project.addConnection({source->second.id(), PinRef::Side::output, out->index},
+                                    {target->second.id(),
+                                     parameter ? PinRef::Side::parameter : PinRef::Side::input,
+                                     in->index});
     }
 }
 
@@ -421,8 +425,8 @@ void addPinDirectionBlock(Build& build, const std::vector<ProjectPlan::Block>& b
     }
     build.ids.emplace(pinDirectionKey, module);
     build.result.moduleIDs[pinDirectionKey] = module.id();
-    build.result.warnings.push_back("Přidán SystemCmd 0x302 (směr pinů, Tris = " +
-                                    std::to_string(tris) + ").");
+    build.result.warnings.push_back(
+        "Přidán SystemCmd 0x302 (směr pinů, Tris = " + std::to_string(tris) + ").");
 }
 
 } // namespace
@@ -432,8 +436,8 @@ bool PlanBuilder::isOwnOrLogo(std::string_view canonicalProfile) {
            canonicalProfile == logoProfile;
 }
 
-std::optional<std::pair<std::string, std::string>> PlanBuilder::splitEndpoint(
-    std::string_view text) {
+std::optional<std::pair<std::string, std::string>>
+PlanBuilder::splitEndpoint(std::string_view text) {
     const std::size_t dot = text.rfind('.');
     if (dot == std::string_view::npos) {
         return std::nullopt;
@@ -457,8 +461,7 @@ PlanBuilder::Result PlanBuilder::buildPage(const ProjectPlan& plan, QvnProject& 
                                            std::string_view page, const BlockCatalog& catalog,
                                            const Known& known, const Names& deferrable,
                                            bool pinDirections) {
-    return build(plan.blocks, plan.wires, project, page, catalog, known, deferrable,
-                 pinDirections);
+    return build(plan.blocks, plan.wires, project, page, catalog, known, deferrable, pinDirections);
 }
 
 PlanBuilder::Result PlanBuilder::build(const std::vector<ProjectPlan::Block>& blocks,

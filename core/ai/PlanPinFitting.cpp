@@ -111,9 +111,9 @@ std::optional<std::string> PlanBuilder::adaptPins(QvnProject& project, const Qvn
             project.setPinOption(module, option.attribute, true, catalog);
         }
     }
-    const auto variableInput = std::find_if(def.pins.begin(), def.pins.end(), [](const PinDef& pin) {
-        return pin.variable && pin.kind == PinKind::input;
-    });
+    const auto variableInput =
+        std::find_if(def.pins.begin(), def.pins.end(),
+                     [](const PinDef& pin) { return pin.variable && pin.kind == PinKind::input; });
     if (variableInput != def.pins.end()) {
         const std::string prefix = upToDigitOrSpace(variableInput->abbr, true);
         const std::optional<int> m = largest(numbers(prefix, used));
@@ -163,7 +163,8 @@ void PlanBuilder::setOutputCount(const QvnModule& module, int count, QvnProject&
             continue;
         }
         std::erase_if(wires->children, [&](const XmlNodePtr& wire) {
-            return wire->name == "CONNECTION" && wire->intAttribute("OUT_MODULE_ID") == module.id() &&
+            return wire->name == "CONNECTION" &&
+                   wire->intAttribute("OUT_MODULE_ID") == module.id() &&
                    wire->intAttribute("OUT_PIN_ID").value_or(-1) >= count;
         });
     }

@@ -27,8 +27,7 @@ struct Application {
     std::vector<Kept> kept;
 };
 
-template <class Item>
-bool hasRepeatedName(const std::vector<Item>& items) {
+template <class Item> bool hasRepeatedName(const std::vector<Item>& items) {
     std::set<std::string, std::less<>> seen;
     return std::any_of(items.begin(), items.end(),
                        [&](const Item& item) { return !seen.insert(item.name).second; });
@@ -113,7 +112,8 @@ void rememberCrossingWires(Application& app, const std::set<std::string, std::le
         const ResolvedPin* in =
             pinAt(parameter ? to.params : to.inputs, wire.inPinID().value_or(0));
         if (out != nullptr && in != nullptr) {
-            app.kept.push_back({source->second.name(), out->label, target->second.name(), in->label});
+            app.kept.push_back(
+                {source->second.name(), out->label, target->second.name(), in->label});
         }
     };
     for (const QvnConnection& wire : app.project.inputConnections()) {
@@ -150,7 +150,8 @@ void buildPageStep(Application& app, const std::string& caption,
     const bool macro = caption.starts_with('*');
     const PlanBuilder::Result built = PlanBuilder::build(blocks, wires, app.project, caption,
                                                          app.catalog, interface, deferrable, false);
-    const std::string prefix = macro ? "Makro " + caption.substr(1) + ": " : "List " + caption + ": ";
+    const std::string prefix =
+        macro ? "Makro " + caption.substr(1) + ": " : "List " + caption + ": ";
     for (const std::string& error : built.errors) {
         app.result.errors.push_back(prefix + error);
     }
@@ -209,9 +210,9 @@ void drawDeferredWires(Application& app) {
             app.result.errors.push_back("Spoj do neznámého bloku \"" + target->first + "\".");
             continue;
         }
-        if (const auto problem = PlanBuilder::connect(app.project, *from, source->second, *to,
-                                                      target->second, app.profile, app.catalog,
-                                                      false)) {
+        if (const auto problem =
+                PlanBuilder::connect(app.project, *from, source->second, *to, target->second,
+                                     app.profile, app.catalog, false)) {
             app.result.errors.push_back(*problem);
         }
     }
@@ -239,10 +240,14 @@ void restoreKeptWires(Application& app) {
 PlanBuilder::ProjectResult PlanBuilder::applyProjectPlan(const ProjectPlanSet& plan,
                                                          QvnProject& project, bool newProject,
                                                          const BlockCatalog& catalog) {
-    Application app{project, catalog,
-                    PlcProfiles::shared().canonicalName(
-                        project.root()->attribute("PROFILE").value_or("")),
-                    {}, {}, {}, {}};
+    Application app{
+        project,
+        catalog,
+        PlcProfiles::shared().canonicalName(project.root()->attribute("PROFILE").value_or("")),
+        {},
+        {},
+        {},
+        {}};
     const std::vector<ProjectPlanSet::Macro> macros =
         plan.macros.value_or(std::vector<ProjectPlanSet::Macro>{});
     if (plan.pages.empty() && macros.empty() && !plan.remove) {
@@ -298,10 +303,9 @@ PlanBuilder::ProjectResult PlanBuilder::applyProjectPlan(const ProjectPlanSet& p
     drawDeferredWires(app);
     restoreKeptWires(app);
     if (!isOwnOrLogo(app.profile)) {
-        applyBoardPinDirections(project,
-                                plan.pages.empty() ? std::nullopt
-                                                   : std::optional(plan.pages.front().name),
-                                catalog, app.result);
+        applyBoardPinDirections(
+            project, plan.pages.empty() ? std::nullopt : std::optional(plan.pages.front().name),
+            catalog, app.result);
     }
     if (newProject && project.pages().empty()) {
         project.addPage();

@@ -100,11 +100,14 @@ std::vector<std::string> PlanValidator::problems(const ProjectPlanSet& plan) {
     if (plan.name) {
         checks.name("Název plánu", *plan.name);
     }
-    for (const ProjectPlanSet::Macro& macro : plan.macros.value_or(std::vector<ProjectPlanSet::Macro>{})) {
+    for (const ProjectPlanSet::Macro& macro :
+         plan.macros.value_or(std::vector<ProjectPlanSet::Macro>{})) {
         checks.name("Makro", macro.name);
-        checks.sizes("Makro \"" + shown(macro.name) + "\"", macro.blocks.size(), macro.wires.size());
+        checks.sizes("Makro \"" + shown(macro.name) + "\"", macro.blocks.size(),
+                     macro.wires.size());
         for (const auto* pins : {&macro.inputs, &macro.params, &macro.outputs}) {
-            for (const ProjectPlanSet::Pin& pin : pins->value_or(std::vector<ProjectPlanSet::Pin>{})) {
+            for (const ProjectPlanSet::Pin& pin :
+                 pins->value_or(std::vector<ProjectPlanSet::Pin>{})) {
                 checks.name("Pin", pin.name);
             }
         }

@@ -26,9 +26,8 @@ ProjectPlan ProjectPlan::decode(std::string_view text) {
 
 const std::set<std::string, std::less<>>& ProjectPlan::attributeNames() {
     static const std::set<std::string, std::less<>> names{
-        "MODE",       "PRIORITY_R", "LIMIT",     "WIDTH",   "KIND",
-        "BIT_COUNT",  "TEXT",       "UNIT",      "NO_VALUE", "PATTERN",
-        "SimulMode",  "LowValue",   "HighValue", "DATA_TYPES"};
+        "MODE", "PRIORITY_R", "LIMIT",   "WIDTH",     "KIND",     "BIT_COUNT", "TEXT",
+        "UNIT", "NO_VALUE",   "PATTERN", "SimulMode", "LowValue", "HighValue", "DATA_TYPES"};
     return names;
 }
 

@@ -36,8 +36,8 @@ ProjectPlanSet::Pin readPin(const nlohmann::json& value, const std::string& path
 }
 
 std::vector<ProjectPlan::Block> blocksOf(const PlanJson::Reader& reader) {
-    return reader.optionalList("blocks", PlanJson::readBlock).value_or(
-        std::vector<ProjectPlan::Block>{});
+    return reader.optionalList("blocks", PlanJson::readBlock)
+        .value_or(std::vector<ProjectPlan::Block>{});
 }
 
 Wires wiresOf(const PlanJson::Reader& reader) {
@@ -81,9 +81,8 @@ std::string ProjectPlanSet::jsonText(bool pretty) const {
     if (macros) {
         nlohmann::json& array = object["macros"] = nlohmann::json::array();
         for (const Macro& macro : *macros) {
-            nlohmann::json entry = {{"name", macro.name},
-                                    {"blocks", blocksJson(macro.blocks)},
-                                    {"wires", macro.wires}};
+            nlohmann::json entry = {
+                {"name", macro.name}, {"blocks", blocksJson(macro.blocks)}, {"wires", macro.wires}};
             if (macro.inputs) {
                 entry["inputs"] = pinsJson(*macro.inputs);
             }

@@ -15,7 +15,7 @@ struct AIProxyStandIn::Server {
 
 AIProxyStandIn::AIProxyStandIn() : m_server(std::make_unique<Server>()) {
     m_server->http.Post(R"(/v1beta/.*)", [this](const httplib::Request& request,
-                                                 httplib::Response& response) {
+                                                httplib::Response& response) {
         Answer answer;
         {
             std::lock_guard guard(m_lock);
@@ -91,9 +91,8 @@ std::vector<AIProxyStandIn::Request> AIProxyStandIn::requests() const {
 }
 
 AIProxyStandIn::Answer AIProxyStandIn::reply(const std::string& text) {
-    const nlohmann::json body = {
-        {"candidates", {{{"content", {{"parts", {{{"text", text}}}}}}}}},
-        {"usageMetadata", {{"totalTokenCount", 42}}}};
+    const nlohmann::json body = {{"candidates", {{{"content", {{"parts", {{{"text", text}}}}}}}}},
+                                 {"usageMetadata", {{"totalTokenCount", 42}}}};
     return {200, body.dump(), {}, false, false, {}};
 }
 

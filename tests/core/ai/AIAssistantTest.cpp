@@ -45,8 +45,9 @@ struct AssistantFixture : ::testing::Test {
     ~AssistantFixture() override { std::filesystem::remove(file); }
 
     AIAssistant assistant() {
-        GeminiClient client("gemini-test", proxy.baseURL(), "linux/1.0",
-                            [this] { return TarvikIDCredential{"token", key}; });
+        GeminiClient client("gemini-test", proxy.baseURL(), "linux/1.0", [this] {
+            return TarvikIDCredential{"token", key};
+        });
         client.clock = &clock;
         return AIAssistant(client, &usage);
     }
@@ -79,14 +80,16 @@ TEST_F(AssistantFixture, AGoodPlanNeedsOneRequest) {
     EXPECT_FALSE(answer.editPage);
     ASSERT_TRUE(answer.plan);
     EXPECT_EQ(answer.plan->blocks.size(), 2U);
-    EXPECT_EQ(answer.notes, std::vector<std::string>{"Přidán SystemCmd 0x302 (směr pinů, Tris = 48)."});
+    EXPECT_EQ(answer.notes,
+              std::vector<std::string>{"Přidán SystemCmd 0x302 (směr pinů, Tris = 48)."});
     const auto requests = proxy.requests();
     ASSERT_EQ(requests.size(), 1U);
     const nlohmann::json body = nlohmann::json::parse(requests[0].body);
     EXPECT_EQ(body["contents"].size(), 3U) << "history, then the request";
-    EXPECT_TRUE(lastTurn(requests[0]).starts_with(
-        "Vytvoř program pro tento požadavek (jako nový list projektu, profil Braxo-P): Blikej "
-        "LED1\nOdpověz POUZE jedním JSON objektem"));
+    EXPECT_TRUE(lastTurn(requests[0])
+                    .starts_with("Vytvoř program pro tento požadavek (jako nový list projektu, "
+                                 "profil Braxo-P): Blikej "
+                                 "LED1\nOdpověz POUZE jedním JSON objektem"));
     EXPECT_EQ(usage.summary("gemini-test").today, 1);
 }
 
@@ -98,10 +101,11 @@ TEST_F(AssistantFixture, OneCorrectionAndNeverAThird) {
     EXPECT_EQ(fixed.text, "Bliká LED1.");
     auto requests = proxy.requests();
     ASSERT_EQ(requests.size(), 2U);
-    EXPECT_TRUE(lastTurn(requests[1]).starts_with(
-        "Plán má tyto chyby (z kontroly v Tarviku):\n- Neznámý typ bloku \"Blikadlo\" (x)."));
-    EXPECT_TRUE(lastTurn(requests[1]).ends_with(
-        "\nOprav je a pošli znovu CELÝ plán jako JSON ve stejném tvaru."));
+    EXPECT_TRUE(lastTurn(requests[1])
+                    .starts_with("Plán má tyto chyby (z kontroly v Tarviku):\n- Neznámý typ bloku "
+                                 "\"Blikadlo\" (x)."));
+    EXPECT_TRUE(lastTurn(requests[1])
+                    .ends_with("\nOprav je a pošli znovu CELÝ plán jako JSON ve stejném tvaru."));
 
     proxy.script({test::AIProxyStandIn::reply(faultyPlan), test::AIProxyStandIn::reply(faultyPlan),
                   test::AIProxyStandIn::reply(goodPlan)});
@@ -169,7 +173,8 @@ TEST_F(AssistantFixture, EditsQuestionsAndScopes) {
     const AIAssistant::Answer edit = send(Mode::edit, page);
     EXPECT_EQ(edit.editPage, page);
     const std::string prompt = lastTurn(proxy.requests().at(0));
-    EXPECT_TRUE(prompt.starts_with("Uprav program na listu „" + page + "“ (profil Braxo-P) podle "
+    EXPECT_TRUE(prompt.starts_with("Uprav program na listu „" + page +
+                                   "“ (profil Braxo-P) podle "
                                    "požadavku: Blikej LED1\nSoučasný stav listu: {\"blocks\":"))
         << prompt.substr(0, 200);
     EXPECT_NE(prompt.find("\"TOn\":\"nan\""), std::string::npos) << "a non-finite value stays text";

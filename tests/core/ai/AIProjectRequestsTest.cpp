@@ -30,10 +30,10 @@ struct ProjectRequestFixture : ::testing::Test {
 
     ProjectRequestFixture() { project.root()->setAttribute(std::string("Braxo-P"), "PROFILE"); }
 
-    AIAssistant::Answer send(const std::string& request, Mode mode,
-                             Scope scope = Scope::project) {
-        GeminiClient client("gemini-test", proxy.baseURL(), "linux/1.0",
-                            [this] { return TarvikIDCredential{"token", key}; });
+    AIAssistant::Answer send(const std::string& request, Mode mode, Scope scope = Scope::project) {
+        GeminiClient client("gemini-test", proxy.baseURL(), "linux/1.0", [this] {
+            return TarvikIDCredential{"token", key};
+        });
         client.clock = &clock;
         const std::string before = project.data(QvnProject::FileFormat::tarvikXML);
         AIAssistant::Answer answer = AIAssistant(client).send(
@@ -72,8 +72,7 @@ TEST_F(ProjectRequestFixture, CorrectionsListThirtyProblems) {
     EXPECT_FALSE(answer.newProject);
     const std::string correction = lastTurn(proxy.requests().at(1));
     EXPECT_EQ(std::count(correction.begin(), correction.end(), '\n'), 31);
-    EXPECT_TRUE(correction.ends_with(
-        "(jen měněné listy a makra, každé celé)."));
+    EXPECT_TRUE(correction.ends_with("(jen měněné listy a makra, každé celé)."));
 }
 
 TEST_F(ProjectRequestFixture, ChangesAreTriedOnACopy) {
@@ -90,8 +89,9 @@ TEST_F(ProjectRequestFixture, Reviews) {
     EXPECT_EQ(answer.text, "Projekt je prázdný.");
     const std::string review = lastTurn(proxy.requests().at(0));
     EXPECT_TRUE(review.starts_with("Rozeber můj projekt.\n\nPracuješ jako konzultant:"));
-    EXPECT_NE(review.find("\n\nListy projektu: „" + project.pages().front().caption() + "“ (0 bloků)"),
-              std::string::npos);
+    EXPECT_NE(
+        review.find("\n\nListy projektu: „" + project.pages().front().caption() + "“ (0 bloků)"),
+        std::string::npos);
     EXPECT_NE(review.find("\nKontrola projektu v Tarviku:\n"), std::string::npos);
     EXPECT_EQ(AIAssistant::pageSummary("*M", project), "„*M“ (0 bloků)");
 }

@@ -19,13 +19,19 @@ TEST(BoardKnowledgeTest, DescriptionsByCanonicalProfile) {
         const char* start;
         std::size_t lines;
     } cases[] = {
-        {"BBC micro:bit", "Deska: BBC micro:bit V2 (nRF52833) s firmwarem TarvikPLC, program max. 8 KB.\n- 8xDI: DI0 = tlačítko A", 8},
+        {"BBC micro:bit",
+         "Deska: BBC micro:bit V2 (nRF52833) s firmwarem TarvikPLC, program max. 8 KB.\n- 8xDI: "
+         "DI0 = tlačítko A",
+         8},
         {"ESP32", "Deska: ESP32 NodeMCU-32S s firmwarem TarvikPLC.", 1},
         {"Arduino UNO R4", "Deska: Arduino UNO R4 s firmwarem TarvikPLC, program max. 2 KB.", 1},
         {"Tarvik ESP8266", "Deska: ESP8266 (NodeMCU, Wemos D1 mini)", 1},
         {"ZariZez", "Deska: ZariZez (Arduino Leonardo)", 1},
         {"Tarvik Uno", "Deska: Arduino UNO R3 s firmwarem TarvikPLC, program max. 1 KB.", 1},
-        {"Braxo-P", "Deska: Braxo-P se školním shieldem (profil Braxo-P). Piny DIO0–DIO19, DIO0/DIO1 jsou komunikace (nepoužívat).\n- Tlačítka:", 9},
+        {"Braxo-P",
+         "Deska: Braxo-P se školním shieldem (profil Braxo-P). Piny DIO0–DIO19, DIO0/DIO1 jsou "
+         "komunikace (nepoužívat).\n- Tlačítka:",
+         9},
         {"Braxo", "Deska: Braxo-P se školním shieldem (profil Braxo). Piny", 9},
         {"", "Deska: Braxo-P se školním shieldem (profil ). Piny", 9},
         {"Siemens LOGO! 8", "Deska: Braxo-P se školním shieldem (profil Siemens LOGO! 8). Piny", 9},

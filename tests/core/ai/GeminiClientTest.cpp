@@ -22,13 +22,15 @@ struct GeminiClientFixture : ::testing::Test {
     int credentialCalls = 0;
     DeviceKeyPtr key = PlatformDeviceKey::make();
 
-    GeminiClient client(std::shared_ptr<const HttpTransport> session = GeminiClient::defaultSession()) {
-        GeminiClient made("gemini-test", proxy.baseURL(), "linux/1.0",
-                          [this] {
-                              ++credentialCalls;
-                              return TarvikIDCredential{"tajny-token", key};
-                          },
-                          std::move(session));
+    GeminiClient
+    client(std::shared_ptr<const HttpTransport> session = GeminiClient::defaultSession()) {
+        GeminiClient made(
+            "gemini-test", proxy.baseURL(), "linux/1.0",
+            [this] {
+                ++credentialCalls;
+                return TarvikIDCredential{"tajny-token", key};
+            },
+            std::move(session));
         made.clock = &clock;
         return made;
     }
@@ -46,7 +48,8 @@ struct GeminiClientFixture : ::testing::Test {
 TEST_F(GeminiClientFixture, RequestCarriesTokenProofAndBody) {
     proxy.script({test::AIProxyStandIn::reply("{\"blocks\":[]}")});
     const GeminiClient::Reply reply = client().generate(
-        "Systém", {{GeminiClient::Turn::Role::user, "Ahoj"}, {GeminiClient::Turn::Role::model, "Dobrý"}},
+        "Systém",
+        {{GeminiClient::Turn::Role::user, "Ahoj"}, {GeminiClient::Turn::Role::model, "Dobrý"}},
         true);
     EXPECT_EQ(reply.text, "{\"blocks\":[]}");
     EXPECT_EQ(reply.totalTokens, 42);
@@ -60,7 +63,8 @@ TEST_F(GeminiClientFixture, RequestCarriesTokenProofAndBody) {
         EXPECT_TRUE(requests[0].headers.contains(proof)) << proof;
     }
     const nlohmann::json body = nlohmann::json::parse(requests[0].body);
-    EXPECT_EQ(body["contents"][1], (nlohmann::json{{"role", "model"}, {"parts", {{{"text", "Dobrý"}}}}}));
+    EXPECT_EQ(body["contents"][1],
+              (nlohmann::json{{"role", "model"}, {"parts", {{{"text", "Dobrý"}}}}}));
     EXPECT_EQ(body["systemInstruction"]["parts"][0]["text"], "Systém");
     EXPECT_EQ(body["generationConfig"],
               (nlohmann::json{{"temperature", 0.3}, {"responseMimeType", "application/json"}}));
@@ -98,21 +102,23 @@ TEST_F(GeminiClientFixture, ErrorAnswers) {
         "violations": [{"quotaId": "GenerateRequestsPerDayPerProject", "quotaValue": "20",
                         "quotaDimensions": {"model": "gemini-test"}}]})";
     const auto limited = [&](const std::string& details) {
-        return Answer{429, R"({"error": {"message": "quota", "details": [)" + details + "]}}", {},
-                      false, false, {}};
+        return Answer{429,   R"({"error": {"message": "quota", "details": [)" + details + "]}}",
+                      {},    false,
+                      false, {}};
     };
     const struct {
         Answer answer;
         Kind kind;
         std::string text;
     } cases[] = {
-        {{500, "", {}, false, false, {}}, Kind::http, "Gemini odpověděl chybou 500: vnitřní chyba serveru"},
+        {{500, "", {}, false, false, {}},
+         Kind::http,
+         "Gemini odpověděl chybou 500: vnitřní chyba serveru"},
         {limited(std::string(dailyQuota) +
                  R"(, {"@type": "type.googleapis.com/google.rpc.RetryInfo", "retryDelay": "37s"})"),
          Kind::rateLimited,
          "Vyčerpaný limit zdarma. Limit free tieru: 20 dotazů za den. Zkus to znovu za 37 s."},
-        {limited(std::string(dailyQuota) +
-                 R"(, {"@type": "x.RetryInfo", "retryDelay": "0.5s"})"),
+        {limited(std::string(dailyQuota) + R"(, {"@type": "x.RetryInfo", "retryDelay": "0.5s"})"),
          Kind::rateLimited,
          "Vyčerpaný limit zdarma. Limit free tieru: 20 dotazů za den. Zkus to znovu za 1 s."},
         {limited(dailyQuota), Kind::rateLimited,
@@ -122,15 +128,32 @@ TEST_F(GeminiClientFixture, ErrorAnswers) {
                     "quotaValue": "x1"}]})"),
          Kind::rateLimited, "Vyčerpaný limit zdarma. Limit free tieru: tokenů za minutu."},
         {{429, "{}", {}, false, false, {}}, Kind::rateLimited, "Vyčerpaný limit zdarma."},
-        {{429, R"({"error": {"status": "TARVIK", "message": "Účet nemá AI."}})", {}, false, false, {}},
-         Kind::server, "Účet nemá AI."},
-        {{200, "není json", {}, false, false, {}}, Kind::badResponse, "Nečekaná odpověď Gemini: není json"},
-        {{200, R"({"candidates": [{"content": {"parts": [{"text": "x", "thought": true}]},
-                  "finishReason": "MAX_TOKENS"}]})", {}, false, false, {}},
-         Kind::badResponse, "Nečekaná odpověď Gemini: MAX_TOKENS"},
+        {{429,
+          R"({"error": {"status": "TARVIK", "message": "Účet nemá AI."}})",
+          {},
+          false,
+          false,
+          {}},
+         Kind::server,
+         "Účet nemá AI."},
+        {{200, "není json", {}, false, false, {}},
+         Kind::badResponse,
+         "Nečekaná odpověď Gemini: není json"},
+        {{200,
+          R"({"candidates": [{"content": {"parts": [{"text": "x", "thought": true}]},
+                  "finishReason": "MAX_TOKENS"}]})",
+          {},
+          false,
+          false,
+          {}},
+         Kind::badResponse,
+         "Nečekaná odpověď Gemini: MAX_TOKENS"},
         {{200, R"({"promptFeedback": {"blockReason": "SAFETY"}})", {}, false, false, {}},
-         Kind::badResponse, "Nečekaná odpověď Gemini: SAFETY"},
-        {{200, "{}", {}, false, false, {}}, Kind::badResponse, "Nečekaná odpověď Gemini: prázdná odpověď"},
+         Kind::badResponse,
+         "Nečekaná odpověď Gemini: SAFETY"},
+        {{200, "{}", {}, false, false, {}},
+         Kind::badResponse,
+         "Nečekaná odpověď Gemini: prázdná odpověď"},
     };
     for (const auto& c : cases) {
         proxy.script({c.answer});
@@ -155,18 +178,20 @@ std::string httpDate(std::time_t time) {
 
 TEST_F(GeminiClientFixture, StaleProofIsSentOnceMore) {
     const std::time_t later = std::time(nullptr) + 3600;
-    const Answer stale{403, R"({"error": {"message": "čas"}})", {{"Date", httpDate(later)}},
-                       false, false, {}};
+    const Answer stale{
+        403, R"({"error": {"message": "čas"}})", {{"Date", httpDate(later)}}, false, false, {}};
     proxy.script({stale, test::AIProxyStandIn::reply("ok")});
     EXPECT_EQ(client().generate("s", {}, false).text, "ok");
     EXPECT_EQ(proxy.requests().size(), 2U);
     EXPECT_EQ(credentialCalls, 2) << "a fresh credential and proof";
 
     // A second stale answer is not chased: one resend, then the 403 stands.
-    const Answer staler{403, R"({"error": {"message": "čas"}})",
-                        {{"Date", httpDate(later + 3600)}}, false, false, {}};
-    const Answer stalest{403, R"({"error": {"message": "čas"}})",
-                         {{"Date", httpDate(later + 7200)}}, false, false, {}};
+    const Answer staler{
+        403, R"({"error": {"message": "čas"}})", {{"Date", httpDate(later + 3600)}}, false, false,
+        {}};
+    const Answer stalest{
+        403, R"({"error": {"message": "čas"}})", {{"Date", httpDate(later + 7200)}}, false, false,
+        {}};
     proxy.script({staler, stalest, test::AIProxyStandIn::reply("never")});
     const GeminiClient::Failure f = failure(client());
     EXPECT_EQ(f.status(), 403);
@@ -174,18 +199,24 @@ TEST_F(GeminiClientFixture, StaleProofIsSentOnceMore) {
 }
 
 TEST_F(GeminiClientFixture, TransportFaults) {
-    proxy.script({Answer{200, test::AIProxyStandIn::reply("po kouskách").body, {}, true, false, {}}});
+    proxy.script(
+        {Answer{200, test::AIProxyStandIn::reply("po kouskách").body, {}, true, false, {}}});
     EXPECT_EQ(client().generate("s", {}, false).text, "po kouskách");
 
-    proxy.script({Answer{200, test::AIProxyStandIn::reply(std::string(1000, 'x')).body, {}, false,
-                         true, {}}});
+    proxy.script({Answer{
+        200, test::AIProxyStandIn::reply(std::string(1000, 'x')).body, {}, false, true, {}}});
     EXPECT_THROW(client().generate("s", {}, false), GeminiClient::TransportError);
 
-    proxy.script({Answer{200, test::AIProxyStandIn::reply("pozdě").body, {}, false, false,
+    proxy.script({Answer{200,
+                         test::AIProxyStandIn::reply("pozdě").body,
+                         {},
+                         false,
+                         false,
                          std::chrono::milliseconds(2500)}});
-    const auto impatient = std::make_shared<CurlTransport>(
-        CurlTimeouts{.connect = std::chrono::seconds(5), .idle = std::chrono::seconds(5),
-                     .transfer = std::chrono::seconds(1)});
+    const auto impatient =
+        std::make_shared<CurlTransport>(CurlTimeouts{.connect = std::chrono::seconds(5),
+                                                     .idle = std::chrono::seconds(5),
+                                                     .transfer = std::chrono::seconds(1)});
     try {
         client(impatient).generate("s", {}, false);
         ADD_FAILURE() << "no time-out";
@@ -200,7 +231,7 @@ TEST_F(GeminiClientFixture, TransportFaults) {
 
 TEST_F(GeminiClientFixture, NothingIsSentWithoutACredentialOrToAnOpenBase) {
     GeminiClient failing = client();
-    failing.credential = [] () -> TarvikIDCredential { throw std::runtime_error("nepřihlášen"); };
+    failing.credential = []() -> TarvikIDCredential { throw std::runtime_error("nepřihlášen"); };
     proxy.script({test::AIProxyStandIn::reply("ok")});
     EXPECT_THROW(failing.generate("s", {}, false), std::runtime_error);
     EXPECT_TRUE(proxy.requests().empty());

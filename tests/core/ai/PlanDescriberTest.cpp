@@ -72,16 +72,17 @@ TEST_F(DescriberFixture, ValuesThreadsInversionAndWires) {
     gen.node->setAttribute(std::string("2"), "THREAD_ID");
     gen.node->setAttribute(std::string("3"), "MODE");
     project.addConnection({gen.id(), PinRef::Side::output, 1}, {gate.id(), PinRef::Side::input, 1});
-    project.addConnection({other.id(), PinRef::Side::output, 0}, {gen.id(), PinRef::Side::input, 0});
+    project.addConnection({other.id(), PinRef::Side::output, 0},
+                          {gen.id(), PinRef::Side::input, 0});
 
     const struct {
         const char* value;
         std::optional<PlanValue> described;
     } cases[] = {
-        {"0.0", PlanValue::number(0)},       {" 5", PlanValue::text(" 5")},
-        {"$1F", PlanValue::text("$1F")},     {"0x10", PlanValue::number(16)},
-        {"nan", PlanValue::text("nan")},     {"inf", PlanValue::text("inf")},
-        {"-2.5e1", PlanValue::number(-25)},  {"Ahoj", PlanValue::text("Ahoj")},
+        {"0.0", PlanValue::number(0)},      {" 5", PlanValue::text(" 5")},
+        {"$1F", PlanValue::text("$1F")},    {"0x10", PlanValue::number(16)},
+        {"nan", PlanValue::text("nan")},    {"inf", PlanValue::text("inf")},
+        {"-2.5e1", PlanValue::number(-25)}, {"Ahoj", PlanValue::text("Ahoj")},
     };
     for (const auto& c : cases) {
         inputs[2].node->setAttribute(std::string(c.value), "VALUE");
@@ -109,7 +110,8 @@ TEST_F(DescriberFixture, MacroCallsAndUnknownBlocksAreLeftOut) {
     const QvnModule gate = add("Not");
     const QvnModule unknown = add("Not");
     unknown.node->setAttribute(std::string("{00000000-0000-0000-0000-000000000000}"), "GUID");
-    project.addConnection({gate.id(), PinRef::Side::output, 0}, {call.id(), PinRef::Side::input, 0});
+    project.addConnection({gate.id(), PinRef::Side::output, 0},
+                          {call.id(), PinRef::Side::input, 0});
     const ProjectPlan plan = describe();
     ASSERT_EQ(plan.blocks.size(), 1U);
     EXPECT_EQ(plan.blocks[0].type, "Not");
@@ -159,7 +161,8 @@ TEST(PlanDescriberNumbers, FiniteNumbersOnly) {
     EXPECT_EQ(PlanDescriber::finiteNumber("+5"), 5);
     EXPECT_EQ(PlanDescriber::finiteNumber("-0x1p3"), -8);
     EXPECT_EQ(PlanDescriber::finiteNumber("1e3"), 1000);
-    for (const char* text : {"", "+", "0x", "nan", "-inf", "infinity", "1e999", "5 ", "1,5", "+-1"}) {
+    for (const char* text :
+         {"", "+", "0x", "nan", "-inf", "infinity", "1e999", "5 ", "1,5", "+-1"}) {
         EXPECT_FALSE(PlanDescriber::finiteNumber(text)) << text;
     }
 }

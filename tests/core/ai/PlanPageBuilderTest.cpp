@@ -54,7 +54,8 @@ TEST_F(PageBuilderFixture, MessagesWordForWord) {
         {"Braxo-P", R"({"blocks": [{"id": "m", "type": "Macro"}], "wires": []})",
          R"(Blok m spouští makro "", které projekt nemá. Makra: .)", nullptr},
         {"Braxo-P", R"({"blocks": [{"id": "p", "type": "Pulse Gen"}], "wires": []})",
-         R"(Neznámý typ bloku "Pulse Gen" (p). Podobné: PulseGen, SinglePulse, PulseLen.)", nullptr},
+         R"(Neznámý typ bloku "Pulse Gen" (p). Podobné: PulseGen, SinglePulse, PulseLen.)",
+         nullptr},
         {"Braxo-P", R"({"blocks": [{"id": "e", "type": ""}], "wires": []})",
          R"(Neznámý typ bloku "" (e).)", nullptr},
         {"Siemens LOGO! 8", R"({"blocks": [{"id": "r", "type": "readai"}], "wires": []})",
@@ -74,8 +75,7 @@ TEST_F(PageBuilderFixture, MessagesWordForWord) {
         {"Braxo-P",
          R"({"blocks": [{"id": "g", "type": "PulseGen", "attr": {"COLOR": "red"}}], "wires": []})",
          nullptr, "Atribut COLOR (g) se ignoruje."},
-        {"Braxo-P",
-         R"({"blocks": [{"id": "g", "type": "pulsegen", "inv": ["Foo"]}], "wires": []})",
+        {"Braxo-P", R"({"blocks": [{"id": "g", "type": "pulsegen", "inv": ["Foo"]}], "wires": []})",
          R"(Blok g (pulsegen) nemá vstup "Foo" k negaci. Vstupy: En, Act, TOn, TOff.)", nullptr},
         {"Braxo-P",
          R"({"blocks": [{"id": "g", "type": "PulseGen", "set": {"Foo": 1}}], "wires": []})",
@@ -106,10 +106,10 @@ TEST_F(PageBuilderFixture, MessagesWordForWord) {
         SCOPED_TRACE(c.plan);
         project = QvnProject(QvnProject::newProjectRoot(std::nullopt));
         const PlanBuilder::Result result = build(c.plan, c.profile);
-        EXPECT_EQ(result.errors, c.error ? std::vector<std::string>{c.error}
-                                         : std::vector<std::string>{});
-        EXPECT_EQ(result.warnings, c.warning ? std::vector<std::string>{c.warning}
-                                             : std::vector<std::string>{});
+        EXPECT_EQ(result.errors,
+                  c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+        EXPECT_EQ(result.warnings,
+                  c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
     }
 }
 
@@ -122,12 +122,13 @@ TEST_F(PageBuilderFixture, HostilePinNumbersAreNotFitted) {
         {"id": "a", "type": "And"}, {"id": "b", "type": "And"}, {"id": "n", "type": "Not"}],
         "wires": [["n.Q", "a.X-5"], ["n.Q", "b.X400"]]})");
     const auto mentions = [&](const std::string& text) {
-        return std::any_of(result.errors.begin(), result.errors.end(), [&](const std::string& e) {
-            return e == text;
-        });
+        return std::any_of(result.errors.begin(), result.errors.end(),
+                           [&](const std::string& e) { return e == text; });
     };
-    EXPECT_TRUE(mentions(R"(Blok t (Set): pin "P300" by potřeboval víc než 255 pinů jedné skupiny.)"));
-    EXPECT_TRUE(mentions(R"(Blok b (And): pin "X400" by potřeboval víc než 255 pinů jedné skupiny.)"));
+    EXPECT_TRUE(
+        mentions(R"(Blok t (Set): pin "P300" by potřeboval víc než 255 pinů jedné skupiny.)"));
+    EXPECT_TRUE(
+        mentions(R"(Blok b (And): pin "X400" by potřeboval víc než 255 pinů jedné skupiny.)"));
     EXPECT_EQ(module(result, "s").paramPins().size(), 1U);
     EXPECT_EQ(module(result, "t").paramPins().size(), 1U);
     EXPECT_EQ(module(result, "a").inputPins().size(), module(result, "b").inputPins().size());
@@ -180,8 +181,8 @@ TEST_F(PageBuilderFixture, ThreadForms) {
     const struct {
         const char* thread;
         const char* id;
-    } cases[] = {{"2", "2"}, {"TIMER 1S", "3"}, {"+1", "1"}, {"0", nullptr}, {"4", nullptr},
-                 {"", nullptr}};
+    } cases[] = {{"2", "2"},     {"TIMER 1S", "3"}, {"+1", "1"},
+                 {"0", nullptr}, {"4", nullptr},    {"", nullptr}};
     for (const auto& c : cases) {
         project = QvnProject(QvnProject::newProjectRoot(std::nullopt));
         const std::string plan = std::string(R"({"blocks": [{"id": "g", "type": "PulseGen", )") +
@@ -198,9 +199,9 @@ TEST_F(PageBuilderFixture, ThreadForms) {
 }
 
 TEST_F(PageBuilderFixture, DisplayAliasesAndTheZariZezAddress) {
-    const PlanBuilder::Result oled = build(
-        R"({"blocks": [{"id": "o", "type": "OledConfig", "set": {"Clr": 1}}], "wires": []})",
-        "ESP32-DevKit");
+    const PlanBuilder::Result oled =
+        build(R"({"blocks": [{"id": "o", "type": "OledConfig", "set": {"Clr": 1}}], "wires": []})",
+              "ESP32-DevKit");
     EXPECT_TRUE(oled.errors.empty());
     EXPECT_EQ(values(module(oled, "o").inputPins(), "VALUE")[2], "1");
 
@@ -223,9 +224,8 @@ TEST_F(PageBuilderFixture, PinDirectionsOnlyOnTheSchoolBoardAndNotTwice) {
     EXPECT_EQ(school.warnings,
               std::vector<std::string>{"Přidán SystemCmd 0x302 (směr pinů, Tris = 122)."});
 
-    for (const auto& [profile, directions] :
-         std::vector<std::pair<const char*, bool>>{{"Braxo-P", false}, {"Tarvik Uno", true},
-                                                   {"Siemens LOGO! 8", true}}) {
+    for (const auto& [profile, directions] : std::vector<std::pair<const char*, bool>>{
+             {"Braxo-P", false}, {"Tarvik Uno", true}, {"Siemens LOGO! 8", true}}) {
         project = QvnProject(QvnProject::newProjectRoot(std::nullopt));
         const PlanBuilder::Result result = build(plan, profile, directions);
         EXPECT_TRUE(result.errors.empty()) << profile;
@@ -240,12 +240,12 @@ TEST_F(PageBuilderFixture, PinDirectionsOnlyOnTheSchoolBoardAndNotTwice) {
 
 TEST_F(PageBuilderFixture, DeferredWires) {
     project.root()->setAttribute(std::string("Braxo-P"), "PROFILE");
-    const PlanBuilder::Result result = PlanBuilder::buildPage(
-        ProjectPlan::decode(R"({"blocks": [{"id": "g", "type": "PulseGen"}],
+    const PlanBuilder::Result result =
+        PlanBuilder::buildPage(ProjectPlan::decode(R"({"blocks": [{"id": "g", "type": "PulseGen"}],
             "wires": [["g.Out", "later.X"], ["later.Q", "g.Act"], ["other.Q", "later.X"]]})"),
-        project, "Plán", catalog, {}, {"later"}, true);
-    EXPECT_EQ(result.deferred, (std::vector<std::vector<std::string>>{{"g.Out", "later.X"},
-                                                                      {"later.Q", "g.Act"}}));
+                               project, "Plán", catalog, {}, {"later"}, true);
+    EXPECT_EQ(result.deferred,
+              (std::vector<std::vector<std::string>>{{"g.Out", "later.X"}, {"later.Q", "g.Act"}}));
     EXPECT_EQ(result.errors, std::vector<std::string>{"Spoj z neznámého bloku \"other\"."});
     const PlanBuilder::Result unknownSource = PlanBuilder::buildPage(
         ProjectPlan::decode(R"({"blocks": [], "wires": [["x.Q", "later.X"]]})"), project, "B",
@@ -266,7 +266,8 @@ TEST_F(PageBuilderFixture, LayoutInColumns) {
     EXPECT_EQ(at("b").first, 300);
     EXPECT_EQ(at("c").first, 560);
     // Column 0 after a Not (2 inputs, 1 output: 50 + 36) and an RS (3 inputs: 50 + 54).
-    EXPECT_EQ(at("d"), std::pair(std::optional<std::int64_t>(40), std::optional<std::int64_t>(126)));
+    EXPECT_EQ(at("d"),
+              std::pair(std::optional<std::int64_t>(40), std::optional<std::int64_t>(126)));
     EXPECT_EQ(at("e").second, 230);
 
     project = QvnProject(QvnProject::newProjectRoot(std::nullopt));
@@ -283,10 +284,10 @@ TEST_F(PageBuilderFixture, ReplacePageKeepsPlacesByName) {
         block.node->setAttribute(block.name() == "t1" ? "100" : "400", "X");
         block.node->setAttribute(std::string("200"), "Y");
     }
-    const PlanBuilder::Result result = PlanBuilder::replacePage(
-        ProjectPlan::decode(R"({"blocks": [{"id": "t1", "type": "Not"},
+    const PlanBuilder::Result result =
+        PlanBuilder::replacePage(ProjectPlan::decode(R"({"blocks": [{"id": "t1", "type": "Not"},
             {"id": "x", "type": "Not"}], "wires": [["t1.Q", "x.X"]]})"),
-        project, "Plán", catalog);
+                                 project, "Plán", catalog);
     EXPECT_TRUE(result.errors.empty());
     EXPECT_EQ(project.modules().size(), 2U);
     EXPECT_EQ(module(result, "t1").node->intAttribute("X"), 100);

@@ -39,9 +39,9 @@ struct ProjectPlanFixture : ::testing::Test {
     }
     std::size_t wiresInto(const QvnModule& module) {
         const auto wires = project.inputConnections();
-        return static_cast<std::size_t>(std::count_if(wires.begin(), wires.end(), [&](const auto& w) {
-            return w.inModuleID() == module.id();
-        }));
+        return static_cast<std::size_t>(
+            std::count_if(wires.begin(), wires.end(),
+                          [&](const auto& w) { return w.inModuleID() == module.id(); }));
     }
 };
 
@@ -74,7 +74,8 @@ TEST_F(ProjectPlanFixture, Removals) {
     project.addPage("*Jen");
     const PlanBuilder::ProjectResult result = apply(R"({"remove": ["Vrata", "Jen", "Nic"]})");
     EXPECT_TRUE(result.errors.empty());
-    EXPECT_EQ(result.warnings, std::vector<std::string>{"List \"Nic\" k odebrání v projektu není."});
+    EXPECT_EQ(result.warnings,
+              std::vector<std::string>{"List \"Nic\" k odebrání v projektu není."});
     const auto left = captions();
     EXPECT_EQ(std::count(left.begin(), left.end(), "*Vrata"), 1);
     EXPECT_EQ(std::count(left.begin(), left.end(), "Vrata"), 0);
@@ -136,9 +137,9 @@ TEST_F(ProjectPlanFixture, NewProjects) {
 }
 
 TEST_F(ProjectPlanFixture, MacroInterfaceKeepsPinsByName) {
-    EXPECT_EQ(PlanBuilder::macroPins({{"b", "int"}, {"c", std::nullopt}},
-                                     {{"a", "1", 0}, {"b", "1", 1}}),
-              (std::vector<MacroPin>{{"b", "I", 1}, {"c", "1", std::nullopt}}));
+    EXPECT_EQ(
+        PlanBuilder::macroPins({{"b", "int"}, {"c", std::nullopt}}, {{"a", "1", 0}, {"b", "1", 1}}),
+        (std::vector<MacroPin>{{"b", "I", 1}, {"c", "1", std::nullopt}}));
     apply(R"({"macros": [{"name": "M", "inputs": [{"name": "A"}], "params": [{"name": "P"}],
         "outputs": [{"name": "Q"}]}]})");
     const PlanBuilder::Known interface = PlanBuilder::buildMacroInterface(
@@ -148,7 +149,8 @@ TEST_F(ProjectPlanFixture, MacroInterfaceKeepsPinsByName) {
             .macros->front());
     EXPECT_TRUE(interface.contains("in") && interface.contains("out"));
     EXPECT_FALSE(interface.contains("par"));
-    EXPECT_FALSE(PlanBuilder::findMacroIOBlock(project.modules(), "*M", MacroIOKind::params, catalog));
+    EXPECT_FALSE(
+        PlanBuilder::findMacroIOBlock(project.modules(), "*M", MacroIOKind::params, catalog));
     EXPECT_EQ(macroIOPins(interface.at("out")).size(), 2U);
 }
 
@@ -192,11 +194,11 @@ TEST_F(ProjectPlanFixture, BoardPinDirections) {
         project = QvnProject(QvnProject::newProjectRoot(std::nullopt));
         project.root()->setAttribute(std::string("Braxo-P"), "PROFILE");
         const PlanBuilder::ProjectResult result = apply(c.plan);
-        EXPECT_EQ(result.errors, c.error ? std::vector<std::string>{c.error}
-                                         : std::vector<std::string>{})
+        EXPECT_EQ(result.errors,
+                  c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{})
             << c.plan;
-        EXPECT_EQ(result.warnings, c.warning ? std::vector<std::string>{c.warning}
-                                             : std::vector<std::string>{})
+        EXPECT_EQ(result.warnings,
+                  c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{})
             << c.plan;
     }
     // The existing command block took the new directions.

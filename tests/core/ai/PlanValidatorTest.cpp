@@ -24,7 +24,8 @@ TEST(PlanValidatorTest, PagePlans) {
          {"Id bloku \"" + std::string(40, 'x') + "…\" je delší než 64 znaků."}},
         {{block(std::string(64, 'x'))}, 0, {}},
         {{}, 4001, {"Plán má 4001 spojů, nejvýš lze 4000."}},
-        {std::vector<ProjectPlan::Block>(1001, block("a")), 0,
+        {std::vector<ProjectPlan::Block>(1001, block("a")),
+         0,
          {"Plán má 1001 bloků, nejvýš lze 1000."}},
     };
     for (const auto& c : cases) {

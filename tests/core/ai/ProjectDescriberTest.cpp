@@ -56,8 +56,7 @@ TEST(ProjectDescriberTest, DescribesMacrosPagesAndWiresAcrossPages) {
     EXPECT_EQ(call->macro, "Blik");
     EXPECT_EQ(call->set, (std::map<std::string, PlanValue>{{"T", PlanValue::number(300)}}));
     EXPECT_FALSE(call->attr);
-    EXPECT_EQ(plan.pages[1].wires,
-              (std::vector<std::vector<std::string>>{{"n.Q", "Svetla.DO6"}}))
+    EXPECT_EQ(plan.pages[1].wires, (std::vector<std::vector<std::string>>{{"n.Q", "Svetla.DO6"}}))
         << "a wire between pages is listed once, on the target's page";
 
     // Applied to a new project and described again, the plan comes back unchanged.

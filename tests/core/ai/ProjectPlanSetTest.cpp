@@ -53,8 +53,7 @@ TEST(ProjectPlanSetTest, UndecodablePlans) {
             (void)ProjectPlanSet::decode(c.text);
             ADD_FAILURE() << "decoded";
         } catch (const PlanFormatError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
-                << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
         }
     }
 }
@@ -63,9 +62,9 @@ TEST(ProjectPlanSetTest, PinTypeNames) {
     const struct {
         std::optional<std::string> name;
         const char* code;
-    } cases[] = {{"INT", "I"},    {"Int16", "I"},  {"integer", "I"}, {"i", "I"},
-                 {"long", "L"},   {"INT32", "L"},  {"double", "F"},  {"real", "F"},
-                 {"f", "F"},      {std::nullopt, "1"}, {"bool", "1"}, {"word", "1"}};
+    } cases[] = {{"INT", "I"},  {"Int16", "I"},      {"integer", "I"}, {"i", "I"},
+                 {"long", "L"}, {"INT32", "L"},      {"double", "F"},  {"real", "F"},
+                 {"f", "F"},    {std::nullopt, "1"}, {"bool", "1"},    {"word", "1"}};
     for (const auto& c : cases) {
         EXPECT_EQ(ProjectPlanSet::dataTypeCode(c.name), c.code) << c.name.value_or("(none)");
     }

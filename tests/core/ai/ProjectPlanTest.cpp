@@ -69,8 +69,7 @@ TEST(ProjectPlanTest, UndecodableTextsNameTheirFault) {
             (void)ProjectPlan::decode(c.text);
             ADD_FAILURE() << "decoded";
         } catch (const PlanFormatError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
-                << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
         }
     }
 }
@@ -105,8 +104,9 @@ TEST(ProjectPlanTest, EncodingWritesNumbersAndOmitsAbsentFields) {
                                              {"P4", PlanValue::number(1e15)}};
     plan.blocks.push_back(a);
     plan.wires = {{"a.Q", "b.I1"}};
-    EXPECT_EQ(plan.jsonText(), R"({"blocks":[{"id":"a","set":{"P1":7,"P2":2.5,"P3":0,)"
-                               R"("P4":1e+15},"type":"Set"}],"name":"A/B","wires":[["a.Q","b.I1"]]})");
+    EXPECT_EQ(plan.jsonText(),
+              R"({"blocks":[{"id":"a","set":{"P1":7,"P2":2.5,"P3":0,)"
+              R"("P4":1e+15},"type":"Set"}],"name":"A/B","wires":[["a.Q","b.I1"]]})");
     EXPECT_EQ(ProjectPlan::decode(plan.jsonText()), plan);
     EXPECT_EQ(ProjectPlan::decode(plan.jsonText(true)), plan);
 
@@ -161,10 +161,8 @@ TEST(ProjectPlanTest, PinDirectionCommand) {
         PlanValue command;
         bool matches;
     } cases[] = {
-        {"SystemCmd", PlanValue::text("0x302"), true},
-        {"SystemCmd", PlanValue::number(770), true},
-        {"SystemCmd", PlanValue::text("770"), true},
-        {"SystemCmd", PlanValue::number(771), false},
+        {"SystemCmd", PlanValue::text("0x302"), true}, {"SystemCmd", PlanValue::number(770), true},
+        {"SystemCmd", PlanValue::text("770"), true},   {"SystemCmd", PlanValue::number(771), false},
         {"systemcmd", PlanValue::number(770), false},
     };
     for (const auto& c : cases) {

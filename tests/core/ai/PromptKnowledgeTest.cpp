@@ -19,8 +19,8 @@ PinDef pin(std::string abbr, PinKind kind, PinDataType type, std::string default
     return def;
 }
 
-BlockDef block(std::string type, std::string category, std::string title,
-               std::vector<PinDef> pins, std::string description = "") {
+BlockDef block(std::string type, std::string category, std::string title, std::vector<PinDef> pins,
+               std::string description = "") {
     BlockDef def;
     def.guid = "{" + type + "}";
     def.type = std::move(type);
@@ -72,31 +72,33 @@ TEST(PromptKnowledgeTest, CatalogTextGolden) {
 }
 
 TEST(PromptKnowledgeTest, ThreadsOfAProfile) {
-    EXPECT_EQ(AIKnowledge::threadSummary("Braxo-P"), "Idle (50 ms), Tick (71 ms), Timer 1s (1000 ms)");
+    EXPECT_EQ(AIKnowledge::threadSummary("Braxo-P"),
+              "Idle (50 ms), Tick (71 ms), Timer 1s (1000 ms)");
     EXPECT_EQ(AIKnowledge::threadDescription(9, "Braxo-P"), "Thread 9 (100 ms)");
 }
 
 TEST(PromptKnowledgeTest, SystemPromptSections) {
     ProjectPlan page;
     page.blocks.push_back({"g", "PulseGen", {}, {}, {}, {}, {}});
-    const std::string prompt =
-        AIKnowledge::systemPrompt("", "blikač", page, ProjectPlanSet{}, 3);
+    const std::string prompt = AIKnowledge::systemPrompt("", "blikač", page, ProjectPlanSet{}, 3);
     EXPECT_TRUE(prompt.starts_with(
         "Jsi asistent v aplikaci Tarvik pro programování PLC funkčními bloky. Píšeš česky, "
         "stručně, pro středoškoláka u maturity z PLC.\nProgram je sada bloků"));
-    EXPECT_NE(prompt.find("\n\nProfil PLC: . Vlákna: Idle (50 ms), Tick (71 ms), Timer 1s (1000 ms)."
-                          "\n\nDeska: Braxo-P se školním shieldem (profil ). Piny"),
-              std::string::npos);
+    EXPECT_NE(
+        prompt.find("\n\nProfil PLC: . Vlákna: Idle (50 ms), Tick (71 ms), Timer 1s (1000 ms)."
+                    "\n\nDeska: Braxo-P se školním shieldem (profil ). Piny"),
+        std::string::npos);
     EXPECT_NE(prompt.find("\n\n# Katalog bloků (zkratka:typ=výchozí (popis))\n## "),
               std::string::npos);
     EXPECT_EQ(prompt.find("# Fyzické označení pinů"), std::string::npos);
-    EXPECT_NE(prompt.find("\n\n# Vzorové projekty (maturitní úlohy uživatele, profil Braxo).\n## Blikač\n"),
+    EXPECT_NE(prompt.find(
+                  "\n\n# Vzorové projekty (maturitní úlohy uživatele, profil Braxo).\n## Blikač\n"),
               std::string::npos);
     EXPECT_TRUE(prompt.ends_with("\n\n# Aktuální projekt uživatele\n" + page.jsonText()));
     EXPECT_FALSE(prompt.ends_with("\n"));
 
-    const std::string plain = AIKnowledge::systemPrompt("Tarvik Uno", "", std::nullopt,
-                                                        std::nullopt, 0);
+    const std::string plain =
+        AIKnowledge::systemPrompt("Tarvik Uno", "", std::nullopt, std::nullopt, 0);
     EXPECT_NE(plain.find("\n\n# Fyzické označení pinů a kanály projektu\n"), std::string::npos);
     EXPECT_EQ(plain.find("# Vzorové projekty"), std::string::npos);
     EXPECT_EQ(plain.find("# Aktuální projekt"), std::string::npos);

@@ -30,7 +30,8 @@ TEST(TarvikAITest, ProxyBaseTakesOnlyHttpsOrLoopback) {
         {"file:///etc/passwd", "https://id.tarvik.cz/v1beta"},
     };
     for (const auto& c : cases) {
-        settings.setLaunchArguments(LaunchArguments::parse({"tarvik", "-TarvikAIBaseURL", c.value}));
+        settings.setLaunchArguments(
+            LaunchArguments::parse({"tarvik", "-TarvikAIBaseURL", c.value}));
         EXPECT_EQ(TarvikAI::proxyBaseURL(settings), c.base) << c.value;
     }
     std::filesystem::remove(file);

@@ -61,10 +61,12 @@ TEST(WorkedExamplesTest, Keywords) {
 }
 
 TEST(WorkedExamplesTest, Choice) {
-    const std::vector<AIKnowledge::Example> list{
-        example("Semafor", "křižovatka", 9), example("Blikač", "blikání diody", 2),
-        example("Čítač", "počítání stisků tlačítka", 5), example("Velký", "tlačítko", 12),
-        example("Malý", "nic", 1), example("Semafor", "jiný", 1)};
+    const std::vector<AIKnowledge::Example> list{example("Semafor", "křižovatka", 9),
+                                                 example("Blikač", "blikání diody", 2),
+                                                 example("Čítač", "počítání stisků tlačítka", 5),
+                                                 example("Velký", "tlačítko", 12),
+                                                 example("Malý", "nic", 1),
+                                                 example("Semafor", "jiný", 1)};
     const struct {
         const char* task;
         std::size_t limit;
@@ -87,8 +89,8 @@ TEST(WorkedExamplesTest, SectionAndDecoding) {
     AIKnowledge::Example long_ = example("Dlouhá", std::string(950, 'a'), 0);
     const std::string school = AIKnowledge::examplesSection("Braxo-P", {long_});
     EXPECT_EQ(school, "# Vzorové projekty (maturitní úlohy uživatele, profil Braxo).\n## Dlouhá\n"
-                      "Zadání: " + std::string(900, 'a') +
-                      "\nŘešení: {\"blocks\":[],\"wires\":[]}");
+                      "Zadání: " +
+                          std::string(900, 'a') + "\nŘešení: {\"blocks\":[],\"wires\":[]}");
     EXPECT_NE(AIKnowledge::examplesSection("ESP32", {long_})
                   .find("profil Braxo). Jsou psané pro jinou desku: převezmi z nich jen postup, "
                         "vstupy, výstupy a rozsahy hodnot ber výhradně z popisu desky výše.\n"),
