@@ -11,7 +11,7 @@ tarvik_packages=(
     nlohmann-json3-dev libeigen3-dev libsqlite3-dev libssl-dev libcurl4-openssl-dev libicu-dev
     qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-multimedia-dev
     poppler-utils libcpp-httplib-dev qtkeychain-qt6-dev gnome-keyring
-    dbus-daemon
+    dbus-daemon python3
 )
 
 # Prints, one a line, the named packages that are not installed.

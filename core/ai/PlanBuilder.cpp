@@ -169,4 +169,14 @@ void PlanBuilder::setActivePins(const QvnModule& module, const std::set<int>& us
     project.remapWires(module.id(), PinKind::output, moved);
 }
 
+bool PlanBuilder::hasPinDirectionCommand(const std::vector<ProjectPlan::Block>& blocks) {
+    return std::any_of(blocks.begin(), blocks.end(), [](const ProjectPlan::Block& block) {
+        if (block.type != "SystemCmd" || !block.set) {
+            return false;
+        }
+        const auto command = block.set->find("Cmd");
+        return command != block.set->end() && command->second.description() == "770";
+    });
+}
+
 } // namespace tarvik

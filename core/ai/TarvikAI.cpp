@@ -1,18 +1,34 @@
 #include "ai/TarvikAI.h"
 
 #include "Uuid.h"
+#include "service/TarvikIDClient.h"
 #include "settings/SettingsStore.h"
 
 namespace tarvik {
 
+std::string TarvikAI::defaultProxyBaseURL() {
+    return std::string(TarvikIDClient::defaultBaseURL) + "v1beta";
+}
+
+std::string TarvikAI::proxyBaseURL(const SettingsStore& settings) {
+    const std::optional<std::string> value = settings.stringValue(baseURLSetting);
+    const std::optional<std::string> accepted =
+        value ? TarvikIDClient::acceptedBaseURL(*value) : std::nullopt;
+    return accepted.value_or(defaultProxyBaseURL());
+}
+
+const std::string& TarvikAI::proxyBaseURL() {
+    static const std::string base = proxyBaseURL(SettingsStore::shared());
+    return base;
+}
+
 std::string TarvikAI::installID(SettingsStore& settings) {
-    if (auto stored = settings.stringValue("TarvikInstallID")) {
+    if (const std::optional<std::string> stored = settings.stringValue(installIDSetting)) {
         return *stored;
     }
-    std::string made = newUuidText();
-    // A store that cannot be written gives a new identifier on the next launch; that is all.
-    (void)settings.set("TarvikInstallID", made);
-    return made;
+    std::string id = newUuidText();
+    settings.set(installIDSetting, id);
+    return id;
 }
 
 } // namespace tarvik
