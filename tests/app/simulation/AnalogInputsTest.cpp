@@ -1,7 +1,5 @@
 #include "BoardRig.h"
 
-#include "breadboard/BreadboardLayout.h"
-#include "breadboard/RcCircuit.h"
 #include "simulation/AnalogInputSection.h"
 #include "simulation/AnalogOutputSection.h"
 #include "simulation/BoardSections.h"
@@ -14,23 +12,15 @@
 #include <QProgressBar>
 #include <QSlider>
 
-#include <string>
 
 namespace tarvik::testing {
 namespace {
 
 using Kind = BoardSections::Kind;
 
-/// The rig's breadboard with an RC circuit measuring each analog input the test names.
+/// The rig's breadboard, feeding the analog inputs the test names.
 std::shared_ptr<Breadboard> wire(BoardRig& rig, const std::set<int>& channels) {
-    BreadboardLayout layout;
-    for (const int channel : channels) {
-        RcCircuit circuit;
-        circuit.id = "00000000-0000-0000-0000-00000000000" + std::to_string(channel);
-        circuit.measure = channel;
-        layout.circuits.push_back(circuit);
-    }
-    rig.breadboard->apply(layout);
+    wireAnalogInputs(*rig.breadboard, channels);
     return rig.breadboard;
 }
 

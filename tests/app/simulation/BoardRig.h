@@ -4,6 +4,8 @@
 // in a temporary store and a tone generator over an output that plays nothing.
 
 #include "breadboard/Breadboard.h"
+#include "breadboard/BreadboardLayout.h"
+#include "breadboard/RcCircuit.h"
 #include "catalog/BlockCatalog.h"
 #include "project/QvnProject.h"
 #include "settings/SettingsStore.h"
@@ -19,8 +21,23 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
 
 namespace tarvik::testing {
+
+/// Gives the breadboard one RC circuit measuring each named analog input, and no other part, so
+/// that exactly those inputs count as fed by the breadboard.
+inline void wireAnalogInputs(Breadboard& board, const std::set<int>& channels) {
+    BreadboardLayout layout;
+    for (const int channel : channels) {
+        RcCircuit circuit;
+        circuit.id = "00000000-0000-0000-0000-0000000000" + std::to_string(10 + channel);
+        circuit.measure = channel;
+        layout.circuits.push_back(circuit);
+    }
+    board.apply(layout);
+}
 
 /// An audio output that takes every start and plays nothing.
 class SilentOutput final : public ToneOutput {

@@ -103,7 +103,7 @@ TEST(MicrobitBoardView, RingPinsTakeClicksOnlyWhenNothingElseSetsThem) {
         VirtualBoard::Snapshot driven = s;
         driven.dout[0] = c.dout;
         driven.pwm[0] = c.pwm;
-        m.fake->wired = c.wired ? std::set<int>{0} : std::set<int>{};
+        wireAnalogInputs(*m.fake, c.wired ? std::set<int>{0} : std::set<int>{});
         m.show(driven);
         QTest::mousePress(area, Qt::LeftButton, {}, ringP0);
         EXPECT_FALSE(m.input(3)) << c.help;
@@ -111,7 +111,7 @@ TEST(MicrobitBoardView, RingPinsTakeClicksOnlyWhenNothingElseSetsThem) {
         EXPECT_EQ(area->ringHelp(0), QString::fromUtf8(c.help));
     }
     // Undriven again: clickable with the next snapshot.
-    m.fake->wired.clear();
+    wireAnalogInputs(*m.fake, {});
     s.ai[0] = 512;
     m.show(s);
     EXPECT_EQ(area->ringHelp(0),

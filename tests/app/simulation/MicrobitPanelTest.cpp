@@ -49,7 +49,7 @@ TEST(MicrobitPanel, SlidersSendTheirValuesRounded) {
 
 TEST(MicrobitPanel, LightAndTemperatureStayUnsentWhileACircuitFeedsThem) {
     MicrobitRig m;
-    m.fake->wired = {3, 4};
+    wireAnalogInputs(*m.fake, {3, 4});
     MicrobitPanel* panel = m.board->panel();
     panel->lightSlider()->setValue(5000);
     panel->temperatureSlider()->setValue(3000);

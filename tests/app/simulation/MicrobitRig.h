@@ -1,7 +1,7 @@
 #pragma once
 
 // A micro:bit board view over a real simulator of a small fixture project, with a breadboard
-// that reports the chosen analog channels wired.
+// that feeds the chosen analog channels (wireAnalogInputs).
 
 #include "BoardRig.h"
 #include "simulation/BoardSections.h"
@@ -10,12 +10,6 @@
 #include <set>
 
 namespace tarvik::testing {
-
-class FakeBreadboard final : public Breadboard {
-public:
-    bool isAnalogInputWired(int channel) const override { return wired.contains(channel); }
-    std::set<int> wired;
-};
 
 struct MicrobitRig {
     MicrobitRig() {
@@ -35,7 +29,7 @@ struct MicrobitRig {
     /// Digital input n as the simulator holds it now.
     bool input(int n) { return rig.sim->digitalInputs()[std::size_t(n)].value_or(false); }
 
-    std::shared_ptr<FakeBreadboard> fake = std::make_shared<FakeBreadboard>();
+    std::shared_ptr<Breadboard> fake = std::make_shared<Breadboard>();
     BoardRig rig{"simulation/microbit.qvn"};
     std::unique_ptr<VirtualBoardView> view;
     MicrobitBoardView* board = nullptr;

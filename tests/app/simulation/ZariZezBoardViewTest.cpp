@@ -160,7 +160,7 @@ TEST(ZariZezBoardView, HelpAndPopoverTexts) {
 
 TEST(ZariZezBoardView, AWiredInputIsLeftToTheBreadboard) {
     ZariZezRig z;
-    z.fake->wired = {2};
+    wireAnalogInputs(*z.fake, {2});
     z.board->setLux(1);
     EXPECT_EQ(z.ai(2), 125);
     z.board->setPot(0);

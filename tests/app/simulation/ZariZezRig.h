@@ -1,7 +1,7 @@
 #pragma once
 
 // A ZariZez board view over a real simulator of a small fixture project, with a breadboard that
-// reports the chosen analog channels wired.
+// feeds the chosen analog channels (wireAnalogInputs).
 
 #include "MicrobitRig.h"
 #include "simulation/ZariZezBoardArea.h"
@@ -38,7 +38,7 @@ struct ZariZezRig {
                           ZariZezBoardArea::target(part).center().toPoint());
     }
 
-    std::shared_ptr<FakeBreadboard> fake = std::make_shared<FakeBreadboard>();
+    std::shared_ptr<Breadboard> fake = std::make_shared<Breadboard>();
     BoardRig rig{"simulation/zarizez.qvn"};
     std::unique_ptr<VirtualBoardView> view;
     ZariZezBoardView* board = nullptr;
