@@ -1,5 +1,6 @@
 #include "breadboard/BreadboardInteractiveView.h"
 
+#include "breadboard/BreadboardCanvas.h"
 #include "breadboard/BreadboardObserver.h"
 #include "breadboard/BreadboardParts.h"
 #include "breadboard/BreadboardPinStrip.h"
@@ -71,8 +72,7 @@ BreadboardInteractiveView::BreadboardInteractiveView(std::shared_ptr<Breadboard>
     m_strip->setSnapshot(m_snapshot);
     stripLayout->addWidget(m_strip);
     left->addWidget(stripBox);
-    m_boardArea = new QWidget;
-    m_boardArea->setFixedSize(470, 250);
+    m_boardArea = new BreadboardCanvas(*m_observer);
     left->addWidget(m_boardArea);
     left->addStretch(1);
     second->addLayout(left);

@@ -15,6 +15,7 @@ class QToolButton;
 namespace tarvik {
 
 class Breadboard;
+class BreadboardCanvas;
 class BreadboardObserver;
 class BreadboardPinStrip;
 
@@ -43,7 +44,7 @@ public:
     QToolButton* clear() const { return m_clear; }
     BreadboardPinStrip* pinStrip() const { return m_strip; }
     /// The board area, 470 by 250 points, where the board is drawn and worked on.
-    QWidget* boardArea() const { return m_boardArea; }
+    BreadboardCanvas* boardArea() const { return m_boardArea; }
     /// The side panel's content: the parts palette or the selected part's properties.
     QScrollArea* sidePanel() const { return m_sidePanel; }
     /// The enlarged copy while it is shown, else nullptr.
@@ -69,7 +70,7 @@ private:
     QToolButton* m_enlarge = nullptr;
     QToolButton* m_clear = nullptr;
     BreadboardPinStrip* m_strip = nullptr;
-    QWidget* m_boardArea = nullptr;
+    BreadboardCanvas* m_boardArea = nullptr;
     QScrollArea* m_sidePanel = nullptr;
     QDialog* m_sheet = nullptr;
 };

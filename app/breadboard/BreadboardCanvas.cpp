@@ -1,0 +1,27 @@
+#include "breadboard/BreadboardCanvas.h"
+
+#include "breadboard/BreadboardBoardPicture.h"
+#include "breadboard/BreadboardMarkers.h"
+#include "breadboard/BreadboardObserver.h"
+
+#include <QPainter>
+
+namespace tarvik {
+
+BreadboardCanvas::BreadboardCanvas(BreadboardObserver& observer, QWidget* parent)
+    : QWidget(parent), m_observer(observer) {
+    setFixedSize(surfaceSize.toSize());
+    connect(&m_observer, &BreadboardObserver::changed, this, [this] { update(); });
+}
+
+void BreadboardCanvas::render(QPainter& painter) const {
+    drawBreadboard(painter, surfaceSize);
+    drawMarkerOverlay(painter, m_observer.board());
+}
+
+void BreadboardCanvas::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    render(painter);
+}
+
+} // namespace tarvik

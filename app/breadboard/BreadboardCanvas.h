@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QSizeF>
+#include <QWidget>
+
+class QPainter;
+
+namespace tarvik {
+
+class BreadboardObserver;
+
+/// The breadboard editor's drawing surface of 470 by 250 points: the board, the parts, the
+/// PLC cables and the marker overlay, redrawn whenever the model changes.
+class BreadboardCanvas : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr QSizeF surfaceSize{470, 250};
+
+    explicit BreadboardCanvas(BreadboardObserver& observer, QWidget* parent = nullptr);
+
+    /// Paints every layer into a context of the surface's size.
+    void render(QPainter& painter) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    BreadboardObserver& m_observer;
+};
+
+} // namespace tarvik

@@ -1,0 +1,56 @@
+#include "breadboard/BreadboardDrawing.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+namespace tarvik::BreadboardDrawing {
+
+QPointF toPoint(const BreadboardPoint& point) {
+    return {point.x, point.y};
+}
+
+QPointF holePoint(const BreadboardHole& hole) {
+    return toPoint(BreadboardGeometry::point(hole));
+}
+
+void centredText(QPainter& painter, const QString& text, QPointF anchor, double pixelSize,
+                 const QColor& color, bool bold) {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(std::max(1, int(pixelSize + 0.5)));
+    font.setBold(bold);
+    const QFontMetricsF metrics(font);
+    const double width = metrics.horizontalAdvance(text);
+    const double baseline = anchor.y() + (metrics.ascent() - metrics.descent()) / 2;
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(QPointF(anchor.x() - width / 2, baseline), text);
+    painter.restore();
+}
+
+void roundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& fill) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    painter.fillPath(path, fill);
+}
+
+void glow(QPainter& painter, QPointF centre, double innerRadius, double radius,
+          const QColor& color) {
+    const double outer = innerRadius + radius;
+    QRadialGradient gradient(centre, outer);
+    QColor clear = color;
+    clear.setAlphaF(0);
+    gradient.setColorAt(0, color);
+    gradient.setColorAt(innerRadius / outer, color);
+    gradient.setColorAt(1, clear);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawEllipse(centre, outer, outer);
+    painter.restore();
+}
+
+} // namespace tarvik::BreadboardDrawing

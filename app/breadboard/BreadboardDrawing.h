@@ -1,0 +1,30 @@
+#pragma once
+
+#include "breadboard/BreadboardGeometry.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace tarvik {
+
+/// Small drawing helpers shared by the breadboard's board, part and cable drawings.
+namespace BreadboardDrawing {
+
+QPointF toPoint(const BreadboardPoint& point);
+QPointF holePoint(const BreadboardHole& hole);
+/// Text in the system font at `pixelSize`, centred on the anchor.
+void centredText(QPainter& painter, const QString& text, QPointF anchor, double pixelSize,
+                 const QColor& color, bool bold = true);
+/// A filled rounded rectangle, optionally stroked.
+void roundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& fill);
+/// A soft round glow or shadow of `radius` around a circle of `innerRadius`, at `color`'s
+/// opacity at the circle's edge, fading to nothing.
+void glow(QPainter& painter, QPointF centre, double innerRadius, double radius, const QColor& color);
+
+} // namespace BreadboardDrawing
+
+} // namespace tarvik
