@@ -3,6 +3,7 @@
 #include "breadboard/BreadboardBoardPicture.h"
 #include "breadboard/BreadboardMarkers.h"
 #include "breadboard/BreadboardObserver.h"
+#include "breadboard/BreadboardPartSymbols.h"
 
 #include <QPainter>
 
@@ -16,6 +17,7 @@ BreadboardCanvas::BreadboardCanvas(BreadboardObserver& observer, QWidget* parent
 
 void BreadboardCanvas::render(QPainter& painter) const {
     drawBreadboard(painter, surfaceSize);
+    drawComponents(painter, m_observer.board());
     drawMarkerOverlay(painter, m_observer.board());
 }
 

@@ -17,10 +17,10 @@ QPointF holePoint(const BreadboardHole& hole) {
 }
 
 void centredText(QPainter& painter, const QString& text, QPointF anchor, double pixelSize,
-                 const QColor& color, bool bold) {
+                 const QColor& color, QFont::Weight weight) {
     QFont font = QGuiApplication::font();
     font.setPixelSize(std::max(1, int(pixelSize + 0.5)));
-    font.setBold(bold);
+    font.setWeight(weight);
     const QFontMetricsF metrics(font);
     const double width = metrics.horizontalAdvance(text);
     const double baseline = anchor.y() + (metrics.ascent() - metrics.descent()) / 2;

@@ -3,6 +3,7 @@
 #include "breadboard/BreadboardGeometry.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -18,7 +19,7 @@ QPointF toPoint(const BreadboardPoint& point);
 QPointF holePoint(const BreadboardHole& hole);
 /// Text in the system font at `pixelSize`, centred on the anchor.
 void centredText(QPainter& painter, const QString& text, QPointF anchor, double pixelSize,
-                 const QColor& color, bool bold = true);
+                 const QColor& color, QFont::Weight weight = QFont::Bold);
 /// A filled rounded rectangle, optionally stroked.
 void roundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& fill);
 /// A soft round glow or shadow of `radius` around a circle of `innerRadius`, at `color`'s
