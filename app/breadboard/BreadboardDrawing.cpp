@@ -1,10 +1,17 @@
 #include "breadboard/BreadboardDrawing.h"
 
+#include "shell/SymbolIcon.h"
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tarvik::BreadboardDrawing {
 
@@ -51,6 +58,24 @@ void glow(QPainter& painter, QPointF centre, double innerRadius, double radius,
     painter.setBrush(gradient);
     painter.drawEllipse(centre, outer, outer);
     painter.restore();
+}
+
+void tintedSymbol(QPainter& painter, const QString& name, QPointF anchor, double size,
+                  const QColor& color) {
+    const QIcon icon = symbolIcon(name);
+    if (icon.isNull()) {
+        return;
+    }
+    // Drawn at the device's scale so the symbol stays sharp on a 2x surface.
+    const double scale = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const int pixels = std::max(1, int(std::ceil(size * scale * painter.worldTransform().m11())));
+    QImage image = icon.pixmap(QSize(pixels, pixels), 1.0).toImage().convertToFormat(
+        QImage::Format_ARGB32_Premultiplied);
+    QPainter tint(&image);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(image.rect(), color);
+    tint.end();
+    painter.drawImage(QRectF(anchor.x() - size / 2, anchor.y() - size / 2, size, size), image);
 }
 
 } // namespace tarvik::BreadboardDrawing

@@ -26,6 +26,11 @@ void roundedRect(QPainter& painter, const QRectF& rect, double radius, const QCo
 /// opacity at the circle's edge, fading to nothing.
 void glow(QPainter& painter, QPointF centre, double innerRadius, double radius, const QColor& color);
 
+/// A symbol of our icon set, `size` points square, centred on the anchor and tinted in one colour;
+/// nothing when the set lacks it.
+void tintedSymbol(QPainter& painter, const QString& name, QPointF anchor, double size,
+                  const QColor& color);
+
 } // namespace BreadboardDrawing
 
 } // namespace tarvik

@@ -296,9 +296,8 @@ void motor(const Symbol& s) {
     const QPainterPath body = circle(c, 24);
     s.painter.fillPath(body, whiteLevel(0.75));
     outline(s, body, whiteLevel(0.45), 0.8);
-    // The fan symbol, as text of the symbol font's glyph.
-    centredText(s.painter, QStringLiteral("✇"), c, 12,
-                turning ? systemColor(SystemColor::orange) : whiteLevel(0.4), QFont::Normal);
+    tintedSymbol(s.painter, QStringLiteral("fanblades.fill"), c, 12,
+                 turning ? systemColor(SystemColor::orange) : whiteLevel(0.4));
     if (turning) {
         centredText(s.painter, QStringLiteral("točí se"), {c.x(), c.y() - 17}, 6,
                     systemColor(SystemColor::orange));

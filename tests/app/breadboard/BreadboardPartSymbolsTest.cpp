@@ -171,5 +171,27 @@ TEST(BreadboardPartSymbolsTest, ThePotentiometerPointsUpAtHalfway) {
     EXPECT_GT(image.pixelColor(knob + QPoint(4, 3)).red(), 200);
 }
 
+TEST(BreadboardPartSymbolsTest, ATurningMotorShowsAnOrangeFan) {
+    const auto orangeNear = [](const QImage& image, QPoint centre) {
+        for (int y = centre.y() - 5; y <= centre.y() + 5; ++y) {
+            for (int x = centre.x() - 5; x <= centre.x() + 5; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() > 100 && c.green() < 190 && c.blue() < 80) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    for (const bool turning : {false, true}) {
+        const QImage image = drawn({part(ComponentKind::motor, a(10), a(12))},
+                                   [&](BreadboardCircuit& circuit) {
+                                       circuit.activeParts["P"] = turning;
+                                   });
+        EXPECT_EQ(orangeNear(image, {176, 44}), turning);
+        EXPECT_LT(image.pixelColor(176, 44).red(), turning ? 256 : 140);
+    }
+}
+
 } // namespace
 } // namespace tarvik
