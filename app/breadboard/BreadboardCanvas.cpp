@@ -15,9 +15,14 @@ BreadboardCanvas::BreadboardCanvas(BreadboardObserver& observer, QWidget* parent
     connect(&m_observer, &BreadboardObserver::changed, this, [this] { update(); });
 }
 
+void BreadboardCanvas::setSnapshot(const VirtualBoard::Snapshot& snapshot) {
+    m_snapshot = snapshot;
+    update();
+}
+
 void BreadboardCanvas::render(QPainter& painter) const {
     drawBreadboard(painter, surfaceSize);
-    drawComponents(painter, m_observer.board());
+    drawComponents(painter, m_observer.board(), m_snapshot);
     drawMarkerOverlay(painter, m_observer.board());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simulator/VirtualBoard.h"
+
 #include <QSizeF>
 #include <QWidget>
 
@@ -19,6 +21,9 @@ public:
 
     explicit BreadboardCanvas(BreadboardObserver& observer, QWidget* parent = nullptr);
 
+    /// What the running program shows, for the display modules.
+    void setSnapshot(const VirtualBoard::Snapshot& snapshot);
+
     /// Paints every layer into a context of the surface's size.
     void render(QPainter& painter) const;
 
@@ -27,6 +32,7 @@ protected:
 
 private:
     BreadboardObserver& m_observer;
+    VirtualBoard::Snapshot m_snapshot;
 };
 
 } // namespace tarvik

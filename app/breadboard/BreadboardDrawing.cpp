@@ -2,6 +2,7 @@
 
 #include "shell/SymbolIcon.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIcon>
@@ -23,19 +24,34 @@ QPointF holePoint(const BreadboardHole& hole) {
     return toPoint(BreadboardGeometry::point(hole));
 }
 
-void centredText(QPainter& painter, const QString& text, QPointF anchor, double pixelSize,
-                 const QColor& color, QFont::Weight weight) {
-    QFont font = QGuiApplication::font();
+QFont surfaceFont(double pixelSize, QFont::Weight weight, bool fixedWidth) {
+    QFont font = fixedWidth ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
+                            : QGuiApplication::font();
     font.setPixelSize(std::max(1, int(pixelSize + 0.5)));
     font.setWeight(weight);
+    return font;
+}
+
+void anchoredText(QPainter& painter, const QString& text, QPointF anchor, const QFont& font,
+                  const QColor& color, Qt::Alignment alignment) {
     const QFontMetricsF metrics(font);
     const double width = metrics.horizontalAdvance(text);
-    const double baseline = anchor.y() + (metrics.ascent() - metrics.descent()) / 2;
+    const double x = alignment & Qt::AlignLeft    ? anchor.x()
+                     : alignment & Qt::AlignRight ? anchor.x() - width
+                                                  : anchor.x() - width / 2;
+    const double baseline = alignment & Qt::AlignTop
+                                ? anchor.y() + metrics.ascent()
+                                : anchor.y() + (metrics.ascent() - metrics.descent()) / 2;
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(QPointF(anchor.x() - width / 2, baseline), text);
+    painter.drawText(QPointF(x, baseline), text);
     painter.restore();
+}
+
+void centredText(QPainter& painter, const QString& text, QPointF anchor, double pixelSize,
+                 const QColor& color, QFont::Weight weight) {
+    anchoredText(painter, text, anchor, surfaceFont(pixelSize, weight), color);
 }
 
 void roundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& fill) {

@@ -17,6 +17,11 @@ namespace BreadboardDrawing {
 
 QPointF toPoint(const BreadboardPoint& point);
 QPointF holePoint(const BreadboardHole& hole);
+/// The system font, or the fixed-width one, at a size in points of the surface.
+QFont surfaceFont(double pixelSize, QFont::Weight weight = QFont::Bold, bool fixedWidth = false);
+/// Text placed by `alignment` (left, right or centred; top or centred) on the anchor.
+void anchoredText(QPainter& painter, const QString& text, QPointF anchor, const QFont& font,
+                  const QColor& color, Qt::Alignment alignment = Qt::AlignCenter);
 /// Text in the system font at `pixelSize`, centred on the anchor.
 void centredText(QPainter& painter, const QString& text, QPointF anchor, double pixelSize,
                  const QColor& color, QFont::Weight weight = QFont::Bold);

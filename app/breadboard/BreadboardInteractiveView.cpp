@@ -73,6 +73,7 @@ BreadboardInteractiveView::BreadboardInteractiveView(std::shared_ptr<Breadboard>
     stripLayout->addWidget(m_strip);
     left->addWidget(stripBox);
     m_boardArea = new BreadboardCanvas(*m_observer);
+    m_boardArea->setSnapshot(m_snapshot);
     left->addWidget(m_boardArea);
     left->addStretch(1);
     second->addLayout(left);
@@ -196,6 +197,7 @@ void BreadboardInteractiveView::refresh() {
 void BreadboardInteractiveView::setSnapshot(const VirtualBoard::Snapshot& snapshot) {
     m_snapshot = snapshot;
     m_strip->setSnapshot(snapshot);
+    m_boardArea->setSnapshot(snapshot);
 }
 
 void BreadboardInteractiveView::showSheet() {

@@ -3,6 +3,7 @@
 #include "breadboard/Breadboard.h"
 #include "breadboard/BreadboardColors.h"
 #include "breadboard/BreadboardDrawing.h"
+#include "breadboard/BreadboardPartDrawings.h"
 #include "breadboard/BreadboardParts.h"
 #include "breadboard/BreadboardResistorBody.h"
 #include "breadboard/SystemColors.h"
@@ -306,7 +307,8 @@ void motor(const Symbol& s) {
 
 } // namespace
 
-void drawComponents(QPainter& painter, const Breadboard& board) {
+void drawComponents(QPainter& painter, const Breadboard& board,
+                    const VirtualBoard::Snapshot& snapshot) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const BreadboardCircuit& circuit = board.circuit();
@@ -329,8 +331,26 @@ void drawComponents(QPainter& painter, const Breadboard& board) {
         case ComponentKind::buzzer: buzzer(s); break;
         case ComponentKind::dht22: dht22(s); break;
         case ComponentKind::motor: motor(s); break;
-        // The servo, photoresistor, relay and the four-pin modules have drawings of their own.
-        default: break;
+        case ComponentKind::servo: {
+            const auto found = circuit.servoAngles.find(part.id);
+            drawServo(painter,
+                      found == circuit.servoAngles.end() ? std::nullopt
+                                                         : std::optional(found->second),
+                      s.selected, {p1, p2, p3});
+            break;
+        }
+        case ComponentKind::photoresistor:
+            drawPhotoresistor(painter, s.selected, {p1, p2}, part.effectiveLux());
+            break;
+        case ComponentKind::relay:
+            drawRelay(painter, entry(circuit.activeParts, part.id), s.selected, {p1, p2, p3});
+            break;
+        case ComponentKind::hcsr04:
+        case ComponentKind::lcdModule:
+        case ComponentKind::tm1637Module:
+        case ComponentKind::oledModule:
+            drawModule(painter, part, circuit.displaysOn.contains(part.id), s.selected, snapshot);
+            break;
         }
     }
     painter.restore();

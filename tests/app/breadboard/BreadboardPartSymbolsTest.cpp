@@ -43,7 +43,7 @@ QImage drawn(std::vector<PlacedComponent> parts,
     QImage image(470, 250, QImage::Format_ARGB32);
     image.fill(background);
     QPainter painter(&image);
-    drawComponents(painter, board);
+    drawComponents(painter, board, {});
     return image;
 }
 
