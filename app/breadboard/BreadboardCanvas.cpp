@@ -1,6 +1,7 @@
 #include "breadboard/BreadboardCanvas.h"
 
 #include "breadboard/BreadboardBoardPicture.h"
+#include "breadboard/BreadboardCableDrawing.h"
 #include "breadboard/BreadboardMarkers.h"
 #include "breadboard/BreadboardObserver.h"
 #include "breadboard/BreadboardPartSymbols.h"
@@ -23,6 +24,7 @@ void BreadboardCanvas::setSnapshot(const VirtualBoard::Snapshot& snapshot) {
 void BreadboardCanvas::render(QPainter& painter) const {
     drawBreadboard(painter, surfaceSize);
     drawComponents(painter, m_observer.board(), m_snapshot);
+    drawCables(painter, m_observer.board());
     drawMarkerOverlay(painter, m_observer.board());
 }
 
