@@ -6,13 +6,15 @@
 #include "breadboard/BreadboardObserver.h"
 #include "breadboard/BreadboardPartSymbols.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace tarvik {
 
 BreadboardCanvas::BreadboardCanvas(BreadboardObserver& observer, QWidget* parent)
-    : QWidget(parent), m_observer(observer) {
+    : QWidget(parent), m_observer(observer), m_gestures(observer.board()) {
     setFixedSize(surfaceSize.toSize());
+    setMouseTracking(true);
     connect(&m_observer, &BreadboardObserver::changed, this, [this] { update(); });
 }
 
@@ -31,6 +33,35 @@ void BreadboardCanvas::render(QPainter& painter) const {
 void BreadboardCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     render(painter);
+}
+
+void BreadboardCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    m_pressedAt = event->position();
+    m_gestures.dragChanged(event->position());
+}
+
+void BreadboardCanvas::mouseMoveEvent(QMouseEvent* event) {
+    if (m_pressedAt) {
+        m_gestures.dragChanged(event->position());
+    } else {
+        m_gestures.hoverChanged(event->position());
+    }
+}
+
+void BreadboardCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_pressedAt) {
+        return;
+    }
+    const QPointF translation = event->position() - *m_pressedAt;
+    m_pressedAt.reset();
+    m_gestures.dragEnded(event->position(), translation);
+}
+
+void BreadboardCanvas::leaveEvent(QEvent*) {
+    m_gestures.hoverChanged(std::nullopt);
 }
 
 } // namespace tarvik

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "breadboard/BreadboardGestures.h"
 #include "simulator/VirtualBoard.h"
 
 #include <QSizeF>
@@ -27,12 +28,20 @@ public:
     /// Paints every layer into a context of the surface's size.
     void render(QPainter& painter) const;
 
+    BreadboardGestures& gestures() { return m_gestures; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     BreadboardObserver& m_observer;
     VirtualBoard::Snapshot m_snapshot;
+    BreadboardGestures m_gestures;
+    std::optional<QPointF> m_pressedAt;
 };
 
 } // namespace tarvik
