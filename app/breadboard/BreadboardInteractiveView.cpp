@@ -2,6 +2,7 @@
 
 #include "breadboard/BreadboardCanvas.h"
 #include "breadboard/BreadboardObserver.h"
+#include "breadboard/BreadboardPalette.h"
 #include "breadboard/BreadboardParts.h"
 #include "breadboard/BreadboardPinStrip.h"
 #include "breadboard/BreadboardSamplesMenu.h"
@@ -82,7 +83,13 @@ BreadboardInteractiveView::BreadboardInteractiveView(std::shared_ptr<Breadboard>
     m_sidePanel->setFixedSize(236, 302);
     m_sidePanel->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_sidePanel->setWidgetResizable(true);
-    m_sidePanel->setWidget(new QWidget);
+    auto* sideColumn = new QWidget;
+    auto* sideLayout = new QVBoxLayout(sideColumn);
+    sideLayout->setContentsMargins(8, 8, 8, 8);
+    sideLayout->setSpacing(8);
+    m_palette = new BreadboardPalette(*m_observer);
+    sideLayout->addWidget(m_palette);
+    m_sidePanel->setWidget(sideColumn);
     second->addWidget(m_sidePanel, 0, Qt::AlignTop);
     column->addLayout(second);
 

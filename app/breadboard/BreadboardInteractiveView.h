@@ -16,6 +16,7 @@ namespace tarvik {
 
 class Breadboard;
 class BreadboardCanvas;
+class BreadboardPalette;
 class BreadboardObserver;
 class BreadboardPinStrip;
 
@@ -47,6 +48,7 @@ public:
     BreadboardCanvas* boardArea() const { return m_boardArea; }
     /// The side panel's content: the parts palette or the selected part's properties.
     QScrollArea* sidePanel() const { return m_sidePanel; }
+    BreadboardPalette* palette() const { return m_palette; }
     /// The enlarged copy while it is shown, else nullptr.
     QDialog* enlargedSheet() const { return m_sheet; }
 
@@ -72,6 +74,7 @@ private:
     BreadboardPinStrip* m_strip = nullptr;
     BreadboardCanvas* m_boardArea = nullptr;
     QScrollArea* m_sidePanel = nullptr;
+    BreadboardPalette* m_palette = nullptr;
     QDialog* m_sheet = nullptr;
 };
 
