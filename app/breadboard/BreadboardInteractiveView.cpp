@@ -3,6 +3,7 @@
 #include "breadboard/BreadboardCanvas.h"
 #include "breadboard/BreadboardObserver.h"
 #include "breadboard/BreadboardPalette.h"
+#include "breadboard/BreadboardPropertiesPanel.h"
 #include "breadboard/BreadboardParts.h"
 #include "breadboard/BreadboardPinStrip.h"
 #include "breadboard/BreadboardSamplesMenu.h"
@@ -89,6 +90,8 @@ BreadboardInteractiveView::BreadboardInteractiveView(std::shared_ptr<Breadboard>
     sideLayout->setSpacing(8);
     m_palette = new BreadboardPalette(*m_observer);
     sideLayout->addWidget(m_palette);
+    m_properties = new BreadboardPropertiesPanel(*m_observer);
+    sideLayout->addWidget(m_properties);
     m_sidePanel->setWidget(sideColumn);
     second->addWidget(m_sidePanel, 0, Qt::AlignTop);
     column->addLayout(second);
@@ -97,11 +100,23 @@ BreadboardInteractiveView::BreadboardInteractiveView(std::shared_ptr<Breadboard>
         if (field == Breadboard::Field::circuit) {
             refresh();
         }
+        if (field == Breadboard::Field::selectedComponentID ||
+            field == Breadboard::Field::selectedCableID) {
+            showSideContent();
+        }
     });
     refresh();
+    showSideContent();
 }
 
 BreadboardInteractiveView::~BreadboardInteractiveView() = default;
+
+void BreadboardInteractiveView::showSideContent() {
+    const Breadboard& board = m_observer->board();
+    const bool selected = board.selectedComponentID() || board.selectedCableID();
+    m_palette->setVisible(!selected);
+    m_properties->setVisible(selected);
+}
 
 void BreadboardInteractiveView::buildToolbar(QWidget* bar) {
     auto* row = new QHBoxLayout(bar);

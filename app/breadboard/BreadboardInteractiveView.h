@@ -17,6 +17,7 @@ namespace tarvik {
 class Breadboard;
 class BreadboardCanvas;
 class BreadboardPalette;
+class BreadboardPropertiesPanel;
 class BreadboardObserver;
 class BreadboardPinStrip;
 
@@ -49,6 +50,7 @@ public:
     /// The side panel's content: the parts palette or the selected part's properties.
     QScrollArea* sidePanel() const { return m_sidePanel; }
     BreadboardPalette* palette() const { return m_palette; }
+    BreadboardPropertiesPanel* properties() const { return m_properties; }
     /// The enlarged copy while it is shown, else nullptr.
     QDialog* enlargedSheet() const { return m_sheet; }
 
@@ -58,6 +60,8 @@ public:
 private:
     void buildToolbar(QWidget* bar);
     void refresh();
+    /// The palette while nothing is selected, else the properties.
+    void showSideContent();
     void showSheet();
 
     std::unique_ptr<BreadboardObserver> m_observer;
@@ -75,6 +79,7 @@ private:
     BreadboardCanvas* m_boardArea = nullptr;
     QScrollArea* m_sidePanel = nullptr;
     BreadboardPalette* m_palette = nullptr;
+    BreadboardPropertiesPanel* m_properties = nullptr;
     QDialog* m_sheet = nullptr;
 };
 
