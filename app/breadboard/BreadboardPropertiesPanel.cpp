@@ -1,6 +1,7 @@
 #include "breadboard/BreadboardPropertiesPanel.h"
 
 #include "breadboard/BreadboardObserver.h"
+#include "breadboard/BreadboardPropertyBlock.h"
 #include "shell/SymbolIcon.h"
 
 #include <QComboBox>
@@ -116,6 +117,7 @@ void BreadboardPropertiesPanel::rebuild() {
     m_title = m_position = m_signal = m_plugged = nullptr;
     m_left = m_right = m_remove = nullptr;
     m_colour = nullptr;
+    m_block = nullptr;
     m_shown = shown();
     if (!m_shown) {
         return;
@@ -164,6 +166,8 @@ void BreadboardPropertiesPanel::buildPart(const std::string& id, ComponentKind k
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
     column->addWidget(divider);
+    m_block = new BreadboardPropertyBlock(m_observer, id, kind);
+    column->addWidget(m_block);
     column->addStretch(1);
     m_remove = destructive(QStringLiteral("Smazat součástku"),
                            QStringLiteral("Odstranit součástku z nepájivého pole"));
@@ -228,6 +232,7 @@ void BreadboardPropertiesPanel::refresh() {
             line += QStringLiteral(" → ") + QString::fromStdString(part->pin3->label());
         }
         m_position->setText(line);
+        m_block->refresh();
         return;
     }
     const PlcCable* cable = findCable(board, m_shown->id);

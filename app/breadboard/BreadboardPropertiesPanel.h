@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace tarvik {
 
 class BreadboardObserver;
+class BreadboardPropertyBlock;
 
 /// The selected part's or PLC cable's properties beside the breadboard. Its controls are built
 /// when the selected item or its kind changes; every other model change updates their texts
@@ -38,6 +39,7 @@ public:
     QLabel* signal() const { return m_signal; }
     QLabel* plugged() const { return m_plugged; }
     QComboBox* colour() const { return m_colour; }
+    BreadboardPropertyBlock* block() const { return m_block; }
 
 private:
     /// What the section is built for: a part's id and kind, or a cable's id.
@@ -67,6 +69,7 @@ private:
     QLabel* m_signal = nullptr;
     QLabel* m_plugged = nullptr;
     QComboBox* m_colour = nullptr;
+    BreadboardPropertyBlock* m_block = nullptr;
 };
 
 } // namespace tarvik
