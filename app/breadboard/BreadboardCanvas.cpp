@@ -23,6 +23,12 @@ void BreadboardCanvas::setSnapshot(const VirtualBoard::Snapshot& snapshot) {
     update();
 }
 
+void BreadboardCanvas::setZoom(double zoom) {
+    m_zoom = zoom;
+    setFixedSize((surfaceSize * zoom).toSize());
+    update();
+}
+
 void BreadboardCanvas::render(QPainter& painter) const {
     drawBreadboard(painter, surfaceSize);
     drawComponents(painter, m_observer.board(), m_snapshot);
@@ -32,6 +38,7 @@ void BreadboardCanvas::render(QPainter& painter) const {
 
 void BreadboardCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.scale(m_zoom, m_zoom);
     render(painter);
 }
 
@@ -39,15 +46,15 @@ void BreadboardCanvas::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    m_pressedAt = event->position();
-    m_gestures.dragChanged(event->position());
+    m_pressedAt = boardPoint(event->position());
+    m_gestures.dragChanged(*m_pressedAt);
 }
 
 void BreadboardCanvas::mouseMoveEvent(QMouseEvent* event) {
     if (m_pressedAt) {
-        m_gestures.dragChanged(event->position());
+        m_gestures.dragChanged(boardPoint(event->position()));
     } else {
-        m_gestures.hoverChanged(event->position());
+        m_gestures.hoverChanged(boardPoint(event->position()));
     }
 }
 
@@ -55,9 +62,10 @@ void BreadboardCanvas::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !m_pressedAt) {
         return;
     }
-    const QPointF translation = event->position() - *m_pressedAt;
+    const QPointF location = boardPoint(event->position());
+    const QPointF translation = location - *m_pressedAt;
     m_pressedAt.reset();
-    m_gestures.dragEnded(event->position(), translation);
+    m_gestures.dragEnded(location, translation);
 }
 
 void BreadboardCanvas::leaveEvent(QEvent*) {

@@ -25,6 +25,11 @@ public:
     /// What the running program shows, for the display modules.
     void setSnapshot(const VirtualBoard::Snapshot& snapshot);
 
+    /// Draws everything `zoom` times larger, growing the widget to fit; pointer positions are
+    /// mapped back, so gestures keep working in board points.
+    void setZoom(double zoom);
+    double zoom() const { return m_zoom; }
+
     /// Paints every layer into a context of the surface's size.
     void render(QPainter& painter) const;
 
@@ -42,6 +47,9 @@ private:
     VirtualBoard::Snapshot m_snapshot;
     BreadboardGestures m_gestures;
     std::optional<QPointF> m_pressedAt;
+    double m_zoom = 1.0;
+
+    QPointF boardPoint(QPointF widgetPoint) const { return widgetPoint / m_zoom; }
 };
 
 } // namespace tarvik

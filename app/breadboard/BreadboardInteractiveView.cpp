@@ -242,9 +242,12 @@ void BreadboardInteractiveView::showSheet() {
     header->addStretch(1);
     header->addWidget(close);
     column->addLayout(header);
-    column->addWidget(
-        new BreadboardInteractiveView(m_observer->sharedBoard(), m_snapshot, m_braxo, m_zariZez), 0,
-        Qt::AlignCenter);
+    auto* inner =
+        new BreadboardInteractiveView(m_observer->sharedBoard(), m_snapshot, m_braxo, m_zariZez);
+    inner->setObjectName(QStringLiteral("sheetEditor"));
+    // The sheet's board is drawn larger; the editor's gestures stay in board points.
+    inner->boardArea()->setZoom(1.15);
+    column->addWidget(inner, 0, Qt::AlignCenter);
     column->addStretch(1);
     // Escape closes the sheet as "Zavřít" does.
     connect(m_sheet, &QDialog::finished, this, [this] {
