@@ -3,6 +3,7 @@
 #include "breadboard/BreadboardGestures.h"
 #include "simulator/VirtualBoard.h"
 
+#include <QImage>
 #include <QSizeF>
 #include <QWidget>
 
@@ -48,6 +49,8 @@ private:
     BreadboardGestures m_gestures;
     std::optional<QPointF> m_pressedAt;
     double m_zoom = 1.0;
+    mutable QImage m_board;
+    mutable double m_boardScale = 0;
 
     QPointF boardPoint(QPointF widgetPoint) const { return widgetPoint / m_zoom; }
 };

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
@@ -78,20 +79,33 @@ void glow(QPainter& painter, QPointF centre, double innerRadius, double radius,
 
 void tintedSymbol(QPainter& painter, const QString& name, QPointF anchor, double size,
                   const QColor& color) {
-    const QIcon icon = symbolIcon(name);
-    if (icon.isNull()) {
-        return;
-    }
     // Drawn at the device's scale so the symbol stays sharp on a 2x surface.
     const double scale = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     const int pixels = std::max(1, int(std::ceil(size * scale * painter.worldTransform().m11())));
-    QImage image = icon.pixmap(QSize(pixels, pixels), 1.0).toImage().convertToFormat(
-        QImage::Format_ARGB32_Premultiplied);
-    QPainter tint(&image);
-    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(image.rect(), color);
-    tint.end();
-    painter.drawImage(QRectF(anchor.x() - size / 2, anchor.y() - size / 2, size, size), image);
+    // The surface is redrawn many times a second; rendering the SVG each time costs too much.
+    static QHash<QString, QImage> tinted;
+    const QString key = name + QLatin1Char('/') + QString::number(pixels) + QLatin1Char('/') +
+                        QString::number(color.rgba64(), 16);
+    auto found = tinted.find(key);
+    if (found == tinted.end()) {
+        const QIcon icon = symbolIcon(name);
+        QImage image;
+        if (!icon.isNull()) {
+            image = icon.pixmap(QSize(pixels, pixels), 1.0).toImage().convertToFormat(
+                QImage::Format_ARGB32_Premultiplied);
+            QPainter tint(&image);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(image.rect(), color);
+        }
+        if (tinted.size() > 256) {
+            tinted.clear();
+        }
+        found = tinted.insert(key, image);
+    }
+    if (!found->isNull()) {
+        painter.drawImage(QRectF(anchor.x() - size / 2, anchor.y() - size / 2, size, size),
+                          *found);
+    }
 }
 
 } // namespace tarvik::BreadboardDrawing
