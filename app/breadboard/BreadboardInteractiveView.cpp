@@ -1,6 +1,9 @@
 #include "breadboard/BreadboardInteractiveView.h"
 
+#include "breadboard/BreadboardCanvas.h"
 #include "breadboard/BreadboardObserver.h"
+#include "breadboard/BreadboardPalette.h"
+#include "breadboard/BreadboardPropertiesPanel.h"
 #include "breadboard/BreadboardParts.h"
 #include "breadboard/BreadboardPinStrip.h"
 #include "breadboard/BreadboardSamplesMenu.h"
@@ -71,8 +74,8 @@ BreadboardInteractiveView::BreadboardInteractiveView(std::shared_ptr<Breadboard>
     m_strip->setSnapshot(m_snapshot);
     stripLayout->addWidget(m_strip);
     left->addWidget(stripBox);
-    m_boardArea = new QWidget;
-    m_boardArea->setFixedSize(470, 250);
+    m_boardArea = new BreadboardCanvas(*m_observer);
+    m_boardArea->setSnapshot(m_snapshot);
     left->addWidget(m_boardArea);
     left->addStretch(1);
     second->addLayout(left);
@@ -81,7 +84,15 @@ BreadboardInteractiveView::BreadboardInteractiveView(std::shared_ptr<Breadboard>
     m_sidePanel->setFixedSize(236, 302);
     m_sidePanel->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_sidePanel->setWidgetResizable(true);
-    m_sidePanel->setWidget(new QWidget);
+    auto* sideColumn = new QWidget;
+    auto* sideLayout = new QVBoxLayout(sideColumn);
+    sideLayout->setContentsMargins(8, 8, 8, 8);
+    sideLayout->setSpacing(8);
+    m_palette = new BreadboardPalette(*m_observer);
+    sideLayout->addWidget(m_palette);
+    m_properties = new BreadboardPropertiesPanel(*m_observer);
+    sideLayout->addWidget(m_properties);
+    m_sidePanel->setWidget(sideColumn);
     second->addWidget(m_sidePanel, 0, Qt::AlignTop);
     column->addLayout(second);
 
@@ -89,11 +100,23 @@ BreadboardInteractiveView::BreadboardInteractiveView(std::shared_ptr<Breadboard>
         if (field == Breadboard::Field::circuit) {
             refresh();
         }
+        if (field == Breadboard::Field::selectedComponentID ||
+            field == Breadboard::Field::selectedCableID) {
+            showSideContent();
+        }
     });
     refresh();
+    showSideContent();
 }
 
 BreadboardInteractiveView::~BreadboardInteractiveView() = default;
+
+void BreadboardInteractiveView::showSideContent() {
+    const Breadboard& board = m_observer->board();
+    const bool selected = board.selectedComponentID() || board.selectedCableID();
+    m_palette->setVisible(!selected);
+    m_properties->setVisible(selected);
+}
 
 void BreadboardInteractiveView::buildToolbar(QWidget* bar) {
     auto* row = new QHBoxLayout(bar);
@@ -196,6 +219,7 @@ void BreadboardInteractiveView::refresh() {
 void BreadboardInteractiveView::setSnapshot(const VirtualBoard::Snapshot& snapshot) {
     m_snapshot = snapshot;
     m_strip->setSnapshot(snapshot);
+    m_boardArea->setSnapshot(snapshot);
 }
 
 void BreadboardInteractiveView::showSheet() {
@@ -218,9 +242,12 @@ void BreadboardInteractiveView::showSheet() {
     header->addStretch(1);
     header->addWidget(close);
     column->addLayout(header);
-    column->addWidget(
-        new BreadboardInteractiveView(m_observer->sharedBoard(), m_snapshot, m_braxo, m_zariZez), 0,
-        Qt::AlignCenter);
+    auto* inner =
+        new BreadboardInteractiveView(m_observer->sharedBoard(), m_snapshot, m_braxo, m_zariZez);
+    inner->setObjectName(QStringLiteral("sheetEditor"));
+    // The sheet's board is drawn larger; the editor's gestures stay in board points.
+    inner->boardArea()->setZoom(1.15);
+    column->addWidget(inner, 0, Qt::AlignCenter);
     column->addStretch(1);
     // Escape closes the sheet as "Zavřít" does.
     connect(m_sheet, &QDialog::finished, this, [this] {

@@ -15,6 +15,9 @@ class QToolButton;
 namespace tarvik {
 
 class Breadboard;
+class BreadboardCanvas;
+class BreadboardPalette;
+class BreadboardPropertiesPanel;
 class BreadboardObserver;
 class BreadboardPinStrip;
 
@@ -43,9 +46,11 @@ public:
     QToolButton* clear() const { return m_clear; }
     BreadboardPinStrip* pinStrip() const { return m_strip; }
     /// The board area, 470 by 250 points, where the board is drawn and worked on.
-    QWidget* boardArea() const { return m_boardArea; }
+    BreadboardCanvas* boardArea() const { return m_boardArea; }
     /// The side panel's content: the parts palette or the selected part's properties.
     QScrollArea* sidePanel() const { return m_sidePanel; }
+    BreadboardPalette* palette() const { return m_palette; }
+    BreadboardPropertiesPanel* properties() const { return m_properties; }
     /// The enlarged copy while it is shown, else nullptr.
     QDialog* enlargedSheet() const { return m_sheet; }
 
@@ -55,6 +60,8 @@ public:
 private:
     void buildToolbar(QWidget* bar);
     void refresh();
+    /// The palette while nothing is selected, else the properties.
+    void showSideContent();
     void showSheet();
 
     std::unique_ptr<BreadboardObserver> m_observer;
@@ -69,8 +76,10 @@ private:
     QToolButton* m_enlarge = nullptr;
     QToolButton* m_clear = nullptr;
     BreadboardPinStrip* m_strip = nullptr;
-    QWidget* m_boardArea = nullptr;
+    BreadboardCanvas* m_boardArea = nullptr;
     QScrollArea* m_sidePanel = nullptr;
+    BreadboardPalette* m_palette = nullptr;
+    BreadboardPropertiesPanel* m_properties = nullptr;
     QDialog* m_sheet = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "breadboard/BreadboardInteractiveView.h"
 
+#include "breadboard/BreadboardCanvas.h"
 #include "breadboard/BreadboardObserver.h"
 #include "breadboard/BreadboardPinStrip.h"
 

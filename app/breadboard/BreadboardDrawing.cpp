@@ -1,0 +1,111 @@
+#include "breadboard/BreadboardDrawing.h"
+
+#include "shell/SymbolIcon.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvik::BreadboardDrawing {
+
+QPointF toPoint(const BreadboardPoint& point) {
+    return {point.x, point.y};
+}
+
+QPointF holePoint(const BreadboardHole& hole) {
+    return toPoint(BreadboardGeometry::point(hole));
+}
+
+QFont surfaceFont(double pixelSize, QFont::Weight weight, bool fixedWidth) {
+    QFont font = fixedWidth ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
+                            : QGuiApplication::font();
+    font.setPixelSize(std::max(1, int(pixelSize + 0.5)));
+    font.setWeight(weight);
+    return font;
+}
+
+void anchoredText(QPainter& painter, const QString& text, QPointF anchor, const QFont& font,
+                  const QColor& color, Qt::Alignment alignment) {
+    const QFontMetricsF metrics(font);
+    const double width = metrics.horizontalAdvance(text);
+    const double x = alignment & Qt::AlignLeft    ? anchor.x()
+                     : alignment & Qt::AlignRight ? anchor.x() - width
+                                                  : anchor.x() - width / 2;
+    const double baseline = alignment & Qt::AlignTop
+                                ? anchor.y() + metrics.ascent()
+                                : anchor.y() + (metrics.ascent() - metrics.descent()) / 2;
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(QPointF(x, baseline), text);
+    painter.restore();
+}
+
+void centredText(QPainter& painter, const QString& text, QPointF anchor, double pixelSize,
+                 const QColor& color, QFont::Weight weight) {
+    anchoredText(painter, text, anchor, surfaceFont(pixelSize, weight), color);
+}
+
+void roundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& fill) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    painter.fillPath(path, fill);
+}
+
+void glow(QPainter& painter, QPointF centre, double innerRadius, double radius,
+          const QColor& color) {
+    const double outer = innerRadius + radius;
+    QRadialGradient gradient(centre, outer);
+    QColor clear = color;
+    clear.setAlphaF(0);
+    gradient.setColorAt(0, color);
+    gradient.setColorAt(innerRadius / outer, color);
+    gradient.setColorAt(1, clear);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawEllipse(centre, outer, outer);
+    painter.restore();
+}
+
+void tintedSymbol(QPainter& painter, const QString& name, QPointF anchor, double size,
+                  const QColor& color) {
+    // Drawn at the device's scale so the symbol stays sharp on a 2x surface.
+    const double scale = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const int pixels = std::max(1, int(std::ceil(size * scale * painter.worldTransform().m11())));
+    // The surface is redrawn many times a second; rendering the SVG each time costs too much.
+    static QHash<QString, QImage> tinted;
+    const QString key = name + QLatin1Char('/') + QString::number(pixels) + QLatin1Char('/') +
+                        QString::number(color.rgba64(), 16);
+    auto found = tinted.find(key);
+    if (found == tinted.end()) {
+        const QIcon icon = symbolIcon(name);
+        QImage image;
+        if (!icon.isNull()) {
+            image = icon.pixmap(QSize(pixels, pixels), 1.0).toImage().convertToFormat(
+                QImage::Format_ARGB32_Premultiplied);
+            QPainter tint(&image);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(image.rect(), color);
+        }
+        if (tinted.size() > 256) {
+            tinted.clear();
+        }
+        found = tinted.insert(key, image);
+    }
+    if (!found->isNull()) {
+        painter.drawImage(QRectF(anchor.x() - size / 2, anchor.y() - size / 2, size, size),
+                          *found);
+    }
+}
+
+} // namespace tarvik::BreadboardDrawing
