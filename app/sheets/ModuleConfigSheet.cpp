@@ -193,7 +193,7 @@ void ModuleConfigSheet::build() {
     // The form shows the block as it is now: what the user has not edited follows the document.
     connect(&m_document, &QvnDocument::revisionChanged, this, [this, layout] {
         QWidget* old = m_form;
-        layout->replaceWidget(old, makeForm());
+        delete layout->replaceWidget(old, makeForm());
         delete old;
     });
 

@@ -35,6 +35,8 @@ BoardPerform Breadboard::perform() const {
 
 void Breadboard::start(const BoardTarget& target, bool braxo) {
     m_target = target;
+    // The target names this breadboard: kept, it would keep the model alive through itself.
+    m_target->breadboard.reset();
     notify(Field::target);
     BreadboardCircuit attached = m_circuit;
     attached.braxo = braxo;
