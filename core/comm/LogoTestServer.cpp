@@ -29,7 +29,7 @@ constexpr std::uint8_t userdataType = 0x07;
 /// Reply header (12 bytes) and the function and item count before the read results.
 constexpr std::size_t readReplyOverhead = 14;
 
-// Transport sizes of an item specification, and those of the data items of a reply.
+// Transport sizes of a requested item, and those of the data items of a reply.
 constexpr std::uint8_t bitItem = 0x01;
 constexpr std::uint8_t bitData = 0x03;
 constexpr std::uint8_t byteData = 0x04;

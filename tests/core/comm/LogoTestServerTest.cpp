@@ -164,7 +164,7 @@ TEST_F(LogoServer, SetupGrantsTheSmallerPduAndLongRequestsAreRefused) {
         << "one fill byte after the odd first result, none after the last";
 }
 
-/// One item specification with its own transport size; `count` counts elements of that size.
+/// One requested item with its own transport size; `count` counts elements of that size.
 Bytes itemSpec(std::uint8_t transportSize, std::uint16_t count, std::uint8_t area, std::uint16_t db,
                int bitAddress) {
     return {0x12,
