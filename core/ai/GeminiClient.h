@@ -83,7 +83,12 @@ public:
     /// carry the account's token.
     class TransportError : public Error {
     public:
-        using Error::Error;
+        TransportError(const std::string& message, TransferFailure reason)
+            : Error(message), m_reason(reason) {}
+        TransferFailure reason() const { return m_reason; }
+
+    private:
+        TransferFailure m_reason;
     };
 
     /// Yields the signed-in account's credential; throws when there is none.
