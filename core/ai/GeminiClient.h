@@ -80,7 +80,7 @@ public:
     };
 
     /// No answer at all: no connection, a time-out, an answer too large, or a base that may not
-    /// carry the account's token.
+    /// carry the account's token (invalidRequest); what() says which in Czech.
     class TransportError : public Error {
     public:
         TransportError(const std::string& message, TransferFailure reason)
