@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -42,10 +43,10 @@ bool announcesTooMuch(const Transfer& transfer, std::string_view name, std::stri
         return false;
     }
     std::int64_t length = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+    const std::errc error = std::from_chars(value.data(), value.data() + value.size(), length).ec;
     // A length too big to read is certainly too large; any other unreadable one is libcurl's.
     return error == std::errc::result_out_of_range
-               ? !transfer.allows(INT64_MAX)
+               ? !transfer.allows(std::numeric_limits<std::int64_t>::max())
                : error == std::errc() && !transfer.allows(length);
 }
 

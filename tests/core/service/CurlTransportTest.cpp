@@ -1,4 +1,5 @@
 #include "service/CurlTransport.h"
+#include "support/TarvikIDTestService.h"
 
 #include <httplib.h>
 
@@ -186,29 +187,31 @@ TEST(CurlTransportTest, AStopRequestEndsATransferUnderWay) {
               TransferFailure::stopped);
 }
 
+HttpRequest at(const std::string& url) {
+    HttpRequest request;
+    request.url = url;
+    return request;
+}
+
 TEST(CurlTransportTest, NamesWhyNoAnswerCame) {
     LocalServer server;
+    test::TarvikIDTestService https(test::TarvikIDTestService::Options{.https = true});
+    test::TarvikIDTestService cutting;
+    cutting.scriptNext({.status = 200, .body = std::string(4000, ' ') + "{}", .cutBody = true});
     struct Case {
         const char* what;
         HttpRequest request;
         TransferFailure failure;
     } const cases[] = {
         {"a closed port",
-         [] {
-             HttpRequest request;
-             request.url = "http://127.0.0.1:1/";
-             return request;
-         }(),
+         at("http://127.0.0.1:" + std::to_string(test::TarvikIDTestService::closedPort()) + "/"),
          TransferFailure::noConnection},
         {"a server that never answers", server.get("/silent"), TransferFailure::timedOut},
         {"no address", HttpRequest{}, TransferFailure::invalidRequest},
-        {"a scheme other than http",
-         [] {
-             HttpRequest request;
-             request.url = "file:///etc/hostname";
-             return request;
-         }(),
-         TransferFailure::invalidRequest},
+        {"a scheme other than http", at("file:///etc/hostname"), TransferFailure::invalidRequest},
+        {"a certificate nobody vouches for", at(https.baseURL() + "v1/config"),
+         TransferFailure::tls},
+        {"a body cut off", at(cutting.baseURL() + "v1/config"), TransferFailure::cutOff},
     };
     for (const Case& c : cases) {
         const HttpResult result = quick().perform(c.request, {});
