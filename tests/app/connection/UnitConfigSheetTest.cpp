@@ -186,6 +186,22 @@ TEST_F(UnitConfigSheetTest, OkRemembersDeviceAndLogoHostOnlyWhenThereIsOne) {
     EXPECT_EQ(logo.host(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(LogoMonitorController::storedHost(settings.store), "127.0.0.1");
     EXPECT_EQ(document.project().root()->attribute("PROFILE"), "Siemens LOGO! 8");
+
+    // The monitor connected to that LOGO! keeps its address when the project names another.
+    LogoTestServer server{0, {0x0102}, 240};
+    logo.setPort(server.port());
+    logo.toggle();
+    ASSERT_TRUE(eventually([this] { return logo.state().connected; }));
+    {
+        const auto sheet = open();
+        sheet->applyChoice(QStringLiteral("logo8"));
+        sheet->setUnit(CommProfile::logo8("192.168.97.20"));
+        sheet->commit();
+    }
+    EXPECT_EQ(communication("HOST"), "192.168.97.20");
+    EXPECT_EQ(logo.host(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(LogoMonitorController::storedHost(settings.store), "127.0.0.1");
+    logo.toggle();
 }
 
 TEST_F(UnitConfigSheetTest, NamedProfilesSaveSelectCopyAndDelete) {
