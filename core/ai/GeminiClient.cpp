@@ -1,8 +1,10 @@
 #include "ai/GeminiClient.h"
 
+#include "ai/PlanText.h"
 #include "service/CurlTransport.h"
 #include "service/DeviceProof.h"
 #include "service/ServerClock.h"
+#include "service/ServicePaths.h"
 #include "service/TarvikIDClient.h"
 
 #include <nlohmann/json.hpp>
@@ -42,23 +44,6 @@ const char* transportText(TransferFailure failure) {
     return "Adresa služby AI je neplatná.";
 }
 
-std::string percentEncodedSegment(std::string_view text) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-            (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~') {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += digits[byte >> 4];
-            encoded += digits[byte & 15];
-        }
-    }
-    return encoded;
-}
-
 /// A short Czech phrase for a status the service sent without a message.
 std::string statusPhrase(int status) {
     static const std::map<int, const char*> phrases{{400, "chybný požadavek"},
@@ -77,21 +62,6 @@ std::string statusPhrase(int status) {
         return found->second;
     }
     return status >= 500 ? "chyba serveru" : "chyba požadavku";
-}
-
-std::optional<std::int64_t> decimalText(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') {
-            return std::nullopt;
-        }
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 std::optional<double> seconds(std::string text) {
@@ -363,7 +333,7 @@ void GeminiClient::checkResponse(const HttpResponse& response) {
                 }
                 if (const auto value = violation.find("quotaValue"); value != violation.end()) {
                     if (value->is_string()) {
-                        quota.value = decimalText(value->get<std::string>());
+                        quota.value = PlanText::signedDecimal(value->get<std::string>());
                     } else if (value->is_number_integer()) {
                         quota.value = value->get<std::int64_t>();
                     }
@@ -457,7 +427,7 @@ GeminiClient::Reply GeminiClient::generate(std::string_view system, const std::v
     for (std::size_t i = 0;; ++i) {
         try {
             const HttpRequest request = makeRequest(
-                "models/" + percentEncodedSegment(models[i]) + ":generateContent", key, body);
+                "models/" + ServicePaths::queryComponent(models[i]) + ":generateContent", key, body);
             Reply reply = parseReply(send(request, stop));
             reply.model = models[i];
             return reply;
