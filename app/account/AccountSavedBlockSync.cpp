@@ -43,7 +43,7 @@ void AccountSavedBlockService::uploadCopy(SavedBlocks& model, QvnDocument& docum
         done(ok);
     };
     const bool renamed = link && renamedHere(*link, macroName);
-    const std::string hash = Archive::packageHash(utf8(macroName), project, BlockCatalog::shared());
+    const std::string hash = m_hashes.current(macroName, document);
     std::string package;
     try {
         package =
@@ -116,10 +116,9 @@ void AccountSavedBlockService::saveChanges(SavedBlocks& model, const QString& ma
     });
 }
 
-bool AccountSavedBlockService::isModified(const QString& macroName, QvnProject& project) {
-    const auto link = Archive::link(utf8(macroName), project);
-    return link &&
-           Archive::packageHash(utf8(macroName), project, BlockCatalog::shared()) != link->hash;
+bool AccountSavedBlockService::isModified(const QString& macroName, QvnDocument& document) {
+    const auto link = Archive::link(utf8(macroName), document.project());
+    return link && m_hashes.current(macroName, document) != link->hash;
 }
 
 void AccountSavedBlockService::scheduleLinkCheck(SavedBlocks& model, QvnDocument& document) {
@@ -130,30 +129,32 @@ void AccountSavedBlockService::scheduleLinkCheck(SavedBlocks& model, QvnDocument
     const QPointer<SavedBlocks> guard(&model);
     const QPointer<QvnDocument> target(&document);
     QTimer::singleShot(kSyncDelayMs, this, [this, guard, target, generation] {
-        if (!guard || !target || m_generation[target.data()] != generation) {
-            return;
+        if (guard && target && m_generation[target.data()] == generation) {
+            syncLinkedCopies(*guard, *target);
         }
-        std::vector<QString> names;
-        for (const QvnPage& page : target->project().pages()) {
-            const std::string caption = page.caption();
-            if (caption.starts_with('*') && page.node->attribute(Archive::idAttribute)) {
-                names.push_back(QString::fromStdString(caption.substr(1)));
-            }
-        }
-        syncLinkedCopies(*guard, target, std::move(names), 0, !guard->blocks().empty());
     });
 }
 
-void AccountSavedBlockService::syncLinkedCopies(SavedBlocks& model, QPointer<QvnDocument> document,
-                                                std::vector<QString> names, std::size_t index,
-                                                bool listed) {
+void AccountSavedBlockService::syncLinkedCopies(SavedBlocks& model, QvnDocument& document) {
+    std::vector<QString> names;
+    for (const QvnPage& page : document.project().pages()) {
+        const std::string caption = page.caption();
+        if (caption.starts_with('*') && page.node->attribute(Archive::idAttribute)) {
+            names.push_back(QString::fromStdString(caption.substr(1)));
+        }
+    }
+    syncFrom(model, &document, std::move(names), 0, !model.blocks().empty());
+}
+
+void AccountSavedBlockService::syncFrom(SavedBlocks& model, QPointer<QvnDocument> document,
+                                        std::vector<QString> names, std::size_t index,
+                                        bool listed) {
     // The copies go one after the other: each may wait for the service.
     for (; document && index < names.size(); ++index) {
         const QString& name = names[index];
         QvnProject& project = document->project();
         const auto link = Archive::link(utf8(name), project);
-        if (!link ||
-            Archive::packageHash(utf8(name), project, BlockCatalog::shared()) == link->hash ||
+        if (!link || m_hashes.current(name, *document) == link->hash ||
             model.busy().contains(name)) {
             continue;
         }
@@ -162,7 +163,7 @@ void AccountSavedBlockService::syncLinkedCopies(SavedBlocks& model, QPointer<Qvn
             // At most one listing a pass, and only when there was no list to compare with.
             list(model, true, [this, guard, document, names, index] {
                 if (guard) {
-                    syncLinkedCopies(*guard, document, names, index, true);
+                    syncFrom(*guard, document, names, index, true);
                 }
             });
             return;
@@ -202,7 +203,7 @@ void AccountSavedBlockService::syncLinkedCopies(SavedBlocks& model, QPointer<Qvn
         uploadCopy(model, *document, name, saved, link->revision, failed,
                    [this, guard, document, names, index](bool) {
                        if (guard) {
-                           syncLinkedCopies(*guard, document, names, index + 1, true);
+                           syncFrom(*guard, document, names, index + 1, true);
                        }
                    });
         return;

@@ -197,16 +197,17 @@ TEST_F(OperationsFixture, EditsWithinSecondsGiveOneUploadOnTheLinkedRevision) {
     ASSERT_TRUE(save(*document, "Zvonek"));
     const std::int64_t revision = model.blocks().front().revision;
     service.clearRequests();
+    EXPECT_FALSE(model.isModified("Zvonek", *document)) << "as saved";
     for (const char* value : {"a", "b", "c"}) {
         edit(*document, "*Zvonek", value);
         model.scheduleLinkCheck(*document);
         QTest::qWait(300);
     }
-    EXPECT_TRUE(model.isModified("Zvonek", document->project()));
+    EXPECT_TRUE(model.isModified("Zvonek", *document));
     ASSERT_TRUE(QTest::qWaitFor([&] { return uploads(service) == 1; }, 5000));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(service.lastRequest().json()["baseRevision"], revision);
-    EXPECT_FALSE(model.isModified("Zvonek", document->project()));
+    EXPECT_FALSE(model.isModified("Zvonek", *document));
     EXPECT_EQ(model.blocks().front().revision, revision + 1);
     QTest::qWait(500);
     EXPECT_EQ(uploads(service), 1u);
@@ -242,12 +243,12 @@ TEST_F(OperationsFixture, ConflictIsReportedAndSavingChangesWins) {
                                "na něm vyber Aktualizovat (změny tady se ztratí), nebo Uložit "
                                "tuto verzi do Moje bloky.");
     ASSERT_TRUE(waitIdle());
-    EXPECT_TRUE(model.isModified("Zvonek", document->project()));
+    EXPECT_TRUE(model.isModified("Zvonek", *document));
 
     model.saveChanges("Zvonek", *document);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.message().has_value(); }, 5000));
     ASSERT_TRUE(waitIdle());
-    EXPECT_FALSE(model.isModified("Zvonek", document->project()));
+    EXPECT_FALSE(model.isModified("Zvonek", *document));
     EXPECT_EQ(model.blocks().front().revision, saved.revision + 2);
 }
 
@@ -292,7 +293,7 @@ TEST_F(OperationsFixture, RenameOntoAnotherSavedNameKeepsTheSavedNameAndSaysSo) 
                                "Siréna, v Moje bloky zůstává Zvonek.");
     EXPECT_EQ(pageAttribute(*document, "*Siréna", Archive::savedAsAttribute), "Siréna");
     EXPECT_GT(document->revision(), revision);
-    EXPECT_TRUE(model.isModified("Siréna", document->project()));
+    EXPECT_TRUE(model.isModified("Siréna", *document));
 
     // No longer renamed here: the next pass saves the copy under the saved block's name.
     model.setMessage(std::nullopt);
@@ -302,7 +303,7 @@ TEST_F(OperationsFixture, RenameOntoAnotherSavedNameKeepsTheSavedNameAndSaysSo) 
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(service.lastRequest().json().contains("name"));
     EXPECT_EQ(model.message(), std::nullopt);
-    EXPECT_FALSE(model.isModified("Siréna", document->project()));
+    EXPECT_FALSE(model.isModified("Siréna", *document));
     const SavedBlock* saved = model.block(zvonek.id);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->name, "Zvonek");
