@@ -22,10 +22,6 @@ using namespace SavedBlockSteps;
 // A burst of edits gives one pass this long after its last edit.
 constexpr int kSyncDelayMs = 2000;
 
-bool renamedHere(const Archive::Link& link, const QString& macroName) {
-    return link.savedAs && *link.savedAs != utf8(macroName);
-}
-
 } // namespace
 
 void AccountSavedBlockService::uploadCopy(SavedBlocks& model, QvnDocument& document,
@@ -34,7 +30,6 @@ void AccountSavedBlockService::uploadCopy(SavedBlocks& model, QvnDocument& docum
                                           std::function<void(const std::exception_ptr&)> failed,
                                           std::function<void(bool)> done) {
     QvnProject& project = document.project();
-    const auto link = Archive::link(utf8(macroName), project);
     addBusy(model, macroName);
     const auto finish = [guard = QPointer<SavedBlocks>(&model), macroName, done](bool ok) {
         if (guard) {
@@ -42,7 +37,7 @@ void AccountSavedBlockService::uploadCopy(SavedBlocks& model, QvnDocument& docum
         }
         done(ok);
     };
-    const bool renamed = link && renamedHere(*link, macroName);
+    const bool renamed = Archive::isRenamedInAccount(utf8(macroName), project);
     const std::string hash = m_hashes.current(macroName, document);
     std::string package;
     try {
@@ -173,7 +168,7 @@ void AccountSavedBlockService::syncFrom(SavedBlocks& model, QPointer<QvnDocument
             continue;
         }
         const SavedBlock saved = *record;
-        const bool renamed = renamedHere(*link, name);
+        const bool renamed = Archive::isRenamedInAccount(utf8(name), project);
         const auto failed = [guard, document, name, saved,
                              renamed](const std::exception_ptr& error) {
             const auto serviceError = TarvikAccount::serviceError(error);
