@@ -1,4 +1,4 @@
-#include "account/KeychainSecretStore.h"
+#include "shell/KeychainSecretStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "connection/UnitConfigSheet.h"
 
 #include "ConnectionTestSupport.h"
-#include "MemoryUnitPasswordStore.h"
+#include "app/MemorySecretStore.h"
 #include "comm/LogoTestServer.h"
 #include "connection/ConnectionChoices.h"
 #include "connection/LogoMonitorController.h"
@@ -55,7 +55,7 @@ protected:
     }
 
     connection_test::TemporarySettings settings;
-    connection_test::MemoryUnitPasswordStore secrets;
+    test::MemorySecretStore secrets;
     LogoMonitorController logo{settings.store};
     QvnDocument document;
     std::vector<std::string> ports;
@@ -213,7 +213,7 @@ TEST_F(UnitConfigSheetTest, NamedProfilesSaveSelectCopyAndDelete) {
     sheet->saveProfile(QStringLiteral("  Lab \t"));
     EXPECT_EQ(sheet->selectedProfile(), QStringLiteral("Lab"));
     EXPECT_EQ(sheet->unit().name, "Lab");
-    EXPECT_EQ(secrets.items.value(QStringLiteral("Lab")), QStringLiteral("4242"));
+    EXPECT_EQ(secrets.values[QStringLiteral("unit-profile:Lab")], "4242");
     EXPECT_EQ(settings.store.stringValue(UnitProfiles::profilesKey)->find("4242"),
               std::string::npos);
     sheet->saveProfile(QStringLiteral("Lab"));
@@ -244,7 +244,7 @@ TEST_F(UnitConfigSheetTest, NamedProfilesSaveSelectCopyAndDelete) {
     sheet->deleteProfile();
     EXPECT_TRUE(sheet->selectedProfile().isEmpty());
     EXPECT_TRUE(sheet->profiles().empty());
-    EXPECT_FALSE(secrets.items.contains(QStringLiteral("Lab")));
+    EXPECT_FALSE(secrets.values.contains(QStringLiteral("unit-profile:Lab")));
     EXPECT_EQ(sheet->unit(), before);
     EXPECT_FALSE(copy->isEnabled());
     EXPECT_TRUE(UnitProfiles::loadProfiles(settings.store).profiles.empty());
@@ -255,6 +255,7 @@ TEST_F(UnitConfigSheetTest, StoredPasswordMovesIntoTheStoreOnceItConfirms) {
     legacy.password = 777;
     const std::string withPassword = nlohmann::json::array({legacy.toJson()}).dump();
     settings.store.set(UnitProfiles::profilesKey, withPassword);
+    secrets.available = false;
     secrets.refusal = QStringLiteral("úložiště je zamčené");
     {
         const auto sheet = open();
@@ -266,10 +267,10 @@ TEST_F(UnitConfigSheetTest, StoredPasswordMovesIntoTheStoreOnceItConfirms) {
         sheet->selectProfile(QStringLiteral("Lab"));
         EXPECT_EQ(sheet->unit().password, 777u);
     }
-    secrets.refusal.reset();
+    secrets.available = true;
     const auto sheet = open();
     EXPECT_TRUE(sheet->secretMessage().isEmpty());
-    EXPECT_EQ(secrets.items.value(QStringLiteral("Lab")), QStringLiteral("777"));
+    EXPECT_EQ(secrets.values[QStringLiteral("unit-profile:Lab")], "777");
     EXPECT_EQ(settings.store.stringValue(UnitProfiles::profilesKey)->find("password"),
               std::string::npos);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/SecretStore.h"
+#include "shell/SecretStore.h"
 
 namespace tarvik {
 
@@ -11,6 +11,10 @@ public:
     std::optional<std::string> read(const QString& key) override;
     bool write(const QString& key, const std::string& value) override;
     void remove(const QString& key) override;
+    QString writeError() const override { return m_writeError; }
+
+private:
+    QString m_writeError;
 };
 
 } // namespace tarvik

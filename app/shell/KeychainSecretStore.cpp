@@ -1,4 +1,4 @@
-#include "account/KeychainSecretStore.h"
+#include "shell/KeychainSecretStore.h"
 
 #include <QDBusConnection>
 #include <QEventLoop>
@@ -28,6 +28,11 @@ void runJob(QKeychain::Job& job) {
 
 } // namespace
 
+SecretStore& SecretStore::shared() {
+    static KeychainSecretStore store;
+    return store;
+}
+
 std::optional<std::string> KeychainSecretStore::read(const QString& key) {
     if (!haveSessionBus()) {
         return std::nullopt;
@@ -43,13 +48,16 @@ std::optional<std::string> KeychainSecretStore::read(const QString& key) {
 
 bool KeychainSecretStore::write(const QString& key, const std::string& value) {
     if (!haveSessionBus()) {
+        m_writeError = QStringLiteral("služba hesel na tomto počítači neběží");
         return false;
     }
     QKeychain::WritePasswordJob job(kService);
     job.setKey(key);
     job.setBinaryData(QByteArray::fromStdString(value));
     runJob(job);
-    return job.error() == QKeychain::NoError;
+    const bool stored = job.error() == QKeychain::NoError;
+    m_writeError = stored ? QString() : job.errorString();
+    return stored;
 }
 
 void KeychainSecretStore::remove(const QString& key) {
