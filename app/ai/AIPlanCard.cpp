@@ -74,7 +74,6 @@ AIPlanCard::AIPlanCard(const AIController::Message& message, Window window, QWid
     assert(hasCard(message) && "only a message with a plan has a card");
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(6);
-    m_layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -100,7 +99,10 @@ void AIPlanCard::addPageSummary() {
     QLabel* heading = captionLine(AIPlanText::pageHeading(plan), this, true);
     heading->setObjectName(QStringLiteral("planHeading"));
     m_layout->addWidget(heading);
-    m_layout->addWidget(secondaryLine(AIPlanText::blockSummary(plan.blocks), this));
+    // A plan without blocks has no summary, and no empty line stands for it.
+    if (!plan.blocks.empty()) {
+        m_layout->addWidget(secondaryLine(AIPlanText::blockSummary(plan.blocks), this));
+    }
 }
 
 void AIPlanCard::addProjectSummary() {
@@ -175,7 +177,7 @@ void AIPlanCard::showActionLine() {
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(button, &QPushButton::clicked, this, &AIPlanCard::act);
     m_actionLine = button;
-    m_layout->addWidget(button);
+    m_layout->addWidget(button, 0, Qt::AlignLeft);
 }
 
 void AIPlanCard::showRefusal(const QStringList& reasons) {
