@@ -1,5 +1,7 @@
 #include "account/AccountSavedBlockService.h"
+#include "shell/KeychainSecretStore.h"
 #include "account/TarvikAccount.h"
+#include "ai/AIController.h"
 #include "settings/LaunchArguments.h"
 #include "settings/SettingsStore.h"
 #include "shell/AppStartup.h"
@@ -62,5 +64,9 @@ int main(int argc, char* argv[]) {
     shell.openFiles(files);
     // Once the event loop runs: the stored session shows at once, its check comes later.
     QTimer::singleShot(0, &shell, [] { TarvikAccount::shared().start(); });
+    QTimer::singleShot(0, &shell, [] {
+        KeychainSecretStore legacy(QString::fromUtf8(AIController::legacyKeyService));
+        AIController::deleteLegacyStoredKey(legacy);
+    });
     return app.exec();
 }

@@ -9,8 +9,6 @@ namespace tarvik {
 
 namespace {
 
-const QString kService = QStringLiteral("Tarvik");
-
 // Without a session bus (a console, a CI run) there is no secret service to wait for.
 bool haveSessionBus() {
     return QDBusConnection::sessionBus().isConnected();
@@ -37,7 +35,7 @@ std::optional<std::string> KeychainSecretStore::read(const QString& key) {
     if (!haveSessionBus()) {
         return std::nullopt;
     }
-    QKeychain::ReadPasswordJob job(kService);
+    QKeychain::ReadPasswordJob job(m_service);
     job.setKey(key);
     runJob(job);
     if (job.error() != QKeychain::NoError) {
@@ -51,7 +49,7 @@ bool KeychainSecretStore::write(const QString& key, const std::string& value) {
         m_writeError = QStringLiteral("služba hesel na tomto počítači neběží");
         return false;
     }
-    QKeychain::WritePasswordJob job(kService);
+    QKeychain::WritePasswordJob job(m_service);
     job.setKey(key);
     job.setBinaryData(QByteArray::fromStdString(value));
     runJob(job);
@@ -64,7 +62,7 @@ void KeychainSecretStore::remove(const QString& key) {
     if (!haveSessionBus()) {
         return;
     }
-    QKeychain::DeletePasswordJob job(kService);
+    QKeychain::DeletePasswordJob job(m_service);
     job.setKey(key);
     runJob(job);
 }

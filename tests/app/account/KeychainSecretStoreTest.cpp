@@ -20,5 +20,20 @@ TEST(KeychainSecretStoreTest, WritesReadsAndRemovesInTheDesktopKeyring) {
     EXPECT_FALSE(store.read(key));
 }
 
+TEST(KeychainSecretStoreTest, StoresOfTwoServicesKeepTheirOwnItems) {
+    if (qEnvironmentVariableIsEmpty("TARVIK_KEYRING_TEST")) {
+        GTEST_SKIP() << "no secret service session";
+    }
+    KeychainSecretStore tarvik;
+    KeychainSecretStore older(QStringLiteral("holtwane.Tarvik.gemini"));
+    const QString key = QStringLiteral("apiKey");
+    ASSERT_TRUE(tarvik.write(key, "ours"));
+    ASSERT_TRUE(older.write(key, "theirs"));
+    older.remove(key);
+    EXPECT_FALSE(older.read(key));
+    EXPECT_EQ(tarvik.read(key), "ours");
+    tarvik.remove(key);
+}
+
 } // namespace
 } // namespace tarvik
