@@ -1,5 +1,6 @@
 #include "ai/AIChatView.h"
 
+#include "ai/AIPlanCard.h"
 #include "ai/AIRequestField.h"
 #include "ai/AIRowButton.h"
 #include "ai/AISegmentedPicker.h"
@@ -453,8 +454,15 @@ void AIChatView::hideEvent(QHideEvent* event) {
     }
 }
 
-std::vector<QWidget*> AIChatView::planCards(const AIController::Message&) {
-    return {};
+void AIChatView::setDocuments(DocumentController& documents) {
+    m_documents = &documents;
+}
+
+std::vector<QWidget*> AIChatView::planCards(const AIController::Message& message) {
+    if (!m_documents || !AIPlanCard::hasCard(message)) {
+        return {};
+    }
+    return {new AIPlanCard(message, {m_document, m_state, *m_documents})};
 }
 
 // Rows are kept while their message is: a row is made again only when its message changed
@@ -476,7 +484,10 @@ void AIChatView::updateMessages() {
             QWidget* fresh = makeMessageRow(messages[i], m_openLink, cards);
             delete m_column->replaceWidget(m_rows[i].widget, fresh);
             fresh->show();
-            delete m_rows[i].widget;
+            // The change may come from a button of the old row, still in its click.
+            m_rows[i].widget->hide();
+            m_rows[i].widget->setParent(nullptr);
+            m_rows[i].widget->deleteLater();
             m_rows[i] = {messages[i].id, messages[i].insertedPage, fresh};
         }
     }

@@ -27,6 +27,7 @@ namespace tarvik {
 class AIRequestField;
 class AIRowButton;
 class AISegmentedPicker;
+class DocumentController;
 class EditorState;
 class QvnDocument;
 
@@ -59,6 +60,9 @@ public:
 
     /// The time the local usage is read at; the system clock unless a test sets another.
     void setClock(Clock clock);
+    /// The program's documents, where a plan opens as a new project; answers carry their plan
+    /// cards once the panel has them.
+    void setDocuments(DocumentController& documents);
     /// Where a clicked web address goes; the desktop's browser unless a test sets another.
     void setLinkOpener(AIAnswerView::LinkOpener openLink);
 
@@ -125,6 +129,7 @@ private:
     AIController& m_ai;
     Clock m_clock;
     AIAnswerView::LinkOpener m_openLink;
+    DocumentController* m_documents = nullptr;
     bool m_showSettings = false;
     /// A message came or went and the conversation has not yet scrolled to the last one.
     bool m_scrollPending = false;

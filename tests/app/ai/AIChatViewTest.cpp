@@ -1,5 +1,6 @@
 #include "ai/AIChatView.h"
 
+#include "ai/AIPlanCard.h"
 #include "ai/AIRequestField.h"
 #include "ai/AIRowButton.h"
 #include "ai/AISegmentedPicker.h"
@@ -7,6 +8,7 @@
 #include "app/ai/AIChatTestSupport.h"
 #include "breadboard/SystemColors.h"
 #include "catalog/BlockCatalog.h"
+#include "shell/Application.h"
 #include "shell/EditorState.h"
 #include "shell/QvnDocument.h"
 
@@ -346,6 +348,41 @@ TEST_F(ChatViewFixture, TheGearOpensTheSettingsBelowItAndClosingForgetsThem) {
     view->hide();
     EXPECT_FALSE(view->showSettings());
     EXPECT_FALSE(view->popover()->isVisible());
+}
+
+TEST(AIChatViewCardsTest, AnAnswerWithAPlanEndsWithItsCardWhichConfirmsForGood) {
+    QTemporaryDir folder;
+    SettingsStore settings((folder.path() + QStringLiteral("/settings.json")).toStdString());
+    Application application(settings);
+    QvnDocument document;
+    EditorState state;
+    AIChatView view(document, state);
+    view.setDocuments(application.documents());
+    view.resize(340, 700);
+
+    AIController::Message answer =
+        AIController::Message::make(Role::assistant, QStringLiteral("Tady je blikač."));
+    answer.plan = ProjectPlan::decode(
+        R"({"name": "Blikač", "blocks": [{"id": "A", "type": "And"}], "wires": []})");
+    state.ai().append(AIController::Message::make(Role::assistant, QStringLiteral("Bez plánu")));
+    state.ai().append(answer);
+    const QList<QWidget*> rows = view.messageRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_FALSE(rows[0]->findChild<AIPlanCard*>());
+    const auto* card = rows[1]->findChild<AIPlanCard*>();
+    ASSERT_TRUE(card);
+    auto* action = card->findChild<QAbstractButton*>(QStringLiteral("planAction"));
+    ASSERT_TRUE(action);
+    action->click();
+    EXPECT_EQ(state.ai().messages()[1].insertedPage, QStringLiteral("Blikač"));
+    EXPECT_EQ(state.page(), QStringLiteral("Blikač"));
+
+    // The row is drawn again from the marked message: the card stays confirmed.
+    const auto* confirmed = view.messageRows()[1]->findChild<AIPlanCard*>();
+    ASSERT_TRUE(confirmed);
+    EXPECT_FALSE(confirmed->findChild<QAbstractButton*>(QStringLiteral("planAction")));
+    EXPECT_TRUE(confirmed->findChild<QLabel*>(QStringLiteral("planConfirmationText")));
+    state.ai().clear();
 }
 
 } // namespace

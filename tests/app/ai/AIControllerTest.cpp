@@ -136,6 +136,20 @@ TEST_F(ControllerFixture, AFailedRequestLeavesTheHistoryAsItWas) {
     EXPECT_EQ(controller->history().size(), 4U);
 }
 
+TEST_F(ControllerFixture, WithoutASignedInAccountARequestEndsAsAnErrorMessage) {
+    signOut();
+    controller->setMode(Mode::ask);
+    controller->setInput(QStringLiteral("Ahoj"));
+    controller->send(project, QStringLiteral("List 1"));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(controller->messages().size(), 2U);
+    EXPECT_EQ(controller->messages()[1].role, Role::error);
+    EXPECT_FALSE(controller->messages()[1].text.isEmpty());
+    EXPECT_TRUE(controller->history().empty());
+    EXPECT_TRUE(proxy.requests().empty());
+    EXPECT_EQ(controller->usageRevision(), 1);
+}
+
 TEST_F(ControllerFixture, ARequestCarriesTheLastEightTurns) {
     controller->setMode(Mode::ask);
     for (int i = 1; i <= 6; ++i) {
