@@ -10,14 +10,32 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
 
 constexpr double kRadius = 10;
 
+// A wrapping label that asks for the width of its longest line, so that a short request
+// keeps to one line and a long one wraps at the width it is given.
+class NaturalWidthLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override {
+        int width = 0;
+        for (const QString& line : text().split(u'\n')) {
+            width = std::max(width, fontMetrics().horizontalAdvance(line));
+        }
+        width += 2 * margin() + 2;
+        return {width, heightForWidth(width)};
+    }
+};
+
 QLabel* selectableText(const QString& text) {
-    auto* label = new QLabel(text);
+    auto* label = new NaturalWidthLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
