@@ -155,8 +155,7 @@ void AIAnswerView::resizeEvent(QResizeEvent* event) {
 
 void AIAnswerView::fitHeight() {
     document()->setTextWidth(viewport()->width());
-    const int wanted = static_cast<int>(std::ceil(document()->size().height())) +
-                       2 * frameWidth();
+    const int wanted = static_cast<int>(std::ceil(document()->size().height())) + 2 * frameWidth();
     if (wanted != height()) {
         setFixedHeight(wanted);
     }

@@ -49,9 +49,7 @@ QToolButton* iconButton(const QString& icon, const QString& tooltip, const QStri
 
 // Spaces and tabs only: a line break typed into the field is content.
 bool blankOfSpaces(const QString& text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c == u' ' || c == u'\t';
-    });
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
 }
 
 } // namespace
@@ -59,8 +57,7 @@ bool blankOfSpaces(const QString& text) {
 AIChatView::AIChatView(QvnDocument& document, EditorState& state, QWidget* parent)
     : AIChatView(document, state, state.ai(), parent) {}
 
-AIChatView::AIChatView(QvnDocument& document, EditorState& state, AIController& ai,
-                       QWidget* parent)
+AIChatView::AIChatView(QvnDocument& document, EditorState& state, AIController& ai, QWidget* parent)
     : QWidget(parent), m_document(document), m_state(state), m_ai(ai),
       m_clock([] { return std::chrono::system_clock::now(); }),
       m_openLink([](const QUrl& url) { QDesktopServices::openUrl(url); }),
@@ -86,10 +83,10 @@ AIChatView::AIChatView(QvnDocument& document, EditorState& state, AIController& 
     }
     connect(&m_ai, &AIController::inputChanged, this, &AIChatView::updateField);
     connect(&m_state, &EditorState::pageChanged, this, &AIChatView::updateField);
-    for (auto changed : {&AIController::busyChanged, &AIController::modeChanged,
-                         &AIController::scopeChanged, &AIController::inputChanged,
-                         &AIController::choicesChanged, &AIController::chosenChanged,
-                         &AIController::usageRevisionChanged, &AIController::messagesChanged}) {
+    for (auto changed :
+         {&AIController::busyChanged, &AIController::modeChanged, &AIController::scopeChanged,
+          &AIController::inputChanged, &AIController::choicesChanged, &AIController::chosenChanged,
+          &AIController::usageRevisionChanged, &AIController::messagesChanged}) {
         connect(&m_ai, changed, this, &AIChatView::updateButtons);
     }
     for (auto changed : {&AIController::choicesChanged, &AIController::chosenChanged,
@@ -133,13 +130,13 @@ QWidget* AIChatView::makeHeader() {
                          QStringLiteral("clear"));
     m_settings = iconButton(QStringLiteral("gearshape"), QStringLiteral("Model a limity"),
                             QStringLiteral("settings"));
-    m_close = iconButton(QStringLiteral("xmark"), QStringLiteral("Zavřít"), QStringLiteral("close"));
+    m_close =
+        iconButton(QStringLiteral("xmark"), QStringLiteral("Zavřít"), QStringLiteral("close"));
     row->addWidget(m_clear);
     row->addWidget(m_settings);
     row->addWidget(m_close);
     connect(m_clear, &QToolButton::clicked, &m_ai, &AIController::clear);
-    connect(m_settings, &QToolButton::clicked, this,
-            [this] { setShowSettings(!m_showSettings); });
+    connect(m_settings, &QToolButton::clicked, this, [this] { setShowSettings(!m_showSettings); });
     connect(m_close, &QToolButton::clicked, this, [this] { m_state.setShowAI(false); });
     return header;
 }
@@ -165,9 +162,9 @@ QWidget* AIChatView::makeConversation() {
     m_emptyText = TextStyles::label(QString(), TextStyles::callout(), true);
     m_emptyText->setObjectName(QStringLiteral("emptyText"));
     empty->addWidget(m_emptyText);
-    m_analyse = makeLinkButton(
-        QStringLiteral("Rozebrat můj projekt – co dělá, co je špatně a co zlepšit"),
-        QStringLiteral("stethoscope"), TextStyles::callout());
+    m_analyse =
+        makeLinkButton(QStringLiteral("Rozebrat můj projekt – co dělá, co je špatně a co zlepšit"),
+                       QStringLiteral("stethoscope"), TextStyles::callout());
     m_analyse->setObjectName(QStringLiteral("analyse"));
     connect(m_analyse, &QAbstractButton::clicked, this, &AIChatView::analyseProject);
     empty->addWidget(m_analyse);
@@ -205,9 +202,8 @@ QWidget* AIChatView::makeInputArea() {
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(6);
 
-    m_modePicker = new AISegmentedPicker(
-        {QStringLiteral("Nový"), QStringLiteral("Upravit"), QStringLiteral("Dotaz"),
-         QStringLiteral("Rozbor")});
+    m_modePicker = new AISegmentedPicker({QStringLiteral("Nový"), QStringLiteral("Upravit"),
+                                          QStringLiteral("Dotaz"), QStringLiteral("Rozbor")});
     m_modePicker->setObjectName(QStringLiteral("mode"));
     m_modePicker->setToolTip(
         QStringLiteral("Nový program · Upravit list · Zeptat se · Pomoct s projektem (rozbor, nic "
@@ -261,8 +257,8 @@ std::optional<QString> AIChatView::usageText(const std::optional<AIController::U
         return std::nullopt;
     }
     const bool daily = limit->period == "day";
-    const QString exhausted =
-        daily ? QStringLiteral("dnešní limit je vyčerpaný") : QStringLiteral("měsíční limit je vyčerpaný");
+    const QString exhausted = daily ? QStringLiteral("dnešní limit je vyčerpaný")
+                                    : QStringLiteral("měsíční limit je vyčerpaný");
     if (limit->budget < 1) {
         return exhausted;
     }
@@ -292,10 +288,9 @@ QString AIChatView::resetNote(const AIController::Usage& limit) {
             numbers.append(number);
         }
     }
-    const QString date = numbers.size() == 3
-                             ? QString::number(numbers[2]) + QStringLiteral(". ") +
-                                   QString::number(numbers[1]) + QStringLiteral(".")
-                             : resetsOn;
+    const QString date = numbers.size() == 3 ? QString::number(numbers[2]) + QStringLiteral(". ") +
+                                                   QString::number(numbers[1]) + QStringLiteral(".")
+                                             : resetsOn;
     return QStringLiteral("Měsíční limit se obnoví ") + date;
 }
 

@@ -54,7 +54,8 @@ AIRowButton* modelRow(AIController& controller, const AIController::ModelChoice&
     const bool marked = QString::fromStdString(choice.id) == controller.chooseModel();
     row->setObjectName(QString::fromStdString(choice.id));
     row->setText(QString::fromStdString(choice.title));
-    const QString mark = marked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle");
+    const QString mark =
+        marked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle");
     QLabel* icon = iconLabel(mark, TextStyles::callout());
     icon->setObjectName(mark);
     row->add(icon);
@@ -106,8 +107,8 @@ AISettingsPopover::AISettingsPopover(AIController& controller, QWidget* parent)
       m_modelRows(new QVBoxLayout(m_models)),
       m_loading(TextStyles::label(QStringLiteral("Načítám modely…"), TextStyles::caption(), true)),
       m_error(TextStyles::label(QString(), TextStyles::caption())),
-      m_reload(new QPushButton(QStringLiteral("Znovu načíst modely"))),
-      m_spinner(new QProgressBar), m_limit(new QWidget), m_bar(new QProgressBar),
+      m_reload(new QPushButton(QStringLiteral("Znovu načíst modely"))), m_spinner(new QProgressBar),
+      m_limit(new QWidget), m_bar(new QProgressBar),
       m_usage(TextStyles::label(QString(), TextStyles::caption())),
       m_reset(TextStyles::label(QString(), TextStyles::caption(), true)) {
     setFrameShape(QFrame::StyledPanel);
@@ -120,9 +121,10 @@ AISettingsPopover::AISettingsPopover(AIController& controller, QWidget* parent)
     auto* server = new QHBoxLayout;
     server->setSpacing(6);
     server->addWidget(iconLabel(QStringLiteral("checkmark.shield.fill"), TextStyles::callout()));
-    server->addWidget(TextStyles::label(QStringLiteral("AI běží přes server Tarviku s tvým Tarvik ID"),
-                                        TextStyles::callout()),
-                      1);
+    server->addWidget(
+        TextStyles::label(QStringLiteral("AI běží přes server Tarviku s tvým Tarvik ID"),
+                          TextStyles::callout()),
+        1);
     column->addLayout(server);
     column->addWidget(divider());
 
@@ -188,7 +190,8 @@ void AISettingsPopover::showBelow(QWidget* anchor) {
     QPoint corner(below.x() - width() / 2, below.y());
     if (const QScreen* screen = anchor->screen()) {
         const QRect area = screen->availableGeometry();
-        corner.setX(std::clamp(corner.x(), area.left(), std::max(area.left(), area.right() - width())));
+        corner.setX(
+            std::clamp(corner.x(), area.left(), std::max(area.left(), area.right() - width())));
     }
     move(corner);
     show();
@@ -231,7 +234,8 @@ void AISettingsPopover::updateLimit() {
         adjustSize();
         return;
     }
-    m_bar->setValue(static_cast<int>(std::lround(std::max(0.0, limit->usedFraction()) * kBarSteps)));
+    m_bar->setValue(
+        static_cast<int>(std::lround(std::max(0.0, limit->usedFraction()) * kBarSteps)));
     m_usage->setText(AIChatView::usageText(limit).value_or(QString()));
     m_reset->setText(AIChatView::resetNote(*limit));
     adjustSize();

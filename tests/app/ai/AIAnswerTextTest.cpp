@@ -78,10 +78,14 @@ TEST(AIAnswerTextTest, OnlyWebAddressesAreFollowed) {
         bool open;
     };
     const Case cases[] = {
-        {"https://tarvik.cz/napoveda", true}, {"http://example.com", true},
-        {"HTTPS://example.com", true},        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},       {"mailto:a@b.cz", false},
-        {"tarvik://open", false},             {"https:", false},
+        {"https://tarvik.cz/napoveda", true},
+        {"http://example.com", true},
+        {"HTTPS://example.com", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"mailto:a@b.cz", false},
+        {"tarvik://open", false},
+        {"https:", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AIAnswerText::mayOpen(QUrl(QString::fromUtf8(c.url))), c.open) << c.url;
@@ -100,8 +104,9 @@ void clickOn(AIAnswerView& view, const QString& text) {
 
 TEST(AIAnswerTextTest, AClickedLinkOpensOnlyWhenItIsAWebAddress) {
     std::vector<QUrl> opened;
-    AIAnswerView view(QStringLiteral("Viz [nápověda](https://tarvik.cz/ai) a [heslo](file:///etc/passwd)."),
-                      [&](const QUrl& url) { opened.push_back(url); });
+    AIAnswerView view(
+        QStringLiteral("Viz [nápověda](https://tarvik.cz/ai) a [heslo](file:///etc/passwd)."),
+        [&](const QUrl& url) { opened.push_back(url); });
     view.resize(400, 100);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -45,9 +45,7 @@ struct ChatViewFixture : test::AIChatFixture {
                                      state.page().toStdString(), {10, 10});
         document.registerUndo(before, QStringLiteral("Přidat blok"));
     }
-    void type(const QString& text) {
-        view->requestField()->setPlainText(text);
-    }
+    void type(const QString& text) { view->requestField()->setPlainText(text); }
     void assistantSays(const QString& text) {
         controller->append(AIController::Message::make(Role::assistant, text));
     }
@@ -86,13 +84,15 @@ TEST_F(ChatViewFixture, ThePlaceholderFollowsScopeModeAndPage) {
     const Case cases[] = {
         {Scope::project, Mode::build, "Co má nový projekt dělat…"},
         {Scope::project, Mode::edit, "Co v projektu změnit…"},
-        {Scope::project, Mode::help, "Na co se v projektu podívat (prázdné = rozbor celého "
-                                     "projektu)…"},
+        {Scope::project, Mode::help,
+         "Na co se v projektu podívat (prázdné = rozbor celého "
+         "projektu)…"},
         {Scope::project, Mode::ask, "Na co se chceš zeptat…"},
         {Scope::page, Mode::build, "Co má program dělat…"},
         {Scope::page, Mode::edit, "Co změnit na listu „Hlavní“…"},
-        {Scope::page, Mode::help, "Na co se v projektu podívat (prázdné = rozbor celého "
-                                  "projektu)…"},
+        {Scope::page, Mode::help,
+         "Na co se v projektu podívat (prázdné = rozbor celého "
+         "projektu)…"},
         {Scope::page, Mode::ask, "Na co se chceš zeptat…"},
     };
     state.setPage(QStringLiteral("Hlavní"));
@@ -106,7 +106,8 @@ TEST_F(ChatViewFixture, ThePlaceholderFollowsScopeModeAndPage) {
     view->scopePicker()->segment(0)->click();
     view->modePicker()->segment(1)->click();
     state.setPage(QStringLiteral("Výstupy"));
-    EXPECT_EQ(view->requestField()->placeholderText(), QStringLiteral("Co změnit na listu „Výstupy“…"));
+    EXPECT_EQ(view->requestField()->placeholderText(),
+              QStringLiteral("Co změnit na listu „Výstupy“…"));
 }
 
 TEST_F(ChatViewFixture, TheSendRule) {
@@ -116,9 +117,9 @@ TEST_F(ChatViewFixture, TheSendRule) {
         bool enabled;
     };
     const Case cases[] = {
-        {Mode::build, "", false},       {Mode::build, "  \t ", false}, {Mode::edit, " ", false},
-        {Mode::ask, "", false},         {Mode::build, "\n\n", true},   {Mode::ask, " x ", true},
-        {Mode::help, "", true},         {Mode::help, "   ", true},
+        {Mode::build, "", false}, {Mode::build, "  \t ", false}, {Mode::edit, " ", false},
+        {Mode::ask, "", false},   {Mode::build, "\n\n", true},   {Mode::ask, " x ", true},
+        {Mode::help, "", true},   {Mode::help, "   ", true},
     };
     for (const Case& c : cases) {
         controller->setMode(c.mode);
@@ -196,8 +197,7 @@ TEST_F(ChatViewFixture, TheStatusLineCarriesTheModelAndTheLimit) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->limit().has_value(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->choices().empty(); }, 5000));
     EXPECT_EQ(view->statusLine()->text(), QStringLiteral("Rychlý · dnes využito 25 % limitu"));
-    EXPECT_EQ(view->statusLine()->palette().color(QPalette::WindowText),
-              view->statusColour());
+    EXPECT_EQ(view->statusLine()->palette().color(QPalette::WindowText), view->statusColour());
     EXPECT_NE(view->statusColour(), systemColor(SystemColor::orange));
 }
 
@@ -220,7 +220,8 @@ TEST_F(ChatViewFixture, TheEmptyStateNamesTheProfileAndOffersAReviewOnlyWithBloc
     const QString tail = QStringLiteral(", školní Braxo shield a tvoje maturitní úlohy.");
     EXPECT_EQ(view->emptyText()->text(),
               QStringLiteral("Napiš, co má program dělat – asistent zná všechny bloky profilu "
-                             "Braxo-P") + tail);
+                             "Braxo-P") +
+                  tail);
     EXPECT_TRUE(view->analyseButton()->isHidden());
     addBlock();
     EXPECT_FALSE(view->analyseButton()->isHidden());
@@ -277,8 +278,7 @@ TEST_F(ChatViewFixture, MessageRowsByRole) {
     bool orange = false;
     for (const QLabel* label : rows[2]->findChildren<QLabel*>()) {
         orange |= label->text() == QStringLiteral("Server spí.") &&
-                  label->palette().color(QPalette::WindowText) ==
-                      systemColor(SystemColor::orange);
+                  label->palette().color(QPalette::WindowText) == systemColor(SystemColor::orange);
     }
     EXPECT_TRUE(orange);
 

@@ -101,7 +101,8 @@ TEST(AIControllerSummary, AProjectPlanIsSummedUpWithItsCounts) {
     AIAssistant::Answer answer;
     answer.text = "Dva listy.";
     ProjectPlanSet plan;
-    plan.pages = {{"Hlavní", {block("a", "PulseGen"), block("b", "8xDO")}, {}}, {"Výstupy", {}, {}}};
+    plan.pages = {{"Hlavní", {block("a", "PulseGen"), block("b", "8xDO")}, {}},
+                  {"Výstupy", {}, {}}};
     answer.projectPlan = plan;
     EXPECT_EQ(AIController::historySummary(answer),
               "Navrhl jsem úpravu projektu \"\" (2 listů, 0 maker, 2 bloků). Dva listy.");
@@ -115,7 +116,8 @@ TEST(AIControllerSummary, AProjectPlanIsSummedUpWithItsCounts) {
 
 TEST_F(ControllerFixture, AFailedRequestLeavesTheHistoryAsItWas) {
     controller->setMode(Mode::ask);
-    proxy.script({AIProxyStandIn::reply("První odpověď"), {500, "{}", {}, false, false, {}},
+    proxy.script({AIProxyStandIn::reply("První odpověď"),
+                  {500, "{}", {}, false, false, {}},
                   AIProxyStandIn::reply("Třetí odpověď")});
     for (const char* question : {"první", "druhá", "třetí"}) {
         controller->setInput(QString::fromUtf8(question));
@@ -200,14 +202,22 @@ TEST_F(ControllerFixture, TheEffectiveModelFallsBackInOrder) {
         QString title;
     };
     const Case cases[] = {
-        {{model("a", "available", false), model("b", "available", true)}, QStringLiteral("a"),
-         QStringLiteral("a"), QStringLiteral("Model a")},
-        {{model("a", "available", false), model("b", "available", true)}, QStringLiteral("gone"),
-         QStringLiteral("b"), QStringLiteral("Model b")},
-        {{model("a", "busy", true), model("b", "available", false)}, QStringLiteral("a"),
-         QStringLiteral("b"), QStringLiteral("Model b")},
-        {{model("gemini-flash-lite-latest", "busy", true)}, std::nullopt,
-         QStringLiteral("gemini-flash-lite-latest"), QStringLiteral("Model gemini-flash-lite-latest")},
+        {{model("a", "available", false), model("b", "available", true)},
+         QStringLiteral("a"),
+         QStringLiteral("a"),
+         QStringLiteral("Model a")},
+        {{model("a", "available", false), model("b", "available", true)},
+         QStringLiteral("gone"),
+         QStringLiteral("b"),
+         QStringLiteral("Model b")},
+        {{model("a", "busy", true), model("b", "available", false)},
+         QStringLiteral("a"),
+         QStringLiteral("b"),
+         QStringLiteral("Model b")},
+        {{model("gemini-flash-lite-latest", "busy", true)},
+         std::nullopt,
+         QStringLiteral("gemini-flash-lite-latest"),
+         QStringLiteral("Model gemini-flash-lite-latest")},
         {nlohmann::json::array(), std::nullopt, QStringLiteral("gemini-flash-lite-latest"),
          QStringLiteral("gemini-flash-lite-latest")},
     };

@@ -86,9 +86,9 @@ struct PopoverFixture : test::AIChatFixture {
 
 TEST_F(PopoverFixture, ModelRows) {
     const auto model = [](const char* id, const char* status, bool recommended) {
-        return nlohmann::json{{"id", id},         {"title", std::string("Model ") + id},
-                              {"provider", "Google"}, {"status", status},
-                              {"recommended", recommended}, {"note", "rychlý"}};
+        return nlohmann::json{
+            {"id", id},         {"title", std::string("Model ") + id}, {"provider", "Google"},
+            {"status", status}, {"recommended", recommended},          {"note", "rychlý"}};
     };
     loadModels({model("a", "available", false), model("b", "available", true),
                 model("c", "maintenance", true)});
@@ -140,8 +140,7 @@ TEST_F(PopoverFixture, LoadingAndFailure) {
     EXPECT_EQ(popover.errorText()->text(), QStringLiteral("Služba spí."));
     EXPECT_EQ(popover.errorText()->palette().color(QPalette::WindowText),
               systemColor(SystemColor::orange));
-    EXPECT_EQ(popover.modelList()->findChildren<AIRowButton*>().size(), 2)
-        << "the old list stays";
+    EXPECT_EQ(popover.modelList()->findChildren<AIRowButton*>().size(), 2) << "the old list stays";
     EXPECT_TRUE(popover.reloadButton()->isEnabled());
 }
 
@@ -154,20 +153,28 @@ TEST_F(PopoverFixture, TheLimitBlock) {
         const char* reset;
     };
     const Case cases[] = {
-        {{{"period", "day"}, {"used", 5}, {"budget", 20}, {"resetsOn", "zítra"}}, 250,
-         "dnes využito 25 % limitu", "Denní limit stačí zhruba na 3 dotazy a obnoví se o půlnoci."},
-        {{{"period", "month"}, {"used", 0}, {"budget", 0}, {"resetsOn", "2025-04-01"}}, 1000,
-         "měsíční limit je vyčerpaný", "Měsíční limit se obnoví 1. 4."},
-        {{{"period", "month"}, {"used", 30}, {"budget", 20}, {"resetsOn", "2025-04-01"}}, 1000,
-         "měsíční limit je vyčerpaný", "Měsíční limit se obnoví 1. 4."},
+        {{{"period", "day"}, {"used", 5}, {"budget", 20}, {"resetsOn", "zítra"}},
+         250,
+         "dnes využito 25 % limitu",
+         "Denní limit stačí zhruba na 3 dotazy a obnoví se o půlnoci."},
+        {{{"period", "month"}, {"used", 0}, {"budget", 0}, {"resetsOn", "2025-04-01"}},
+         1000,
+         "měsíční limit je vyčerpaný",
+         "Měsíční limit se obnoví 1. 4."},
+        {{{"period", "month"}, {"used", 30}, {"budget", 20}, {"resetsOn", "2025-04-01"}},
+         1000,
+         "měsíční limit je vyčerpaný",
+         "Měsíční limit se obnoví 1. 4."},
     };
     for (const Case& c : cases) {
         service.scriptNext({200, c.usage.dump()});
         controller->refreshLimit();
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return controller->limit() && controller->limit()->budget == c.usage["budget"] &&
-                   controller->limit()->used == c.usage["used"];
-        }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return controller->limit() && controller->limit()->budget == c.usage["budget"] &&
+                       controller->limit()->used == c.usage["used"];
+            },
+            5000));
         EXPECT_FALSE(popover.limitBlock()->isHidden());
         EXPECT_EQ(popover.limitBar()->value(), c.bar) << c.text;
         EXPECT_EQ(popover.usageLabel()->text(), QString::fromUtf8(c.text));
