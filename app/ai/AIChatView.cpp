@@ -109,9 +109,7 @@ AIChatView::AIChatView(QvnDocument& document, EditorState& state, AIController& 
     updateStatus();
 }
 
-AIChatView::~AIChatView() {
-    delete m_popover;
-}
+AIChatView::~AIChatView() = default;
 
 QWidget* AIChatView::makeHeader() {
     auto* header = new QWidget;
