@@ -279,9 +279,9 @@ QString AIChatView::resetNote(const AIController::Usage& limit) {
     }
     const QString resetsOn = QString::fromStdString(limit.resetsOn);
     QList<qlonglong> numbers;
-    for (const QString& piece : resetsOn.split(u'-', Qt::SkipEmptyParts)) {
+    for (const QString& field : resetsOn.split(u'-', Qt::SkipEmptyParts)) {
         bool whole = false;
-        const qlonglong number = piece.toLongLong(&whole, 10);
+        const qlonglong number = field.toLongLong(&whole, 10);
         if (whole) {
             numbers.append(number);
         }
