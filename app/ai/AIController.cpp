@@ -224,8 +224,8 @@ void AIController::send(QvnProject& project, const QString& page) {
         this,
         [client = std::move(client), usage = m_usage, text = request.text, mode = m_mode,
          scope = m_scope, copy, history = std::move(history), pageName] {
-            return AIAssistant(client, usage.get()).send(text, mode, *copy, history, pageName,
-                                                         scope);
+            return AIAssistant(client, usage.get())
+                .send(text, mode, *copy, history, pageName, scope);
         },
         [this, request](Outcome<AIAssistant::Answer> outcome) {
             finish(request, outcome.value, outcome.error);
@@ -255,8 +255,8 @@ void AIController::finish(const Request& request, const std::optional<AIAssistan
         m_history.push_back({GeminiClient::Turn::Role::user, request.text});
         m_history.push_back({GeminiClient::Turn::Role::model, historySummary(*answer)});
         Message message = Message::make(
-            Message::Role::assistant,
-            answer->text.empty() ? QStringLiteral("Hotovo.") : QString::fromStdString(answer->text));
+            Message::Role::assistant, answer->text.empty() ? QStringLiteral("Hotovo.")
+                                                           : QString::fromStdString(answer->text));
         message.plan = answer->plan;
         for (const std::string& problem : answer->problems) {
             message.problems.append(QString::fromStdString(problem));

@@ -101,7 +101,8 @@ TEST(AIControllerSummary, AProjectPlanIsSummedUpWithItsCounts) {
     AIAssistant::Answer answer;
     answer.text = "Dva listy.";
     ProjectPlanSet plan;
-    plan.pages = {{"Hlavní", {block("a", "PulseGen"), block("b", "8xDO")}, {}}, {"Výstupy", {}, {}}};
+    plan.pages = {{"Hlavní", {block("a", "PulseGen"), block("b", "8xDO")}, {}},
+                  {"Výstupy", {}, {}}};
     answer.projectPlan = plan;
     EXPECT_EQ(AIController::historySummary(answer),
               "Navrhl jsem úpravu projektu \"\" (2 listů, 0 maker, 2 bloků). Dva listy.");
@@ -115,7 +116,8 @@ TEST(AIControllerSummary, AProjectPlanIsSummedUpWithItsCounts) {
 
 TEST_F(ControllerFixture, AFailedRequestLeavesTheHistoryAsItWas) {
     controller->setMode(Mode::ask);
-    proxy.script({AIProxyStandIn::reply("První odpověď"), {500, "{}", {}, false, false, {}},
+    proxy.script({AIProxyStandIn::reply("První odpověď"),
+                  {500, "{}", {}, false, false, {}},
                   AIProxyStandIn::reply("Třetí odpověď")});
     for (const char* question : {"první", "druhá", "třetí"}) {
         controller->setInput(QString::fromUtf8(question));
@@ -134,6 +136,20 @@ TEST_F(ControllerFixture, AFailedRequestLeavesTheHistoryAsItWas) {
     EXPECT_EQ(third[0], "první");
     EXPECT_EQ(third[1], "První odpověď");
     EXPECT_EQ(controller->history().size(), 4U);
+}
+
+TEST_F(ControllerFixture, WithoutASignedInAccountARequestEndsAsAnErrorMessage) {
+    signOut();
+    controller->setMode(Mode::ask);
+    controller->setInput(QStringLiteral("Ahoj"));
+    controller->send(project, QStringLiteral("List 1"));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(controller->messages().size(), 2U);
+    EXPECT_EQ(controller->messages()[1].role, Role::error);
+    EXPECT_FALSE(controller->messages()[1].text.isEmpty());
+    EXPECT_TRUE(controller->history().empty());
+    EXPECT_TRUE(proxy.requests().empty());
+    EXPECT_EQ(controller->usageRevision(), 1);
 }
 
 TEST_F(ControllerFixture, ARequestCarriesTheLastEightTurns) {
@@ -186,14 +202,22 @@ TEST_F(ControllerFixture, TheEffectiveModelFallsBackInOrder) {
         QString title;
     };
     const Case cases[] = {
-        {{model("a", "available", false), model("b", "available", true)}, QStringLiteral("a"),
-         QStringLiteral("a"), QStringLiteral("Model a")},
-        {{model("a", "available", false), model("b", "available", true)}, QStringLiteral("gone"),
-         QStringLiteral("b"), QStringLiteral("Model b")},
-        {{model("a", "busy", true), model("b", "available", false)}, QStringLiteral("a"),
-         QStringLiteral("b"), QStringLiteral("Model b")},
-        {{model("gemini-flash-lite-latest", "busy", true)}, std::nullopt,
-         QStringLiteral("gemini-flash-lite-latest"), QStringLiteral("Model gemini-flash-lite-latest")},
+        {{model("a", "available", false), model("b", "available", true)},
+         QStringLiteral("a"),
+         QStringLiteral("a"),
+         QStringLiteral("Model a")},
+        {{model("a", "available", false), model("b", "available", true)},
+         QStringLiteral("gone"),
+         QStringLiteral("b"),
+         QStringLiteral("Model b")},
+        {{model("a", "busy", true), model("b", "available", false)},
+         QStringLiteral("a"),
+         QStringLiteral("b"),
+         QStringLiteral("Model b")},
+        {{model("gemini-flash-lite-latest", "busy", true)},
+         std::nullopt,
+         QStringLiteral("gemini-flash-lite-latest"),
+         QStringLiteral("Model gemini-flash-lite-latest")},
         {nlohmann::json::array(), std::nullopt, QStringLiteral("gemini-flash-lite-latest"),
          QStringLiteral("gemini-flash-lite-latest")},
     };
