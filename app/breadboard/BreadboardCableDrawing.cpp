@@ -4,10 +4,8 @@
 #include "breadboard/BreadboardColors.h"
 #include "breadboard/BreadboardDrawing.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPalette>
 
 #include <algorithm>
 
@@ -71,7 +69,8 @@ std::vector<CableLook> cableLooks(const Breadboard& board) {
 void drawCables(QPainter& painter, const std::vector<CableLook>& looks) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor label = QGuiApplication::palette().color(QPalette::WindowText);
+    // The board stays light in the dark appearance too, so its labels stay dark.
+    const QColor label = Qt::black;
     for (const auto& [cable, text, selected] : looks) {
         const QPointF h = holePoint(cable.hole);
         const QPointF s(cableStartX(cable.source), -10);

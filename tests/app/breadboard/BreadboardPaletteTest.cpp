@@ -3,6 +3,8 @@
 #include "breadboard/Breadboard.h"
 #include "breadboard/BreadboardObserver.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGridLayout>
 #include <QIcon>
@@ -56,6 +58,29 @@ TEST(BreadboardPaletteTest, EveryTileShowsASymbolOfItsOwn) {
         }
         shown.emplace_back(kind, image);
     }
+}
+
+TEST(BreadboardPaletteTest, ANameShrinksToFitItsTileDownToSevenTenths) {
+    auto board = std::make_shared<Breadboard>();
+    BreadboardObserver observer(board);
+    BreadboardPalette palette(observer);
+    palette.show();
+    for (const int width : {600, 240, 120}) {
+        palette.resize(width, 700);
+        QApplication::processEvents();
+        auto* tile = palette.tile(ComponentKind::capacitor);
+        const double size = tile->font().pointSizeF();
+        const double needed = QFontMetricsF(tile->font()).horizontalAdvance(tile->text());
+        EXPECT_GE(size, 0.7 * 9 - 0.01) << width;
+        EXPECT_LE(size, 9) << width;
+        if (size > 0.7 * 9 + 0.01) {
+            EXPECT_LE(needed, tile->width() - 8) << width;
+        }
+        if (size < 9) {
+            EXPECT_GT(needed / size * 9, tile->width() - 8) << width;
+        }
+    }
+    EXPECT_LT(palette.tile(ComponentKind::capacitor)->font().pointSizeF(), 9);
 }
 
 TEST(BreadboardPaletteTest, TheHintNamesTheNextHole) {
