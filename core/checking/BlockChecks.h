@@ -18,7 +18,8 @@ struct CheckedBlock {
     QvnModule module;
     std::string name;
     std::string type;
-    ResolvedPins pins;
+    /// Without help texts, kept by the check's pin cache.
+    const ResolvedPins& pins;
 };
 
 /// The checks of one block outside macro pages, in their order: the enable input, division

@@ -2,6 +2,7 @@
 
 #include "catalog/BlockCatalog.h"
 #include "catalog/PlcProfiles.h"
+#include "catalog/ResolvedPinCache.h"
 #include "checking/BlockChecks.h"
 #include "checking/DataFlow.h"
 #include "checking/IssueList.h"
@@ -11,6 +12,7 @@
 #include "compiler/PlcCompiler.h"
 #include "project/PinSource.h"
 
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,7 +25,8 @@ using Severity = ProjectIssue::Severity;
 
 /// The blocks outside macro pages, in document order: blocks inside a macro are checked
 /// where they are drawn only as drivers and readers.
-std::vector<CheckedBlock> examinedBlocks(const ProjectFacts& facts, QvnProject& project) {
+std::vector<CheckedBlock> examinedBlocks(const ProjectFacts& facts, QvnProject& project,
+                                         ResolvedPinCache& pins) {
     const std::vector<QvnModule> modules = project.modules();
     std::vector<CheckedBlock> blocks;
     blocks.reserve(modules.size());
@@ -32,18 +35,10 @@ std::vector<CheckedBlock> examinedBlocks(const ProjectFacts& facts, QvnProject& 
         if (page != nullptr && page->starts_with('*')) {
             continue;
         }
-        ResolvedPins pins = facts.resolvedPins(module);
-        // The checks read labels and indexes only; the help texts would be kept for every pin
-        // of every block until the check ends.
-        for (std::vector<ResolvedPin>* side : {&pins.inputs, &pins.params, &pins.outputs}) {
-            for (ResolvedPin& pin : *side) {
-                std::string().swap(pin.help);
-            }
-        }
         blocks.push_back(CheckedBlock{.module = module,
                                       .name = module.name(),
                                       .type = facts.typeName(module),
-                                      .pins = std::move(pins)});
+                                      .pins = pins.pins(module)});
     }
     return blocks;
 }
@@ -255,14 +250,17 @@ std::vector<ProjectIssue> ProjectChecker::check(QvnProject project, const PlcPro
     const BlockCatalog& catalog = BlockCatalog::shared();
     IssueList issues;
     const ProjectFacts facts(project, catalog, profiles);
-    const std::vector<CheckedBlock> blocks = examinedBlocks(facts, project);
 
+    // The checks read the pins of the blocks the compiler has resolved already.
     PlcCompiler::Services services;
     services.profiles = &profiles;
+    services.pins = std::make_shared<ResolvedPinCache>(catalog, facts.profile(), profiles);
     PlcCompiler compiler(project, catalog, services);
     const CompiledProgram program = compiler.compile();
     addCompilerIssues(program, issues);
     addMemoryIssues(program, facts.profile(), profiles, issues);
+
+    const std::vector<CheckedBlock> blocks = examinedBlocks(facts, project, *services.pins);
 
     addProductIssue(blocks, facts, issues);
     addNameIssues(blocks, issues);

@@ -226,11 +226,21 @@ const BlockDef* ProjectFacts::definition(const QvnModule& module) const {
     const auto entry = m_byID.find(module.id());
     if (entry != m_byID.end() && entry->second.module.node == module.node) {
         if (!entry->second.def) {
-            entry->second.def = m_catalog.block(module.guid());
+            entry->second.def = definition(module.guid());
         }
         return *entry->second.def;
     }
-    return m_catalog.block(module.guid());
+    return definition(module.guid());
+}
+
+const BlockDef* ProjectFacts::definition(std::string_view guid) const {
+    const auto known = m_byGUID.find(guid);
+    if (known != m_byGUID.end()) {
+        return known->second;
+    }
+    const BlockDef* def = m_catalog.block(guid);
+    m_byGUID.emplace(guid, def);
+    return def;
 }
 
 bool ProjectFacts::hasConsumers(std::int64_t moduleID, int output) const {
