@@ -35,10 +35,23 @@ std::vector<CheckedBlock> examinedBlocks(const ProjectFacts& facts, QvnProject& 
         if (page != nullptr && page->starts_with('*')) {
             continue;
         }
-        blocks.push_back(CheckedBlock{.module = module,
-                                      .name = module.name(),
-                                      .type = facts.typeName(module),
-                                      .pins = pins.pins(module)});
+        const std::int64_t id = module.id();
+        const ResolvedPins& resolved = pins.pins(module);
+        CheckedBlock& block = blocks.emplace_back(CheckedBlock{.module = module,
+                                                               .id = id,
+                                                               .name = module.name(),
+                                                               .type = facts.typeName(module),
+                                                               .pins = resolved,
+                                                               .inputDrivers = {},
+                                                               .paramDrivers = {}});
+        block.inputDrivers.reserve(resolved.inputs.size());
+        for (const ResolvedPin& pin : resolved.inputs) {
+            block.inputDrivers.push_back(facts.source(id, pin.index, false));
+        }
+        block.paramDrivers.reserve(resolved.params.size());
+        for (const ResolvedPin& pin : resolved.params) {
+            block.paramDrivers.push_back(facts.source(id, pin.index, true));
+        }
     }
     return blocks;
 }
@@ -79,13 +92,13 @@ void addNameIssues(const std::vector<CheckedBlock>& blocks, IssueList& issues) {
     }
 }
 
-DataFlow dataFlow(const std::vector<CheckedBlock>& blocks, const ProjectFacts& facts) {
+DataFlow dataFlow(const std::vector<CheckedBlock>& blocks) {
     DataFlow flow;
     for (const CheckedBlock& block : blocks) {
-        for (const bool isParam : {false, true}) {
-            for (const ResolvedPin& pin : isParam ? block.pins.params : block.pins.inputs) {
-                if (const auto driver = facts.source(block.module, pin.index, isParam)) {
-                    flow.addEdge(driver->module.id(), block.module.id());
+        for (const auto* drivers : {&block.inputDrivers, &block.paramDrivers}) {
+            for (const std::optional<ProjectFacts::Driver>& driver : *drivers) {
+                if (driver) {
+                    flow.addEdge(driver->moduleID, block.id);
                 }
             }
         }
@@ -265,7 +278,7 @@ std::vector<ProjectIssue> ProjectChecker::check(QvnProject project, const PlcPro
     addProductIssue(blocks, facts, issues);
     addNameIssues(blocks, issues);
     // Every edge must be in place before the first block asks about loops.
-    const DataFlow flow = dataFlow(blocks, facts);
+    const DataFlow flow = dataFlow(blocks);
     const std::unordered_set<std::int64_t> shown = shownOnGraphics(project);
     for (const CheckedBlock& block : blocks) {
         checkBlock(block, facts, flow, shown, issues);

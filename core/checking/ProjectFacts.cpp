@@ -84,7 +84,7 @@ std::optional<ProjectFacts::Driver> ProjectFacts::source(std::int64_t moduleID, 
     if (driver == m_byID.end()) {
         return std::nullopt;
     }
-    return Driver{driver->second.module, static_cast<int>(wire->second.output)};
+    return Driver{driver->second.module, static_cast<int>(wire->second.output), driver->first};
 }
 
 std::optional<double> ProjectFacts::pinNumber(const XmlNode& pin) {

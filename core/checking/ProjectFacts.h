@@ -32,6 +32,8 @@ public:
     struct Driver {
         QvnModule module;
         int output = 0;
+        /// The driving block's identifier.
+        std::int64_t moduleID = 0;
     };
     /// A pin an output feeds.
     struct Consumer {
