@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStaticText>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvik {
@@ -51,6 +52,27 @@ Store& store() {
     return kept;
 }
 
+/// The smallest part of a picture that holds all its pixels that are not fully transparent;
+/// empty when there are none. The rest would only be blended for nothing on every redraw.
+QRect inkBounds(const QImage& image) {
+    int left = image.width();
+    int right = -1;
+    int top = image.height();
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 bool copiesMatch(const QPainter& painter, const QTransform& device) {
     return painter.paintEngine() != nullptr &&
            painter.paintEngine()->type() == QPaintEngine::Raster &&
@@ -91,20 +113,26 @@ bool TextSprites::draw(QPainter& painter, const QPointF& topLeft, const QString&
                    QSizeF((size.width() + 2 * margin) * device.m11(),
                           (size.height() + 2 * margin) * device.m22()))
                 .toAlignedRect();
-        Picture made{QImage(box.size(), QImage::Format_ARGB32_Premultiplied),
-                     box.topLeft() - corner};
-        made.image.fill(Qt::transparent);
+        QImage painted(box.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
         {
             // The text lies on the picture as on the device, shifted by whole pixels.
-            QPainter onPicture(&made.image);
+            QPainter onPicture(&painted);
             onPicture.setRenderHints(painter.renderHints());
             onPicture.setFont(painter.font());
             onPicture.setPen(painter.pen());
             onPicture.setTransform(device * QTransform::fromTranslate(-box.left(), -box.top()));
             onPicture.drawStaticText(topLeft, text);
         }
+        const QRect ink = inkBounds(painted);
+        Picture made{ink.isEmpty() ? QImage() : painted.copy(ink),
+                     box.topLeft() + ink.topLeft() - corner};
         kept.bytes += made.image.sizeInBytes();
         picture = kept.pictures.insert(found, std::move(made));
+    }
+    if (picture->image.isNull()) {
+        // Blanks only: nothing to lay on.
+        return true;
     }
     // Laid on in device pixels: the device's scale undone, one picture pixel per pixel.
     const QTransform world = painter.worldTransform();
