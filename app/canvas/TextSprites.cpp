@@ -55,13 +55,15 @@ Store& store() {
 /// The smallest part of a picture that holds all its pixels that are not fully transparent;
 /// empty when there are none. The rest would only be blended for nothing on every redraw.
 QRect inkBounds(const QImage& image) {
-    int left = image.width();
+    const int width = image.width();
+    const int height = image.height();
+    int left = width;
     int right = -1;
-    int top = image.height();
+    int top = height;
     int bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             if (qAlpha(row[x]) != 0) {
                 left = std::min(left, x);
                 right = std::max(right, x);
