@@ -1,10 +1,10 @@
 #include "canvas/ShapeSprites.h"
 
+#include "canvas/DevicePixelCopies.h"
 #include "canvas/ImageBands.h"
 
 #include <QHashFunctions>
 #include <QImage>
-#include <QPaintEngine>
 #include <QPainter>
 
 #include <cmath>
@@ -14,9 +14,6 @@
 namespace tarvik {
 
 namespace {
-
-// Places closer than this fraction of a device pixel share a picture.
-constexpr qreal phaseSteps = 256;
 
 struct Key {
     ShapeSprites::Look look;
@@ -49,15 +46,6 @@ Store& store() {
     return kept;
 }
 
-bool copiesMatch(const QPainter& painter) {
-    const QTransform device = painter.deviceTransform();
-    return painter.paintEngine() != nullptr &&
-           painter.paintEngine()->type() == QPaintEngine::Raster &&
-           device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0 &&
-           painter.worldTransform().type() <= QTransform::TxScale && painter.opacity() >= 1 &&
-           painter.compositionMode() == QPainter::CompositionMode_SourceOver;
-}
-
 /// The parts of a picture laid on: all of it, or the ring along its edges.
 std::vector<QRect> shownParts(const QSize& size, int ring) {
     if (ring <= 0 || 2 * ring >= size.width() || 2 * ring >= size.height()) {
@@ -73,11 +61,11 @@ std::vector<QRect> shownParts(const QSize& size, int ring) {
 
 void ShapeSprites::draw(QPainter& painter, const QRectF& bounds, const Look& look,
                         const std::function<void(QPainter&)>& paint, qreal ring) {
-    if (!copiesMatch(painter)) {
+    const QTransform device = painter.deviceTransform();
+    if (!DevicePixelCopies::fit(painter, device, 0)) {
         paint(painter);
         return;
     }
-    const QTransform device = painter.deviceTransform();
     const QRectF placed = device.mapRect(bounds);
     const QPoint origin(static_cast<int>(std::floor(placed.left())),
                         static_cast<int>(std::floor(placed.top())));
@@ -92,8 +80,8 @@ void ShapeSprites::draw(QPainter& painter, const QRectF& bounds, const Look& loo
     const Key key{look,
                   device.m11(),
                   device.m22(),
-                  std::lround((placed.left() - origin.x()) * phaseSteps),
-                  std::lround((placed.top() - origin.y()) * phaseSteps),
+                  DevicePixelCopies::phase(placed.left()),
+                  DevicePixelCopies::phase(placed.top()),
                   ringPixels};
     Store& kept = store();
     auto found = kept.pictures.find(key);
@@ -115,21 +103,16 @@ void ShapeSprites::draw(QPainter& painter, const QRectF& bounds, const Look& loo
         found = kept.pictures.emplace(key, std::move(picture)).first;
     }
     // Laid on in device pixels: the device's scale undone, one picture pixel per pixel.
-    const QTransform world = painter.worldTransform();
-    const QTransform added = world.inverted() * device;
-    painter.setWorldTransform(QTransform::fromScale(1 / added.m11(), 1 / added.m22()));
-    const QTransform shift = painter.deviceTransform();
-    if (shift.type() > QTransform::TxTranslate) {
-        painter.setWorldTransform(world);
+    const bool laid = DevicePixelCopies::layOn(painter, [&](QPointF shift) {
+        const QPointF corner = QPointF(origin) - shift;
+        for (const QRect& part : shownParts(found->second.size(), ringPixels)) {
+            drawImageInBands(painter, QRectF(corner + QPointF(part.topLeft()), QSizeF(part.size())),
+                             found->second, part);
+        }
+    });
+    if (!laid) {
         paint(painter);
-        return;
     }
-    const QPointF corner = QPointF(origin) - QPointF(shift.dx(), shift.dy());
-    for (const QRect& part : shownParts(found->second.size(), ringPixels)) {
-        drawImageInBands(painter, QRectF(corner + QPointF(part.topLeft()), QSizeF(part.size())),
-                         found->second, part);
-    }
-    painter.setWorldTransform(world);
 }
 
 } // namespace tarvik

@@ -1,11 +1,11 @@
 #include "canvas/TextSprites.h"
 
+#include "canvas/DevicePixelCopies.h"
 #include "canvas/ImageBands.h"
 
 #include <QHash>
 #include <QHashFunctions>
 #include <QImage>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QStaticText>
 
@@ -16,8 +16,6 @@ namespace tarvik {
 
 namespace {
 
-// Places closer than this fraction of a device pixel share a picture.
-constexpr qreal phaseSteps = 256;
 // Room around the line's box for glyphs that reach beyond it, in line heights.
 constexpr qreal overhang = 0.25;
 
@@ -75,21 +73,13 @@ QRect inkBounds(const QImage& image) {
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-bool copiesMatch(const QPainter& painter, const QTransform& device) {
-    return painter.paintEngine() != nullptr &&
-           painter.paintEngine()->type() == QPaintEngine::Raster &&
-           device.type() <= QTransform::TxScale && device.m11() >= 2 && device.m22() >= 2 &&
-           painter.worldTransform().type() <= QTransform::TxScale && painter.opacity() >= 1 &&
-           painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
-           painter.pen().style() != Qt::NoPen && painter.pen().brush().style() == Qt::SolidPattern;
-}
-
 } // namespace
 
 bool TextSprites::draw(QPainter& painter, const QPointF& topLeft, const QString& key,
                        const QStaticText& text, const QSizeF& size) {
     const QTransform device = painter.deviceTransform();
-    if (!copiesMatch(painter, device)) {
+    if (!DevicePixelCopies::fit(painter, device, 2) || painter.pen().style() == Qt::NoPen ||
+        painter.pen().brush().style() != Qt::SolidPattern) {
         return false;
     }
     const QPointF placed = device.map(topLeft);
@@ -100,8 +90,8 @@ bool TextSprites::draw(QPainter& painter, const QPointF& topLeft, const QString&
                     color.rgba(),
                     device.m11(),
                     device.m22(),
-                    std::lround((placed.x() - corner.x()) * phaseSteps),
-                    std::lround((placed.y() - corner.y()) * phaseSteps)};
+                    DevicePixelCopies::phase(placed.x()),
+                    DevicePixelCopies::phase(placed.y())};
     Store& kept = store();
     auto picture = kept.pictures.constFind(found);
     if (picture == kept.pictures.constEnd()) {
@@ -137,19 +127,12 @@ bool TextSprites::draw(QPainter& painter, const QPointF& topLeft, const QString&
         return true;
     }
     // Laid on in device pixels: the device's scale undone, one picture pixel per pixel.
-    const QTransform world = painter.worldTransform();
-    const QTransform added = world.inverted() * device;
-    painter.setWorldTransform(QTransform::fromScale(1 / added.m11(), 1 / added.m22()));
-    const QTransform shift = painter.deviceTransform();
-    if (shift.type() > QTransform::TxTranslate) {
-        painter.setWorldTransform(world);
-        return false;
-    }
-    const QPointF origin = QPointF(corner + picture->offset) - QPointF(shift.dx(), shift.dy());
-    drawImageInBands(painter, QRectF(origin, QSizeF(picture->image.size())), picture->image,
-                     picture->image.rect());
-    painter.setWorldTransform(world);
-    return true;
+    return DevicePixelCopies::layOn(painter, [&](QPointF origin) {
+        drawImageInBands(
+            painter,
+            QRectF(QPointF(corner + picture->offset) - origin, QSizeF(picture->image.size())),
+            picture->image, picture->image.rect());
+    });
 }
 
 } // namespace tarvik
