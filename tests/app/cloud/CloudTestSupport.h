@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -114,6 +118,81 @@ inline std::vector<std::uint8_t> bytesOf(std::string_view text) {
     return {text.begin(), text.end()};
 }
 
+/// The library's way to the test service: requests pass to it, except the n-th request of a
+/// kind, which gets a scripted error answer, and every request while `offline`, which goes to
+/// a port nothing listens on.
+struct ScriptedTransport : HttpTransport {
+    struct Rule {
+        std::string method;
+        /// A part of the URL the request must contain.
+        std::string urlPart;
+        /// How many matching requests pass before this one fails.
+        int skip = 0;
+        int status = 500;
+        std::string code = "server_error";
+        std::string message = "Chyba serveru.";
+        /// Instead of failing, the request goes through after this wait.
+        std::optional<std::chrono::milliseconds> passAfter;
+    };
+
+    std::shared_ptr<const HttpTransport> inner = quickTransport();
+    std::string serviceBase;
+    std::atomic<bool> offline = false;
+    mutable std::mutex lock;
+    mutable std::vector<Rule> rules;
+
+    /// The request after `skip` matching ones gets the error answer.
+    void fail(std::string method, std::string urlPart, int skip = 0, int status = 500,
+              std::string code = "server_error", std::string message = "Chyba serveru.") {
+        const std::lock_guard guard(lock);
+        rules.push_back({std::move(method), std::move(urlPart), skip, status, std::move(code),
+                         std::move(message), std::nullopt});
+    }
+    /// The next matching request reaches the service only after the wait.
+    void delay(std::string method, std::string urlPart, std::chrono::milliseconds wait) {
+        const std::lock_guard guard(lock);
+        rules.push_back({std::move(method), std::move(urlPart), 0, 0, {}, {}, wait});
+    }
+
+    std::optional<HttpResponse> perform(const HttpRequest& request,
+                                        std::stop_token stop) const override {
+        HttpRequest sent = request;
+        if (offline) {
+            const std::string closed =
+                "http://127.0.0.1:" + std::to_string(TarvikIDTestService::closedPort()) + "/";
+            sent.url = closed + request.url->substr(serviceBase.size());
+            return inner->perform(sent, stop);
+        }
+        {
+            std::unique_lock guard(lock);
+            for (auto rule = rules.begin(); rule != rules.end(); ++rule) {
+                if (request.method.value_or("GET") != rule->method ||
+                    request.url->find(rule->urlPart) == std::string::npos) {
+                    continue;
+                }
+                if (rule->skip-- > 0) {
+                    continue;
+                }
+                if (rule->passAfter) {
+                    const auto wait = *rule->passAfter;
+                    rules.erase(rule);
+                    guard.unlock();
+                    std::this_thread::sleep_for(wait);
+                    return inner->perform(sent, stop);
+                }
+                HttpResponse answer{rule->status, {},
+                                    nlohmann::json{{"error", rule->code},
+                                                   {"message", rule->message}}
+                                        .dump()};
+                answer.headers.set("Content-Type", "application/json");
+                rules.erase(rule);
+                return answer;
+            }
+        }
+        return inner->perform(sent, stop);
+    }
+};
+
 /// An account on the test service, a data folder and a Documents folder of the test's own,
 /// and a library over them.
 struct CloudFixture : AccountFixture {
@@ -125,7 +204,16 @@ struct CloudFixture : AccountFixture {
     std::set<std::filesystem::path> failingWrites;
     std::unique_ptr<CloudLibrary> library;
 
-    CloudFixture() { rebuild(); }
+    std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
+
+    CloudFixture() {
+        transport->serviceBase = service.baseURL();
+        account = std::make_unique<TarvikAccount>(
+            TarvikIDClient(service.baseURL(), transport, "linux/0.1", clock), store,
+            TarvikIDClient::Device{"install-1", "Počítač", "linux", "0.1", std::nullopt},
+            DeviceKeyFactory::platform(), timers);
+        rebuild();
+    }
 
     /// A new library over the same folders: what a restart sees.
     void rebuild() {
@@ -174,6 +262,19 @@ struct CloudFixture : AccountFixture {
     }
     void deleteElsewhere(const std::string& id, bool permanently) {
         other().deleteProject(id, permanently, otherCredential());
+    }
+
+    /// A local copy of the project as opening it makes one.
+    void copyLocally(const CloudLibrary::Project& project, std::string_view content) {
+        library->writeLocalCopy(project, bytesOf(content));
+    }
+    /// How many requests of the method went to a target that contains the part.
+    std::size_t requestCount(const std::string& method, const std::string& part) const {
+        std::size_t n = 0;
+        for (const auto& seen : service.requests()) {
+            n += seen.method == method && seen.target.find(part) != std::string::npos ? 1 : 0;
+        }
+        return n;
     }
 
     std::filesystem::path localPath(const std::string& id) const {
