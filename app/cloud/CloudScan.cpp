@@ -64,12 +64,13 @@ void CloudLibrary::flushPending(std::function<void()> done) {
         if (!library || !scan) {
             return;
         }
+        const std::filesystem::path folder = cloudFolder();
         while (scan->next < scan->entries.size()) {
             const auto& [id, entry] = scan->entries[scan->next++];
             if (library->m_busy.contains(id)) {
                 continue;
             }
-            const auto path = cloudFolder() / entry.file.toStdString();
+            const auto path = folder / entry.file.toStdString();
             const auto modified = contentDate(path);
             if (modified == entry.modified) {
                 continue;
