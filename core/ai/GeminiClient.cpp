@@ -16,8 +16,31 @@ namespace {
 
 using Json = nlohmann::json;
 
-/// The body a successful answer may have at most; a longer one is no answer of ours.
-constexpr std::size_t maxAnswerBytes = 16 * 1024 * 1024;
+/// The body an answer may have at most; a longer one is no answer of ours.
+constexpr std::int64_t maxAnswerBytes = 16 * 1024 * 1024;
+
+/// What the user reads when no answer came.
+const char* transportText(TransferFailure failure) {
+    switch (failure) {
+    case TransferFailure::noConnection:
+        return "Ke službě AI se nepodařilo připojit. Zkontroluj připojení k internetu.";
+    case TransferFailure::hostNotFound:
+        return "Adresu služby AI se nepodařilo najít. Zkontroluj připojení k internetu.";
+    case TransferFailure::timedOut:
+        return "Služba AI neodpověděla včas (vypršel čas).";
+    case TransferFailure::tls:
+        return "Zabezpečené spojení se službou AI se nepodařilo ověřit.";
+    case TransferFailure::cutOff:
+        return "Odpověď služby AI se přerušila.";
+    case TransferFailure::stopped:
+        return "Požadavek na službu AI byl zrušen.";
+    case TransferFailure::tooLarge:
+        return "Odpověď služby AI je příliš velká.";
+    case TransferFailure::invalidRequest:
+        break;
+    }
+    return "Adresa služby AI je neplatná.";
+}
 
 std::string percentEncodedSegment(std::string_view text) {
     static const char* digits = "0123456789ABCDEF";
@@ -264,19 +287,17 @@ std::string GeminiClient::sendOnce(const HttpRequest& request, std::stop_token s
         // The account's token goes only where it cannot be read on the way.
         if (!TarvikIDClient::acceptedBaseURL(baseURL)) {
             throw TransportError("Adresa služby AI není https ani tento počítač, přihlašovací "
-                                 "údaje se na ni neposílají.");
+                                 "údaje se na ni neposílají.",
+                                 TransferFailure::invalidRequest);
         }
         const TarvikIDCredential account = (*credential)();
         copy.headers.set("x-goog-api-key", account.accessToken);
         DeviceProof::sign(copy, account.accessToken, *account.key, app, clock->now());
     }
-    const std::optional<HttpResponse> response = session->perform(copy, stop);
+    copy.maxResponseBytes = maxAnswerBytes;
+    const HttpResult response = session->perform(copy, stop);
     if (!response) {
-        throw TransportError("Služba AI neodpověděla (bez spojení, vypršel čas nebo přerušená "
-                             "odpověď).");
-    }
-    if (response->body.size() > maxAnswerBytes) {
-        throw TransportError("Odpověď služby AI je příliš velká.");
+        throw TransportError(transportText(response.failure()), response.failure());
     }
     if (credential && clock->update(&*response) && response->status == 403 && mayResend) {
         // Refused for a stale proof time: the clock is corrected now, so one more try.
