@@ -4,12 +4,12 @@
 // listing of 10,000 projects and stores it in the library, beside BM_ParseListing, the JSON
 // parse of the same text alone (goal: under 100 ms).
 
+#include "AtomicFile.h"
 #include "account/AccountTimers.h"
 #include "account/TarvikAccount.h"
 #include "cloud/CloudLibrary.h"
 #include "service/CurlTransport.h"
 #include "service/SHA256Digest.h"
-#include "AtomicFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,10 +80,9 @@ struct IndexedCopies : Library {
         }
         std::ofstream(CloudLibrary::indexURL(), std::ios::binary)
             << CloudLibrary::encodeIndex(stored);
-        library = std::make_unique<CloudLibrary>(*account,
-                                                 CloudLibrary::Seams{std::make_shared<StillTimers>(),
-                                                                     home.path().toStdString(),
-                                                                     AtomicFile::write});
+        library = std::make_unique<CloudLibrary>(
+            *account, CloudLibrary::Seams{std::make_shared<StillTimers>(),
+                                          home.path().toStdString(), AtomicFile::write});
         // The first scan takes each file's date into the index; the next ones read no file.
         library->flushPending();
     }

@@ -107,8 +107,8 @@ std::string CloudLibrary::encodeIndex(const Stored& stored) {
                                          {"hash", entry.hash},
                                          {"file", entry.file.toStdString()}};
         if (entry.modified) {
-            object["modified"] = ServiceJson::formatDate(
-                std::chrono::floor<std::chrono::seconds>(*entry.modified));
+            object["modified"] =
+                ServiceJson::formatDate(std::chrono::floor<std::chrono::seconds>(*entry.modified));
         }
         entries.push_back(id);
         entries.push_back(std::move(object));
@@ -150,8 +150,8 @@ std::optional<CloudLibrary::Entry> decodeEntry(const CloudLibrary::ProjectID& id
         leaf.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
         return std::nullopt;
     }
-    CloudLibrary::Entry entry{QString::fromStdString(*name), revision->get<std::int64_t>(),
-                              *hash, QString::fromStdString(*file), std::nullopt};
+    CloudLibrary::Entry entry{QString::fromStdString(*name), revision->get<std::int64_t>(), *hash,
+                              QString::fromStdString(*file), std::nullopt};
     if (json.contains("modified")) {
         const auto text = string("modified");
         const auto date = text ? ServiceJson::parseDate(*text) : std::nullopt;
@@ -172,8 +172,8 @@ std::optional<CloudLibrary::Stored> CloudLibrary::decodeIndex(std::string_view b
     }
     Stored stored;
     if (const auto owner = json.find("owner"); owner != json.end()) {
-        const auto id = owner->is_string() ? ServiceJson::parseUuid(owner->get<std::string>())
-                                           : std::nullopt;
+        const auto id =
+            owner->is_string() ? ServiceJson::parseUuid(owner->get<std::string>()) : std::nullopt;
         if (!id) {
             return std::nullopt;
         }
@@ -185,8 +185,8 @@ std::optional<CloudLibrary::Stored> CloudLibrary::decodeIndex(std::string_view b
     }
     for (std::size_t i = 0; i < entries->size(); i += 2) {
         const nlohmann::json& key = (*entries)[i];
-        const auto id = key.is_string() ? ServiceJson::parseUuid(key.get<std::string>())
-                                        : std::nullopt;
+        const auto id =
+            key.is_string() ? ServiceJson::parseUuid(key.get<std::string>()) : std::nullopt;
         if (!id) {
             return std::nullopt;
         }

@@ -85,8 +85,7 @@ void CloudLibrary::flushPending(std::function<void()> done) {
                 return library->upload(id, {bytes->begin(), bytes->end()}, std::move(hash),
                                        modified, [scan] { scan->step(); });
             }
-            if (const auto current = library->m_index.find(id);
-                current != library->m_index.end()) {
+            if (const auto current = library->m_index.find(id); current != library->m_index.end()) {
                 current->second.modified = modified;
             }
             library->saveIndex();
@@ -101,8 +100,7 @@ void CloudLibrary::flushPending(std::function<void()> done) {
 }
 
 std::optional<QString> CloudLibrary::moveUnsentAside() {
-    const std::filesystem::path folder =
-        m_seams.documentsFolder / "Tarvik – neodeslané z cloudu";
+    const std::filesystem::path folder = m_seams.documentsFolder / "Tarvik – neodeslané z cloudu";
     // Edits not yet autosaved are unsent changes too, and the reset that follows closes
     // their documents without saving.
     for (const auto& [id, entry] : m_index) {

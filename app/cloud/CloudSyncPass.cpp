@@ -49,10 +49,10 @@ public:
 
 private:
     template <class Result, class Next>
-    void request(std::function<Result(const TarvikIDClient&, const TarvikIDCredential&,
-                                      std::stop_token)>
-                     call,
-                 Next next) {
+    void
+    request(std::function<Result(const TarvikIDClient&, const TarvikIDCredential&, std::stop_token)>
+                call,
+            Next next) {
         m_library->inBackground(
             [call = std::move(call), client = m_client, credential = m_credential,
              stop = m_library->m_stop.get_token()] { return call(client, credential, stop); },
@@ -168,7 +168,8 @@ private:
     void forgetVanished() {
         CloudLibrary& library = *m_library;
         std::set<std::string> listed;
-        for (const auto* list : {&library.m_projects, &library.m_trash, &library.m_sharedProjects}) {
+        for (const auto* list :
+             {&library.m_projects, &library.m_trash, &library.m_sharedProjects}) {
             for (const Project& project : *list) {
                 listed.insert(project.id);
             }
@@ -218,7 +219,8 @@ private:
             const QString message = QString::fromStdString(service->message);
             library.setError(message);
             if (service->code == "offline") {
-                setEveryIndexed(CloudLibrary::SyncState::of(CloudLibrary::SyncState::Kind::offline));
+                setEveryIndexed(
+                    CloudLibrary::SyncState::of(CloudLibrary::SyncState::Kind::offline));
             } else if (service->code == "version_unsupported") {
                 library.markUnsupported(message);
             }
