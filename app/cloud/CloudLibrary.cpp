@@ -5,6 +5,7 @@
 #include "account/SystemAccountTimers.h"
 #include "account/TarvikAccount.h"
 #include "cloud/CloudDocuments.h"
+#include "connection/ConnectionWorkers.h"
 
 #include <QDir>
 #include <QPointer>
@@ -287,6 +288,35 @@ void CloudLibrary::setFound(std::optional<std::set<ProjectID>> value) {
     if (assign(m_found, std::move(value))) {
         emit foundChanged();
     }
+}
+
+void CloudLibrary::setProgress(const ProjectID& id, std::optional<double> fraction) {
+    auto progress = m_progress;
+    if (fraction) {
+        progress[id] = *fraction;
+    } else {
+        progress.erase(id);
+    }
+    if (assign(m_progress, std::move(progress))) {
+        emit progressChanged();
+    }
+}
+
+TarvikIDClient::Progress CloudLibrary::progressOf(const ProjectID& id, bool upload) {
+    // The transfer's outcome is posted to the main thread after its last report, so the
+    // report never outlives the transfer's end there.
+    return [library = QPointer<CloudLibrary>(this), id, upload](const TransferProgress& moved) {
+        const std::int64_t total = upload ? moved.uploadTotal : moved.downloadTotal;
+        if (total <= 0) {
+            return;
+        }
+        const double fraction = double(upload ? moved.uploaded : moved.downloaded) / double(total);
+        postToMainThread([library, id, fraction] {
+            if (library) {
+                library->setProgress(id, fraction);
+            }
+        });
+    };
 }
 
 } // namespace tarvik

@@ -133,10 +133,15 @@ private:
             return afterDownloads();
         }
         const std::string id = m_candidates[m_next++].id;
+        m_downloading = id;
         request<TarvikIDClient::CloudContent>(
-            [id](const TarvikIDClient& client, const TarvikIDCredential& credential,
-                 std::stop_token stop) { return client.downloadProject(id, credential, stop); },
+            [id, progress = m_library->progressOf(id, false)](const TarvikIDClient& client,
+                                                              const TarvikIDCredential& credential,
+                                                              std::stop_token stop) {
+                return client.downloadProject(id, credential, stop, progress);
+            },
             [this](TarvikIDClient::CloudContent content) {
+                endDownload();
                 // Content that is not Base64 is dropped; the next pass tries again.
                 if (const auto bytes = content.data()) {
                     try {
@@ -213,7 +218,14 @@ private:
         library.setStates(std::move(states));
     }
 
+    void endDownload() {
+        if (const auto id = std::exchange(m_downloading, std::nullopt)) {
+            m_library->setProgress(*id, std::nullopt);
+        }
+    }
+
     void fail(const std::exception_ptr& error) {
+        endDownload();
         CloudLibrary& library = *m_library;
         if (const auto service = TarvikAccount::serviceError(error)) {
             const QString message = QString::fromStdString(service->message);
@@ -245,6 +257,8 @@ private:
     std::function<void()> m_done;
     std::vector<Project> m_candidates;
     std::size_t m_next = 0;
+    /// The project whose download runs.
+    std::optional<std::string> m_downloading;
 };
 
 void CloudLibrary::sync(std::function<void()> done) {

@@ -79,11 +79,13 @@ void CloudLibrary::upload(const ProjectID& id, std::vector<std::uint8_t> content
         std::vector<std::uint8_t> body = inForm(content, QvnProject::FileFormat::tarvikXML);
         inBackground(
             [client = m_account.client(), credential = std::move(*credential.value), id,
-             body = std::move(body), base = entry.revision, stop = m_stop.get_token()] {
-                return client.saveProject(id, body, base, credential, stop);
+             body = std::move(body), base = entry.revision, stop = m_stop.get_token(),
+             progress = progressOf(id, true)] {
+                return client.saveProject(id, body, base, credential, stop, progress);
             },
             [this, id, entry, content = std::move(content), hash = std::move(hash), modified,
              finish = std::move(finish)](Outcome<Project> saved) mutable {
+                setProgress(id, std::nullopt);
                 if (!saved.ok()) {
                     return uploadFailed(id, saved.error, std::move(content), std::move(finish));
                 }

@@ -78,6 +78,34 @@ TEST(CloudUploadTest, ABurstOfEditsGivesOneAutosaveAndOneUploadOnTheEntrysRevisi
     EXPECT_EQ(f.requestCount("PUT", "/v1/cloud/projects/"), 0u);
 }
 
+TEST(CloudUploadTest, TransfersPublishTheirFractionDoneWhileTheyRun) {
+    CloudFixture f;
+    f.signIn();
+    const auto project = f.createElsewhere("Semafor", "v1");
+    f.copyLocally(project, "v1");
+    const std::string large(2'000'000, 'x');
+    std::vector<double> seen;
+    QObject::connect(f.library.get(), &CloudLibrary::progressChanged, [&] {
+        if (f.library->progress().contains(project.id)) {
+            seen.push_back(f.library->progress().at(project.id));
+        }
+    });
+    test::writeFile(f.localPath(project.id), large);
+    f.flush();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GT(seen.back(), 0.0);
+    EXPECT_LE(seen.back(), 1.0);
+    EXPECT_TRUE(f.library->progress().empty());
+
+    // The download of the other device's newer version reports too.
+    seen.clear();
+    f.saveElsewhere(project.id, large + "y");
+    f.sync();
+    EXPECT_FALSE(seen.empty());
+    EXPECT_TRUE(f.library->progress().empty());
+    EXPECT_EQ(test::readFile(f.localPath(project.id)), large + "y");
+}
+
 TEST(CloudUploadTest, SchedulingOutsideTheCloudFolderOrForAnUnknownProjectDoesNothing) {
     CloudFixture f;
     f.signIn();
