@@ -53,12 +53,10 @@ TarvikIDClient::CloudContent TarvikIDClient::downloadProject(const std::string& 
                               progress);
 }
 
-TarvikIDClient::CloudProject TarvikIDClient::saveProject(const std::string& id,
-                                                         const std::vector<std::uint8_t>& content,
-                                                         std::int64_t baseRevision,
-                                                         const TarvikIDCredential& credential,
-                                                         std::stop_token stop,
-                                                         const Progress& progress) const {
+TarvikIDClient::CloudProject
+TarvikIDClient::saveProject(const std::string& id, const std::vector<std::uint8_t>& content,
+                            std::int64_t baseRevision, const TarvikIDCredential& credential,
+                            std::stop_token stop, const Progress& progress) const {
     const CloudUpload upload{
         .name = std::nullopt, .content = encodedContent(content), .baseRevision = baseRevision};
     return call<CloudProject>("PUT", projectPath(id), upload.toJson(), Bearer{credential}, stop,
