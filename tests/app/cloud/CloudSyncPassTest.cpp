@@ -264,6 +264,21 @@ TEST(CloudSyncPassTest, ARefusedVersionMarksEveryProjectUntilAListingSucceeds) {
     EXPECT_EQ(f.library->states().at(project.id), SyncState::of(Kind::synced));
 }
 
+TEST(CloudSyncPassTest, ASharedProjectWithACopyIsDownloadedLikeAnOwnOne) {
+    CloudFixture f;
+    f.signIn();
+    const std::string id = f.service.addProject("ucitel@skola.cz", "Společný", test::bytesOf("v1"));
+    f.service.shareFromElsewhere(id, "zak@skola.cz", "edit");
+    f.sync();
+    ASSERT_EQ(f.library->sharedProjects().size(), 1u);
+    f.copyLocally(f.library->sharedProjects().front(), "v1");
+    f.service.saveFromElsewhere(id, test::bytesOf("v2"));
+    f.sync();
+    EXPECT_EQ(test::readFile(f.localPath(id)), "v2");
+    // Shared projects never get a preview from here.
+    EXPECT_FALSE(f.library->previewDue().contains(id));
+}
+
 TEST(CloudSyncPassTest, OwnProjectsWithoutAPreviewAreQueuedForOne) {
     CloudFixture f;
     f.signIn();
