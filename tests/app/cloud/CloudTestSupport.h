@@ -133,6 +133,8 @@ struct ScriptedTransport : HttpTransport {
         std::string message = "Chyba serveru.";
         /// Instead of failing, the request goes through after this wait.
         std::optional<std::chrono::milliseconds> passAfter;
+        /// Instead of the error, this body answers.
+        std::optional<std::string> body;
     };
 
     std::shared_ptr<const HttpTransport> inner = quickTransport();
@@ -140,23 +142,46 @@ struct ScriptedTransport : HttpTransport {
     std::atomic<bool> offline = false;
     mutable std::mutex lock;
     mutable std::vector<Rule> rules;
+    /// The target of every request the library made, answered or not.
+    mutable std::vector<std::string> targets;
+
+    std::vector<std::string> targetsStartingWith(std::string_view start) const {
+        const std::lock_guard guard(lock);
+        std::vector<std::string> found;
+        for (const auto& target : targets) {
+            if (target.starts_with(start)) {
+                found.push_back(target);
+            }
+        }
+        return found;
+    }
 
     /// The request after `skip` matching ones gets the error answer.
     void fail(std::string method, std::string urlPart, int skip = 0, int status = 500,
               std::string code = "server_error", std::string message = "Chyba serveru.") {
         const std::lock_guard guard(lock);
         rules.push_back({std::move(method), std::move(urlPart), skip, status, std::move(code),
-                         std::move(message), std::nullopt});
+                         std::move(message), std::nullopt, std::nullopt});
+    }
+    /// The next matching request gets this answer instead of the service's.
+    void answer(std::string method, std::string urlPart, nlohmann::json body) {
+        const std::lock_guard guard(lock);
+        rules.push_back({std::move(method), std::move(urlPart), 0, 200, {}, {}, std::nullopt,
+                         body.dump()});
     }
     /// The next matching request reaches the service only after the wait.
     void delay(std::string method, std::string urlPart, std::chrono::milliseconds wait) {
         const std::lock_guard guard(lock);
-        rules.push_back({std::move(method), std::move(urlPart), 0, 0, {}, {}, wait});
+        rules.push_back({std::move(method), std::move(urlPart), 0, 0, {}, {}, wait, std::nullopt});
     }
 
     std::optional<HttpResponse> perform(const HttpRequest& request,
                                         std::stop_token stop) const override {
         HttpRequest sent = request;
+        {
+            const std::lock_guard guard(lock);
+            targets.push_back("/" + request.url->substr(serviceBase.size()));
+        }
         if (offline) {
             const std::string closed =
                 "http://127.0.0.1:" + std::to_string(TarvikIDTestService::closedPort()) + "/";
@@ -181,9 +206,9 @@ struct ScriptedTransport : HttpTransport {
                     return inner->perform(sent, stop);
                 }
                 HttpResponse answer{rule->status, {},
-                                    nlohmann::json{{"error", rule->code},
-                                                   {"message", rule->message}}
-                                        .dump()};
+                                    rule->body.value_or(nlohmann::json{{"error", rule->code},
+                                                                       {"message", rule->message}}
+                                                            .dump())};
                 answer.headers.set("Content-Type", "application/json");
                 rules.erase(rule);
                 return answer;
@@ -232,6 +257,11 @@ struct CloudFixture : AccountFixture {
     }
     void signIn(const char* email = "zak@skola.cz", const char* password = "heslo") {
         ASSERT_FALSE(test::signIn(*account, email, password));
+    }
+    /// The account signs out as an expired sign-in leaves it: without the library knowing.
+    void signOutWithoutTheLibrary() {
+        account->hooks() = {};
+        signOut();
     }
     std::string profileID() const { return account->snapshot().profile->id; }
 
