@@ -59,6 +59,16 @@ TEST(CloudPreviewPassTest, EachProjectSendsAtMostOnePreviewAMinuteOfItsLatestCon
     EXPECT_TRUE(f.library->previewDue().empty());
 }
 
+TEST(CloudPreviewPassTest, TheTickEndsWithThePreviewPass) {
+    PreviewFixture f;
+    const CloudLibrary::Project project = f.addListed("Semafor", projectXML("List 1"));
+    f.await([&](auto done) { f.library->open(project, done); });
+    f.steps->advance(61s);
+    f.tick(); // its listing queues the preview, its preview pass sends it
+    EXPECT_EQ(f.uploadsTo(project.id), 1u);
+    EXPECT_TRUE(f.library->previewDue().empty());
+}
+
 TEST(CloudPreviewPassTest, AFailedUploadIsNotTriedAgainUntilNewContentIsDue) {
     PreviewFixture f;
     const CloudLibrary::Project project = f.addListed("Semafor", projectXML("List 1"));
