@@ -16,6 +16,7 @@
 #include <cctype>
 #include <ctime>
 #include <iostream>
+#include <regex>
 
 namespace tarvik::test {
 
@@ -105,6 +106,12 @@ TarvikIDTestService::TarvikIDTestService(Options options) : m_options(options) {
 }
 
 TarvikIDTestService::~TarvikIDTestService() {
+    {
+        // Waiting feed requests answer now, so the server's workers can end.
+        const std::lock_guard lock(m_lock);
+        m_stopping = true;
+    }
+    m_changes.notify_all();
     m_server->stop();
     if (m_thread.joinable()) {
         m_thread.join();
@@ -155,6 +162,46 @@ void TarvikIDTestService::scriptNext(Scripted answer) {
     m_scripted.push_back(std::move(answer));
 }
 
+const char* const TarvikIDTestService::anyProject =
+    "/v1/cloud/projects/[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}";
+
+void TarvikIDTestService::failRequests(Match match, int status, std::string code,
+                                       std::string message) {
+    const std::lock_guard lock(m_lock);
+    Rule rule;
+    rule.match = std::move(match);
+    rule.status = status;
+    rule.code = std::move(code);
+    rule.message = std::move(message);
+    m_rules.push_back(std::move(rule));
+}
+
+void TarvikIDTestService::trickleAnswers(Match match, std::size_t chunk,
+                                         std::chrono::milliseconds pause) {
+    const std::lock_guard lock(m_lock);
+    Rule rule;
+    rule.match = std::move(match);
+    rule.chunk = std::max<std::size_t>(chunk, 1);
+    rule.pause = pause;
+    m_rules.push_back(std::move(rule));
+}
+
+TarvikIDTestService::Rule* TarvikIDTestService::takeRule(const httplib::Request& request) {
+    Rule* taken = nullptr;
+    for (Rule& rule : m_rules) {
+        const Match& match = rule.match;
+        if ((!match.method.empty() && match.method != request.method) ||
+            (!match.path.empty() && !std::regex_match(request.path, std::regex(match.path)))) {
+            continue;
+        }
+        ++rule.seen;
+        if (!taken && rule.seen > match.skip && rule.seen <= match.skip + match.times) {
+            taken = &rule;
+        }
+    }
+    return taken;
+}
+
 void TarvikIDTestService::setClockAhead(std::chrono::seconds ahead) {
     const std::lock_guard lock(m_lock);
     m_ahead = ahead;
@@ -189,8 +236,22 @@ void TarvikIDTestService::on(const std::string& method, const std::string& patte
                              Handler handler) {
     auto served = [this, handler = std::move(handler)](const httplib::Request& request,
                                                        httplib::Response& response) {
-        if (!intercept(request, response)) {
-            handler(request, response);
+        std::optional<Trickle> trickle;
+        if (intercept(request, response, trickle)) {
+            return;
+        }
+        handler(request, response);
+        if (trickle) {
+            const auto body = std::make_shared<std::string>(std::move(response.body));
+            const std::string type = response.get_header_value("Content-Type");
+            response.body.clear();
+            response.set_content_provider(
+                body->size(), type,
+                [body, trickle](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(trickle->pause);
+                    const std::size_t size = std::min(trickle->chunk, body->size() - offset);
+                    return sink.write(body->data() + offset, size);
+                });
         }
     };
     if (method == "GET") {
@@ -206,7 +267,8 @@ void TarvikIDTestService::on(const std::string& method, const std::string& patte
     }
 }
 
-bool TarvikIDTestService::intercept(const httplib::Request& request, httplib::Response& response) {
+bool TarvikIDTestService::intercept(const httplib::Request& request, httplib::Response& response,
+                                    std::optional<Trickle>& trickle) {
     Seen seen{
         .method = request.method, .target = request.target, .headers = {}, .body = request.body};
     for (const auto& [name, value] : request.headers) {
@@ -216,6 +278,7 @@ bool TarvikIDTestService::intercept(const httplib::Request& request, httplib::Re
         std::cout << request.method << ' ' << request.path << std::endl;
     }
     std::optional<Scripted> scripted;
+    std::optional<Rule> rule;
     std::chrono::milliseconds delay{0};
     {
         const std::lock_guard lock(m_lock);
@@ -224,6 +287,8 @@ bool TarvikIDTestService::intercept(const httplib::Request& request, httplib::Re
         if (!m_scripted.empty()) {
             scripted = std::move(m_scripted.front());
             m_scripted.pop_front();
+        } else if (const Rule* taken = takeRule(request)) {
+            rule = *taken;
         }
     }
     std::this_thread::sleep_for(delay);
@@ -245,6 +310,13 @@ bool TarvikIDTestService::intercept(const httplib::Request& request, httplib::Re
             response.set_content(scripted->body, scripted->contentType);
         }
         return true;
+    }
+    if (rule && rule->status != 0) {
+        deny(response, {rule->status, rule->code, rule->message});
+        return true;
+    }
+    if (rule) {
+        trickle = Trickle{rule->chunk, rule->pause};
     }
     if (const std::optional<Deny> refused = checkProof(request)) {
         deny(response, *refused);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -26,10 +27,11 @@ namespace tarvik::test {
 class TestCertificate;
 
 /// A stand-in for the online service on 127.0.0.1 and a free port, started in the test
-/// process. It keeps accounts with rotating tokens, cloud projects, saved blocks, store items
-/// and previews; checks the request proof of every authorised call against the key given at
-/// sign-in (the time within the proof window of its own clock, each nonce once); answers with
-/// the service's error codes; and logs every request it sees.
+/// process. It keeps accounts with rotating tokens, cloud projects with every version, trash,
+/// members and links, saved blocks, store items and previews; checks the request proof of
+/// every authorised call against the key given at sign-in (the time within the proof window of
+/// its own clock, each nonce once); answers with the service's error codes; holds a change-feed
+/// request until the libraries change; and logs every request it sees.
 class TarvikIDTestService {
 public:
     struct Options {
@@ -80,6 +82,26 @@ public:
     };
     void scriptNext(Scripted answer);
 
+    /// Which requests a rule applies to: of those with the method and a path that the pattern
+    /// matches whole, it lets `skip` through and then takes the next `times`.
+    struct Match {
+        /// Empty: any method.
+        std::string method;
+        /// A regular expression for the path without the query; empty: any path.
+        std::string path;
+        int skip = 0;
+        int times = 1;
+    };
+    /// The path pattern of one project ("/v1/cloud/projects/<id>"), for matching downloads
+    /// and saves.
+    static const char* const anyProject;
+    /// The matched requests are refused with the status and the service's error body; a
+    /// scripted answer goes first.
+    void failRequests(Match match, int status, std::string code, std::string message);
+    /// The matched requests get their real answer, but slowly: `chunk` bytes of the body at a
+    /// time with `pause` before each.
+    void trickleAnswers(Match match, std::size_t chunk, std::chrono::milliseconds pause);
+
     /// The service's clock runs this far ahead of the local one: its Date headers and the
     /// proof window follow it.
     void setClockAhead(std::chrono::seconds ahead);
@@ -96,6 +118,43 @@ public:
     int activeSessions(const std::string& email) const;
     /// Makes every access token expire.
     void expireAccessTokens();
+
+    // ---- Cloud projects, changed as another device or the web would ----
+    /// A new project of the account with one version; returns its id.
+    std::string addProject(const std::string& ownerEmail, const std::string& name,
+                           const std::vector<std::uint8_t>& content);
+    /// Stores the content as the project's next revision.
+    void saveFromElsewhere(const std::string& id, const std::vector<std::uint8_t>& content);
+    void renameFromElsewhere(const std::string& id, const std::string& name);
+    void trashFromElsewhere(const std::string& id);
+    /// Deletes the project for good, with its versions.
+    void eraseFromElsewhere(const std::string& id);
+    /// Invites the address with the role "read" or "edit" (again: changes the role).
+    void shareFromElsewhere(const std::string& id, const std::string& email,
+                            const std::string& role);
+
+    /// A project as the service holds it.
+    struct CloudState {
+        std::string id;
+        std::string name;
+        std::string ownerEmail;
+        std::int64_t revision = 0;
+        std::vector<std::uint8_t> content;
+        bool trashed = false;
+        std::optional<std::string> shareURL;
+        std::vector<std::uint8_t> preview;
+        /// Newest first.
+        std::vector<std::int64_t> revisions;
+        nlohmann::json members;
+    };
+    std::optional<CloudState> project(const std::string& id) const;
+    /// The ids of the account's projects (trash included), oldest first.
+    std::vector<std::string> projectsOf(const std::string& ownerEmail) const;
+    /// The change feed's position: raised by every change of any library.
+    std::int64_t changeCounter() const;
+    /// How long a change-feed request with the current cursor waits for a change (0.5 s
+    /// unless set); it is answered at once when a change comes.
+    void setFeedWait(std::chrono::milliseconds wait);
 
     // ---- Store ----
     /// Offers a package (its JSON); the store lists its manifest.
@@ -119,8 +178,35 @@ private:
     /// scripted answer when one waits, and refused when its proof does not hold.
     void on(const std::string& method, const std::string& pattern, Handler handler);
 
+    struct Rule {
+        Match match;
+        int seen = 0;
+        int status = 0;
+        std::string code;
+        std::string message;
+        std::size_t chunk = 0;
+        std::chrono::milliseconds pause{0};
+    };
+    /// How a matched trickle rule sends an answer.
+    struct Trickle {
+        std::size_t chunk;
+        std::chrono::milliseconds pause;
+    };
+
     std::chrono::system_clock::time_point serviceNow() const;
-    bool intercept(const httplib::Request& request, httplib::Response& response);
+    /// Answers a request that is scripted, failed by a rule or refused for its proof; sets
+    /// `trickle` when a rule slows the real answer down.
+    bool intercept(const httplib::Request& request, httplib::Response& response,
+                   std::optional<Trickle>& trickle);
+    /// The first rule that takes the request (counting it against every rule that matches);
+    /// under the lock.
+    Rule* takeRule(const httplib::Request& request);
+    /// Raises the change counter and wakes the waiting feed requests; under the lock.
+    void changed();
+    /// Adds the address with the role, or gives it the role when it is invited; under the lock.
+    void invite(Project& project, const std::string& email, const std::string& role);
+    /// The project with the id, or a failed test expectation; under the lock.
+    Project& projectWithID(const std::string& id) const;
     std::optional<Deny> checkProof(const httplib::Request& request);
     SignIn* bearerSignIn(const httplib::Request& request);
     static void answer(httplib::Response& response, int status, const nlohmann::json& body);
@@ -139,6 +225,10 @@ private:
     mutable std::mutex m_lock;
     std::vector<Seen> m_seen;
     std::deque<Scripted> m_scripted;
+    std::vector<Rule> m_rules;
+    std::condition_variable m_changes;
+    std::chrono::milliseconds m_feedWait{500};
+    bool m_stopping = false;
     std::chrono::seconds m_ahead{0};
     std::chrono::milliseconds m_delay{0};
     std::int64_t m_accessLifetime = 3600;

@@ -8,6 +8,7 @@ namespace tarvik::test {
 namespace {
 
 constexpr const char* kID = "([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})";
+constexpr const char* kDevice = "Počítač";
 
 nlohmann::json parsed(const httplib::Request& request) {
     return nlohmann::json::parse(request.body, nullptr, false);
@@ -17,19 +18,37 @@ std::string now() {
     return isoDate(std::chrono::system_clock::now());
 }
 
+std::size_t decodedSize(const std::string& base64) {
+    return base64DecodeStrict(base64).value_or(std::vector<std::uint8_t>{}).size();
+}
+
+/// Who may do what with a project.
+enum class Access { owner, read, edit };
+
 } // namespace
 
-nlohmann::json TarvikIDTestService::Project::record() const {
-    nlohmann::json json = {
-        {"id", id},
-        {"name", name},
-        {"profile", "Braxo-P"},
-        {"revision", revision},
-        {"size", base64DecodeStrict(content).value_or(std::vector<std::uint8_t>{}).size()},
-        {"createdAt", createdAt},
-        {"updatedAt", updatedAt},
-        {"preview", !preview.empty()},
-        {"device", "Počítač"}};
+std::optional<std::string> TarvikIDTestService::Project::roleOf(const Account& account) const {
+    if (owner.get() == &account) {
+        return "owner";
+    }
+    for (const auto& member : members) {
+        if (member["email"] == account.email) {
+            return member["role"].get<std::string>();
+        }
+    }
+    return std::nullopt;
+}
+
+nlohmann::json TarvikIDTestService::Project::record(const Account& viewer) const {
+    nlohmann::json json = {{"id", id},
+                           {"name", name},
+                           {"profile", "Braxo-P"},
+                           {"revision", revision},
+                           {"size", decodedSize(content)},
+                           {"createdAt", createdAt},
+                           {"updatedAt", updatedAt},
+                           {"preview", !preview.empty()},
+                           {"device", versions.empty() ? kDevice : versions.back().device}};
     const auto put = [&](const char* key, const auto& value) {
         if (value) {
             json[key] = *value;
@@ -40,18 +59,37 @@ nlohmann::json TarvikIDTestService::Project::record() const {
     put("favorite", favorite);
     put("color", color);
     put("shareURL", shareURL);
+    if (owner.get() != &viewer) {
+        put("role", roleOf(viewer));
+        json["ownerName"] = owner->displayName;
+    }
     return json;
 }
 
+void TarvikIDTestService::Project::store(std::string newContent, const std::string& device) {
+    content = std::move(newContent);
+    updatedAt = now();
+    versions.push_back({++revision, updatedAt, content, device});
+}
+
 void TarvikIDTestService::routeCloud() {
-    // The account's own project with the id of the path, or a 404 answer.
-    const auto own = [this](const httplib::Request& request, httplib::Response& response,
-                            const auto& act) {
+    // The project of the path when the signed-in account may reach it so, else an error answer.
+    const auto reach = [this](const httplib::Request& request, httplib::Response& response,
+                              Access access, const auto& act) {
         SignIn* signIn = bearerSignIn(request);
         const std::lock_guard lock(m_lock);
         for (const auto& project : m_projects) {
-            if (project->id == request.matches[1] && project->owner == signIn->account) {
-                return act(*project);
+            if (project->id != request.matches[1]) {
+                continue;
+            }
+            const std::optional<std::string> role = project->roleOf(*signIn->account);
+            const bool allowed = role && (*role == "owner" || access == Access::read ||
+                                          (access == Access::edit && *role == "edit"));
+            if (allowed) {
+                return act(*project, *signIn->account);
+            }
+            if (role) {
+                return deny(response, {403, "forbidden", "K tomu projekt nemáš oprávnění."});
             }
         }
         deny(response, {404, "not_found", "Projekt nebyl nalezen."});
@@ -66,19 +104,21 @@ void TarvikIDTestService::routeCloud() {
         const std::lock_guard lock(m_lock);
         nlohmann::json listed = nlohmann::json::array();
         std::int64_t bytes = 0;
+        std::int64_t count = 0;
         for (const auto& project : m_projects) {
             if (project->owner != signIn->account) {
                 continue;
             }
-            bytes += project->record()["size"].get<std::int64_t>();
+            ++count;
+            bytes += std::int64_t(decodedSize(project->content));
             if (project->deletedAt.has_value() == trash &&
                 project->name.find(query) != std::string::npos) {
-                listed.push_back(project->record());
+                listed.push_back(project->record(*signIn->account));
             }
         }
         answer(response, 200,
                {{"projects", listed},
-                {"quota", {{"projects", m_projects.size()}, {"bytes", bytes}, {"trashDays", 30}}}});
+                {"quota", {{"projects", count}, {"bytes", bytes}, {"trashDays", 30}}}});
     });
     on("POST", projects, [this](const httplib::Request& request, httplib::Response& response) {
         SignIn* signIn = bearerSignIn(request);
@@ -89,36 +129,34 @@ void TarvikIDTestService::routeCloud() {
         project->name = body.value("name", "");
         project->content = body.value("content", "");
         project->createdAt = project->updatedAt = now();
-        project->versions.push_back({1, project->createdAt, project->content});
+        project->versions.push_back({1, project->createdAt, project->content, kDevice});
         const std::lock_guard lock(m_lock);
         m_projects.push_back(project);
-        ++m_changeCounter;
-        answer(response, 201, project->record());
+        changed();
+        answer(response, 201, project->record(*signIn->account));
     });
-    on("GET", one, [own](const httplib::Request& request, httplib::Response& response) {
-        own(request, response, [&](Project& project) {
-            answer(response, 200, {{"project", project.record()}, {"content", project.content}});
+    on("GET", one, [reach](const httplib::Request& request, httplib::Response& response) {
+        reach(request, response, Access::read, [&](Project& project, const Account& viewer) {
+            answer(response, 200, {{"project", project.record(viewer)}, {"content", project.content}});
         });
     });
-    on("PUT", one, [this, own](const httplib::Request& request, httplib::Response& response) {
+    on("PUT", one, [this, reach](const httplib::Request& request, httplib::Response& response) {
         const nlohmann::json body = parsed(request);
-        own(request, response, [&](Project& project) {
+        reach(request, response, Access::edit, [&](Project& project, const Account& viewer) {
             if (project.deletedAt) {
                 return deny(response, {409, "deleted", "Projekt je v koši."});
             }
             if (body.value("baseRevision", std::int64_t(-1)) != project.revision) {
                 return deny(response, {409, "conflict", "Na serveru je novější verze."});
             }
-            project.content = body.value("content", "");
-            project.updatedAt = now();
-            project.versions.push_back({++project.revision, project.updatedAt, project.content});
-            ++m_changeCounter;
-            answer(response, 200, project.record());
+            project.store(body.value("content", ""), kDevice);
+            changed();
+            answer(response, 200, project.record(viewer));
         });
     });
-    on("PATCH", one, [this, own](const httplib::Request& request, httplib::Response& response) {
+    on("PATCH", one, [this, reach](const httplib::Request& request, httplib::Response& response) {
         const nlohmann::json body = parsed(request);
-        own(request, response, [&](Project& project) {
+        reach(request, response, Access::edit, [&](Project& project, const Account& viewer) {
             project.name = body.value("name", project.name);
             if (body.contains("folder")) {
                 project.folder = body["folder"].get<std::string>();
@@ -129,28 +167,28 @@ void TarvikIDTestService::routeCloud() {
             if (body.contains("color")) {
                 project.color = body["color"].get<std::int64_t>();
             }
-            ++m_changeCounter;
-            answer(response, 200, project.record());
+            changed();
+            answer(response, 200, project.record(viewer));
         });
     });
-    on("DELETE", one, [this, own](const httplib::Request& request, httplib::Response& response) {
+    on("DELETE", one, [this, reach](const httplib::Request& request, httplib::Response& response) {
         const bool permanently = request.get_param_value("permanent") == "1";
-        own(request, response, [&](Project& project) {
+        reach(request, response, Access::owner, [&](Project& project, const Account&) {
             if (permanently) {
                 std::erase_if(m_projects, [&](const auto& p) { return p.get() == &project; });
             } else {
                 project.deletedAt = now();
             }
-            ++m_changeCounter;
+            changed();
             response.status = 204;
         });
     });
     on("POST", one + "/restore",
-       [this, own](const httplib::Request& request, httplib::Response& response) {
-           own(request, response, [&](Project& project) {
+       [this, reach](const httplib::Request& request, httplib::Response& response) {
+           reach(request, response, Access::owner, [&](Project& project, const Account& viewer) {
                project.deletedAt.reset();
-               ++m_changeCounter;
-               answer(response, 200, project.record());
+               changed();
+               answer(response, 200, project.record(viewer));
            });
        });
     on("GET", "/v1/cloud/shared",
@@ -159,13 +197,9 @@ void TarvikIDTestService::routeCloud() {
            const std::lock_guard lock(m_lock);
            nlohmann::json shared = nlohmann::json::array();
            for (const auto& project : m_projects) {
-               for (const auto& member : project->members) {
-                   if (member["email"] == signIn->account->email) {
-                       nlohmann::json record = project->record();
-                       record["role"] = member["role"];
-                       record["ownerName"] = project->owner->displayName;
-                       shared.push_back(record);
-                   }
+               if (project->owner != signIn->account && !project->deletedAt &&
+                   project->roleOf(*signIn->account)) {
+                   shared.push_back(project->record(*signIn->account));
                }
            }
            answer(response, 200, shared);
@@ -184,100 +218,107 @@ void TarvikIDTestService::routeCloud() {
                                  members.end());
                }
            }
+           changed();
            response.status = 204;
        });
     on("GET", one + "/members",
-       [own](const httplib::Request& request, httplib::Response& response) {
-           own(request, response,
-               [&](Project& project) { answer(response, 200, project.members); });
+       [reach](const httplib::Request& request, httplib::Response& response) {
+           reach(request, response, Access::owner, [&](Project& project, const Account&) {
+               answer(response, 200, project.members);
+           });
        });
     on("POST", one + "/members",
-       [this, own](const httplib::Request& request, httplib::Response& response) {
+       [this, reach](const httplib::Request& request, httplib::Response& response) {
            const nlohmann::json body = parsed(request);
-           own(request, response, [&](Project& project) {
-               const std::string email = body.value("email", "");
-               const bool active = std::ranges::any_of(
-                   m_accounts, [&](const auto& account) { return account->email == email; });
-               project.members.push_back({{"email", email},
-                                          {"role", body.value("role", "read")},
-                                          {"active", active},
-                                          {"invitedAt", now()}});
+           reach(request, response, Access::owner, [&](Project& project, const Account&) {
+               invite(project, body.value("email", ""), body.value("role", "read"));
                answer(response, 200, project.members);
            });
        });
     on("POST", one + "/members/remove",
-       [own](const httplib::Request& request, httplib::Response& response) {
+       [this, reach](const httplib::Request& request, httplib::Response& response) {
            const std::string email = parsed(request).value("email", "");
-           own(request, response, [&](Project& project) {
+           reach(request, response, Access::owner, [&](Project& project, const Account&) {
                auto& members = project.members;
                members.erase(
                    std::remove_if(members.begin(), members.end(),
                                   [&](const nlohmann::json& m) { return m["email"] == email; }),
                    members.end());
+               changed();
                answer(response, 200, members);
            });
        });
-    on("POST", one + "/share", [own](const httplib::Request& request, httplib::Response& response) {
-        own(request, response, [&](Project& project) {
-            project.shareURL = "https://www.tarvik.cz/p/" + project.id;
-            answer(response, 200, project.record());
-        });
-    });
+    on("POST", one + "/share",
+       [this, reach](const httplib::Request& request, httplib::Response& response) {
+           reach(request, response, Access::owner, [&](Project& project, const Account& viewer) {
+               project.shareURL = "https://www.tarvik.cz/p/" + project.id;
+               changed();
+               answer(response, 200, project.record(viewer));
+           });
+       });
     on("DELETE", one + "/share",
-       [own](const httplib::Request& request, httplib::Response& response) {
-           own(request, response, [&](Project& project) {
+       [this, reach](const httplib::Request& request, httplib::Response& response) {
+           reach(request, response, Access::owner, [&](Project& project, const Account& viewer) {
                project.shareURL.reset();
-               answer(response, 200, project.record());
+               changed();
+               answer(response, 200, project.record(viewer));
            });
        });
     on("GET", one + "/versions",
-       [own](const httplib::Request& request, httplib::Response& response) {
-           own(request, response, [&](Project& project) {
+       [reach](const httplib::Request& request, httplib::Response& response) {
+           reach(request, response, Access::read, [&](Project& project, const Account&) {
                nlohmann::json versions = nlohmann::json::array();
-               for (const auto& version : project.versions) {
-                   versions.push_back({{"revision", version.revision},
-                                       {"createdAt", version.createdAt},
-                                       {"size", version.content.size()}});
+               for (auto version = project.versions.rbegin(); version != project.versions.rend();
+                    ++version) {
+                   versions.push_back({{"revision", version->revision},
+                                       {"createdAt", version->createdAt},
+                                       {"size", decodedSize(version->content)},
+                                       {"device", version->device}});
                }
                answer(response, 200, versions);
            });
        });
     on("GET", one + "/versions/([0-9]+)",
-       [own](const httplib::Request& request, httplib::Response& response) {
+       [reach](const httplib::Request& request, httplib::Response& response) {
            const std::int64_t revision = std::stoll(request.matches[2]);
-           own(request, response, [&](Project& project) {
+           reach(request, response, Access::read, [&](Project& project, const Account& viewer) {
                for (const auto& version : project.versions) {
                    if (version.revision == revision) {
-                       nlohmann::json record = project.record();
                        return answer(response, 200,
-                                     {{"project", record}, {"content", version.content}});
+                                     {{"project", project.record(viewer)},
+                                      {"content", version.content}});
                    }
                }
                deny(response, {404, "not_found", "Verze nebyla nalezena."});
            });
        });
     on("PUT", one + "/preview",
-       [own](const httplib::Request& request, httplib::Response& response) {
-           own(request, response, [&](Project& project) {
+       [reach](const httplib::Request& request, httplib::Response& response) {
+           reach(request, response, Access::edit, [&](Project& project, const Account&) {
                project.preview = request.body;
                response.status = 204;
            });
        });
     on("GET", one + "/preview",
-       [own](const httplib::Request& request, httplib::Response& response) {
-           own(request, response, [&](Project& project) {
+       [reach](const httplib::Request& request, httplib::Response& response) {
+           reach(request, response, Access::read, [&](Project& project, const Account&) {
                response.status = 200;
                response.set_content(project.preview, "image/png");
            });
        });
     on("GET", "/v1/cloud/changes",
        [this](const httplib::Request& request, httplib::Response& response) {
-           const std::lock_guard lock(m_lock);
-           const std::string cursor = std::to_string(m_changeCounter);
            const bool asked = request.has_param("since");
-           answer(response, 200,
-                  {{"cursor", cursor},
-                   {"changed", asked && request.get_param_value("since") != cursor}});
+           const std::string since = request.get_param_value("since");
+           std::unique_lock lock(m_lock);
+           // A request at the current position waits for the next change, as a long poll.
+           if (asked) {
+               m_changes.wait_for(lock, m_feedWait, [&] {
+                   return m_stopping || since != std::to_string(m_changeCounter);
+               });
+           }
+           const std::string cursor = std::to_string(m_changeCounter);
+           answer(response, 200, {{"cursor", cursor}, {"changed", asked && since != cursor}});
        });
 }
 

@@ -44,6 +44,7 @@ struct TarvikIDTestService::Project {
         std::int64_t revision;
         std::string createdAt;
         std::string content;
+        std::string device;
     };
     std::shared_ptr<Account> owner;
     std::string id;
@@ -59,10 +60,17 @@ struct TarvikIDTestService::Project {
     std::optional<std::int64_t> color;
     std::optional<std::string> shareURL;
     std::string preview;
+    /// Oldest first.
     std::vector<Version> versions;
     nlohmann::json members = nlohmann::json::array();
 
-    nlohmann::json record() const;
+    /// The role of the account: "owner", the role it was invited with, or none.
+    std::optional<std::string> roleOf(const Account& account) const;
+    /// The record as the account sees it: with its role and the owner's name when it is
+    /// shared with it.
+    nlohmann::json record(const Account& viewer) const;
+    /// Stores the content as the next revision.
+    void store(std::string content, const std::string& device);
 };
 
 struct TarvikIDTestService::Block {
