@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -204,6 +205,69 @@ public:
     /// or a rename when only the name changed. Built with the library's managing operations.
     void detach(const QString& previousPath, const std::optional<QString>& newPath);
 
+    // ---- Previews, opening and creating, managing, versions and sharing ----
+
+    using Version = TarvikIDClient::CloudVersion;
+    using Member = TarvikIDClient::CloudMember;
+    using MembersCallback = std::function<void(Outcome<std::vector<Member>>)>;
+    /// The failure of content from the service that is not strict Base64.
+    static constexpr const char* corruptContent = "Obsah projektu z Tarvik Cloudu je poškozený.";
+
+    /// One preview pass: renders and sends the due content's previews, at most one a minute
+    /// for each project.
+    void uploadPreviews(std::function<void()> done = {});
+    /// Fetches a listed project's preview unless the one shown is of its revision.
+    void loadPreview(const Project& project, std::function<void()> done = {});
+
+    /// "Sdíleno jen ke čtení" in the application's data folder: copies of projects shared
+    /// read-only, never indexed.
+    static std::filesystem::path readOnlyFolder();
+    /// Opens the project's local copy, downloading it first when it is missing or older and
+    /// holds nothing unsent; a project shared read-only opens as its read-only copy.
+    void open(const Project& project, std::function<void()> done = {});
+    void openReadOnly(const Project& project, std::function<void()> done = {});
+    /// A new own project with the content of the given one, opened.
+    void copyToMyCloud(const Project& project, std::function<void()> done = {});
+    /// A new cloud project with its local copy; true when created (and opened when asked).
+    void create(const QString& name, std::vector<std::uint8_t> data, bool open,
+                std::function<void(bool)> done = {});
+    void leaveShared(const Project& project, std::function<void()> done = {});
+    /// Creates a project of each file that is one, in order; only a single file is opened.
+    void importFiles(std::vector<QString> paths, std::function<void()> done = {});
+
+    void rename(const ProjectID& id, const QString& name, std::function<void()> done = {});
+    /// The change for each project in order, up to the first failure.
+    void change(std::vector<Project> projects, TarvikIDClient::CloudChange change,
+                std::function<void()> done = {});
+    /// Every folder path the own projects use, with their parents, in the file browser's order.
+    QStringList folders() const;
+    /// Into the trash (after sending what is unsent) or for good.
+    void deleteProject(const Project& project, bool permanently, std::function<void()> done = {});
+    void restore(const Project& project, std::function<void()> done = {});
+    /// The service's content byte for byte into the file.
+    void saveCopyAsFile(const Project& project, const QString& target,
+                        std::function<void()> done = {});
+    /// Puts the ids of the projects matching the trimmed text into found; none for no text.
+    void search(const QString& text, bool inTrash, std::function<void()> done = {});
+
+    /// The stored versions, the current one first.
+    void versions(const ProjectID& id, std::function<void(Outcome<std::vector<Version>>)> done);
+    /// The content of one stored version; fails with corruptContent for text that is not Base64.
+    void versionData(const ProjectID& id, std::int64_t revision,
+                     std::function<void(Outcome<std::vector<std::uint8_t>>)> done);
+    /// Stores the content as the project's newest revision; the message for the user when it
+    /// did not, none when it did.
+    void restoreVersion(const Project& project, std::vector<std::uint8_t> content,
+                        std::function<void(std::optional<QString>)> done);
+
+    /// The new public link, none after a failure (which goes to error).
+    void createShareLink(const ProjectID& id, std::function<void(std::optional<QString>)> done);
+    void revokeShareLink(const ProjectID& id, std::function<void()> done = {});
+    /// The member operations leave error alone: the caller shows their failure.
+    void members(const ProjectID& id, MembersCallback done);
+    void addMember(const ProjectID& id, const QString& email, bool edit, MembersCallback done);
+    void removeMember(const ProjectID& id, const QString& email, MembersCallback done);
+
 signals:
     void projectsChanged();
     void trashChanged();
@@ -246,6 +310,30 @@ private:
     void watch(std::optional<std::string> cursor);
     void watchAfter(std::chrono::milliseconds delay, std::optional<std::string> cursor);
     TimePoint now() const;
+
+    // The steps of the window's operations.
+    /// Runs the call of the account's client with a fresh credential (or with the given one) on
+    /// the thread pool; CloudServiceCall.h defines them.
+    template <class Result, class Work>
+    void serviceCall(Work work, std::function<void(Outcome<Result>)> done);
+    template <class Result, class Work>
+    void callWith(const TarvikIDCredential& credential, Work work,
+                  std::function<void(Outcome<Result>)> done);
+    /// Puts the failure's text into error.
+    void reportFailure(const std::exception_ptr& error);
+    /// The downloaded bytes; none, with corruptContent in error, for text that is not Base64.
+    std::optional<std::vector<std::uint8_t>> decodedContent(
+        const TarvikIDClient::CloudContent& content);
+    /// Opens the file in a project window; a failure goes to error.
+    void show(const QString& path, std::function<void(bool)> done);
+    void sendPreviews(std::vector<std::pair<ProjectID, std::vector<std::uint8_t>>> due,
+                      std::size_t next, std::function<void()> done);
+    void showSentPreview(const ProjectID& id, const std::vector<std::uint8_t>& png);
+    void importFrom(std::shared_ptr<const std::vector<QString>> paths, std::size_t next,
+                    std::function<void()> done);
+    void changeFrom(TarvikIDCredential credential, std::vector<Project> projects,
+                    std::size_t next, TarvikIDClient::CloudChange change,
+                    std::function<void()> done);
 
     TarvikAccount& m_account;
     CloudDocuments* m_documents;

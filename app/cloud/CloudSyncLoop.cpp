@@ -82,12 +82,15 @@ void CloudLibrary::tick(std::function<void()> done) {
         if (!library) {
             return;
         }
+        auto previews = [library, done = std::move(done)]() mutable {
+            if (library) {
+                library->uploadPreviews(std::move(done));
+            }
+        };
         if (!library->m_lastListing || library->now() - *library->m_lastListing > kListingAge) {
-            return library->sync(std::move(done));
+            return library->sync(std::move(previews));
         }
-        if (done) {
-            done();
-        }
+        previews();
     });
 }
 
