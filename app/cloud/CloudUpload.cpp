@@ -78,10 +78,10 @@ void CloudLibrary::upload(const ProjectID& id, std::vector<std::uint8_t> content
         if (!credential.ok()) {
             return uploadFailed(id, credential.error, std::move(content), std::move(finish));
         }
+        std::vector<std::uint8_t> body = inForm(content, QvnProject::FileFormat::tarvikXML);
         inBackground(
             [client = m_account.client(), credential = std::move(*credential.value), id,
-             body = inForm(content, QvnProject::FileFormat::tarvikXML), base = entry.revision,
-             stop = m_stop.get_token()] {
+             body = std::move(body), base = entry.revision, stop = m_stop.get_token()] {
                 return client.saveProject(id, body, base, credential, stop);
             },
             [this, id, entry, content = std::move(content), hash = std::move(hash), modified,
