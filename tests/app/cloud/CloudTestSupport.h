@@ -154,7 +154,7 @@ struct ScriptedTransport : HttpTransport {
         rules.push_back({std::move(method), std::move(urlPart), 0, 0, {}, {}, wait});
     }
 
-    std::optional<HttpResponse> perform(const HttpRequest& request,
+    HttpResult perform(const HttpRequest& request,
                                         std::stop_token stop) const override {
         HttpRequest sent = request;
         if (offline) {
