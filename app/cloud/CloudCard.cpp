@@ -1,8 +1,8 @@
 #include "cloud/CloudCard.h"
 
 #include "cloud/CloudColors.h"
+#include "cloud/CloudSymbolPaint.h"
 #include "cloud/CloudTexts.h"
-#include "shell/SymbolIcon.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -34,22 +34,6 @@ int titleHeight(const QFont& font) {
 
 QRect centredIn(const QRect& row, int x, int size) {
     return {x, row.top() + (row.height() - size) / 2, size, size};
-}
-
-void paintSymbol(QPainter& painter, const QString& name, const QRect& rect, const QColor& color) {
-    const QIcon icon = symbolIcon(name);
-    if (icon.isNull()) {
-        return;
-    }
-    // The drawings are black outlines; a mask in the wanted colour keeps them one colour.
-    QImage tinted = icon.pixmap(rect.size(), painter.device()->devicePixelRatioF())
-                        .toImage()
-                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter tint(&tinted);
-    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(tinted.rect(), color);
-    tint.end();
-    painter.drawImage(rect, tinted);
 }
 
 QPainterPath rounded(const QRectF& rect, qreal radius) {
@@ -137,7 +121,7 @@ void CloudCard::paint(QPainter& painter, const QRect& rect, const QPalette& pale
         QColor gray(Qt::gray);
         gray.setAlphaF(0.5);
         const QRect placeholder = centredIn(parts.preview, parts.preview.center().x() - 17, 34);
-        paintSymbol(painter, QStringLiteral("square.grid.3x3.square"), placeholder, gray);
+        paintTintedSymbol(painter, QStringLiteral("square.grid.3x3.square"), placeholder, gray);
     }
     // The outline lies along the inside of the box.
     const qreal line = selected ? 3.0 : 1.0;
@@ -151,7 +135,7 @@ void CloudCard::paint(QPainter& painter, const QRect& rect, const QPalette& pale
         QRectF(parts.preview).adjusted(line / 2, line / 2, -line / 2, -line / 2), 6 - line / 2));
     painter.restore();
 
-    paintSymbol(painter, status.symbol, parts.status, status.color(palette));
+    paintTintedSymbol(painter, status.symbol, parts.status, status.color(palette));
     if (parts.colorDot) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(*cloudColor(project.color));
@@ -161,10 +145,11 @@ void CloudCard::paint(QPainter& painter, const QRect& rect, const QPalette& pale
     painter.setPen(palette.color(QPalette::Text));
     painter.drawText(parts.name, Qt::AlignLeft | Qt::AlignVCenter, parts.shownName);
     if (parts.star) {
-        paintSymbol(painter, QStringLiteral("star.fill"), *parts.star, cloudColors()[2].color);
+        paintTintedSymbol(painter, QStringLiteral("star.fill"), *parts.star,
+                          cloudColors()[2].color);
     }
     if (parts.link) {
-        paintSymbol(painter, QStringLiteral("link"), *parts.link, secondary);
+        paintTintedSymbol(painter, QStringLiteral("link"), *parts.link, secondary);
     }
     painter.setFont(captionFont(base));
     painter.setPen(secondary);

@@ -1,6 +1,6 @@
 #include "cloud/CloudViewState.h"
 
-#include "cloud/CloudLibrary.h"
+#include "cloud/CloudOperations.h"
 #include "project/QvnProject.h"
 #include "settings/SettingsStore.h"
 
@@ -18,11 +18,11 @@ void CloudViewState::setGrid(bool value, SettingsStore& settings) {
     (void)settings.set(gridKey, value);
 }
 
-void createEmptyProject(CloudLibrary& library) {
+void createEmptyProject(CloudOperations& operations) {
     const QvnProject project(QvnProject::newProjectRoot(QvnProject::creatorName()));
     const std::string data = project.data(QvnProject::FileFormat::tarvik);
-    library.create(QStringLiteral("Nový projekt"),
-                   std::vector<std::uint8_t>(data.begin(), data.end()), true);
+    operations.create(QStringLiteral("Nový projekt"),
+                      std::vector<std::uint8_t>(data.begin(), data.end()), true, {});
 }
 
 } // namespace tarvik

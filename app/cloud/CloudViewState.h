@@ -12,7 +12,7 @@
 
 namespace tarvik {
 
-class CloudLibrary;
+class CloudOperations;
 class SettingsStore;
 
 /// What one cloud window has chosen and which of its dialogs is open; only `grid` outlives
@@ -52,6 +52,6 @@ struct CloudViewState {
 };
 
 /// Creates "Nový projekt" in the cloud from a new empty project and opens it once it exists.
-void createEmptyProject(CloudLibrary& library);
+void createEmptyProject(CloudOperations& operations);
 
 } // namespace tarvik
