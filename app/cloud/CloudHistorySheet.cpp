@@ -172,6 +172,14 @@ void CloudHistorySheet::setProblem(const std::exception_ptr& error) {
     m_problem = TarvikAccount::errorMessage(error);
 }
 
+void CloudHistorySheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        load();
+    }
+}
+
 void CloudHistorySheet::load() {
     QPointer<CloudHistorySheet> self(this);
     m_operations.versions(m_project.id, [self](Outcome<std::vector<CloudLibrary::Version>> got) {

@@ -51,6 +51,10 @@ public:
     /// " (verze z ", the stamp and ")", cut to 120 characters.
     static QString copyName(const QString& projectName, const QString& stamp);
 
+protected:
+    /// The first showing starts the loading.
+    void showEvent(QShowEvent* event) override;
+
 private:
     using Bytes = std::vector<std::uint8_t>;
 
@@ -74,6 +78,7 @@ private:
     std::optional<QString> m_message;
     std::optional<QString> m_problem;
     bool m_working = false;
+    bool m_started = false;
 
     QListWidget* m_list;
     QStackedWidget* m_detail;
