@@ -26,12 +26,19 @@ public:
 
     virtual ~CloudOperations() = default;
 
+    /// A listing of the projects, the trash and the shared projects.
+    virtual void sync() = 0;
+    /// The server's hits for the text into the library's found ids.
+    virtual void search(const QString& text, bool inTrash) = 0;
+    virtual void importFiles(std::vector<QString> paths) = 0;
     virtual void open(const Project& project) = 0;
     virtual void copyToMyCloud(const Project& project) = 0;
     virtual void leaveShared(const Project& project) = 0;
     virtual void restore(const Project& project) = 0;
     virtual void deleteProject(const Project& project, bool permanently) = 0;
-    virtual void change(std::vector<Project> projects, TarvikIDClient::CloudChange change) = 0;
+    /// The change for each project in order; `done` when the library has finished.
+    virtual void change(std::vector<Project> projects, TarvikIDClient::CloudChange change,
+                        std::function<void()> done = {}) = 0;
     virtual void rename(const Project& project, const QString& name) = 0;
     virtual void saveCopyAsFile(const Project& project, const QString& path) = 0;
     virtual void loadPreview(const Project& project) = 0;
@@ -72,6 +79,11 @@ public:
     CloudLibraryOperations(CloudLibrary& library, TarvikAccount& account)
         : m_library(library), m_account(account) {}
 
+    void sync() override { m_library.sync(); }
+    void search(const QString& text, bool inTrash) override { m_library.search(text, inTrash); }
+    void importFiles(std::vector<QString> paths) override {
+        m_library.importFiles(std::move(paths));
+    }
     void open(const Project& project) override { m_library.open(project); }
     void copyToMyCloud(const Project& project) override { m_library.copyToMyCloud(project); }
     void leaveShared(const Project& project) override { m_library.leaveShared(project); }
@@ -79,8 +91,9 @@ public:
     void deleteProject(const Project& project, bool permanently) override {
         m_library.deleteProject(project, permanently);
     }
-    void change(std::vector<Project> projects, TarvikIDClient::CloudChange change) override {
-        m_library.change(std::move(projects), std::move(change));
+    void change(std::vector<Project> projects, TarvikIDClient::CloudChange change,
+                std::function<void()> done) override {
+        m_library.change(std::move(projects), std::move(change), std::move(done));
     }
     void rename(const Project& project, const QString& name) override {
         m_library.rename(project.id, name);

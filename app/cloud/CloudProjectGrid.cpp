@@ -133,7 +133,6 @@ QMenu* CloudProjectGrid::menuFor(int row) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     fillProjectMenu(*menu, menuTargets(m_model.projects(), menuIDs(m_context.state.selection, id)),
                     m_context.menu());
-    connect(menu, &QMenu::triggered, this, [this] { m_context.changed(); });
     return menu;
 }
 

@@ -39,6 +39,17 @@ void addAction(QMenu& menu, const QString& title, std::function<void()> action) 
     QObject::connect(menu.addAction(title), &QAction::triggered, &menu, std::move(action));
 }
 
+/// An entry that sets a field of the window's state, which then opens its dialog.
+void addStateAction(QMenu& menu, const QString& title, const CloudMenuContext& context,
+                    std::function<void(CloudViewState&)> set) {
+    addAction(menu, title, [&state = context.state, changed = context.stateChanged, set] {
+        set(state);
+        if (changed) {
+            changed();
+        }
+    });
+}
+
 void askSaveCopy(const CloudMenuContext& context, const Project& project) {
     if (!context.savePanel) {
         return;
@@ -64,7 +75,7 @@ void fillFolderMenu(QMenu& menu, const Targets& targets, const CloudMenuContext&
         addAction(menu, folderEntryTitle(path), [moveTo, path] { moveTo(path); });
     }
     menu.addSeparator();
-    addAction(menu, QStringLiteral("Nová složka…"), [targets, &state = context.state] {
+    addStateAction(menu, QStringLiteral("Nová složka…"), context, [targets](CloudViewState& state) {
         state.folderName = state.place && state.place->kind == CloudPlace::Kind::folder
                                ? state.place->path + u'/'
                                : QString();
@@ -92,8 +103,8 @@ void fillShared(QMenu& menu, const Targets& targets, const CloudMenuContext& con
             [&operations](const Project& p) { operations.open(p); });
     if (targets->size() == 1) {
         const Project& project = targets->front();
-        addAction(menu, QStringLiteral("Historie verzí…"),
-                  [&state = context.state, project] { state.history = project; });
+        addStateAction(menu, QStringLiteral("Historie verzí…"), context,
+                       [project](CloudViewState& state) { state.history = project; });
         addAction(menu, QStringLiteral("Uložit kopii do mého cloudu"),
                   [&operations, project] { operations.copyToMyCloud(project); });
         addAction(menu, QStringLiteral("Uložit kopii jako soubor…"),
@@ -130,14 +141,15 @@ void fillOwn(QMenu& menu, const Targets& targets, const CloudMenuContext& contex
     menu.addSeparator();
     if (targets->size() == 1) {
         const Project& project = targets->front();
-        addAction(menu, QStringLiteral("Přejmenovat…"), [&state = context.state, project] {
-            state.newName = QString::fromStdString(project.name);
-            state.renaming = project;
-        });
-        addAction(menu, QStringLiteral("Historie verzí…"),
-                  [&state = context.state, project] { state.history = project; });
-        addAction(menu, QStringLiteral("Sdílet…"),
-                  [&state = context.state, project] { state.sharing = project; });
+        addStateAction(menu, QStringLiteral("Přejmenovat…"), context,
+                       [project](CloudViewState& state) {
+                           state.newName = QString::fromStdString(project.name);
+                           state.renaming = project;
+                       });
+        addStateAction(menu, QStringLiteral("Historie verzí…"), context,
+                       [project](CloudViewState& state) { state.history = project; });
+        addStateAction(menu, QStringLiteral("Sdílet…"), context,
+                       [project](CloudViewState& state) { state.sharing = project; });
         addAction(menu, QStringLiteral("Uložit kopii jako soubor…"),
                   [context, project] { askSaveCopy(context, project); });
         menu.addSeparator();

@@ -25,6 +25,8 @@ struct CloudMenuContext {
     CloudViewState& state;
     CloudOperations& operations;
     CloudSavePanel savePanel;
+    /// Called after an entry set a field of the state (a dialog to open).
+    std::function<void()> stateChanged;
 };
 
 /// The shown projects whose id is in the set, in display order; ids not shown are ignored.

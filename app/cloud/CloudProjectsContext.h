@@ -15,7 +15,7 @@ struct CloudProjectsContext {
     CloudSavePanel savePanel;
     std::function<void()> stateChanged;
 
-    CloudMenuContext menu() const { return {state, operations, savePanel}; }
+    CloudMenuContext menu() const { return {state, operations, savePanel, stateChanged}; }
     void changed() const {
         if (stateChanged) {
             stateChanged();

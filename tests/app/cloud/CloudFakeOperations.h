@@ -37,7 +37,22 @@ public:
     void deleteProject(const Project& p, bool permanently) override {
         calls.push_back((permanently ? "erase:" : "trash:") + p.id);
     }
-    void change(std::vector<Project> projects, TarvikIDClient::CloudChange change) override {
+    std::function<void()> pendingChange;
+
+    void sync() override { calls.push_back("sync"); }
+    void search(const QString& text, bool inTrash) override {
+        calls.push_back("search:" + text.toStdString() + (inTrash ? ":trash" : ""));
+    }
+    void importFiles(std::vector<QString> paths) override {
+        std::string call = "import";
+        for (const auto& path : paths) {
+            call += ":" + path.toStdString();
+        }
+        calls.push_back(call);
+    }
+    void change(std::vector<Project> projects, TarvikIDClient::CloudChange change,
+                std::function<void()> done) override {
+        pendingChange = std::move(done);
         std::string call = "change:";
         for (const auto& p : projects) {
             call += p.id;

@@ -59,14 +59,17 @@ struct MenuFixture : ::testing::Test {
     QStringList proposed;
 
     CloudMenuContext context() {
-        return {state, operations, [this](const QString& name) {
+        return {state,
+                operations,
+                [this](const QString& name) {
                     proposed.append(name);
                     auto answer = saveAnswers.empty() ? std::nullopt : saveAnswers.front();
                     if (!saveAnswers.empty()) {
                         saveAnswers.erase(saveAnswers.begin());
                     }
                     return answer;
-                }};
+                },
+                {}};
     }
     QStringList menuTitles(CloudPlace::Kind place, std::vector<Project> targets) {
         state.place = CloudPlace::of(place);
