@@ -1,5 +1,6 @@
 #include "account/AccountSavedBlockService.h"
 #include "account/TarvikAccount.h"
+#include "cloud/CloudLibrary.h"
 #include "settings/LaunchArguments.h"
 #include "settings/SettingsStore.h"
 #include "shell/AppStartup.h"
@@ -8,6 +9,7 @@
 #include "shell/LaunchMode.h"
 #include "shell/QtTranslation.h"
 #include "shell/SavedBlocks.h"
+#include "shell/ShellCloudDocuments.h"
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
@@ -59,8 +61,16 @@ int main(int argc, char* argv[]) {
                                 [] { return std::chrono::system_clock::now(); });
     Application shell(settings);
     QObject::connect(&instance, &SingleInstance::filesReceived, &shell, &Application::openFiles);
+    ShellCloudDocuments cloudDocuments(shell.documents());
+    CloudLibrary::instance().setDocuments(cloudDocuments);
     shell.openFiles(files);
-    // Once the event loop runs: the stored session shows at once, its check comes later.
-    QTimer::singleShot(0, &shell, [] { TarvikAccount::shared().start(); });
+    // Once the event loop runs: the stored session shows at once, its check comes later; the
+    // cloud library follows the account.
+    QTimer::singleShot(0, &shell, [startsCloud = mode.startsServices] {
+        TarvikAccount::shared().start();
+        if (startsCloud) {
+            CloudLibrary::instance().start();
+        }
+    });
     return app.exec();
 }

@@ -51,9 +51,10 @@ void CloudLibrary::restoreVersion(const Project& project, std::vector<std::uint8
             m_busy.erase(id);
             done(std::move(message));
         };
+        // Made before the content moves into the answer's handler.
+        std::vector<std::uint8_t> body = inForm(content, QvnProject::FileFormat::tarvikXML);
         serviceCall<Project>(
-            [id = project.id, body = inForm(content, QvnProject::FileFormat::tarvikXML),
-             base](const TarvikIDClient& client, const TarvikIDCredential& credential,
+            [id = project.id, body = std::move(body), base](const TarvikIDClient& client, const TarvikIDCredential& credential,
                    std::stop_token stop) {
                 return client.saveProject(id, body, base, credential, stop);
             },

@@ -173,7 +173,8 @@ QStringList CloudLibrary::folders() const {
         }
     }
     QStringList sorted(paths.begin(), paths.end());
-    std::ranges::stable_sort(sorted, NameOrder());
+    // The folders are named in Czech, whatever the system's locale.
+    std::ranges::stable_sort(sorted, NameOrder(QLocale(QLocale::Czech, QLocale::Czechia)));
     return sorted;
 }
 

@@ -6,6 +6,10 @@ NameOrder::NameOrder() {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
+NameOrder::NameOrder(const QLocale& locale) : m_collator(locale) {
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
 // Done here in parts, since the collator's own numeric mode is missing on some platforms' C
 // locale.
 int NameOrder::compare(const QString& a, const QString& b) const {

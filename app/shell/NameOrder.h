@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCollator>
+#include <QLocale>
 #include <QString>
 
 namespace tarvik {
@@ -10,6 +11,8 @@ namespace tarvik {
 class NameOrder {
 public:
     NameOrder();
+    /// The order of that locale's letters rather than the user's.
+    explicit NameOrder(const QLocale& locale);
 
     /// Negative, zero or positive as a sorts before, with or after b.
     int compare(const QString& a, const QString& b) const;

@@ -4,6 +4,7 @@
 #include "account/TarvikAccount.h"
 #include "canvas/CanvasView.h"
 #include "catalog/PlcProfiles.h"
+#include "cloud/CloudLibrary.h"
 #include "connection/BoardConnections.h"
 #include "connection/WatchController.h"
 #include "shell/Application.h"
@@ -90,12 +91,23 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     installProjectCommands(*this);
     updateTitle();
     connect(m_document, &QvnDocument::modifiedChanged, this, &ProjectWindow::updateTitle);
+    m_shownPath = m_document->filePath();
     connect(m_document, &QvnDocument::filePathChanged, this, [this] {
         m_state->setFilePath(m_document->filePath());
         updateTitle();
+        // A local copy of a cloud project saved under another name leaves the cloud library.
+        const auto previous = std::exchange(m_shownPath, m_document->filePath());
+        if (CloudLibrary::isInCloudFolder(previous)) {
+            CloudLibrary::instance().detach(*previous, m_shownPath);
+        }
     });
     m_listed = listedPages();
     connect(m_document, &QvnDocument::revisionChanged, this, &ProjectWindow::keepShownPage);
+    connect(m_document, &QvnDocument::revisionChanged, this, [this] {
+        if (CloudLibrary::isInCloudFolder(m_document->filePath())) {
+            CloudLibrary::instance().scheduleUpload(m_document->filePath());
+        }
+    });
     connect(&m_application.options(), &EditorOptions::showHiddenPagesChanged, this,
             &ProjectWindow::keepShownPage);
 }
@@ -127,12 +139,17 @@ void ProjectWindow::closeEvent(QCloseEvent* event) {
     // A breadboard change still waiting to be written belongs to the project the user is
     // asked to save.
     m_breadboard->flush();
-    if (m_application.documents().confirmClose(*m_document, this)) {
+    if (m_closingUnasked || m_application.documents().confirmClose(*m_document, this)) {
         m_connections->stopAll();
         event->accept();
     } else {
         event->ignore();
     }
+}
+
+void ProjectWindow::closeWithoutSaving() {
+    m_closingUnasked = true;
+    close();
 }
 
 void ProjectWindow::updateTitle() {

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <optional>
 
 class QCloseEvent;
 class QShowEvent;
@@ -39,6 +40,9 @@ public:
     StatusLine& statusLine() const { return *m_statusLine; }
     /// The window's board watch and LOGO! drive.
     BoardConnections& connections() const { return *m_connections; }
+
+    /// Closes the window and its document without saving and without a question.
+    void closeWithoutSaving();
 
     /// The captions the window lists, by the editor option for hidden pages.
     QStringList listedPages() const;
@@ -76,6 +80,9 @@ private:
     StatusLine* m_statusLine;
     BoardConnections* m_connections;
     bool m_started = false;
+    bool m_closingUnasked = false;
+    /// The document's file before its latest change of file.
+    std::optional<QString> m_shownPath;
     /// The pages listed before the latest change.
     QStringList m_listed;
 };

@@ -12,6 +12,7 @@
 #include <QUndoStack>
 
 #include <chrono>
+#include <memory>
 #include <utility>
 
 namespace tarvik {
@@ -174,6 +175,22 @@ void QvnDocument::setPinValue(const QString& value, std::int64_t moduleID, PinRe
     bumpRevision();
     m_undoStack->push(
         new PinValueCommand(*this, moduleID, side, index, std::move(old), normalized));
+}
+
+std::optional<QString> QvnDocument::reload() {
+    if (!m_filePath) {
+        return QStringLiteral("Projekt ještě nebyl uložen do souboru.");
+    }
+    std::unique_ptr<QvnDocument> read;
+    try {
+        read.reset(open(*m_filePath));
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    m_project.replaceContents(*read->m_project.root());
+    m_undoStack->clear();
+    bumpRevision();
+    return std::nullopt;
 }
 
 std::optional<QString> QvnDocument::saveAs(const QString& path) {

@@ -62,6 +62,10 @@ public:
     /// document counts as unmodified; on failure the Czech message is returned and nothing
     /// changes.
     std::optional<QString> saveAs(const QString& path);
+    /// Reads the project again from its file, which another writer replaced: the contents
+    /// change in place, the undo history is cleared and the document counts as unmodified. On
+    /// failure the Czech message is returned and nothing changes.
+    std::optional<QString> reload();
 
 signals:
     void revisionChanged(std::int64_t revision);

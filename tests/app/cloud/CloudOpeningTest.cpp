@@ -88,16 +88,7 @@ TEST(CloudOpeningTest, OpenFailuresAreReportedAndStoreNothing) {
     f.open(project);
     EXPECT_EQ(f.library->error(), QStringLiteral("Server má potíže."));
 
-    nlohmann::json answer = {{"project",
-                              {{"id", project.id},
-                               {"name", "Semafor"},
-                               {"profile", "Braxo-P"},
-                               {"revision", 1},
-                               {"size", 2},
-                               {"createdAt", "2026-02-03T13:00:00Z"},
-                               {"updatedAt", "2026-02-03T13:00:00Z"}}},
-                             {"content", "djE=\n"}};
-    f.service.scriptNext({.status = 200, .body = answer.dump()});
+    f.service.scriptNext({.status = 200, .body = test::contentAnswer(project.id, "djE=\n")});
     f.open(project);
     EXPECT_EQ(f.library->error(), QString::fromUtf8(CloudLibrary::corruptContent));
     EXPECT_FALSE(f.library->index().contains(project.id));

@@ -67,4 +67,18 @@ struct OperationsFixture : CloudFixture {
 
 inline const std::string projects = "/v1/cloud/projects";
 
+/// A download answer of the service with that content text, for scripting corrupt content.
+inline std::string contentAnswer(const std::string& id, const std::string& content) {
+    const nlohmann::json answer = {{"project",
+                                    {{"id", id},
+                                     {"name", "Semafor"},
+                                     {"profile", "Braxo-P"},
+                                     {"revision", 1},
+                                     {"size", 2},
+                                     {"createdAt", "2026-02-03T13:00:00Z"},
+                                     {"updatedAt", "2026-02-03T13:00:00Z"}}},
+                                   {"content", content}};
+    return answer.dump();
+}
+
 } // namespace tarvik::test

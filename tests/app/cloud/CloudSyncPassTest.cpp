@@ -43,9 +43,8 @@ TEST(CloudSyncPassTest, NewerRevisionsReplaceOnlyCopiesWithoutUnsentChanges) {
         {5, Copy::deleted, false, false},   {5, Copy::deleted, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "entry " << c.entryRevision << ", copy "
-                                        << int(c.copy) << ", document edited "
-                                        << c.documentEdited);
+        SCOPED_TRACE(testing::Message() << "entry " << c.entryRevision << ", copy " << int(c.copy)
+                                        << ", document edited " << c.documentEdited);
         CloudFixture f;
         f.signIn();
         auto project = atRevisionFive(f);
@@ -172,8 +171,8 @@ TEST(CloudSyncPassTest, AProjectDeletedElsewhereLosesItsCopyOnlyWithoutUnsentCha
             EXPECT_TRUE(std::filesystem::exists(file.toStdString()) ||
                         c.local == Local::documentEdited);
         } else {
-            EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(file.toStdString())
-                                                     .parent_path()));
+            EXPECT_FALSE(
+                std::filesystem::exists(std::filesystem::path(file.toStdString()).parent_path()));
             EXPECT_FALSE(f.library->states().contains(project.id));
         }
     }
@@ -263,6 +262,21 @@ TEST(CloudSyncPassTest, ARefusedVersionMarksEveryProjectUntilAListingSucceeds) {
     f.sync();
     EXPECT_FALSE(f.library->unsupportedAt());
     EXPECT_EQ(f.library->states().at(project.id), SyncState::of(Kind::synced));
+}
+
+TEST(CloudSyncPassTest, ASharedProjectWithACopyIsDownloadedLikeAnOwnOne) {
+    CloudFixture f;
+    f.signIn();
+    const std::string id = f.service.addProject("ucitel@skola.cz", "Společný", test::bytesOf("v1"));
+    f.service.shareFromElsewhere(id, "zak@skola.cz", "edit");
+    f.sync();
+    ASSERT_EQ(f.library->sharedProjects().size(), 1u);
+    f.copyLocally(f.library->sharedProjects().front(), "v1");
+    f.service.saveFromElsewhere(id, test::bytesOf("v2"));
+    f.sync();
+    EXPECT_EQ(test::readFile(f.localPath(id)), "v2");
+    // Shared projects never get a preview from here.
+    EXPECT_FALSE(f.library->previewDue().contains(id));
 }
 
 TEST(CloudSyncPassTest, OwnProjectsWithoutAPreviewAreQueuedForOne) {

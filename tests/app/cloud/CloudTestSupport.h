@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AtomicFile.h"
 #include "Base64.h"
 #include "app/account/AccountFakes.h"
 #include "app/account/AccountTestSupport.h"
@@ -7,7 +8,6 @@
 #include "cloud/CloudLibrary.h"
 #include "service/PlatformDeviceKey.h"
 #include "service/SHA256Digest.h"
-#include "AtomicFile.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -28,9 +28,8 @@ using namespace std::chrono_literals;
 
 /// A wall clock the test moves and timers due at absolute times of it.
 struct SteppedTimers : AccountTimers {
-    std::chrono::system_clock::time_point clock{std::chrono::sys_days{std::chrono::year{2026} /
-                                                                       2 / 3} +
-                                                14h};
+    std::chrono::system_clock::time_point clock{
+        std::chrono::sys_days{std::chrono::year{2026} / 2 / 3} + 14h};
     std::multimap<std::chrono::system_clock::time_point, std::function<void()>> pending;
 
     std::chrono::system_clock::time_point now() const override { return clock; }
@@ -133,6 +132,8 @@ struct ScriptedTransport : HttpTransport {
         std::string message = "Chyba serveru.";
         /// Instead of failing, the request goes through after this wait.
         std::optional<std::chrono::milliseconds> passAfter;
+        /// Instead of the error, this body answers.
+        std::optional<std::string> body;
     };
 
     std::shared_ptr<const HttpTransport> inner = quickTransport();
@@ -140,23 +141,45 @@ struct ScriptedTransport : HttpTransport {
     std::atomic<bool> offline = false;
     mutable std::mutex lock;
     mutable std::vector<Rule> rules;
+    /// The target of every request the library made, answered or not.
+    mutable std::vector<std::string> targets;
+
+    std::vector<std::string> targetsStartingWith(std::string_view start) const {
+        const std::lock_guard guard(lock);
+        std::vector<std::string> found;
+        for (const auto& target : targets) {
+            if (target.starts_with(start)) {
+                found.push_back(target);
+            }
+        }
+        return found;
+    }
 
     /// The request after `skip` matching ones gets the error answer.
     void fail(std::string method, std::string urlPart, int skip = 0, int status = 500,
               std::string code = "server_error", std::string message = "Chyba serveru.") {
         const std::lock_guard guard(lock);
         rules.push_back({std::move(method), std::move(urlPart), skip, status, std::move(code),
-                         std::move(message), std::nullopt});
+                         std::move(message), std::nullopt, std::nullopt});
+    }
+    /// The next matching request gets this answer instead of the service's.
+    void answer(std::string method, std::string urlPart, nlohmann::json body) {
+        const std::lock_guard guard(lock);
+        rules.push_back(
+            {std::move(method), std::move(urlPart), 0, 200, {}, {}, std::nullopt, body.dump()});
     }
     /// The next matching request reaches the service only after the wait.
     void delay(std::string method, std::string urlPart, std::chrono::milliseconds wait) {
         const std::lock_guard guard(lock);
-        rules.push_back({std::move(method), std::move(urlPart), 0, 0, {}, {}, wait});
+        rules.push_back({std::move(method), std::move(urlPart), 0, 0, {}, {}, wait, std::nullopt});
     }
 
-    HttpResult perform(const HttpRequest& request,
-                                        std::stop_token stop) const override {
+    HttpResult perform(const HttpRequest& request, std::stop_token stop) const override {
         HttpRequest sent = request;
+        {
+            const std::lock_guard guard(lock);
+            targets.push_back("/" + request.url->substr(serviceBase.size()));
+        }
         if (offline) {
             const std::string closed =
                 "http://127.0.0.1:" + std::to_string(TarvikIDTestService::closedPort()) + "/";
@@ -180,10 +203,11 @@ struct ScriptedTransport : HttpTransport {
                     std::this_thread::sleep_for(wait);
                     return inner->perform(sent, stop);
                 }
-                HttpResponse answer{rule->status, {},
-                                    nlohmann::json{{"error", rule->code},
-                                                   {"message", rule->message}}
-                                        .dump()};
+                HttpResponse answer{
+                    rule->status,
+                    {},
+                    rule->body.value_or(
+                        nlohmann::json{{"error", rule->code}, {"message", rule->message}}.dump())};
                 answer.headers.set("Content-Type", "application/json");
                 rules.erase(rule);
                 return answer;
@@ -232,6 +256,11 @@ struct CloudFixture : AccountFixture {
     }
     void signIn(const char* email = "zak@skola.cz", const char* password = "heslo") {
         ASSERT_FALSE(test::signIn(*account, email, password));
+    }
+    /// The account signs out as an expired sign-in leaves it: without the library knowing.
+    void signOutWithoutTheLibrary() {
+        account->hooks() = {};
+        signOut();
     }
     std::string profileID() const { return account->snapshot().profile->id; }
 
@@ -291,8 +320,9 @@ private:
         if (!m_other) {
             const DeviceKeyPtr key = PlatformDeviceKey::make();
             m_other = TarvikIDCredential{
-                client.login("zak@skola.cz", "heslo",
-                             {"install-2", "Jiný počítač", "linux", "0.1", std::nullopt}, key)
+                client
+                    .login("zak@skola.cz", "heslo",
+                           {"install-2", "Jiný počítač", "linux", "0.1", std::nullopt}, key)
                     .accessToken,
                 key};
         }
