@@ -36,7 +36,8 @@ QvnProject generatedPage() {
         node->setAttribute(std::to_string(40 + i % columns * 210), "X");
         node->setAttribute(std::to_string(40 + i / columns * 160), "Y");
         const std::int64_t id = GeneratedProject::id0(node);
-        if (i % columns != 0 && node->child("IN_PINS") && !node->child("IN_PINS")->children.empty()) {
+        if (i % columns != 0 && node->child("IN_PINS") &&
+            !node->child("IN_PINS")->children.empty()) {
             generated.wire(previous, 0, id, 0);
         }
         previous = id;

@@ -330,8 +330,8 @@ private:
     /// Puts the failure's text into error.
     void reportFailure(const std::exception_ptr& error);
     /// The downloaded bytes; none, with corruptContent in error, for text that is not Base64.
-    std::optional<std::vector<std::uint8_t>> decodedContent(
-        const TarvikIDClient::CloudContent& content);
+    std::optional<std::vector<std::uint8_t>>
+    decodedContent(const TarvikIDClient::CloudContent& content);
     /// Opens the file in a project window; a failure goes to error.
     void show(const QString& path, std::function<void(bool)> done);
     void sendPreviews(std::vector<std::pair<ProjectID, std::vector<std::uint8_t>>> due,
@@ -339,9 +339,8 @@ private:
     void showSentPreview(const ProjectID& id, const std::vector<std::uint8_t>& png);
     void importFrom(std::shared_ptr<const std::vector<QString>> paths, std::size_t next,
                     std::function<void()> done);
-    void changeFrom(TarvikIDCredential credential, std::vector<Project> projects,
-                    std::size_t next, TarvikIDClient::CloudChange change,
-                    std::function<void()> done);
+    void changeFrom(TarvikIDCredential credential, std::vector<Project> projects, std::size_t next,
+                    TarvikIDClient::CloudChange change, std::function<void()> done);
 
     TarvikAccount& m_account;
     CloudDocuments* m_documents;

@@ -43,7 +43,7 @@ void CloudLibrary::restoreVersion(const Project& project, std::vector<std::uint8
     flushPending([this, project, content = std::move(content), done]() mutable {
         const auto entry = m_index.find(project.id);
         const auto listed = std::ranges::find(m_projects, project.id, &Project::id);
-        const std::int64_t base = entry != m_index.end()     ? entry->second.revision
+        const std::int64_t base = entry != m_index.end()       ? entry->second.revision
                                   : listed != m_projects.end() ? listed->revision
                                                                : project.revision;
         m_busy.insert(project.id);
@@ -54,8 +54,9 @@ void CloudLibrary::restoreVersion(const Project& project, std::vector<std::uint8
         // Made before the content moves into the answer's handler.
         std::vector<std::uint8_t> body = inForm(content, QvnProject::FileFormat::tarvikXML);
         serviceCall<Project>(
-            [id = project.id, body = std::move(body), base](const TarvikIDClient& client, const TarvikIDCredential& credential,
-                   std::stop_token stop) {
+            [id = project.id, body = std::move(body), base](const TarvikIDClient& client,
+                                                            const TarvikIDCredential& credential,
+                                                            std::stop_token stop) {
                 return client.saveProject(id, body, base, credential, stop);
             },
             [this, content = std::move(content), finish](Outcome<Project> outcome) {

@@ -27,11 +27,9 @@ void finished(const std::function<void()>& done) {
 
 void CloudLibrary::rename(const ProjectID& id, const QString& name, std::function<void()> done) {
     serviceCall<Project>(
-        [id, name = name.toStdString()](const TarvikIDClient& client,
-                                        const TarvikIDCredential& credential,
-                                        std::stop_token stop) {
-            return client.renameProject(id, name, credential, stop);
-        },
+        [id, name = name.toStdString()](
+            const TarvikIDClient& client, const TarvikIDCredential& credential,
+            std::stop_token stop) { return client.renameProject(id, name, credential, stop); },
         [this, done](Outcome<Project> outcome) {
             if (!outcome.ok()) {
                 reportFailure(outcome.error);
@@ -47,8 +45,8 @@ void CloudLibrary::rename(const ProjectID& id, const QString& name, std::functio
                 const std::filesystem::path old = cloudFolder() / entry.file.toStdString();
                 // An open document keeps its file; the next rename after it closed moves it.
                 if (!m_documents->isOpen(QString::fromStdString(old.string()))) {
-                    const QString file = QString::fromStdString(record.id) + QLatin1Char('/') +
-                                         fileName(name);
+                    const QString file =
+                        QString::fromStdString(record.id) + QLatin1Char('/') + fileName(name);
                     std::error_code error;
                     if (file != entry.file) {
                         std::filesystem::rename(old, cloudFolder() / file.toStdString(), error);
@@ -83,11 +81,9 @@ void CloudLibrary::detach(const QString& previousPath, const std::optional<QStri
             return;
         }
         serviceCall<Project>(
-            [id = *id, name = base.toStdString()](const TarvikIDClient& client,
-                                                 const TarvikIDCredential& credential,
-                                                 std::stop_token stop) {
-                return client.renameProject(id, name, credential, stop);
-            },
+            [id = *id, name = base.toStdString()](
+                const TarvikIDClient& client, const TarvikIDCredential& credential,
+                std::stop_token stop) { return client.renameProject(id, name, credential, stop); },
             [this, id = *id](Outcome<Project> outcome) {
                 if (!outcome.ok()) {
                     reportFailure(outcome.error);
@@ -180,37 +176,37 @@ QStringList CloudLibrary::folders() const {
 
 void CloudLibrary::deleteProject(const Project& project, bool permanently,
                                  std::function<void()> done) {
-    withCredential([this, id = project.id, permanently,
-                    done](Outcome<TarvikIDCredential> credential) {
-        if (!credential.ok()) {
-            reportFailure(credential.error);
-            finished(done);
-            return;
-        }
-        const auto remove = [this, id, permanently, done, credential = *credential.value] {
-            callWith<Done>(
-                credential,
-                [id, permanently](const TarvikIDClient& client,
-                                  const TarvikIDCredential& credential, std::stop_token stop) {
-                    client.deleteProject(id, permanently, credential, stop);
-                },
-                [this, id, done](Outcome<Done> outcome) {
-                    if (!outcome.ok()) {
-                        reportFailure(outcome.error);
-                        finished(done);
-                        return;
-                    }
-                    removeLocalCopy(id);
-                    sync(done);
-                });
-        };
-        // The trash keeps what was last edited here; a project deleted for good needs nothing.
-        if (permanently) {
-            remove();
-        } else {
-            flushPending(remove);
-        }
-    });
+    withCredential(
+        [this, id = project.id, permanently, done](Outcome<TarvikIDCredential> credential) {
+            if (!credential.ok()) {
+                reportFailure(credential.error);
+                finished(done);
+                return;
+            }
+            const auto remove = [this, id, permanently, done, credential = *credential.value] {
+                callWith<Done>(
+                    credential,
+                    [id, permanently](const TarvikIDClient& client,
+                                      const TarvikIDCredential& credential, std::stop_token stop) {
+                        client.deleteProject(id, permanently, credential, stop);
+                    },
+                    [this, id, done](Outcome<Done> outcome) {
+                        if (!outcome.ok()) {
+                            reportFailure(outcome.error);
+                            finished(done);
+                            return;
+                        }
+                        removeLocalCopy(id);
+                        sync(done);
+                    });
+            };
+            // The trash keeps what was last edited here; a project deleted for good needs nothing.
+            if (permanently) {
+                remove();
+            } else {
+                flushPending(remove);
+            }
+        });
 }
 
 void CloudLibrary::restore(const Project& project, std::function<void()> done) {
@@ -260,11 +256,9 @@ void CloudLibrary::search(const QString& text, bool inTrash, std::function<void(
         return;
     }
     serviceCall<TarvikIDClient::CloudListing>(
-        [inTrash, query = query.toStdString()](const TarvikIDClient& client,
-                                               const TarvikIDCredential& credential,
-                                               std::stop_token stop) {
-            return client.listProjects(inTrash, query, credential, stop);
-        },
+        [inTrash, query = query.toStdString()](
+            const TarvikIDClient& client, const TarvikIDCredential& credential,
+            std::stop_token stop) { return client.listProjects(inTrash, query, credential, stop); },
         [this, done](Outcome<TarvikIDClient::CloudListing> outcome) {
             if (!outcome.ok()) {
                 setFound(std::nullopt);

@@ -75,38 +75,39 @@ void CloudLibrary::open(const Project& project, std::function<void()> done) {
         }
         return;
     }
-    serviceCall<Content>(download(project.id), [this, id = project.id, entry, existed,
-                                                finish](Outcome<Content> outcome) {
-        if (!outcome.ok()) {
-            reportFailure(outcome.error);
-            finish(false);
-            return;
-        }
-        const auto bytes = decodedContent(*outcome.value);
-        if (!bytes) {
-            finish(false);
-            return;
-        }
-        // Neither unsent edits in the file nor edits still in its open document may be
-        // replaced: they would go out later on the new base, over the other device's change.
-        const std::optional<QString> current = localURL(id);
-        const bool unsent = existed && entry && hasUnsentChanges(*entry);
-        const bool edited = current && m_documents->isEdited(*current);
-        if (!unsent && !edited) {
-            try {
-                writeLocalCopy(outcome.value->project, *bytes);
-            } catch (...) {
-                reportFailure(std::current_exception());
-                finish(false);
-                return;
-            }
-        }
-        if (const auto path = localURL(id)) {
-            show(*path, finish);
-        } else {
-            finish(false);
-        }
-    });
+    serviceCall<Content>(download(project.id),
+                         [this, id = project.id, entry, existed, finish](Outcome<Content> outcome) {
+                             if (!outcome.ok()) {
+                                 reportFailure(outcome.error);
+                                 finish(false);
+                                 return;
+                             }
+                             const auto bytes = decodedContent(*outcome.value);
+                             if (!bytes) {
+                                 finish(false);
+                                 return;
+                             }
+                             // Neither unsent edits in the file nor edits still in its open
+                             // document may be replaced: they would go out later on the new base,
+                             // over the other device's change.
+                             const std::optional<QString> current = localURL(id);
+                             const bool unsent = existed && entry && hasUnsentChanges(*entry);
+                             const bool edited = current && m_documents->isEdited(*current);
+                             if (!unsent && !edited) {
+                                 try {
+                                     writeLocalCopy(outcome.value->project, *bytes);
+                                 } catch (...) {
+                                     reportFailure(std::current_exception());
+                                     finish(false);
+                                     return;
+                                 }
+                             }
+                             if (const auto path = localURL(id)) {
+                                 show(*path, finish);
+                             } else {
+                                 finish(false);
+                             }
+                         });
 }
 
 void CloudLibrary::openReadOnly(const Project& project, std::function<void()> done) {
@@ -134,7 +135,8 @@ void CloudLibrary::openReadOnly(const Project& project, std::function<void()> do
             folder / fileName(QString::fromStdString(record.name)).toStdString();
         if (!error) {
             error = m_seams.writeFile(
-                file, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+                file,
+                std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
         }
         if (error) {
             setError(QString::fromStdString(systemErrorText(error)));

@@ -23,7 +23,7 @@ QImage decodedPNG(const std::vector<std::uint8_t>& bytes) {
 
 void CloudLibrary::uploadPreviews(std::function<void()> done) {
     std::vector<std::pair<ProjectID, std::vector<std::uint8_t>>> due(m_previewDue.begin(),
-                                                                      m_previewDue.end());
+                                                                     m_previewDue.end());
     sendPreviews(std::move(due), 0, std::move(done));
 }
 
@@ -52,7 +52,7 @@ void CloudLibrary::sendPreviews(std::vector<std::pair<ProjectID, std::vector<std
         }
         serviceCall<Done>(
             [id, png = *png](const TarvikIDClient& client, const TarvikIDCredential& credential,
-                                  std::stop_token stop) {
+                             std::stop_token stop) {
                 client.uploadPreview(id, png, credential, stop);
             },
             [this, due = std::move(due), next, id, png = *png,

@@ -55,14 +55,11 @@ void CloudLibrary::addMember(const ProjectID& id, const QString& email, bool edi
         std::move(done));
 }
 
-void CloudLibrary::removeMember(const ProjectID& id, const QString& email,
-                                MembersCallback done) {
+void CloudLibrary::removeMember(const ProjectID& id, const QString& email, MembersCallback done) {
     serviceCall<std::vector<Member>>(
-        [id, email = email.toStdString()](const TarvikIDClient& client,
-                                          const TarvikIDCredential& credential,
-                                          std::stop_token stop) {
-            return client.removeMember(id, email, credential, stop);
-        },
+        [id, email = email.toStdString()](
+            const TarvikIDClient& client, const TarvikIDCredential& credential,
+            std::stop_token stop) { return client.removeMember(id, email, credential, stop); },
         std::move(done));
 }
 

@@ -50,9 +50,8 @@ std::optional<std::vector<std::uint8_t>> previewPNG(QvnProject& project, std::si
         content = content.united(item.frame);
     }
     content = content.united(layout.bounds);
-    const QRectF area = content.isEmpty()
-                            ? kEmptyArea
-                            : content.adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    const QRectF area =
+        content.isEmpty() ? kEmptyArea : content.adjusted(-kMargin, -kMargin, kMargin, kMargin);
     qreal scale = std::min({kBoxWidth / area.width(), kBoxHeight / area.height(), qreal(1)});
     for (int attempt = 0; attempt < kAttempts; ++attempt, scale *= kShrink) {
         const QSize size(std::max(1, qRound(area.width() * scale)),

@@ -23,7 +23,7 @@ std::optional<QvnPage> chosenPage(QvnProject& project);
 /// The PNG of the chosen page; a picture over the limit is drawn again at 0.6 of the scale, at
 /// most three times in all. None without pages or when no attempt fits.
 std::optional<std::vector<std::uint8_t>> previewPNG(QvnProject& project,
-                                                     std::size_t limit = maxBytes);
+                                                    std::size_t limit = maxBytes);
 
 } // namespace ProjectPreview
 

@@ -137,7 +137,8 @@ void TarvikIDTestService::routeCloud() {
     });
     on("GET", one, [reach](const httplib::Request& request, httplib::Response& response) {
         reach(request, response, Access::read, [&](Project& project, const Account& viewer) {
-            answer(response, 200, {{"project", project.record(viewer)}, {"content", project.content}});
+            answer(response, 200,
+                   {{"project", project.record(viewer)}, {"content", project.content}});
         });
     });
     on("PUT", one, [this, reach](const httplib::Request& request, httplib::Response& response) {
@@ -223,9 +224,8 @@ void TarvikIDTestService::routeCloud() {
        });
     on("GET", one + "/members",
        [reach](const httplib::Request& request, httplib::Response& response) {
-           reach(request, response, Access::owner, [&](Project& project, const Account&) {
-               answer(response, 200, project.members);
-           });
+           reach(request, response, Access::owner,
+                 [&](Project& project, const Account&) { answer(response, 200, project.members); });
        });
     on("POST", one + "/members",
        [this, reach](const httplib::Request& request, httplib::Response& response) {
@@ -284,9 +284,9 @@ void TarvikIDTestService::routeCloud() {
            reach(request, response, Access::read, [&](Project& project, const Account& viewer) {
                for (const auto& version : project.versions) {
                    if (version.revision == revision) {
-                       return answer(response, 200,
-                                     {{"project", project.record(viewer)},
-                                      {"content", version.content}});
+                       return answer(
+                           response, 200,
+                           {{"project", project.record(viewer)}, {"content", version.content}});
                    }
                }
                deny(response, {404, "not_found", "Verze nebyla nalezena."});

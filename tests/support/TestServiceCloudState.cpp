@@ -109,17 +109,17 @@ TarvikIDTestService::project(const std::string& id) const {
         if (project->id != id) {
             continue;
         }
-        CloudState state{.id = project->id,
-                         .name = project->name,
-                         .ownerEmail = project->owner->email,
-                         .revision = project->revision,
-                         .content = base64DecodeStrict(project->content).value_or(
-                             std::vector<std::uint8_t>{}),
-                         .trashed = project->deletedAt.has_value(),
-                         .shareURL = project->shareURL,
-                         .preview = {project->preview.begin(), project->preview.end()},
-                         .revisions = {},
-                         .members = project->members};
+        CloudState state{
+            .id = project->id,
+            .name = project->name,
+            .ownerEmail = project->owner->email,
+            .revision = project->revision,
+            .content = base64DecodeStrict(project->content).value_or(std::vector<std::uint8_t>{}),
+            .trashed = project->deletedAt.has_value(),
+            .shareURL = project->shareURL,
+            .preview = {project->preview.begin(), project->preview.end()},
+            .revisions = {},
+            .members = project->members};
         for (auto version = project->versions.rbegin(); version != project->versions.rend();
              ++version) {
             state.revisions.push_back(version->revision);

@@ -16,9 +16,8 @@ constexpr const char* kEdited =
 
 struct HistoryFixture : OperationsFixture {
     std::optional<QString> restore(const CloudLibrary::Project& project, std::string_view content) {
-        return awaitValue<std::optional<QString>>([&](auto done) {
-            library->restoreVersion(project, bytesOf(content), done);
-        });
+        return awaitValue<std::optional<QString>>(
+            [&](auto done) { library->restoreVersion(project, bytesOf(content), done); });
     }
 };
 
@@ -55,8 +54,8 @@ TEST(CloudHistoryTest, RestoringStoresTheOldContentAsTheNewestRevision) {
     EXPECT_EQ(test::readFile(f.localPath(project.id)), "v1");
     EXPECT_EQ(f.windows.reloaded, std::vector{file});
     EXPECT_EQ(f.listed(project.id).revision, 4);
-    EXPECT_EQ(f.library->syncState(file), CloudLibrary::SyncState::of(
-                                              CloudLibrary::SyncState::Kind::synced));
+    EXPECT_EQ(f.library->syncState(file),
+              CloudLibrary::SyncState::of(CloudLibrary::SyncState::Kind::synced));
     EXPECT_TRUE(f.library->busy().empty());
 }
 

@@ -36,7 +36,8 @@ TEST(CloudManagingTest, RenameMovesTheCopyOnlyWhileNoDocumentShowsIt) {
 
     f.windows.close(shown);
     f.rename(project.id, "Světla: noc");
-    EXPECT_TRUE(f.library->index().at(project.id).file.endsWith(QStringLiteral("/Světla- noc.jzt")));
+    EXPECT_TRUE(
+        f.library->index().at(project.id).file.endsWith(QStringLiteral("/Světla- noc.jzt")));
     EXPECT_EQ(test::readFile(f.localPath(project.id)), "v1");
     EXPECT_FALSE(std::filesystem::exists(shown.toStdString()));
     f.rebuild();
@@ -46,8 +47,8 @@ TEST(CloudManagingTest, RenameMovesTheCopyOnlyWhileNoDocumentShowsIt) {
 TEST(CloudManagingTest, FoldersListEveryLevelInTheFileBrowsersOrder) {
     ManagingFixture f;
     std::vector<CloudLibrary::Project> listed;
-    for (const char* folder : {"Škola/3. ročník", "Škola", "Doma", "", "a//b/", "Třída 10",
-                               "Třída 9"}) {
+    for (const char* folder :
+         {"Škola/3. ročník", "Škola", "Doma", "", "a//b/", "Třída 10", "Třída 9"}) {
         CloudLibrary::Project project;
         project.id = std::to_string(listed.size());
         if (*folder) {
@@ -89,7 +90,8 @@ TEST(CloudManagingTest, TrashingSendsUnsentEditsFirstAndDeletingForGoodDoesNot) 
     const QString trashedFile = f.localFile(trashed.id);
 
     f.await([&](auto done) { f.library->deleteProject(trashed, false, done); });
-    for (const auto& seen : f.service.requests()) std::cerr << seen.method << " " << seen.target << " " << seen.body.substr(0, 120) << "\n";
+    for (const auto& seen : f.service.requests())
+        std::cerr << seen.method << " " << seen.target << " " << seen.body.substr(0, 120) << "\n";
     EXPECT_EQ(f.serviceContent(trashed.id), "v1 a úprava");
     EXPECT_TRUE(f.service.project(trashed.id)->trashed);
     EXPECT_FALSE(f.library->index().contains(trashed.id));
@@ -110,8 +112,8 @@ TEST(CloudManagingTest, TrashingSendsUnsentEditsFirstAndDeletingForGoodDoesNot) 
 
     // A refused deletion keeps the local copy.
     const CloudLibrary::Project kept = f.opened("Kept", "k");
-    f.service.failRequests({.method = "DELETE", .path = Service::anyProject}, 500,
-                           "server_error", "Server má potíže.");
+    f.service.failRequests({.method = "DELETE", .path = Service::anyProject}, 500, "server_error",
+                           "Server má potíže.");
     f.await([&](auto done) { f.library->deleteProject(kept, true, done); });
     EXPECT_TRUE(f.library->index().contains(kept.id));
     EXPECT_EQ(f.library->error(), QStringLiteral("Server má potíže."));
@@ -124,8 +126,8 @@ TEST(CloudManagingTest, DetachFollowsTheDocumentsFile) {
     const QString renamed = QFileInfo(file).dir().filePath(QStringLiteral("Křižovatka.jzt"));
     std::filesystem::rename(file.toStdString(), renamed.toStdString());
     f.library->detach(file, renamed);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.service.project(project.id)->name == "Křižovatka"; },
-                                5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return f.service.project(project.id)->name == "Křižovatka"; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return f.library->index().at(project.id).name == QStringLiteral("Křižovatka"); },
         5000));
@@ -148,10 +150,11 @@ TEST(CloudManagingTest, DetachFollowsTheDocumentsFile) {
     EXPECT_EQ(f.serviceContent(project.id), "v2 z plochy");
     EXPECT_FALSE(std::filesystem::exists(CloudLibrary::cloudFolder() / project.id));
     EXPECT_EQ(test::readFile(moved.toStdString()), "v2 z plochy");
-    EXPECT_EQ(f.library->notice(),
-              QStringLiteral("Projekt „Křižovatka“ je teď obyčejný soubor mimo Tarvik Cloud "
-                             "(Semafor.jzt). Jeho poslední změny jsou v cloudu, další úpravy tohoto "
-                             "souboru se už nenahrávají."));
+    EXPECT_EQ(
+        f.library->notice(),
+        QStringLiteral("Projekt „Křižovatka“ je teď obyčejný soubor mimo Tarvik Cloud "
+                       "(Semafor.jzt). Jeho poslední změny jsou v cloudu, další úpravy tohoto "
+                       "souboru se už nenahrávají."));
 }
 
 TEST(CloudManagingTest, SearchAndCopyAsFile) {

@@ -83,8 +83,8 @@ TEST(CloudOpeningTest, AnEditedOpenDocumentIsBroughtForwardAndNothingIsStoredUnd
 TEST(CloudOpeningTest, OpenFailuresAreReportedAndStoreNothing) {
     OpeningFixture f;
     const CloudLibrary::Project project = f.addListed("Semafor", "v1");
-    f.service.failRequests({.method = "GET", .path = test::TarvikIDTestService::anyProject},
-                           500, "server_error", "Server má potíže.");
+    f.service.failRequests({.method = "GET", .path = test::TarvikIDTestService::anyProject}, 500,
+                           "server_error", "Server má potíže.");
     f.open(project);
     EXPECT_EQ(f.library->error(), QStringLiteral("Server má potíže."));
 
@@ -191,8 +191,8 @@ TEST(CloudOpeningTest, SharedProjectsAreCopiedAndLeft) {
 
     f.open(shared);
     const QString file = f.localFile(id);
-    f.service.failRequests({.method = "DELETE", .path = "/v1/cloud/shared/.*"}, 500,
-                           "server_error", "Server má potíže.");
+    f.service.failRequests({.method = "DELETE", .path = "/v1/cloud/shared/.*"}, 500, "server_error",
+                           "Server má potíže.");
     f.await([&](auto done) { f.library->leaveShared(shared, done); });
     EXPECT_TRUE(f.library->index().contains(id));
     EXPECT_EQ(f.library->sharedProjects().size(), 1u);

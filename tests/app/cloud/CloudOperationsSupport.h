@@ -33,8 +33,8 @@ struct OperationsFixture : CloudFixture {
         return listed(id);
     }
     CloudLibrary::Project listed(const std::string& id) const {
-        for (const auto* list : {&library->projects(), &library->sharedProjects(),
-                                 &library->trash()}) {
+        for (const auto* list :
+             {&library->projects(), &library->sharedProjects(), &library->trash()}) {
             for (const auto& project : *list) {
                 if (project.id == id) {
                     return project;

@@ -61,8 +61,9 @@ TEST(ProjectPreviewTest, PicturesFitTheBoxAndAreNeverEnlarged) {
     // A drawing 3000 points wide: the width decides.
     QvnProject wide = projectWithPages(R"(<PAGE CAPTION="List 1"/>)");
     wide.newGraphic(GraphicKind::rectangle, "List 1", {{0, 0}, {3000, 500}});
-    const QRectF drawn = GraphicsGeometry(wide, "List 1").items.at(0).frame.united(
-                             PageGeometry::forEditor().page(wide, "List 1").bounds) +
+    const QRectF drawn = GraphicsGeometry(wide, "List 1")
+                             .items.at(0)
+                             .frame.united(PageGeometry::forEditor().page(wide, "List 1").bounds) +
                          QMarginsF(16, 16, 16, 16);
     ASSERT_GT(drawn.width(), 3000);
     EXPECT_EQ(picture(wide).size(), QSize(960, qRound(drawn.height() * 960 / drawn.width())));

@@ -66,8 +66,7 @@ TEST(TestServiceCloudTest, MembersReachASharedProjectByTheirRole) {
 
     // A trashed project refuses saves and leaves the members' shared lists.
     f.service.trashFromElsewhere(id);
-    EXPECT_EQ(f.failure([&] { f.client.saveProject(id, bytes("v3"), 2, owner); }),
-              "409 deleted");
+    EXPECT_EQ(f.failure([&] { f.client.saveProject(id, bytes("v3"), 2, owner); }), "409 deleted");
     EXPECT_TRUE(f.client.listShared(editor).empty());
 }
 
