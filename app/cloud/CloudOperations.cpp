@@ -6,6 +6,11 @@
 
 namespace tarvik {
 
+CloudLibraryOperations& CloudLibraryOperations::program() {
+    static CloudLibraryOperations operations(CloudLibrary::instance(), TarvikAccount::shared());
+    return operations;
+}
+
 void CloudLibraryOperations::currentContent(const std::string& id,
                                             std::function<void(Outcome<Bytes>)> done) {
     m_account.authorised<Bytes>(

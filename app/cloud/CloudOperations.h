@@ -78,6 +78,8 @@ class CloudLibraryOperations : public CloudOperations {
 public:
     CloudLibraryOperations(CloudLibrary& library, TarvikAccount& account)
         : m_library(library), m_account(account) {}
+    /// The operations of the program's library and account, made on first use.
+    static CloudLibraryOperations& program();
 
     void sync() override { m_library.sync(); }
     void search(const QString& text, bool inTrash) override { m_library.search(text, inTrash); }

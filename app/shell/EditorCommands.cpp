@@ -159,6 +159,9 @@ void EditorCommands::buildFile() {
                     [&documents] { documents.newDocument(); });
     file->addAction(QStringLiteral("Otevřít…"), QKeySequence::Open, this,
                     [this, &documents] { documents.chooseAndOpen(&m_window); });
+    file->addAction(QStringLiteral("Otevřít z Tarvik Cloudu…"),
+                    keys(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this,
+                    [this] { m_application.singleWindows().show(SingleWindows::tarvikCloud); });
     file->addSeparator();
 
     // The save items act on the window's document and are never disabled; without a document

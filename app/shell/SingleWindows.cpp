@@ -32,10 +32,7 @@ QWidget* SingleWindows::make(const QString& id) const {
         return window;
     }
     if (id == QLatin1String(tarvikCloud)) {
-        // The library and its operations live as long as the program.
-        static CloudLibraryOperations operations(CloudLibrary::instance(),
-                                                 TarvikAccount::shared());
-        auto* window = new CloudView(CloudLibrary::instance(), operations,
+        auto* window = new CloudView(CloudLibrary::instance(), CloudLibraryOperations::program(),
                                      SettingsStore::shared(),
                                      std::make_shared<SystemAccountTimers>());
         window->resize(1040, 660);
