@@ -2,6 +2,7 @@
 
 #include "account/AccountTimers.h"
 #include "cloud/CloudColors.h"
+#include "cloud/CloudCommands.h"
 #include "cloud/CloudEmptyState.h"
 #include "cloud/CloudFooter.h"
 #include "cloud/CloudHistorySheet.h"
@@ -211,7 +212,7 @@ QToolBar* CloudView::buildToolbar() {
     QAction* create =
         toolbar->addAction(symbolIcon(QStringLiteral("plus")), QStringLiteral("Nový projekt"));
     create->setToolTip(QStringLiteral("Nový prázdný projekt v Tarvik Cloudu"));
-    connect(create, &QAction::triggered, this, [this] { createEmptyProject(m_operations); });
+    connect(create, &QAction::triggered, this, [this] { newCloudProject(m_operations, {}); });
     QAction* upload = toolbar->addAction(symbolIcon(QStringLiteral("square.and.arrow.up")),
                                          QStringLiteral("Nahrát ze souboru"));
     upload->setToolTip(QStringLiteral("Nahrát projekty (.qvn, .jzt) z disku do Tarvik Cloudu"));
@@ -381,7 +382,7 @@ void CloudView::refresh() {
                 m_state.startImport();
                 applyState();
             },
-            [this] { createEmptyProject(m_operations); });
+            [this] { newCloudProject(m_operations, {}); });
         m_projects->addWidget(m_empty);
         m_projects->setCurrentWidget(m_empty);
     } else if (m_state.grid && !m_state.inTrash()) {

@@ -1,7 +1,5 @@
 #include "cloud/CloudViewState.h"
 
-#include "cloud/CloudOperations.h"
-#include "project/QvnProject.h"
 #include "settings/SettingsStore.h"
 
 namespace tarvik {
@@ -16,13 +14,6 @@ void CloudViewState::setGrid(bool value, SettingsStore& settings) {
     grid = value;
     // A choice that cannot be stored still holds for this window.
     (void)settings.set(gridKey, value);
-}
-
-void createEmptyProject(CloudOperations& operations) {
-    const QvnProject project(QvnProject::newProjectRoot(QvnProject::creatorName()));
-    const std::string data = project.data(QvnProject::FileFormat::tarvik);
-    operations.create(QStringLiteral("Nový projekt"),
-                      std::vector<std::uint8_t>(data.begin(), data.end()), true, {});
 }
 
 } // namespace tarvik

@@ -12,7 +12,6 @@
 
 namespace tarvik {
 
-class CloudOperations;
 class SettingsStore;
 
 /// What one cloud window has chosen and which of its dialogs is open; only `grid` outlives
@@ -51,7 +50,5 @@ struct CloudViewState {
     void startImport() { importing = true; }
 };
 
-/// Creates "Nový projekt" in the cloud from a new empty project and opens it once it exists.
-void createEmptyProject(CloudOperations& operations);
 
 } // namespace tarvik
