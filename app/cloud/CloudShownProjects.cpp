@@ -130,8 +130,8 @@ std::vector<Project> projectsWithIDs(const std::vector<Project>& projects,
 
 QString normalizedFolderPath(const QString& text) {
     QStringList levels;
-    for (const QString& piece : text.split(u'/', Qt::SkipEmptyParts)) {
-        const QString level = trimmedHorizontally(piece);
+    for (const QString& written : text.split(u'/', Qt::SkipEmptyParts)) {
+        const QString level = trimmedHorizontally(written);
         if (!level.isEmpty()) {
             levels.append(level);
         }
