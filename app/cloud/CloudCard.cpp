@@ -92,6 +92,14 @@ QString CloudCard::infoText() const {
            relativeDateText(project.updatedAt, now);
 }
 
+QString CloudCard::toolTipAt(const QPoint& point, const QRect& rect, const QFont& font) const {
+    const Layout parts = layout(rect, font);
+    if (parts.link && parts.link->contains(point)) {
+        return QStringLiteral("Sdílený odkazem");
+    }
+    return parts.status.contains(point) ? status.tooltip : QString();
+}
+
 void CloudCard::paint(QPainter& painter, const QRect& rect, const QPalette& palette) const {
     const QFont base = painter.font();
     const Layout parts = layout(rect, base);

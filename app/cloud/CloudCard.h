@@ -48,6 +48,8 @@ struct CloudCard {
     Layout layout(const QRect& rect, const QFont& font) const;
     /// "Arduino Uno · včera"
     QString infoText() const;
+    /// The tooltip at a point of the card: the link's, or a problem's message on the status.
+    QString toolTipAt(const QPoint& point, const QRect& rect, const QFont& font) const;
     void paint(QPainter& painter, const QRect& rect, const QPalette& palette) const;
 };
 

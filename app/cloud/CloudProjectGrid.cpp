@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace tarvik {
 
@@ -37,8 +39,33 @@ public:
         if (index.row() < 0 || index.row() >= static_cast<int>(projects.size())) {
             return;
         }
-        const auto& project = projects[static_cast<std::size_t>(index.row())];
-        m_grid.wantPreview(project);
+        m_grid.wantPreview(projects[static_cast<std::size_t>(index.row())]);
+        cardAt(index).paint(*painter, option.rect, option.palette);
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || index.row() < 0 ||
+            index.row() >= m_grid.m_model.rowCount()) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        const QString tip = cardAt(index).toolTipAt(event->pos(), option.rect, option.font);
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(event->globalPos(), tip, view);
+        }
+        return true;
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {columnWidth(m_grid.viewport()->width()), CloudCard::height(option.font)};
+    }
+
+private:
+    /// What the card of the row shows; the row must exist.
+    CloudCard cardAt(const QModelIndex& index) const {
+        const auto& project = m_grid.m_model.projects()[static_cast<std::size_t>(index.row())];
         CloudCard card;
         card.project = project;
         const auto preview = m_grid.m_previews.find(project.id);
@@ -49,14 +76,9 @@ public:
         const QStringList status = index.data(CloudProjectModel::statusRole).toStringList();
         card.status = {status.value(0), !status.value(1).isEmpty(), status.value(2)};
         card.now = m_grid.m_clock();
-        card.paint(*painter, option.rect, option.palette);
+        return card;
     }
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {columnWidth(m_grid.viewport()->width()), CloudCard::height(option.font)};
-    }
-
-private:
     CloudProjectGrid& m_grid;
 };
 

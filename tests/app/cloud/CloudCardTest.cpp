@@ -45,6 +45,10 @@ TEST(CloudCardTest, LongNameIsCutInTheMiddleAndTheMarksStayVisible) {
     EXPECT_GE(parts.star->left(), parts.name.right());
     EXPECT_LE(parts.link->right(), cell.right() - CloudCard::padding + 1);
     EXPECT_EQ(c.infoText(), "Arduino Uno · před 3 hodinami");
+    EXPECT_EQ(c.toolTipAt(parts.link->center(), cell, QApplication::font()), "Sdílený odkazem");
+    EXPECT_EQ(c.toolTipAt(parts.status.center(), cell, QApplication::font()), "");
+    c.status = CloudStatusLook::of(CloudLibrary::SyncState::problem("Nejde odeslat."));
+    EXPECT_EQ(c.toolTipAt(parts.status.center(), cell, QApplication::font()), "Nejde odeslat.");
 }
 
 TEST(CloudCardTest, MarksFollowTheRecord) {
