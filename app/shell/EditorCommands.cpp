@@ -3,6 +3,8 @@
 #include "canvas/CanvasView.h"
 #include "catalog/BlockCatalog.h"
 #include "catalog/PlcProfiles.h"
+#include "cloud/CloudCommands.h"
+#include "cloud/CloudOperations.h"
 #include "settings/SettingsStore.h"
 #include "shell/Appearance.h"
 #include "shell/Application.h"
@@ -12,6 +14,7 @@
 #include "shell/EditorState.h"
 #include "shell/PanelShortcuts.h"
 #include "shell/PaperSize.h"
+#include "shell/ProjectWindow.h"
 #include "shell/QvnDocument.h"
 #include "shell/SingleWindows.h"
 #include "shell/Visualisation.h"
@@ -21,6 +24,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QUndoGroup>
 #include <QUndoStack>
 
@@ -142,6 +146,9 @@ bool EditorCommands::holds(Need need) const {
         return document != nullptr && m_state.lastAddedGuid().has_value();
     case Need::visualisation:
         return document != nullptr && hasVisualisation(document->project());
+    case Need::outsideCloud:
+        return canSaveToCloud(document != nullptr,
+                              document != nullptr ? document->filePath() : std::nullopt);
     }
     return false;
 }
@@ -159,6 +166,14 @@ void EditorCommands::buildFile() {
                     [&documents] { documents.newDocument(); });
     file->addAction(QStringLiteral("Otevřít…"), QKeySequence::Open, this,
                     [this, &documents] { documents.chooseAndOpen(&m_window); });
+    const auto openCloudWindow = [this] {
+        m_application.singleWindows().show(SingleWindows::tarvikCloud);
+    };
+    file->addAction(QStringLiteral("Nový projekt v Tarvik Cloudu"), this, [openCloudWindow] {
+        newCloudProject(CloudLibraryOperations::program(), openCloudWindow);
+    });
+    file->addAction(QStringLiteral("Otevřít z Tarvik Cloudu…"),
+                    keys(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this, openCloudWindow);
     file->addSeparator();
 
     // The save items act on the window's document and are never disabled; without a document
@@ -187,6 +202,19 @@ void EditorCommands::buildFile() {
         }));
     add(file, QStringLiteral("Vrátit na uloženou verzi"), {}, Need::always,
         onDocument(&revertDocumentToSaved));
+    add(file, QStringLiteral("Uložit do Tarvik Cloudu"), {}, Need::outsideCloud,
+        [this, openCloudWindow](EditorState&, QvnDocument& document) {
+            // The shell's current document is this window's: the cloud copy replaces it.
+            QPointer<QMainWindow> window(&m_window);
+            saveToCloud(
+                CloudLibraryOperations::program(), document.project(), document.filePath(),
+                [window] {
+                    if (auto* project = qobject_cast<ProjectWindow*>(window.data())) {
+                        project->closeWithoutSaving();
+                    }
+                },
+                openCloudWindow);
+        });
 
     QMenu* exports = addSubmenu(file, QStringLiteral("Exportovat"), Need::document);
     const auto exportAs = [](ExportKind kind) {

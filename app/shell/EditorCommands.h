@@ -44,7 +44,15 @@ public:
 
 private:
     /// When a command may be chosen.
-    enum class Need { always, document, selectedBlock, lastAddedBlock, visualisation };
+    /// `outsideCloud`: a document that is not a local copy of a cloud project.
+    enum class Need {
+        always,
+        document,
+        selectedBlock,
+        lastAddedBlock,
+        visualisation,
+        outsideCloud
+    };
     using Effect = std::function<void(EditorState&, QvnDocument&)>;
 
     QAction* add(QMenu* menu, const QString& title, const QKeySequence& shortcut, Need need,

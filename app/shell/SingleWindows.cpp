@@ -1,9 +1,13 @@
 #include "shell/SingleWindows.h"
 
 #include "account/AccountView.h"
+#include "account/SystemAccountTimers.h"
 #include "account/TarvikAccount.h"
+#include "cloud/CloudLibrary.h"
+#include "cloud/CloudOperations.h"
+#include "cloud/CloudView.h"
 #include "connection/LogoWindow.h"
-#include "shell/PlaceholderWindow.h"
+#include "settings/SettingsStore.h"
 #include "simulation/FakeBraxoView.h"
 
 namespace tarvik {
@@ -28,7 +32,9 @@ QWidget* SingleWindows::make(const QString& id) const {
         return window;
     }
     if (id == QLatin1String(tarvikCloud)) {
-        auto* window = new PlaceholderWindow(QStringLiteral("Tarvik Cloud"));
+        auto* window = new CloudView(CloudLibrary::instance(), CloudLibraryOperations::program(),
+                                     SettingsStore::shared(),
+                                     std::make_shared<SystemAccountTimers>());
         window->resize(1040, 660);
         return window;
     }
