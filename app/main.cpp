@@ -1,5 +1,7 @@
 #include "account/AccountSavedBlockService.h"
+#include "shell/KeychainSecretStore.h"
 #include "account/TarvikAccount.h"
+#include "ai/AIController.h"
 #include "cloud/CloudLibrary.h"
 #include "settings/LaunchArguments.h"
 #include "settings/SettingsStore.h"
@@ -71,6 +73,10 @@ int main(int argc, char* argv[]) {
         if (startsCloud) {
             CloudLibrary::instance().start();
         }
+    });
+    QTimer::singleShot(0, &shell, [] {
+        KeychainSecretStore legacy(QString::fromUtf8(AIController::legacyKeyService));
+        AIController::deleteLegacyStoredKey(legacy);
     });
     return app.exec();
 }

@@ -1,5 +1,6 @@
 // The breadboard surface is redrawn 25 times a second while a simulation runs: a full board
-// (200 parts of every kind, 40 cables) must paint well under 5 ms a frame at pixel ratio 2.
+// (200 parts of every kind, 40 cables) must paint well under 5 ms a frame at pixel ratio 2,
+// whether nothing changed since the last frame, one reading did, or every part's did.
 #include "breadboard/Breadboard.h"
 #include "breadboard/BreadboardBoardPicture.h"
 #include "breadboard/BreadboardCanvas.h"
@@ -10,6 +11,9 @@
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <functional>
 
 namespace tarvik {
 namespace {
@@ -62,17 +66,65 @@ void BM_BareBoard(benchmark::State& state) {
 }
 BENCHMARK(BM_BareBoard)->Unit(benchmark::kMillisecond);
 
-void BM_FullSurface(benchmark::State& state) {
+/// Paints the full board frame after frame; before each frame `change` (untimed) sets the
+/// readings the solver would have produced by then.
+void paintFrames(benchmark::State& state,
+                 const std::function<void(BreadboardCircuit&, int)>& change) {
     const auto board = fullBoard();
     BreadboardObserver observer(board);
     BreadboardCanvas canvas(observer);
     QImage image = frame();
+    int frameNumber = 0;
     for (auto _ : state) {
+        if (change) {
+            state.PauseTiming();
+            BreadboardCircuit circuit = board->circuit();
+            change(circuit, ++frameNumber);
+            board->setCircuit(std::move(circuit));
+            state.ResumeTiming();
+        }
         QPainter painter(&image);
         canvas.render(painter);
     }
 }
+
+void BM_FullSurface(benchmark::State& state) {
+    paintFrames(state, {});
+}
 BENCHMARK(BM_FullSurface)->Unit(benchmark::kMillisecond);
+
+void BM_FullSurfaceOneReadingChanging(benchmark::State& state) {
+    paintFrames(state, [](BreadboardCircuit& c, int frameNumber) {
+        // P1 is a capacitor, charging.
+        c.componentVolts["P1"] = 0.01 * (frameNumber % 500);
+    });
+}
+BENCHMARK(BM_FullSurfaceOneReadingChanging)->Unit(benchmark::kMillisecond);
+
+void BM_FullSurfaceEveryReadingChanging(benchmark::State& state) {
+    paintFrames(state, [](BreadboardCircuit& c, int frameNumber) {
+        const double wave = 0.5 + 0.5 * std::sin(frameNumber * 0.1);
+        for (auto& [id, current] : c.ledCurrents) {
+            current = 0.02 * wave;
+        }
+        for (auto& [id, volts] : c.componentVolts) {
+            volts = 5 * wave;
+        }
+        for (auto& [id, angle] : c.servoAngles) {
+            angle = 180 * wave;
+        }
+        for (auto& [id, active] : c.activeParts) {
+            active = frameNumber % 2 == 0;
+        }
+        for (auto& part : c.components) {
+            part.temperatureCelsius = 20 + 10 * wave;
+            part.position = wave;
+            part.lux = 1000 * wave;
+            part.distance = 200 * wave;
+        }
+    });
+}
+BENCHMARK(BM_FullSurfaceEveryReadingChanging)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tarvik

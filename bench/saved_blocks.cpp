@@ -1,14 +1,32 @@
 // Packing and hashing a saved block: a macro with three dependency pages, 200 blocks in all,
 // inside a 2,000-block project. BM_WriteProject200 writes a 200-block project in the native XML
 // form, the yardstick: the pack and hash should stay under 5 ms and within 4x of it.
+//
+// Following the linked copies of a 1,000-block project with 20 linked macros: a background pass
+// after an edit that changed none of them should stay under 20 ms, and the palette's 20
+// isModified calls of a redraw under 2 ms; BM_ProjectData1000 writes that project, beside them.
 
+#include "account/AccountSavedBlockService.h"
+#include "account/AccountTimers.h"
+#include "account/TarvikAccount.h"
+#include "catalog/BlockCatalog.h"
 #include "project/CatalogView.h"
 #include "project/QvnProject.h"
+#include "service/CurlTransport.h"
+#include "service/PlatformDeviceKey.h"
 #include "service/SavedBlockArchive.h"
+#include "service/TarvikIDStore.h"
+#include "shell/QvnDocument.h"
+#include "shell/SavedBlocks.h"
+
+#include <QCoreApplication>
+#include <QString>
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,5 +117,90 @@ void BM_WriteProject200(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteProject200)->Unit(benchmark::kMillisecond);
+
+// Signed out and never asked: a pass that finds no change sends nothing.
+struct NoStore : tarvik::TarvikIDStore {
+    std::optional<std::string> load() override { return std::nullopt; }
+    void save(const std::optional<std::string>&) override {}
+};
+
+struct NoTimers : tarvik::AccountTimers {
+    std::chrono::system_clock::time_point now() const override {
+        return std::chrono::system_clock::now();
+    }
+    void after(std::chrono::milliseconds, std::function<void()>) override {}
+    void onWake(std::function<void()>) override {}
+};
+
+constexpr int kLinkedCopies = 20;
+
+/// A document of 1,000 blocks: 800 on the sheet and 20 linked macros of ten blocks each, every
+/// copy as it was saved.
+struct LinkedCopies {
+    int argc = 1;
+    char name[6] = "bench";
+    char* argv[1] = {name};
+    QCoreApplication application{argc, argv};
+    tarvik::QvnDocument document;
+    tarvik::SavedBlocks model;
+    tarvik::TarvikAccount account{
+        tarvik::TarvikIDClient("http://127.0.0.1:9", std::make_shared<tarvik::CurlTransport>(),
+                               "linux/bench"),
+        std::make_shared<NoStore>(),
+        tarvik::TarvikIDClient::Device{"bench", "Linux", "linux", "0", std::nullopt},
+        tarvik::DeviceKeyFactory::platform(), std::make_shared<NoTimers>()};
+    tarvik::AccountSavedBlockService service{model, account,
+                                             [] { return std::chrono::system_clock::now(); }};
+    std::vector<QString> macros;
+
+    LinkedCopies() {
+        QvnProject& project = document.project();
+        std::int64_t nextID = 1;
+        addBlocks(project, "List 1", 1000 - 10 * kLinkedCopies, nextID);
+        const auto& catalog = tarvik::BlockCatalog::shared();
+        for (int i = 0; i < kLinkedCopies; ++i) {
+            const std::string macro = "Blok" + std::to_string(i);
+            project.addPage("*" + macro);
+            addBlocks(project, "*" + macro, 10, nextID);
+            char id[37];
+            std::snprintf(id, sizeof id, "A0000000-0000-0000-0000-%012d", i);
+            tarvik::SavedBlockArchive::stampLink(
+                macro, project, id, 1,
+                tarvik::SavedBlockArchive::packageHash(macro, project, catalog), catalog);
+            macros.push_back(QString::fromStdString(macro));
+        }
+    }
+};
+
+void BM_SyncPassWithoutChange(benchmark::State& state) {
+    LinkedCopies copies;
+    for (auto _ : state) {
+        // An edit elsewhere: the copies' hashes are worked out again.
+        copies.document.raiseRevision();
+        copies.service.syncLinkedCopies(copies.model, copies.document);
+    }
+    if (!copies.model.busy().empty() || copies.model.message()) {
+        state.SkipWithError("the pass found a change");
+    }
+}
+BENCHMARK(BM_SyncPassWithoutChange)->Unit(benchmark::kMillisecond);
+
+void BM_PaletteRedrawIsModified(benchmark::State& state) {
+    LinkedCopies copies;
+    for (auto _ : state) {
+        for (const QString& macro : copies.macros) {
+            benchmark::DoNotOptimize(copies.service.isModified(macro, copies.document));
+        }
+    }
+}
+BENCHMARK(BM_PaletteRedrawIsModified)->Unit(benchmark::kMillisecond);
+
+void BM_ProjectData1000(benchmark::State& state) {
+    LinkedCopies copies;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(copies.document.project().data(QvnProject::FileFormat::tarvikXML));
+    }
+}
+BENCHMARK(BM_ProjectData1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -53,17 +53,20 @@ void syncFolder(const std::filesystem::path& folder) {
 } // namespace
 
 std::error_code AtomicFile::write(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::path temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        temporary = temporaryPath(path);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return lastError();
-        }
+    std::error_code error = std::make_error_code(std::errc::file_exists);
+    for (int attempt = 0; attempt < 8 && error == std::errc::file_exists; ++attempt) {
+        error = writeThrough(temporaryPath(path), path, bytes, 0666);
     }
+    return error;
+}
+
+std::error_code AtomicFile::writeThrough(const std::filesystem::path& temporary,
+                                         const std::filesystem::path& path,
+                                         std::string_view bytes, unsigned mode) {
+    // The rights are set in the creating call: there is no moment with wider ones.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
-        return std::make_error_code(std::errc::file_exists);
+        return lastError();
     }
     std::error_code error = writeAll(fd, bytes);
     if (!error && ::fsync(fd) != 0) {

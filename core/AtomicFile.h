@@ -15,6 +15,12 @@ public:
     /// system reported (the target is then left as it was and no temporary file remains).
     [[nodiscard]] static std::error_code write(const std::filesystem::path& path,
                                                std::string_view bytes);
+    /// The same steps through a temporary file of the caller's choosing, which must not exist
+    /// yet and is created with the given rights; an existing one fails with
+    /// `std::errc::file_exists` and is left alone.
+    [[nodiscard]] static std::error_code writeThrough(const std::filesystem::path& temporary,
+                                                      const std::filesystem::path& path,
+                                                      std::string_view bytes, unsigned mode);
 };
 
 } // namespace tarvik

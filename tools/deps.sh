@@ -12,6 +12,7 @@ tarvik_packages=(
     qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-multimedia-dev
     poppler-utils libcpp-httplib-dev qtkeychain-qt6-dev gnome-keyring
     dbus-daemon python3
+    avrdude dfu-util bossa-cli
 )
 
 # Prints, one a line, the named packages that are not installed.

@@ -3,7 +3,7 @@
 #include "AppData.h"
 #include "FileBytes.h"
 #include "PrivateFile.h"
-#include "account/SecretStore.h"
+#include "shell/SecretStore.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/LinkedCopyHashes.h"
 #include "shell/SavedBlocks.h"
 
 #include <QObject>
@@ -42,8 +43,10 @@ public:
                 QvnDocument& document) override;
     void update(SavedBlocks& model, const QString& macroName, QvnDocument& document) override;
     void saveChanges(SavedBlocks& model, const QString& macroName, QvnDocument& document) override;
-    bool isModified(const QString& macroName, QvnProject& project) override;
+    bool isModified(const QString& macroName, QvnDocument& document) override;
     void scheduleLinkCheck(SavedBlocks& model, QvnDocument& document) override;
+    /// One pass over the document's linked copies: each one changed here is uploaded.
+    void syncLinkedCopies(SavedBlocks& model, QvnDocument& document);
 
     /// Sorts by name as a file manager lists names: Czech, ignoring case, numbers by value.
     static void sortByName(std::vector<SavedBlock>& blocks);
@@ -62,9 +65,9 @@ private:
                     const SavedBlock& record, std::int64_t baseRevision,
                     std::function<void(const std::exception_ptr&)> failed,
                     std::function<void(bool)> done);
-    /// One pass over the document's linked copies, from the index-th linked page on.
-    void syncLinkedCopies(SavedBlocks& model, QPointer<QvnDocument> document,
-                          std::vector<QString> names, std::size_t index, bool listed);
+    /// The rest of a pass, from the index-th linked page on.
+    void syncFrom(SavedBlocks& model, QPointer<QvnDocument> document, std::vector<QString> names,
+                  std::size_t index, bool listed);
     /// The answered record in place of the listed one with its id, optionally sorted.
     static void putRecord(SavedBlocks& model, const SavedBlock& record, bool append);
     void writeCache(SavedBlocks& model);
@@ -77,6 +80,7 @@ private:
     std::optional<std::chrono::system_clock::time_point> m_lastRefresh;
     /// The latest pass scheduled for each document; only that one runs.
     std::map<const QvnDocument*, std::int64_t> m_generation;
+    LinkedCopyHashes m_hashes;
 };
 
 } // namespace tarvik

@@ -22,10 +22,6 @@ using namespace SavedBlockSteps;
 // A burst of edits gives one pass this long after its last edit.
 constexpr int kSyncDelayMs = 2000;
 
-bool renamedHere(const Archive::Link& link, const QString& macroName) {
-    return link.savedAs && *link.savedAs != utf8(macroName);
-}
-
 } // namespace
 
 void AccountSavedBlockService::uploadCopy(SavedBlocks& model, QvnDocument& document,
@@ -34,7 +30,6 @@ void AccountSavedBlockService::uploadCopy(SavedBlocks& model, QvnDocument& docum
                                           std::function<void(const std::exception_ptr&)> failed,
                                           std::function<void(bool)> done) {
     QvnProject& project = document.project();
-    const auto link = Archive::link(utf8(macroName), project);
     addBusy(model, macroName);
     const auto finish = [guard = QPointer<SavedBlocks>(&model), macroName, done](bool ok) {
         if (guard) {
@@ -42,8 +37,8 @@ void AccountSavedBlockService::uploadCopy(SavedBlocks& model, QvnDocument& docum
         }
         done(ok);
     };
-    const bool renamed = link && renamedHere(*link, macroName);
-    const std::string hash = Archive::packageHash(utf8(macroName), project, BlockCatalog::shared());
+    const bool renamed = Archive::isRenamedInAccount(utf8(macroName), project);
+    const std::string hash = m_hashes.current(macroName, document);
     std::string package;
     try {
         package =
@@ -116,10 +111,9 @@ void AccountSavedBlockService::saveChanges(SavedBlocks& model, const QString& ma
     });
 }
 
-bool AccountSavedBlockService::isModified(const QString& macroName, QvnProject& project) {
-    const auto link = Archive::link(utf8(macroName), project);
-    return link &&
-           Archive::packageHash(utf8(macroName), project, BlockCatalog::shared()) != link->hash;
+bool AccountSavedBlockService::isModified(const QString& macroName, QvnDocument& document) {
+    const auto link = Archive::link(utf8(macroName), document.project());
+    return link && m_hashes.current(macroName, document) != link->hash;
 }
 
 void AccountSavedBlockService::scheduleLinkCheck(SavedBlocks& model, QvnDocument& document) {
@@ -130,30 +124,32 @@ void AccountSavedBlockService::scheduleLinkCheck(SavedBlocks& model, QvnDocument
     const QPointer<SavedBlocks> guard(&model);
     const QPointer<QvnDocument> target(&document);
     QTimer::singleShot(kSyncDelayMs, this, [this, guard, target, generation] {
-        if (!guard || !target || m_generation[target.data()] != generation) {
-            return;
+        if (guard && target && m_generation[target.data()] == generation) {
+            syncLinkedCopies(*guard, *target);
         }
-        std::vector<QString> names;
-        for (const QvnPage& page : target->project().pages()) {
-            const std::string caption = page.caption();
-            if (caption.starts_with('*') && page.node->attribute(Archive::idAttribute)) {
-                names.push_back(QString::fromStdString(caption.substr(1)));
-            }
-        }
-        syncLinkedCopies(*guard, target, std::move(names), 0, !guard->blocks().empty());
     });
 }
 
-void AccountSavedBlockService::syncLinkedCopies(SavedBlocks& model, QPointer<QvnDocument> document,
-                                                std::vector<QString> names, std::size_t index,
-                                                bool listed) {
+void AccountSavedBlockService::syncLinkedCopies(SavedBlocks& model, QvnDocument& document) {
+    std::vector<QString> names;
+    for (const QvnPage& page : document.project().pages()) {
+        const std::string caption = page.caption();
+        if (caption.starts_with('*') && page.node->attribute(Archive::idAttribute)) {
+            names.push_back(QString::fromStdString(caption.substr(1)));
+        }
+    }
+    syncFrom(model, &document, std::move(names), 0, !model.blocks().empty());
+}
+
+void AccountSavedBlockService::syncFrom(SavedBlocks& model, QPointer<QvnDocument> document,
+                                        std::vector<QString> names, std::size_t index,
+                                        bool listed) {
     // The copies go one after the other: each may wait for the service.
     for (; document && index < names.size(); ++index) {
         const QString& name = names[index];
         QvnProject& project = document->project();
         const auto link = Archive::link(utf8(name), project);
-        if (!link ||
-            Archive::packageHash(utf8(name), project, BlockCatalog::shared()) == link->hash ||
+        if (!link || m_hashes.current(name, *document) == link->hash ||
             model.busy().contains(name)) {
             continue;
         }
@@ -162,7 +158,7 @@ void AccountSavedBlockService::syncLinkedCopies(SavedBlocks& model, QPointer<Qvn
             // At most one listing a pass, and only when there was no list to compare with.
             list(model, true, [this, guard, document, names, index] {
                 if (guard) {
-                    syncLinkedCopies(*guard, document, names, index, true);
+                    syncFrom(*guard, document, names, index, true);
                 }
             });
             return;
@@ -172,7 +168,7 @@ void AccountSavedBlockService::syncLinkedCopies(SavedBlocks& model, QPointer<Qvn
             continue;
         }
         const SavedBlock saved = *record;
-        const bool renamed = renamedHere(*link, name);
+        const bool renamed = Archive::isRenamedInAccount(utf8(name), project);
         const auto failed = [guard, document, name, saved,
                              renamed](const std::exception_ptr& error) {
             const auto serviceError = TarvikAccount::serviceError(error);
@@ -202,7 +198,7 @@ void AccountSavedBlockService::syncLinkedCopies(SavedBlocks& model, QPointer<Qvn
         uploadCopy(model, *document, name, saved, link->revision, failed,
                    [this, guard, document, names, index](bool) {
                        if (guard) {
-                           syncLinkedCopies(*guard, document, names, index + 1, true);
+                           syncFrom(*guard, document, names, index + 1, true);
                        }
                    });
         return;

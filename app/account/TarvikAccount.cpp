@@ -3,7 +3,7 @@
 #include "Version.h"
 #include "account/AccountFile.h"
 #include "account/DeviceModelName.h"
-#include "account/KeychainSecretStore.h"
+#include "shell/KeychainSecretStore.h"
 #include "account/SystemAccountTimers.h"
 #include "ai/TarvikAI.h"
 #include "service/CurlTransport.h"

@@ -4,10 +4,8 @@
 #include "breadboard/BreadboardColors.h"
 #include "breadboard/BreadboardDrawing.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPalette>
 
 #include <algorithm>
 
@@ -18,10 +16,18 @@ using namespace BreadboardDrawing;
 double cableStartX(const PlcPinSource& source) {
     double x = 36;
     switch (source.kind) {
-    case PlcPinSource::Kind::dio: x = 76 + 16 * double(source.number); break;
-    case PlcPinSource::Kind::ai: x = 330 + 16 * double(source.number); break;
-    case PlcPinSource::Kind::vcc: x = 36; break;
-    case PlcPinSource::Kind::gnd: x = 56; break;
+    case PlcPinSource::Kind::dio:
+        x = 76 + 16 * double(source.number);
+        break;
+    case PlcPinSource::Kind::ai:
+        x = 330 + 16 * double(source.number);
+        break;
+    case PlcPinSource::Kind::vcc:
+        x = 36;
+        break;
+    case PlcPinSource::Kind::gnd:
+        x = 56;
+        break;
     }
     return std::clamp(x, 16.0, 454.0);
 }
@@ -41,20 +47,32 @@ QString cableLabel(const PlcCable& cable, const BoardPinout& pinout) {
             return QString::fromStdString(pinout.analogLabel(int(source.number)));
         }
         break;
-    case PlcPinSource::Kind::vcc: return QString::fromStdString(pinout.supply);
-    case PlcPinSource::Kind::gnd: break;
+    case PlcPinSource::Kind::vcc:
+        return QString::fromStdString(pinout.supply);
+    case PlcPinSource::Kind::gnd:
+        break;
     }
     return QString::fromStdString(source.label());
 }
 
-void drawCables(QPainter& painter, const Breadboard& board) {
+std::vector<CableLook> cableLooks(const Breadboard& board) {
+    const BreadboardCircuit& circuit = board.circuit();
+    std::vector<CableLook> looks;
+    looks.reserve(circuit.cables.size());
+    for (const PlcCable& cable : circuit.cables) {
+        looks.push_back(
+            {cable, cableLabel(cable, circuit.pinout), board.selectedCableID() == cable.id});
+    }
+    return looks;
+}
+
+void drawCables(QPainter& painter, const std::vector<CableLook>& looks) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const BreadboardCircuit& circuit = board.circuit();
-    const QColor label = QGuiApplication::palette().color(QPalette::WindowText);
-    for (const PlcCable& cable : circuit.cables) {
+    // The board stays light in the dark appearance too, so its labels stay dark.
+    const QColor label = Qt::black;
+    for (const auto& [cable, text, selected] : looks) {
         const QPointF h = holePoint(cable.hole);
-        const bool selected = board.selectedCableID() == cable.id;
         const QPointF s(cableStartX(cable.source), -10);
         QPainterPath path(s);
         const double bend = 0.45 * (h.y() - 10);
@@ -66,9 +84,13 @@ void drawCables(QPainter& painter, const Breadboard& board) {
         plug.addRoundedRect(QRectF(h.x() - 3.5, h.y() - 3.5, 7, 7), 2, 2);
         painter.fillPath(plug, colour);
         painter.strokePath(plug, QPen(QColor::fromRgbF(0, 0, 0, 0.6f), 1));
-        centredText(painter, cableLabel(cable, circuit.pinout), {h.x(), h.y() - 9}, 8, label);
+        centredText(painter, text, {h.x(), h.y() - 9}, 8, label);
     }
     painter.restore();
+}
+
+void drawCables(QPainter& painter, const Breadboard& board) {
+    drawCables(painter, cableLooks(board));
 }
 
 } // namespace tarvik

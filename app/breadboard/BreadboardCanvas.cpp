@@ -1,10 +1,7 @@
 #include "breadboard/BreadboardCanvas.h"
 
-#include "breadboard/BreadboardBoardPicture.h"
-#include "breadboard/BreadboardCableDrawing.h"
 #include "breadboard/BreadboardMarkers.h"
 #include "breadboard/BreadboardObserver.h"
-#include "breadboard/BreadboardPartSymbols.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,21 +27,7 @@ void BreadboardCanvas::setZoom(double zoom) {
 }
 
 void BreadboardCanvas::render(QPainter& painter) const {
-    // The bare board depends only on its size and the device's scale: drawn once per scale.
-    const double scale = painter.device() != nullptr
-                             ? painter.device()->devicePixelRatioF() * painter.worldTransform().m11()
-                             : 1.0;
-    if (m_boardScale != scale || m_board.isNull()) {
-        m_board = QImage((surfaceSize * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-        m_board.fill(Qt::transparent);
-        QPainter board(&m_board);
-        board.scale(scale, scale);
-        drawBreadboard(board, surfaceSize);
-        m_boardScale = scale;
-    }
-    painter.drawImage(QRectF(QPointF(0, 0), surfaceSize), m_board);
-    drawComponents(painter, m_observer.board(), m_snapshot);
-    drawCables(painter, m_observer.board());
+    m_cache.paint(painter, m_observer.board(), m_snapshot);
     drawMarkerOverlay(painter, m_observer.board());
 }
 

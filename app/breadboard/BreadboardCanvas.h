@@ -1,9 +1,9 @@
 #pragma once
 
 #include "breadboard/BreadboardGestures.h"
+#include "breadboard/BreadboardSurfaceCache.h"
 #include "simulator/VirtualBoard.h"
 
-#include <QImage>
 #include <QSizeF>
 #include <QWidget>
 
@@ -49,8 +49,7 @@ private:
     BreadboardGestures m_gestures;
     std::optional<QPointF> m_pressedAt;
     double m_zoom = 1.0;
-    mutable QImage m_board;
-    mutable double m_boardScale = 0;
+    mutable BreadboardSurfaceCache m_cache{surfaceSize};
 
     QPointF boardPoint(QPointF widgetPoint) const { return widgetPoint / m_zoom; }
 };

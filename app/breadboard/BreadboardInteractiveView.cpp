@@ -3,10 +3,11 @@
 #include "breadboard/BreadboardCanvas.h"
 #include "breadboard/BreadboardObserver.h"
 #include "breadboard/BreadboardPalette.h"
-#include "breadboard/BreadboardPropertiesPanel.h"
 #include "breadboard/BreadboardParts.h"
 #include "breadboard/BreadboardPinStrip.h"
+#include "breadboard/BreadboardPropertiesPanel.h"
 #include "breadboard/BreadboardSamplesMenu.h"
+#include "shell/SymbolIcon.h"
 #include "simulator/NumberText.h"
 
 #include <QComboBox>
@@ -27,14 +28,9 @@ namespace tarvik {
 
 namespace {
 
-/// A theme icon, or the text when the theme has none.
-void setSymbol(QToolButton* button, const char* themeName, const QString& fallback) {
-    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(themeName));
-    if (icon.isNull()) {
-        button->setText(fallback);
-    } else {
-        button->setIcon(icon);
-    }
+/// A borderless button showing one symbol of our set.
+void setSymbol(QToolButton* button, const QString& name) {
+    button->setIcon(symbolIcon(name));
     button->setAutoRaise(true);
 }
 
@@ -137,7 +133,9 @@ void BreadboardInteractiveView::buildToolbar(QWidget* bar) {
     row->addStretch(1);
 
     m_samples = new QToolButton;
-    m_samples->setText(QStringLiteral("✨ Ukázky zapojení"));
+    m_samples->setText(QStringLiteral("Ukázky zapojení"));
+    m_samples->setIcon(symbolIcon(QStringLiteral("sparkles")));
+    m_samples->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_samples->setToolTip(QStringLiteral("Načíst hotové ukázkové zapojení"));
     m_samples->setAutoRaise(true);
     m_samples->setPopupMode(QToolButton::InstantPopup);
@@ -163,7 +161,7 @@ void BreadboardInteractiveView::buildToolbar(QWidget* bar) {
     });
     m_boardSupply = new QLabel(QStringLiteral("3,3 V"));
     m_boardSupply->setToolTip(QStringLiteral("Napájení z desky"));
-    m_boardSupply->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    m_boardSupply->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
     row->addWidget(m_supply);
     row->addWidget(m_boardSupply);
 
@@ -182,13 +180,13 @@ void BreadboardInteractiveView::buildToolbar(QWidget* bar) {
     row->addWidget(m_scale);
 
     m_enlarge = new QToolButton;
-    setSymbol(m_enlarge, "view-fullscreen", QStringLiteral("⤢"));
+    setSymbol(m_enlarge, QStringLiteral("arrow.up.left.and.arrow.down.right"));
     m_enlarge->setToolTip(QStringLiteral("Zvětšit nepájivé pole na celou obrazovku"));
     connect(m_enlarge, &QToolButton::clicked, this, &BreadboardInteractiveView::showSheet);
     row->addWidget(m_enlarge);
 
     m_clear = new QToolButton;
-    setSymbol(m_clear, "user-trash", QStringLiteral("🗑"));
+    setSymbol(m_clear, QStringLiteral("trash"));
     m_clear->setToolTip(QStringLiteral("Vymazat všechny součástky a kabely"));
     connect(m_clear, &QToolButton::clicked, this, [this] { m_observer->board().clearBoard(); });
     row->addWidget(m_clear);

@@ -3,6 +3,7 @@
 #include "breadboard/BreadboardObserver.h"
 #include "shell/SymbolIcon.h"
 
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace tarvik {
@@ -20,18 +22,28 @@ namespace {
 /// The names of a kind's pins in placing order; empty where the order does not matter.
 std::vector<QString> pinNames(ComponentKind kind) {
     switch (kind) {
-    case ComponentKind::transistor: return {"kolektor", "báze", "emitor"};
-    case ComponentKind::temperature: return {"+5V", "Vout (→ AI)", "GND"};
-    case ComponentKind::servo: return {"signál (→ DIO)", "+5V", "GND"};
-    case ComponentKind::dallas: return {"GND", "DQ (→ DIO)", "VDD (+5V)"};
+    case ComponentKind::transistor:
+        return {"kolektor", "báze", "emitor"};
+    case ComponentKind::temperature:
+        return {"+5V", "Vout (→ AI)", "GND"};
+    case ComponentKind::servo:
+        return {"signál (→ DIO)", "+5V", "GND"};
+    case ComponentKind::dallas:
+        return {"GND", "DQ (→ DIO)", "VDD (+5V)"};
     case ComponentKind::potentiometer:
         return {"krajní vývod (GND)", "jezdec (→ AI)", "krajní vývod (+5V)"};
-    case ComponentKind::photoresistor: return {"1. vývod", "2. vývod"};
-    case ComponentKind::buzzer: return {"+ (→ DIO)", "\u2212 (GND)"};
-    case ComponentKind::dht22: return {"VCC (+5V)", "DATA (→ DIO)", "GND"};
-    case ComponentKind::relay: return {"IN (→ DIO)", "VCC (+5V)", "GND"};
-    case ComponentKind::motor: return {"+ (z tranzistoru / DIO)", "\u2212 (GND)"};
-    default: break;
+    case ComponentKind::photoresistor:
+        return {"1. vývod", "2. vývod"};
+    case ComponentKind::buzzer:
+        return {"+ (→ DIO)", "\u2212 (GND)"};
+    case ComponentKind::dht22:
+        return {"VCC (+5V)", "DATA (→ DIO)", "GND"};
+    case ComponentKind::relay:
+        return {"IN (→ DIO)", "VCC (+5V)", "GND"};
+    case ComponentKind::motor:
+        return {"+ (z tranzistoru / DIO)", "\u2212 (GND)"};
+    default:
+        break;
     }
     if (isFourPinModule(kind)) {
         QStringList labels;
@@ -43,6 +55,32 @@ std::vector<QString> pinNames(ComponentKind kind) {
     }
     return {};
 }
+
+/// A tile whose name shrinks, down to 0.7 of its size, where the tile is too narrow for it.
+class PaletteTile : public QToolButton {
+public:
+    static constexpr double nameSize = 9;
+
+    PaletteTile() {
+        QFont name = font();
+        name.setPointSizeF(nameSize);
+        setFont(name);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QFont name = font();
+        name.setPointSizeF(nameSize);
+        const double needed = QFontMetricsF(name).horizontalAdvance(text());
+        // The border and the padding of the style below.
+        const double room = width() - 8;
+        if (needed > 0) {
+            name.setPointSizeF(nameSize * std::clamp(room / needed, 0.7, 1.0));
+        }
+        setFont(name);
+        QToolButton::resizeEvent(event);
+    }
+};
 
 QString nameOf(ComponentKind kind) {
     return QString::fromUtf8(rawValue(kind).data(), qsizetype(rawValue(kind).size()));
@@ -74,8 +112,8 @@ BreadboardPalette::BreadboardPalette(BreadboardObserver& observer, QWidget* pare
 
     m_banner = new QFrame;
     m_banner->setObjectName(QStringLiteral("toolBanner"));
-    m_banner->setStyleSheet(QStringLiteral(
-        "#toolBanner { background: rgba(0,122,255,0.1); border-radius: 4px; }"));
+    m_banner->setStyleSheet(
+        QStringLiteral("#toolBanner { background: rgba(0,122,255,0.1); border-radius: 4px; }"));
     auto* bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(4, 4, 4, 4);
     m_hint = new QLabel;
@@ -98,18 +136,18 @@ BreadboardPalette::BreadboardPalette(BreadboardObserver& observer, QWidget* pare
     grid->setSpacing(4);
     int index = 0;
     for (const ComponentKind kind : allComponentKinds()) {
-        auto* tile = new QToolButton;
+        auto* tile = new PaletteTile;
         tile->setText(nameOf(kind));
         tile->setToolTip(nameOf(kind));
         tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        tile->setIcon(symbolIcon(QString::fromUtf8(systemImage(kind).data(),
-                                                   qsizetype(systemImage(kind).size()))));
+        tile->setIcon(symbolIcon(
+            QString::fromUtf8(systemImage(kind).data(), qsizetype(systemImage(kind).size()))));
         tile->setIconSize({18, 18});
         tile->setCheckable(true);
         tile->setMinimumWidth(10);
         tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         tile->setStyleSheet(QStringLiteral(
-            "QToolButton { font-size: 9pt; padding: 5px 0; border-radius: 6px;"
+            "QToolButton { padding: 5px 0; border-radius: 6px;"
             " background: palette(button); border: 1px solid rgba(128,128,128,0.25); }"
             "QToolButton:checked { background: rgba(0,122,255,0.2);"
             " border: 1px solid rgb(0,122,255); }"));

@@ -27,7 +27,7 @@ namespace {
 /// What every kind's drawing needs of one part.
 struct Symbol {
     QPainter& painter;
-    const BreadboardCircuit& circuit;
+    const PartLook& look;
     const PlacedComponent& part;
     QPointF p1;
     QPointF p2;
@@ -124,29 +124,29 @@ void capacitor(const Symbol& s) {
     const QPainterPath body = circle(s.mid, 24);
     s.painter.fillPath(body, QColor::fromRgbF(0.12f, 0.24f, 0.52f));
     outline(s, body, ink(0.3), 1);
-    const double volts = entry(s.circuit.componentVolts, s.part.id);
-    const double supply = s.circuit.supplyVoltage();
+    const double volts = s.look.volts;
+    const double supply = s.look.supply;
     const double level = std::clamp(supply >= 1 ? volts / supply : volts, 0.0, 1.0);
     if (level > 0.05) {
         s.painter.fillPath(circle(s.mid, 20 * std::sqrt(level)),
                            QColor::fromRgbF(0.35f, 0.85f, 1.0f, 0.85f));
     }
     const double angle = std::atan2(s.p2.y() - s.mid.y(), s.p2.x() - s.mid.x());
-    s.painter.fillPath(
-        circle(s.mid + QPointF(8 * std::cos(angle), 8 * std::sin(angle)), 4), Qt::white);
+    s.painter.fillPath(circle(s.mid + QPointF(8 * std::cos(angle), 8 * std::sin(angle)), 4),
+                       Qt::white);
     const auto& table = BreadboardParts::capacitors();
     const auto index = s.part.capacitanceIndex;
     const QString name = index >= 0 && index < std::int64_t(table.size())
                              ? text(table[std::size_t(index)].first)
                              : QStringLiteral("100 µF");
     centredText(s.painter, name, {s.mid.x(), s.mid.y() - 16}, 7, ink(0.75));
-    centredText(s.painter, fixedText(volts, 2) + QStringLiteral(" V"),
-                {s.mid.x(), s.mid.y() + 16}, 7, ink(0.7), QFont::Normal);
+    centredText(s.painter, fixedText(volts, 2) + QStringLiteral(" V"), {s.mid.x(), s.mid.y() + 16},
+                7, ink(0.7), QFont::Normal);
 }
 
 void led(const Symbol& s) {
     line(s.painter, s.p1, s.p2);
-    const double current = entry(s.circuit.ledCurrents, s.part.id);
+    const double current = s.look.ledCurrent;
     const QColor colour = displayColor(s.part.ledColor);
     const bool lit = current > 0.0005;
     const QPainterPath body = circle(s.mid, 14);
@@ -158,8 +158,8 @@ void led(const Symbol& s) {
         s.painter.fillPath(body, withOpacity(colour, 0.6));
     }
     outline(s, body, ink(0.4), 1);
-    s.painter.fillPath(circle(s.mid, 6), lit ? QColor::fromRgbF(1, 1, 1, 0.8f)
-                                             : withOpacity(colour, 0.3));
+    s.painter.fillPath(circle(s.mid, 6),
+                       lit ? QColor::fromRgbF(1, 1, 1, 0.8f) : withOpacity(colour, 0.3));
     centredText(s.painter, QStringLiteral("LED"), {s.mid.x(), s.mid.y() - 10}, 7, ink(0.7));
 }
 
@@ -185,7 +185,7 @@ void transistor(const Symbol& s) {
     s.painter.fillPath(body, whiteLevel(0.15));
     selection(s, body);
     centredText(s.painter, QStringLiteral("NPN"), {s.p2.x(), s.p2.y() - 2}, 6, Qt::white);
-    const bool on = entry(s.circuit.transistorStates, s.part.id);
+    const bool on = s.look.active;
     centredText(s.painter, on ? QStringLiteral("SEP") : QStringLiteral("ROZ"),
                 {s.p2.x(), s.p2.y() + 4}, 5,
                 on ? systemColor(SystemColor::green) : secondaryText());
@@ -220,8 +220,8 @@ void dallas(const Symbol& s) {
     selection(s, body);
     centredText(s.painter, QStringLiteral("DS18B20"), {r.center().x(), r.center().y() + 1}, 5,
                 Qt::white);
-    centredText(s.painter, celsius(s.part.temperatureCelsius), {r.center().x(), r.bottom() - 3},
-                6, systemColor(SystemColor::orange), QFont::Normal);
+    centredText(s.painter, celsius(s.part.temperatureCelsius), {r.center().x(), r.bottom() - 3}, 6,
+                systemColor(SystemColor::orange), QFont::Normal);
 }
 
 void wire(const Symbol& s) {
@@ -235,10 +235,9 @@ void wire(const Symbol& s) {
 
 void potentiometer(const Symbol& s) {
     legsUp(s);
-    const QPainterPath body =
-        rounded(QRectF(std::min(s.p1.x(), s.p3.x()) - 4, s.p2.y() - 34,
-                       std::abs(s.p3.x() - s.p1.x()) + 8, 18),
-                3);
+    const QPainterPath body = rounded(QRectF(std::min(s.p1.x(), s.p3.x()) - 4, s.p2.y() - 34,
+                                             std::abs(s.p3.x() - s.p1.x()) + 8, 18),
+                                      3);
     s.painter.fillPath(body, QColor::fromRgbF(0.15f, 0.35f, 0.75f));
     const QPointF knob(s.p2.x(), s.p2.y() - 25);
     s.painter.fillPath(circle(knob, 16), whiteLevel(0.92));
@@ -258,7 +257,7 @@ void buzzer(const Symbol& s) {
     const QPainterPath body = circle(c, 22);
     s.painter.fillPath(body, whiteLevel(0.12));
     s.painter.fillPath(circle(c, 5), whiteLevel(0.4));
-    if (entry(s.circuit.activeParts, s.part.id)) {
+    if (s.look.active) {
         const QPen ring(systemColor(SystemColor::yellow, 0.8), 1.2);
         s.painter.strokePath(circle(c, 30), ring);
         s.painter.strokePath(circle(c, 38), ring);
@@ -275,14 +274,13 @@ void dht22(const Symbol& s) {
     s.painter.fillPath(body, QColor::fromRgbF(0.93f, 0.95f, 0.97f));
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
-            s.painter.fillPath(rounded(QRectF(r.left() + 4 + 6 * j, r.top() + 4 + 5 * i, 4, 3),
-                                       0.5),
-                               whiteLevel(0.75));
+            s.painter.fillPath(
+                rounded(QRectF(r.left() + 4 + 6 * j, r.top() + 4 + 5 * i, 4, 3), 0.5),
+                whiteLevel(0.75));
         }
     }
     outline(s, body, whiteLevel(0.6), 0.6);
-    centredText(s.painter, QStringLiteral("DHT22"), {r.center().x(), r.bottom() - 8}, 5,
-                Qt::black);
+    centredText(s.painter, QStringLiteral("DHT22"), {r.center().x(), r.bottom() - 8}, 5, Qt::black);
     const QString reading = fixedText(s.part.temperatureCelsius, 1) + QStringLiteral("° ") +
                             fixedText(s.part.effectiveHumidity(), 0) + QStringLiteral("%");
     centredText(s.painter, reading, {r.center().x(), r.bottom() - 3}, 5,
@@ -291,7 +289,7 @@ void dht22(const Symbol& s) {
 
 void motor(const Symbol& s) {
     const QPointF c(s.mid.x(), s.mid.y() - 16);
-    const bool turning = entry(s.circuit.activeParts, s.part.id);
+    const bool turning = s.look.active;
     line(s.painter, s.p1, c + QPointF(-5, 10));
     line(s.painter, s.p2, c + QPointF(5, 10));
     const QPainterPath body = circle(c, 24);
@@ -305,55 +303,152 @@ void motor(const Symbol& s) {
     }
 }
 
+/// Only what a display module shows, so the rest of a running program's state never makes it
+/// draw again.
+VirtualBoard::Snapshot displayed(ComponentKind kind, const VirtualBoard::Snapshot& snapshot) {
+    VirtualBoard::Snapshot shown;
+    switch (kind) {
+    case ComponentKind::lcdModule:
+        shown.lcd = snapshot.lcd;
+        shown.lcdLight = snapshot.lcdLight;
+        break;
+    case ComponentKind::oledModule:
+        shown.oled = snapshot.oled;
+        break;
+    case ComponentKind::tm1637Module:
+        if (!snapshot.segmentOrder.empty()) {
+            const std::int64_t first = snapshot.segmentOrder.front();
+            shown.segmentOrder = {first};
+            if (const auto found = snapshot.segments.find(first);
+                found != snapshot.segments.end()) {
+                shown.segments.insert(*found);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return shown;
+}
+
 } // namespace
 
-void drawComponents(QPainter& painter, const Breadboard& board,
-                    const VirtualBoard::Snapshot& snapshot) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
+std::vector<PartLook> partLooks(const Breadboard& board, const VirtualBoard::Snapshot& snapshot) {
     const BreadboardCircuit& circuit = board.circuit();
+    std::vector<PartLook> looks;
+    looks.reserve(circuit.components.size());
     for (const PlacedComponent& part : circuit.components) {
-        const QPointF p1 = holePoint(part.pin1);
-        const QPointF p2 = holePoint(part.pin2);
-        const QPointF p3 = part.pin3 ? holePoint(*part.pin3) : p2 + QPointF(14, 0);
-        const Symbol s{painter, circuit, part, p1, p2, p3, (p1 + p2) / 2,
-                       board.selectedComponentID() == part.id};
+        PartLook look;
+        look.part = part;
+        look.selected = board.selectedComponentID() == part.id;
+        // Each kind takes only the readings it shows: the solver sets others for it on every
+        // tick, and they must not make it draw again.
         switch (part.kind) {
-        case ComponentKind::resistor: resistor(s); break;
-        case ComponentKind::capacitor: capacitor(s); break;
-        case ComponentKind::led: led(s); break;
-        case ComponentKind::button: button(s); break;
-        case ComponentKind::transistor: transistor(s); break;
-        case ComponentKind::temperature: temperature(s); break;
-        case ComponentKind::dallas: dallas(s); break;
-        case ComponentKind::wire: wire(s); break;
-        case ComponentKind::potentiometer: potentiometer(s); break;
-        case ComponentKind::buzzer: buzzer(s); break;
-        case ComponentKind::dht22: dht22(s); break;
-        case ComponentKind::motor: motor(s); break;
-        case ComponentKind::servo: {
-            const auto found = circuit.servoAngles.find(part.id);
-            drawServo(painter,
-                      found == circuit.servoAngles.end() ? std::nullopt
-                                                         : std::optional(found->second),
-                      s.selected, {p1, p2, p3});
+        case ComponentKind::capacitor:
+            look.volts = entry(circuit.componentVolts, part.id);
+            look.supply = circuit.supplyVoltage();
             break;
-        }
-        case ComponentKind::photoresistor:
-            drawPhotoresistor(painter, s.selected, {p1, p2}, part.effectiveLux());
+        case ComponentKind::led:
+            look.ledCurrent = entry(circuit.ledCurrents, part.id);
             break;
+        case ComponentKind::transistor:
+            look.active = entry(circuit.transistorStates, part.id);
+            break;
+        case ComponentKind::buzzer:
+        case ComponentKind::motor:
         case ComponentKind::relay:
-            drawRelay(painter, entry(circuit.activeParts, part.id), s.selected, {p1, p2, p3});
+            look.active = entry(circuit.activeParts, part.id);
             break;
-        case ComponentKind::hcsr04:
+        case ComponentKind::servo:
+            if (const auto found = circuit.servoAngles.find(part.id);
+                found != circuit.servoAngles.end()) {
+                look.servoAngle = found->second;
+            }
+            break;
         case ComponentKind::lcdModule:
         case ComponentKind::tm1637Module:
         case ComponentKind::oledModule:
-            drawModule(painter, part, circuit.displaysOn.contains(part.id), s.selected, snapshot);
+            look.displayOn = circuit.displaysOn.contains(part.id);
+            look.display = displayed(part.kind, snapshot);
+            break;
+        default:
             break;
         }
+        looks.push_back(std::move(look));
+    }
+    return looks;
+}
+
+void drawComponent(QPainter& painter, const PartLook& look) {
+    const PlacedComponent& part = look.part;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF p1 = holePoint(part.pin1);
+    const QPointF p2 = holePoint(part.pin2);
+    const QPointF p3 = part.pin3 ? holePoint(*part.pin3) : p2 + QPointF(14, 0);
+    const Symbol s{painter, look, part, p1, p2, p3, (p1 + p2) / 2, look.selected};
+    switch (part.kind) {
+    case ComponentKind::resistor:
+        resistor(s);
+        break;
+    case ComponentKind::capacitor:
+        capacitor(s);
+        break;
+    case ComponentKind::led:
+        led(s);
+        break;
+    case ComponentKind::button:
+        button(s);
+        break;
+    case ComponentKind::transistor:
+        transistor(s);
+        break;
+    case ComponentKind::temperature:
+        temperature(s);
+        break;
+    case ComponentKind::dallas:
+        dallas(s);
+        break;
+    case ComponentKind::wire:
+        wire(s);
+        break;
+    case ComponentKind::potentiometer:
+        potentiometer(s);
+        break;
+    case ComponentKind::buzzer:
+        buzzer(s);
+        break;
+    case ComponentKind::dht22:
+        dht22(s);
+        break;
+    case ComponentKind::motor:
+        motor(s);
+        break;
+    case ComponentKind::servo:
+        drawServo(painter, look.servoAngle, s.selected, {p1, p2, p3});
+        break;
+    case ComponentKind::photoresistor:
+        drawPhotoresistor(painter, s.selected, {p1, p2}, part.effectiveLux());
+        break;
+    case ComponentKind::relay:
+        drawRelay(painter, look.active, s.selected, {p1, p2, p3});
+        break;
+    case ComponentKind::hcsr04:
+    case ComponentKind::lcdModule:
+    case ComponentKind::tm1637Module:
+    case ComponentKind::oledModule:
+        drawModule(painter, part, look.displayOn, s.selected,
+                   look.display ? *look.display : VirtualBoard::Snapshot{});
+        break;
     }
     painter.restore();
+}
+
+void drawComponents(QPainter& painter, const Breadboard& board,
+                    const VirtualBoard::Snapshot& snapshot) {
+    for (const PartLook& look : partLooks(board, snapshot)) {
+        drawComponent(painter, look);
+    }
 }
 
 } // namespace tarvik

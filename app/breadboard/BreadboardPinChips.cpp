@@ -1,5 +1,8 @@
 #include "breadboard/BreadboardPinChips.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include <algorithm>
 
 namespace tarvik {
@@ -143,7 +146,8 @@ QColor pinChipColor(PinChipColor color) {
     case PinChipColor::red:
         return QColor(220, 40, 40);
     case PinChipColor::black:
-        return QColor(30, 30, 30);
+        // The primary text colour: black would vanish on the dark appearance's chips.
+        return QGuiApplication::palette().color(QPalette::WindowText);
     case PinChipColor::teal:
         return QColor(0, 150, 150);
     case PinChipColor::green:

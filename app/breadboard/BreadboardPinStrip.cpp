@@ -1,6 +1,7 @@
 #include "breadboard/BreadboardPinStrip.h"
 
 #include "breadboard/BreadboardObserver.h"
+#include "shell/SymbolIcon.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -54,8 +55,8 @@ BreadboardPinStrip::BreadboardPinStrip(BreadboardObserver& observer, QWidget* pa
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     auto* title = new QLabel(QStringLiteral("KABELY Z PLC:"));
-    title->setStyleSheet(QStringLiteral("font: bold 9pt; color: palette(mid);"));
-    m_hint->setStyleSheet(QStringLiteral("font: 8pt; color: palette(mid);"));
+    title->setStyleSheet(QStringLiteral("font: bold 9pt; color: palette(placeholder-text);"));
+    m_hint->setStyleSheet(QStringLiteral("font: 8pt; color: palette(placeholder-text);"));
     m_pending->setStyleSheet(QStringLiteral("font: 600 9pt; color: rgb(0,122,255);"));
     m_cancel->setText(QStringLiteral("Zrušit"));
     connect(m_cancel, &QToolButton::clicked, this,
@@ -102,8 +103,12 @@ QToolButton* BreadboardPinStrip::addChip(const PinChip& chip) {
     button->setAutoRaise(true);
     // The dot is lit, or dimmed while the pin is idle; a link mark shows a plugged cable.
     const QColor dot = pinChipColor(chip.color);
-    button->setText(QStringLiteral("● ") + chip.label +
-                    (chip.cable ? QStringLiteral(" 🔗") : QString()));
+    button->setText(QStringLiteral("● ") + chip.label);
+    if (chip.cable) {
+        button->setIcon(symbolIcon(QStringLiteral("link")));
+        button->setIconSize({12, 12});
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
     QPalette palette = button->palette();
     QColor text = dot;
     text.setAlphaF(chip.lit ? 1.0 : 0.35);

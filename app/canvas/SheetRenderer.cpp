@@ -4,6 +4,7 @@
 #include "canvas/GraphicPainter.h"
 #include "canvas/GridDots.h"
 #include "canvas/StaticTextCache.h"
+#include "canvas/TextSprites.h"
 #include "canvas/WirePainter.h"
 #include "project/GraphicKind.h"
 #include "shell/EditorColors.h"
@@ -59,7 +60,8 @@ QColor withOpacity(QColor color, double opacity) {
 void drawAnchoredText(QPainter& painter, const QPointF& anchor, Qt::Alignment alignment,
                       const QString& text) {
     // Laid out once per font and text: a page redraws the same labels frame after frame.
-    const StaticTextCache::Line& line = StaticTextCache::line(text, painter.font());
+    const QString key = StaticTextCache::key(text, painter.font());
+    const StaticTextCache::Line& line = StaticTextCache::line(key, text, painter.font());
     const QSizeF& size = line.size;
     qreal left = anchor.x() - size.width() / 2;
     if (alignment & Qt::AlignLeft) {
@@ -73,7 +75,11 @@ void drawAnchoredText(QPainter& painter, const QPointF& anchor, Qt::Alignment al
     } else if (alignment & Qt::AlignBottom) {
         top = anchor.y() - size.height();
     }
-    painter.drawStaticText(QPointF(left, top), line.text);
+    // Drawn as a ready picture where the device allows it: glyph by glyph is the costlier
+    // part of a redraw at high pixel densities.
+    if (!TextSprites::draw(painter, QPointF(left, top), key, line.text, size)) {
+        painter.drawStaticText(QPointF(left, top), line.text);
+    }
 }
 
 SheetRenderer::SheetRenderer(QPainter& painter, const PageLayout& layout, QvnProject& project,

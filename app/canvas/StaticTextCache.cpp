@@ -16,8 +16,12 @@ QCache<QString, StaticTextCache::Line>& cache() {
 
 } // namespace
 
-const StaticTextCache::Line& StaticTextCache::line(const QString& text, const QFont& font) {
-    const QString key = TextMeasure::fontKey(font) + QLatin1Char('|') + text;
+QString StaticTextCache::key(const QString& text, const QFont& font) {
+    return TextMeasure::fontKey(font) + QLatin1Char('|') + text;
+}
+
+const StaticTextCache::Line& StaticTextCache::line(const QString& key, const QString& text,
+                                                   const QFont& font) {
     if (const Line* known = cache().object(key)) {
         return *known;
     }

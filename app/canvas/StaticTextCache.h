@@ -21,8 +21,10 @@ public:
         QSizeF size;
     };
 
-    /// The text as one plain line in the font, prepared for drawing.
-    static const Line& line(const QString& text, const QFont& font);
+    /// What names a text in a font, here and in other caches of drawn text.
+    static QString key(const QString& text, const QFont& font);
+    /// The text as one plain line in the font, prepared for drawing; `key` names both.
+    static const Line& line(const QString& key, const QString& text, const QFont& font);
     static void clear();
 };
 

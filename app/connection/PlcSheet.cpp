@@ -251,32 +251,25 @@ void PlcSheet::upload() {
     m_finished = false;
     m_progress = 0;
     refresh();
-    runOnConnectionWorker(
-        [sheet = QPointer(this), master = std::move(master), program = *m_program]() mutable {
-            const auto progress = [sheet](const std::string& text, double fraction) {
-                postToMainThread([sheet, text, fraction] {
-                    if (sheet) {
-                        sheet->report(qs(text), fraction);
-                    }
-                });
-            };
-            std::optional<std::string> failure;
-            try {
-                PlcUploader(master).upload(program, progress);
-            } catch (const Error& error) {
-                failure = error.what();
+    runOnConnectionWorker([sheet = QPointer(this), master = std::move(master), program = *m_program,
+                           progress = reporter()]() mutable {
+        std::optional<std::string> failure;
+        try {
+            PlcUploader(master).upload(program, progress);
+        } catch (const Error& error) {
+            failure = error.what();
+        }
+        master.reset(); // the line is free before anyone hears that the run has ended
+        postToMainThread([sheet, failure] {
+            if (!sheet) {
+                return;
             }
-            master.reset(); // the line is free before anyone hears that the run has ended
-            postToMainThread([sheet, failure] {
-                if (!sheet) {
-                    return;
-                }
-                if (failure) {
-                    sheet->append(errorMark + qs(*failure));
-                }
-                sheet->endUpload(!failure);
-            });
+            if (failure) {
+                sheet->append(errorMark + qs(*failure));
+            }
+            sheet->endUpload(!failure);
         });
+    });
 }
 
 void PlcSheet::verify() {
@@ -294,39 +287,42 @@ void PlcSheet::verify() {
     m_running = true;
     m_progress = 0;
     refresh();
-    runOnConnectionWorker(
-        [sheet = QPointer(this), master = std::move(master), program = *m_program]() mutable {
-            const auto progress = [sheet](const std::string& text, double fraction) {
-                postToMainThread([sheet, text, fraction] {
-                    if (sheet) {
-                        sheet->report(qs(text), fraction);
-                    }
-                });
-            };
-            QStringList lines;
-            try {
-                const std::vector<std::string> differences =
-                    PlcUploader(master).verify(program, progress);
-                for (const std::string& difference : differences) {
-                    lines << errorMark + qs(difference);
-                }
-                if (differences.empty()) {
-                    lines << QStringLiteral("✔︎ Shoduje se.");
-                }
-            } catch (const Error& error) {
-                lines << errorMark + QString::fromUtf8(error.what());
+    runOnConnectionWorker([sheet = QPointer(this), master = std::move(master), program = *m_program,
+                           progress = reporter()]() mutable {
+        QStringList lines;
+        try {
+            const std::vector<std::string> differences =
+                PlcUploader(master).verify(program, progress);
+            for (const std::string& difference : differences) {
+                lines << errorMark + qs(difference);
             }
-            master.reset();
-            postToMainThread([sheet, lines] {
-                if (!sheet) {
-                    return;
-                }
-                sheet->m_log << lines;
-                sheet->m_running = false;
-                sheet->m_finished = true;
-                sheet->refresh();
-            });
+            if (differences.empty()) {
+                lines << QStringLiteral("✔︎ Shoduje se.");
+            }
+        } catch (const Error& error) {
+            lines << errorMark + QString::fromUtf8(error.what());
+        }
+        master.reset();
+        postToMainThread([sheet, lines] {
+            if (!sheet) {
+                return;
+            }
+            sheet->m_log << lines;
+            sheet->m_running = false;
+            sheet->m_finished = true;
+            sheet->refresh();
         });
+    });
+}
+
+std::function<void(const std::string&, double)> PlcSheet::reporter() {
+    return [sheet = QPointer(this)](const std::string& text, double fraction) {
+        postToMainThread([sheet, text, fraction] {
+            if (sheet) {
+                sheet->report(qs(text), fraction);
+            }
+        });
+    };
 }
 
 void PlcSheet::report(const QString& text, double fraction) {

@@ -77,6 +77,9 @@ private:
     /// when it cannot be opened.
     std::unique_ptr<QbnMaster> openMaster(const QString& firstWords);
     void report(const QString& text, double fraction);
+    /// The progress of a run on the connection worker, reported on the main thread while the
+    /// sheet is open.
+    std::function<void(const std::string& text, double fraction)> reporter();
     void endUpload(bool succeeded);
     void exportVariables();
     void append(const QString& line);

@@ -30,6 +30,14 @@ QFont caption() {
     return scaled(0.85);
 }
 
+QFont caption2() {
+    return scaled(0.78);
+}
+
+QFont subheadline() {
+    return scaled(0.92);
+}
+
 QFont monospaced(bool semibold) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(caption().pointSizeF());

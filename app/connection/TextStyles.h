@@ -14,6 +14,10 @@ namespace TextStyles {
 QFont headline();
 QFont callout();
 QFont caption();
+/// Smaller than the caption: marks and second lines.
+QFont caption2();
+/// Between the callout and the body text.
+QFont subheadline();
 /// Monospaced, at the caption's size; semibold when asked.
 QFont monospaced(bool semibold = false);
 /// The secondary (grey) text colour of the widget's palette.

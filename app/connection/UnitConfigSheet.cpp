@@ -10,10 +10,10 @@
 #include "connection/ConnectionWorkers.h"
 #include "connection/LogoMonitorController.h"
 #include "connection/TextStyles.h"
-#include "connection/UnitPasswordStore.h"
 #include "connection/UnitProfiles.h"
 #include "settings/SettingsStore.h"
 #include "shell/QvnDocument.h"
+#include "shell/SecretStore.h"
 #include "shell/SymbolIcon.h"
 
 #include <QCheckBox>
@@ -43,6 +43,11 @@ const QString secretFailure = QStringLiteral("Heslo profilu nejde uložit do úl
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// The desktop's store holds other secrets too: each profile's item carries a prefix.
+QString passwordKey(const QString& name) {
+    return QStringLiteral("unit-profile:") + name;
 }
 
 std::string trimmed(const QString& text) {
@@ -112,7 +117,7 @@ UnitConfigSheet::UnitConfigSheet(QvnDocument& document, UnitConfigServices servi
                                  QWidget* parent)
     : QDialog(parent), m_document(document), m_services(std::move(services)),
       m_settings(m_services.settings ? *m_services.settings : SettingsStore::shared()),
-      m_secrets(m_services.secrets ? *m_services.secrets : UnitPasswordStore::shared()),
+      m_secrets(m_services.secrets ? *m_services.secrets : SecretStore::shared()),
       m_logo(m_services.logo ? *m_services.logo : LogoMonitorController::shared()),
       m_unit(ConnectionChoices::defaultUnit("Výchozí")) {
     setWindowTitle(QStringLiteral("Nastavení jednotky"));
@@ -168,26 +173,24 @@ void UnitConfigSheet::load() {
 }
 
 void UnitConfigSheet::migratePasswords(const std::vector<std::string>& names) {
-    if (names.empty()) {
-        return;
-    }
     // The list is stored without the passwords only once the store holds every one of them.
-    auto pending = std::make_shared<std::size_t>(names.size());
-    auto failed = std::make_shared<bool>(false);
+    bool stored = true;
     for (const std::string& name : names) {
         const auto profile = std::ranges::find(m_profiles, name, &CommProfile::name);
-        const QString secret = QString::number(profile->password);
-        m_secrets.write(qs(name), secret,
-                        [sheet = QPointer(this), pending, failed](std::optional<QString> error) {
-                            *failed = *failed || error.has_value();
-                            if (sheet && error) {
-                                sheet->showSecretError(*error);
-                            }
-                            if (--*pending == 0 && !*failed && sheet) {
-                                UnitProfiles::storeProfiles(sheet->m_settings, sheet->m_profiles);
-                            }
-                        });
+        stored = storePassword(name, profile->password) && stored;
     }
+    if (!names.empty() && stored) {
+        UnitProfiles::storeProfiles(m_settings, m_profiles);
+    }
+}
+
+bool UnitConfigSheet::storePassword(const std::string& name, std::uint32_t password) {
+    if (m_secrets.write(passwordKey(qs(name)), std::to_string(password))) {
+        return true;
+    }
+    m_secretMessage->setText(secretFailure + m_secrets.writeError());
+    m_secretMessage->show();
+    return false;
 }
 
 void UnitConfigSheet::commit() {
@@ -253,18 +256,14 @@ void UnitConfigSheet::selectProfile(const QString& name) {
     if (name.isEmpty() || found == m_profiles.end()) {
         return;
     }
-    m_secrets.read(name, [sheet = QPointer(this), name,
-                          profile = *found](std::optional<QString> secret) mutable {
-        if (!sheet || sheet->m_selectedProfile != name) {
-            return; // another profile was chosen meanwhile
-        }
-        bool ok = false;
-        const std::uint32_t stored = secret ? secret->toUInt(&ok) : 0;
-        if (ok) {
-            profile.password = stored;
-        }
-        sheet->setUnit(std::move(profile));
-    });
+    CommProfile profile = *found;
+    const std::optional<std::string> secret = m_secrets.read(passwordKey(name));
+    bool ok = false;
+    const std::uint32_t stored = secret ? qs(*secret).toUInt(&ok) : 0;
+    if (ok) {
+        profile.password = stored;
+    }
+    setUnit(std::move(profile));
 }
 
 void UnitConfigSheet::saveProfile(const QString& typed) {
@@ -278,12 +277,7 @@ void UnitConfigSheet::saveProfile(const QString& typed) {
     m_profiles.push_back(copy);
     UnitProfiles::sortByName(m_profiles);
     UnitProfiles::storeProfiles(m_settings, m_profiles);
-    m_secrets.write(qs(name), QString::number(copy.password),
-                    [sheet = QPointer(this)](std::optional<QString> error) {
-                        if (sheet && error) {
-                            sheet->showSecretError(*error);
-                        }
-                    });
+    storePassword(name, copy.password);
     if (m_selectedProfile != qs(name)) {
         m_selectedProfile = qs(name);
         m_unit = copy;
@@ -298,18 +292,13 @@ void UnitConfigSheet::deleteProfile() {
     const std::string name = m_selectedProfile.toStdString();
     std::erase_if(m_profiles, [&name](const CommProfile& p) { return p.name == name; });
     UnitProfiles::storeProfiles(m_settings, m_profiles);
-    m_secrets.remove(m_selectedProfile);
+    m_secrets.remove(passwordKey(m_selectedProfile));
     m_selectedProfile.clear();
     refresh();
 }
 
 void UnitConfigSheet::restoreDefaults() {
     setUnit(ConnectionChoices::defaultUnit(m_unit.name));
-}
-
-void UnitConfigSheet::showSecretError(const QString& reason) {
-    m_secretMessage->setText(secretFailure + reason);
-    m_secretMessage->show();
 }
 
 QString UnitConfigSheet::secretMessage() const {

@@ -27,13 +27,13 @@ struct Context;
 }
 class LogoMonitorController;
 class QvnDocument;
-class UnitPasswordStore;
+class SecretStore;
 class SettingsStore;
 
 /// What the unit configuration reaches outside the project; unset ones are the process's own.
 struct UnitConfigServices {
     SettingsStore* settings = nullptr;
-    UnitPasswordStore* secrets = nullptr;
+    SecretStore* secrets = nullptr;
     LogoMonitorController* logo = nullptr;
     /// The serial devices in the system's order.
     std::function<std::vector<std::string>()> ports;
@@ -109,7 +109,8 @@ private:
     void edit(const std::function<void(CommProfile&)>& change);
     void choose(const std::function<void(ConnectionChoices::Context&)>& choice);
     void migratePasswords(const std::vector<std::string>& names);
-    void showSecretError(const QString& reason);
+    /// Stores the profile's password; a refusal is shown, false.
+    bool storePassword(const std::string& name, std::uint32_t password);
     void finishSearch(const std::vector<int>& found, const CommProfile& searched);
     void finishRun(const QString& result);
     std::vector<std::string> ports() const;
@@ -117,7 +118,7 @@ private:
     QvnDocument& m_document;
     UnitConfigServices m_services;
     SettingsStore& m_settings;
-    UnitPasswordStore& m_secrets;
+    SecretStore& m_secrets;
     LogoMonitorController& m_logo;
 
     CommProfile m_unit;

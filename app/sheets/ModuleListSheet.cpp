@@ -4,11 +4,10 @@
 #include "project/QvnProject.h"
 #include "shell/EditorState.h"
 #include "shell/QvnDocument.h"
+#include "sheets/ListSheetFrame.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -36,34 +35,16 @@ QTableWidgetItem* cell(const QString& text, std::int64_t id, bool digits = false
 ModuleListSheet::ModuleListSheet(QvnDocument& document, EditorState& state, QWidget* parent)
     : QDialog(parent), m_document(document), m_state(state), m_table(new QTableWidget),
       m_show(new QPushButton(QStringLiteral("Zobrazit"))) {
-    setWindowTitle(QStringLiteral("Seznam bloků"));
+    QLineEdit* filter = nullptr;
+    QVBoxLayout* layout = ListSheetFrame::build(*this, QStringLiteral("Seznam bloků"), filter);
     setFixedSize(720, 520);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
-    auto* header = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Seznam bloků"));
-    QFont big = title->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.5);
-    title->setFont(big);
-    header->addWidget(title, 1);
-    auto* filter = new QLineEdit;
-    filter->setObjectName(QStringLiteral("filter"));
-    filter->setPlaceholderText(QStringLiteral("Filtr"));
-    filter->setFixedWidth(200);
     connect(filter, &QLineEdit::textChanged, this, &ModuleListSheet::setFilter);
-    header->addWidget(filter);
-    layout->addLayout(header);
 
-    m_table->setColumnCount(6);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Název"), QStringLiteral("Typ"),
-                                        QStringLiteral("List"), QStringLiteral("Vlákno"),
-                                        QStringLiteral("Pořadí"), QStringLiteral("ID")});
+    ListSheetFrame::prepareTable(*m_table, {QStringLiteral("Název"), QStringLiteral("Typ"),
+                                            QStringLiteral("List"), QStringLiteral("Vlákno"),
+                                            QStringLiteral("Pořadí"), QStringLiteral("ID")});
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_table->setColumnWidth(3, 60);
     m_table->setColumnWidth(4, 60);
     m_table->setColumnWidth(5, 50);

@@ -2,11 +2,10 @@
 
 #include "shell/ProgramCompile.h"
 #include "shell/QvnDocument.h"
+#include "sheets/ListSheetFrame.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -16,32 +15,14 @@ namespace tarvik {
 
 VariableListSheet::VariableListSheet(QvnDocument& document, QWidget* parent)
     : QDialog(parent), m_document(document), m_table(new QTableWidget) {
-    setWindowTitle(QStringLiteral("Seznam proměnných"));
+    QLineEdit* filter = nullptr;
+    QVBoxLayout* layout = ListSheetFrame::build(*this, QStringLiteral("Seznam proměnných"), filter);
     setFixedSize(600, 520);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
-    auto* header = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Seznam proměnných"));
-    QFont big = title->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.5);
-    title->setFont(big);
-    header->addWidget(title, 1);
-    auto* filter = new QLineEdit;
-    filter->setObjectName(QStringLiteral("filter"));
-    filter->setPlaceholderText(QStringLiteral("Filtr"));
-    filter->setFixedWidth(200);
     connect(filter, &QLineEdit::textChanged, this, &VariableListSheet::setFilter);
-    header->addWidget(filter);
-    layout->addLayout(header);
 
-    m_table->setColumnCount(3);
-    m_table->setHorizontalHeaderLabels(
-        {QStringLiteral("Proměnná"), QStringLiteral("Typ"), QStringLiteral("Adresa v PLC")});
+    ListSheetFrame::prepareTable(*m_table, {QStringLiteral("Proměnná"), QStringLiteral("Typ"),
+                                            QStringLiteral("Adresa v PLC")});
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_table->setColumnWidth(1, 60);
     m_table->setColumnWidth(2, 120);
     layout->addWidget(m_table, 1);

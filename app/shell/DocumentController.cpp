@@ -65,7 +65,7 @@ QString canonical(const QString& path) {
 // Where "Uložit jako" starts: beside the file read, under its name, as a native project.
 QString suggestedPath(const QvnDocument& document) {
     if (!document.filePath()) {
-        return QDir::home().filePath(QStringLiteral("Bez názvu.jzt"));
+        return QDir::home().filePath(document.displayName() + QStringLiteral(".jzt"));
     }
     const QFileInfo info(*document.filePath());
     return info.dir().filePath(info.completeBaseName() + QStringLiteral(".jzt"));

@@ -1,5 +1,8 @@
 #include "shell/EditorState.h"
 
+#include "account/TarvikAccount.h"
+#include "ai/AIController.h"
+#include "settings/SettingsStore.h"
 #include "simulation/SimulationController.h"
 #include "signals/GraphRecorder.h"
 #include "signals/ScopeState.h"
@@ -31,7 +34,8 @@ double hundredths(double value) {
 
 EditorState::EditorState(QObject* parent)
     : QObject(parent), m_sim(new SimulationController(this)), m_graph(new GraphRecorder(this)),
-      m_scope(std::make_unique<ScopeCapture>()), m_scopeView(new ScopeState(this)) {}
+      m_scope(std::make_unique<ScopeCapture>()), m_scopeView(new ScopeState(this)),
+      m_ai(new AIController(SettingsStore::shared(), &TarvikAccount::shared, this)) {}
 
 EditorState::~EditorState() = default;
 

@@ -17,6 +17,7 @@
 
 namespace tarvik {
 
+class AIController;
 class SimulationController;
 class GraphRecorder;
 class ScopeCapture;
@@ -48,6 +49,8 @@ public:
 
     /// The window's simulation, made with the state and living as long as it.
     SimulationController& sim() const { return *m_sim; }
+    /// The window's AI chat, made with the state and living as long as it.
+    AIController& ai() const { return *m_ai; }
 
     /// Caption of the page shown on the canvas.
     const QString& page() const { return m_page; }
@@ -286,6 +289,7 @@ private:
     GraphRecorder* m_graph;
     std::unique_ptr<ScopeCapture> m_scope;
     ScopeState* m_scopeView;
+    AIController* m_ai;
     QString m_page;
     std::optional<std::int64_t> m_selectedModuleID;
     std::set<std::int64_t> m_selection;

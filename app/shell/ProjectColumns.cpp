@@ -1,5 +1,6 @@
 #include "shell/ProjectColumns.h"
 
+#include "ai/AIChatView.h"
 #include "catalog/BlockCatalog.h"
 #include "catalog/PlcProfiles.h"
 #include "shell/BoardPanel.h"
@@ -54,7 +55,7 @@ ProjectColumns::ProjectColumns(QvnDocument& document, EditorState& state, Editor
       m_panels(new QSplitter(Qt::Vertical)), m_graph(new GraphPanel(document, state)),
       m_scope(ScopePanel::simulation(state, document)),
       m_board(new BoardPanel(document, breadboard)), m_aiDivider(divider(QFrame::VLine)),
-      m_ai(placeholder(QStringLiteral("Chat s AI se připravuje."))),
+      m_ai(new AIChatView(document, state)),
       m_inspector(new Inspector(document, state, BlockCatalog::shared(), PlcProfiles::shared())) {
     setChildrenCollapsible(false);
     m_library->setMinimumWidth(200);

@@ -6,6 +6,7 @@ class QStackedWidget;
 
 namespace tarvik {
 
+class AIChatView;
 class BoardPanel;
 class BreadboardAttachment;
 class EditorOptions;
@@ -39,7 +40,7 @@ public:
     GraphPanel* graphPanel() const { return m_graph; }
     ScopePanel* scopePanel() const { return m_scope; }
     BoardPanel* boardPanel() const { return m_board; }
-    QWidget* aiPanel() const { return m_ai; }
+    AIChatView* aiPanel() const { return m_ai; }
     QWidget* visualisation() const;
 
     /// Puts another program view in the place of the current one, which is deleted.
@@ -61,7 +62,7 @@ private:
     ScopePanel* m_scope;
     BoardPanel* m_board;
     QWidget* m_aiDivider;
-    QWidget* m_ai;
+    AIChatView* m_ai;
     Inspector* m_inspector;
 };
 

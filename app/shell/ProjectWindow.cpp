@@ -2,6 +2,7 @@
 
 #include "account/AccountToolbarButton.h"
 #include "account/TarvikAccount.h"
+#include "ai/AIChatView.h"
 #include "canvas/CanvasView.h"
 #include "catalog/PlcProfiles.h"
 #include "cloud/CloudLibrary.h"
@@ -49,6 +50,7 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     auto* columns = new ProjectColumns(*m_document, *m_state, m_application.options(),
                                        *m_breadboard, canvas, this);
     setCentralWidget(columns);
+    columns->aiPanel()->setDocuments(m_application.documents());
     statusBar()->addWidget(m_statusLine, 1);
     connect(columns->library(), &LibraryPalette::accountWindowRequested, this,
             [this] { m_application.singleWindows().show(SingleWindows::tarvikID); });

@@ -98,8 +98,15 @@ QvnDocument::QvnDocument(QObject* parent)
 
 QvnDocument::QvnDocument(QvnProject project, QObject* parent)
     : QObject(parent), m_project(std::move(project)), m_undoStack(new QUndoStack(this)) {
-    connect(m_undoStack, &QUndoStack::cleanChanged, this,
-            [this](bool clean) { emit modifiedChanged(!clean); });
+    connect(m_undoStack, &QUndoStack::cleanChanged, this, &QvnDocument::announceModified);
+}
+
+QvnDocument* QvnDocument::untitled(QvnProject project, const QString& name, QObject* parent) {
+    auto* document = new QvnDocument(std::move(project), parent);
+    document->m_untitledName = name;
+    document->m_unsaved = true;
+    document->m_announcedModified = true;
+    return document;
 }
 
 QvnDocument* QvnDocument::open(const QString& path, QObject* parent) {
@@ -118,7 +125,10 @@ QvnDocument* QvnDocument::open(const QString& path, QObject* parent) {
 }
 
 QString QvnDocument::displayName() const {
-    return m_filePath ? QFileInfo(*m_filePath).fileName() : QStringLiteral("Bez názvu");
+    if (m_filePath) {
+        return QFileInfo(*m_filePath).fileName();
+    }
+    return m_untitledName.isEmpty() ? QStringLiteral("Bez názvu") : m_untitledName;
 }
 
 bool QvnDocument::needsSaveAs() const {
@@ -126,7 +136,15 @@ bool QvnDocument::needsSaveAs() const {
 }
 
 bool QvnDocument::isModified() const {
-    return !m_undoStack->isClean();
+    return m_unsaved || !m_undoStack->isClean();
+}
+
+void QvnDocument::announceModified() {
+    const bool modified = isModified();
+    if (modified != m_announcedModified) {
+        m_announcedModified = modified;
+        emit modifiedChanged(modified);
+    }
 }
 
 void QvnDocument::bumpRevision() {
@@ -210,7 +228,9 @@ std::optional<QString> QvnDocument::saveAs(const QString& path) {
         m_filePath = absolute;
         emit filePathChanged();
     }
+    m_unsaved = false;
     m_undoStack->setClean();
+    announceModified();
     return std::nullopt;
 }
 

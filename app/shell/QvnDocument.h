@@ -28,6 +28,10 @@ public:
     /// Reads a project file (native JSON or the older editor's XML, told apart by content).
     /// Throws Error with a Czech message when the file cannot be read, or the reader's error.
     static QvnDocument* open(const QString& path, QObject* parent = nullptr);
+    /// A document never saved over a project built elsewhere: it carries the name until it is
+    /// saved, and counts as changed, so closing it asks to save.
+    static QvnDocument* untitled(QvnProject project, const QString& name,
+                                 QObject* parent = nullptr);
 
     /// The project; the object stays the same for the document's life, undo and redo replace
     /// the contents of its root in place.
@@ -39,7 +43,8 @@ public:
 
     /// The file shown, none for a document never saved.
     const std::optional<QString>& filePath() const { return m_filePath; }
-    /// The file name for window titles, "Bez názvu" for a document never saved.
+    /// The file name for window titles; for a document never saved its given name, else
+    /// "Bez názvu".
     QString displayName() const;
     /// True when a save needs a new file name: never saved, or read from the older editor's
     /// format, which cannot hold the breadboard and the visualisation.
@@ -78,6 +83,8 @@ private:
 
     explicit QvnDocument(QvnProject project, QObject* parent);
     void bumpRevision();
+    /// Tells the views when isModified() turns.
+    void announceModified();
     /// Writes the value into the pin when both exist; the old value ("" when absent), or none.
     std::optional<std::string> writePinValue(std::int64_t moduleID, PinRef::Side side, int index,
                                              const std::string& value);
@@ -86,6 +93,10 @@ private:
     QUndoStack* m_undoStack;
     std::int64_t m_revision = 0;
     std::optional<QString> m_filePath;
+    QString m_untitledName;
+    /// Changed against any file until first saved, whatever the undo stack says.
+    bool m_unsaved = false;
+    bool m_announcedModified = false;
 };
 
 } // namespace tarvik

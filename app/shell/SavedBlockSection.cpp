@@ -226,7 +226,7 @@ void SavedBlockSection::addLinkEntries(QMenu& menu, const QString& macroName) {
         if (m_saved.hasNewerVersion(macroName, project)) {
             menu.addAction(QStringLiteral("Aktualizovat z Moje bloky"), this,
                            [this, macroName] { m_saved.update(macroName, m_document); });
-            if (m_saved.isModified(macroName, project)) {
+            if (m_saved.isModified(macroName, m_document)) {
                 menu.addAction(QStringLiteral("Uložit tuto verzi do Moje bloky"), this,
                                [this, macroName] { m_saved.saveChanges(macroName, m_document); });
             }

@@ -1,5 +1,7 @@
 #include "shell/SavedBlocks.h"
 
+#include "shell/QvnDocument.h"
+
 namespace tarvik {
 
 SavedBlocks& SavedBlocks::shared() {
@@ -75,9 +77,9 @@ bool SavedBlocks::hasNewerVersion(const QString& macroName, QvnProject& project)
     return saved && saved->revision > link->revision;
 }
 
-bool SavedBlocks::isModified(const QString& macroName, QvnProject& project) const {
-    return signedIn() && SavedBlockLink::read(project, macroName) &&
-           m_service->isModified(macroName, project);
+bool SavedBlocks::isModified(const QString& macroName, QvnDocument& document) const {
+    return signedIn() && SavedBlockLink::read(document.project(), macroName) &&
+           m_service->isModified(macroName, document);
 }
 
 void SavedBlocks::refresh(bool force) {

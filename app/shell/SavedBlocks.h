@@ -48,7 +48,7 @@ public:
         virtual void saveChanges(SavedBlocks& model, const QString& macroName,
                                  QvnDocument& document) = 0;
         /// Whether the linked copy differs from the form it was saved or taken in.
-        virtual bool isModified(const QString& macroName, QvnProject& project) = 0;
+        virtual bool isModified(const QString& macroName, QvnDocument& document) = 0;
         virtual void scheduleLinkCheck(SavedBlocks& model, QvnDocument& document) = 0;
     };
 
@@ -77,7 +77,7 @@ public:
     const SavedBlock* block(const QUuid& id) const;
     /// Whether the macro is linked to a listed block with a higher revision than its copy.
     bool hasNewerVersion(const QString& macroName, QvnProject& project) const;
-    bool isModified(const QString& macroName, QvnProject& project) const;
+    bool isModified(const QString& macroName, QvnDocument& document) const;
 
     /// Signed out it empties the list and asks nobody.
     void refresh(bool force);

@@ -5,11 +5,9 @@
 #include "simulation/MicrobitBoardView.h"
 
 #include <QEvent>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStringList>
-#include <QToolTip>
 
 #include <array>
 
@@ -33,7 +31,7 @@ QColor rgb(double r, double g, double b, double alpha = 1) {
 } // namespace
 
 MicrobitBoardArea::MicrobitBoardArea(MicrobitBoardView& view, QWidget* parent)
-    : QWidget(parent), m_view(view) {
+    : PressableBoardArea(parent), m_view(view) {
     setFixedSize(MicrobitArtwork::size.toSize());
     setMouseTracking(true);
 }
@@ -179,28 +177,6 @@ void MicrobitBoardArea::endPress() {
         m_pressed.reset();
         m_view.releaseGroup(inputs);
     }
-}
-
-bool MicrobitBoardArea::event(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::ToolTip: {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = helpAt(help->pos());
-        if (text.isEmpty()) {
-            QToolTip::hideText();
-        } else {
-            QToolTip::showText(help->globalPos(), text, this);
-        }
-        return true;
-    }
-    case QEvent::WindowDeactivate:
-    case QEvent::UngrabMouse:
-        endPress();
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
 }
 
 void MicrobitBoardArea::hideEvent(QHideEvent* event) {

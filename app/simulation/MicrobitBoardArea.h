@@ -1,8 +1,9 @@
 #pragma once
 
+#include "simulation/PressableBoardArea.h"
+
 #include <QRectF>
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 #include <vector>
@@ -13,7 +14,7 @@ class MicrobitBoardView;
 
 /// The drawn micro:bit with its clickable parts laid over it: buttons A and B, the touch logo
 /// and the ring pins P0 to P2, each a hit region with its own help text.
-class MicrobitBoardArea : public QWidget {
+class MicrobitBoardArea : public PressableBoardArea {
     Q_OBJECT
 
 public:
@@ -32,7 +33,7 @@ public:
     /// The parts as the latest snapshot shows them: logo, A, B, P0, P1, P2.
     std::vector<Region> regions() const;
     /// The help text of the part under that point; empty over none.
-    QString helpAt(QPointF point) const;
+    QString helpAt(QPointF point) const override;
 
     /// "Tlačítko A = DI0 (klávesa 1)".
     static QString buttonHelp(const QString& name, int input);
@@ -43,11 +44,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void endPress();
+    void endPress() override;
     void paintButton(QPainter& painter, QPointF centre, const QString& label, bool on) const;
     void paintLogo(QPainter& painter, bool on) const;
 

@@ -8,14 +8,12 @@
 
 #include <QDateTime>
 #include <QEvent>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QSlider>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -54,7 +52,7 @@ void badge(QPainter& p, QPointF centre, const QString& text, const QFont& font, 
 } // namespace
 
 ZariZezBoardArea::ZariZezBoardArea(ZariZezBoardView& view, QWidget* parent)
-    : QWidget(parent), m_view(view) {
+    : PressableBoardArea(parent), m_view(view) {
     setFixedSize(QSizeF(ZariZezArtwork::units * s).toSize());
     setMouseTracking(true);
     m_fan.setInterval(16);
@@ -459,28 +457,6 @@ void ZariZezBoardArea::endPress() {
     } else {
         m_view.releaseButton(int(part));
     }
-}
-
-bool ZariZezBoardArea::event(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::ToolTip: {
-        auto* helpEvent = static_cast<QHelpEvent*>(event);
-        const QString text = helpAt(helpEvent->pos());
-        if (text.isEmpty()) {
-            QToolTip::hideText();
-        } else {
-            QToolTip::showText(helpEvent->globalPos(), text, this);
-        }
-        return true;
-    }
-    case QEvent::WindowDeactivate:
-    case QEvent::UngrabMouse:
-        endPress();
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
 }
 
 void ZariZezBoardArea::hideEvent(QHideEvent* event) {

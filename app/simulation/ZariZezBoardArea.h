@@ -1,9 +1,10 @@
 #pragma once
 
+#include "simulation/PressableBoardArea.h"
+
 #include <QPointer>
 #include <QRectF>
 #include <QTimer>
-#include <QWidget>
 
 #include <array>
 #include <cstdint>
@@ -18,7 +19,7 @@ class ZariZezBoardView;
 
 /// The ZariZez picture with its live overlays and its hit regions: buttons, encoder,
 /// potentiometer, S6, photoresistor and LM35, each with its own help text.
-class ZariZezBoardArea : public QWidget {
+class ZariZezBoardArea : public PressableBoardArea {
     Q_OBJECT
 
 public:
@@ -34,7 +35,7 @@ public:
     std::optional<Part> partAt(QPointF point) const;
     static QRectF target(Part part);
     QString help(Part part) const;
-    QString helpAt(QPointF point) const;
+    QString helpAt(QPointF point) const override;
 
     /// The four digit patterns the display shows now.
     std::array<std::uint8_t, 4> displayPatterns() const;
@@ -56,11 +57,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void endPress();
+    void endPress() override;
     void openPopover(Part part);
     void showPopoverText();
     void paintOverlays(QPainter& painter) const;

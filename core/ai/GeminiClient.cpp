@@ -1,8 +1,10 @@
 #include "ai/GeminiClient.h"
 
+#include "ai/PlanText.h"
 #include "service/CurlTransport.h"
 #include "service/DeviceProof.h"
 #include "service/ServerClock.h"
+#include "service/ServicePaths.h"
 #include "service/TarvikIDClient.h"
 
 #include <nlohmann/json.hpp>
@@ -16,24 +18,30 @@ namespace {
 
 using Json = nlohmann::json;
 
-/// The body a successful answer may have at most; a longer one is no answer of ours.
-constexpr std::size_t maxAnswerBytes = 16 * 1024 * 1024;
+/// The body an answer may have at most; a longer one is no answer of ours.
+constexpr std::int64_t maxAnswerBytes = 16 * 1024 * 1024;
 
-std::string percentEncodedSegment(std::string_view text) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-            (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~') {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += digits[byte >> 4];
-            encoded += digits[byte & 15];
-        }
+/// What the user reads when no answer came.
+const char* transportText(TransferFailure failure) {
+    switch (failure) {
+    case TransferFailure::noConnection:
+        return "Ke službě AI se nepodařilo připojit. Zkontroluj připojení k internetu.";
+    case TransferFailure::hostNotFound:
+        return "Adresu služby AI se nepodařilo najít. Zkontroluj připojení k internetu.";
+    case TransferFailure::timedOut:
+        return "Služba AI neodpověděla včas (vypršel čas).";
+    case TransferFailure::tls:
+        return "Zabezpečené spojení se službou AI se nepodařilo ověřit.";
+    case TransferFailure::cutOff:
+        return "Odpověď služby AI se přerušila.";
+    case TransferFailure::stopped:
+        return "Požadavek na službu AI byl zrušen.";
+    case TransferFailure::tooLarge:
+        return "Odpověď služby AI je příliš velká.";
+    case TransferFailure::invalidRequest:
+        break;
     }
-    return encoded;
+    return "Adresa služby AI je neplatná.";
 }
 
 /// A short Czech phrase for a status the service sent without a message.
@@ -54,21 +62,6 @@ std::string statusPhrase(int status) {
         return found->second;
     }
     return status >= 500 ? "chyba serveru" : "chyba požadavku";
-}
-
-std::optional<std::int64_t> decimalText(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') {
-            return std::nullopt;
-        }
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 std::optional<double> seconds(std::string text) {
@@ -264,19 +257,17 @@ std::string GeminiClient::sendOnce(const HttpRequest& request, std::stop_token s
         // The account's token goes only where it cannot be read on the way.
         if (!TarvikIDClient::acceptedBaseURL(baseURL)) {
             throw TransportError("Adresa služby AI není https ani tento počítač, přihlašovací "
-                                 "údaje se na ni neposílají.");
+                                 "údaje se na ni neposílají.",
+                                 TransferFailure::invalidRequest);
         }
         const TarvikIDCredential account = (*credential)();
         copy.headers.set("x-goog-api-key", account.accessToken);
         DeviceProof::sign(copy, account.accessToken, *account.key, app, clock->now());
     }
-    const std::optional<HttpResponse> response = session->perform(copy, stop);
+    copy.maxResponseBytes = maxAnswerBytes;
+    const HttpResult response = session->perform(copy, stop);
     if (!response) {
-        throw TransportError("Služba AI neodpověděla (bez spojení, vypršel čas nebo přerušená "
-                             "odpověď).");
-    }
-    if (response->body.size() > maxAnswerBytes) {
-        throw TransportError("Odpověď služby AI je příliš velká.");
+        throw TransportError(transportText(response.failure()), response.failure());
     }
     if (credential && clock->update(&*response) && response->status == 403 && mayResend) {
         // Refused for a stale proof time: the clock is corrected now, so one more try.
@@ -342,7 +333,7 @@ void GeminiClient::checkResponse(const HttpResponse& response) {
                 }
                 if (const auto value = violation.find("quotaValue"); value != violation.end()) {
                     if (value->is_string()) {
-                        quota.value = decimalText(value->get<std::string>());
+                        quota.value = PlanText::signedDecimal(value->get<std::string>());
                     } else if (value->is_number_integer()) {
                         quota.value = value->get<std::int64_t>();
                     }
@@ -436,7 +427,7 @@ GeminiClient::Reply GeminiClient::generate(std::string_view system, const std::v
     for (std::size_t i = 0;; ++i) {
         try {
             const HttpRequest request = makeRequest(
-                "models/" + percentEncodedSegment(models[i]) + ":generateContent", key, body);
+                "models/" + ServicePaths::queryComponent(models[i]) + ":generateContent", key, body);
             Reply reply = parseReply(send(request, stop));
             reply.model = models[i];
             return reply;

@@ -80,10 +80,15 @@ public:
     };
 
     /// No answer at all: no connection, a time-out, an answer too large, or a base that may not
-    /// carry the account's token.
+    /// carry the account's token (invalidRequest); what() says which in Czech.
     class TransportError : public Error {
     public:
-        using Error::Error;
+        TransportError(const std::string& message, TransferFailure reason)
+            : Error(message), m_reason(reason) {}
+        TransferFailure reason() const { return m_reason; }
+
+    private:
+        TransferFailure m_reason;
     };
 
     /// Yields the signed-in account's credential; throws when there is none.

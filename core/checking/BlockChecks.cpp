@@ -95,18 +95,12 @@ std::string joined(std::initializer_list<std::string_view> pieces) {
 class BlockView {
 public:
     BlockView(const CheckedBlock& block, const ProjectFacts& facts)
-        : block(block), facts(facts), module(block.module), id(block.module.id()),
+        : block(block), facts(facts), module(block.module), id(block.id),
           roles(rolesOf(block.type)) {
-        inputDrivers.reserve(block.pins.inputs.size());
-        paramDrivers.reserve(block.pins.params.size());
         for (const ResolvedPin& pin : block.pins.inputs) {
             if (pin.label != "En") {
                 data.push_back(&pin);
             }
-            inputDrivers.push_back(facts.source(id, pin.index, false));
-        }
-        for (const ResolvedPin& pin : block.pins.params) {
-            paramDrivers.push_back(facts.source(id, pin.index, true));
         }
     }
 
@@ -114,7 +108,7 @@ public:
     const std::optional<ProjectFacts::Driver>& driver(const ResolvedPin& pin,
                                                       bool isParam = false) const {
         const Pins& pins = isParam ? block.pins.params : block.pins.inputs;
-        const auto& drivers = isParam ? paramDrivers : inputDrivers;
+        const auto& drivers = isParam ? block.paramDrivers : block.inputDrivers;
         return drivers[static_cast<std::size_t>(&pin - pins.data())];
     }
 
@@ -188,8 +182,6 @@ public:
     const std::int64_t id;
     const TypeRoles roles;
     PinList data;
-    std::vector<std::optional<ProjectFacts::Driver>> inputDrivers;
-    std::vector<std::optional<ProjectFacts::Driver>> paramDrivers;
 };
 
 void checkEnable(const BlockView& b, IssueList& issues) {
@@ -349,7 +341,7 @@ void checkThreadsAndOrder(const BlockView& b, const DataFlow& flow, IssueList& i
             // source exactly when both lie on one loop; such a delay is the loop's own.
             if (sourceOrder > order && !sourceIsVariable &&
                 (!sourceRoles.source || sourceType == "PulseGen") &&
-                !flow.inOneLoop(b.id, source.id())) {
+                !flow.inOneLoop(b.id, driver->moduleID)) {
                 issues.add(
                     Severity::warning,
                     joined({"„", b.block.name, "“ se provádí dřív než „", nameOf(source),

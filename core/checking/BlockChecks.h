@@ -1,24 +1,31 @@
 #pragma once
 
 #include "catalog/ResolvedPins.h"
+#include "checking/ProjectFacts.h"
 #include "project/QvnModule.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace tarvik {
 
 class DataFlow;
 class IssueList;
-class ProjectFacts;
 
-/// One block as the block checks see it.
+/// One block as the block checks see it, with what they ask of it more than once read once.
 struct CheckedBlock {
     QvnModule module;
+    std::int64_t id = 0;
     std::string name;
     std::string type;
-    ResolvedPins pins;
+    /// Without help texts, kept by the check's pin cache.
+    const ResolvedPins& pins;
+    /// The driver of each of `pins.inputs` and `pins.params`, in their order.
+    std::vector<std::optional<ProjectFacts::Driver>> inputDrivers;
+    std::vector<std::optional<ProjectFacts::Driver>> paramDrivers;
 };
 
 /// The checks of one block outside macro pages, in their order: the enable input, division

@@ -2,6 +2,7 @@
 
 #include "catalog/BlockCatalog.h"
 #include "catalog/PlcProfiles.h"
+#include "catalog/ResolvedPinCache.h"
 #include "checking/BlockChecks.h"
 #include "checking/DataFlow.h"
 #include "checking/IssueList.h"
@@ -11,6 +12,7 @@
 #include "compiler/PlcCompiler.h"
 #include "project/PinSource.h"
 
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,7 +25,8 @@ using Severity = ProjectIssue::Severity;
 
 /// The blocks outside macro pages, in document order: blocks inside a macro are checked
 /// where they are drawn only as drivers and readers.
-std::vector<CheckedBlock> examinedBlocks(const ProjectFacts& facts, QvnProject& project) {
+std::vector<CheckedBlock> examinedBlocks(const ProjectFacts& facts, QvnProject& project,
+                                         ResolvedPinCache& pins) {
     const std::vector<QvnModule> modules = project.modules();
     std::vector<CheckedBlock> blocks;
     blocks.reserve(modules.size());
@@ -32,18 +35,23 @@ std::vector<CheckedBlock> examinedBlocks(const ProjectFacts& facts, QvnProject& 
         if (page != nullptr && page->starts_with('*')) {
             continue;
         }
-        ResolvedPins pins = facts.resolvedPins(module);
-        // The checks read labels and indexes only; the help texts would be kept for every pin
-        // of every block until the check ends.
-        for (std::vector<ResolvedPin>* side : {&pins.inputs, &pins.params, &pins.outputs}) {
-            for (ResolvedPin& pin : *side) {
-                std::string().swap(pin.help);
-            }
+        const std::int64_t id = module.id();
+        const ResolvedPins& resolved = pins.pins(module);
+        CheckedBlock& block = blocks.emplace_back(CheckedBlock{.module = module,
+                                                               .id = id,
+                                                               .name = module.name(),
+                                                               .type = facts.typeName(module),
+                                                               .pins = resolved,
+                                                               .inputDrivers = {},
+                                                               .paramDrivers = {}});
+        block.inputDrivers.reserve(resolved.inputs.size());
+        for (const ResolvedPin& pin : resolved.inputs) {
+            block.inputDrivers.push_back(facts.source(id, pin.index, false));
         }
-        blocks.push_back(CheckedBlock{.module = module,
-                                      .name = module.name(),
-                                      .type = facts.typeName(module),
-                                      .pins = std::move(pins)});
+        block.paramDrivers.reserve(resolved.params.size());
+        for (const ResolvedPin& pin : resolved.params) {
+            block.paramDrivers.push_back(facts.source(id, pin.index, true));
+        }
     }
     return blocks;
 }
@@ -84,13 +92,13 @@ void addNameIssues(const std::vector<CheckedBlock>& blocks, IssueList& issues) {
     }
 }
 
-DataFlow dataFlow(const std::vector<CheckedBlock>& blocks, const ProjectFacts& facts) {
+DataFlow dataFlow(const std::vector<CheckedBlock>& blocks) {
     DataFlow flow;
     for (const CheckedBlock& block : blocks) {
-        for (const bool isParam : {false, true}) {
-            for (const ResolvedPin& pin : isParam ? block.pins.params : block.pins.inputs) {
-                if (const auto driver = facts.source(block.module, pin.index, isParam)) {
-                    flow.addEdge(driver->module.id(), block.module.id());
+        for (const auto* drivers : {&block.inputDrivers, &block.paramDrivers}) {
+            for (const std::optional<ProjectFacts::Driver>& driver : *drivers) {
+                if (driver) {
+                    flow.addEdge(driver->moduleID, block.id);
                 }
             }
         }
@@ -255,19 +263,22 @@ std::vector<ProjectIssue> ProjectChecker::check(QvnProject project, const PlcPro
     const BlockCatalog& catalog = BlockCatalog::shared();
     IssueList issues;
     const ProjectFacts facts(project, catalog, profiles);
-    const std::vector<CheckedBlock> blocks = examinedBlocks(facts, project);
 
+    // The checks read the pins of the blocks the compiler has resolved already.
     PlcCompiler::Services services;
     services.profiles = &profiles;
+    services.pins = std::make_shared<ResolvedPinCache>(catalog, facts.profile(), profiles);
     PlcCompiler compiler(project, catalog, services);
     const CompiledProgram program = compiler.compile();
     addCompilerIssues(program, issues);
     addMemoryIssues(program, facts.profile(), profiles, issues);
 
+    const std::vector<CheckedBlock> blocks = examinedBlocks(facts, project, *services.pins);
+
     addProductIssue(blocks, facts, issues);
     addNameIssues(blocks, issues);
     // Every edge must be in place before the first block asks about loops.
-    const DataFlow flow = dataFlow(blocks, facts);
+    const DataFlow flow = dataFlow(blocks);
     const std::unordered_set<std::int64_t> shown = shownOnGraphics(project);
     for (const CheckedBlock& block : blocks) {
         checkBlock(block, facts, flow, shown, issues);

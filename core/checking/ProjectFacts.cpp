@@ -84,7 +84,7 @@ std::optional<ProjectFacts::Driver> ProjectFacts::source(std::int64_t moduleID, 
     if (driver == m_byID.end()) {
         return std::nullopt;
     }
-    return Driver{driver->second.module, static_cast<int>(wire->second.output)};
+    return Driver{driver->second.module, static_cast<int>(wire->second.output), driver->first};
 }
 
 std::optional<double> ProjectFacts::pinNumber(const XmlNode& pin) {
@@ -226,11 +226,21 @@ const BlockDef* ProjectFacts::definition(const QvnModule& module) const {
     const auto entry = m_byID.find(module.id());
     if (entry != m_byID.end() && entry->second.module.node == module.node) {
         if (!entry->second.def) {
-            entry->second.def = m_catalog.block(module.guid());
+            entry->second.def = definition(module.guid());
         }
         return *entry->second.def;
     }
-    return m_catalog.block(module.guid());
+    return definition(module.guid());
+}
+
+const BlockDef* ProjectFacts::definition(std::string_view guid) const {
+    const auto known = m_byGUID.find(guid);
+    if (known != m_byGUID.end()) {
+        return known->second;
+    }
+    const BlockDef* def = m_catalog.block(guid);
+    m_byGUID.emplace(guid, def);
+    return def;
 }
 
 bool ProjectFacts::hasConsumers(std::int64_t moduleID, int output) const {

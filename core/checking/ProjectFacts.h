@@ -5,8 +5,12 @@
 #include "project/QvnProject.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +32,8 @@ public:
     struct Driver {
         QvnModule module;
         int output = 0;
+        /// The driving block's identifier.
+        std::int64_t moduleID = 0;
     };
     /// A pin an output feeds.
     struct Consumer {
@@ -103,6 +109,13 @@ private:
         std::size_t operator()(const PinKey& key) const;
         std::size_t operator()(const OutputKey& key) const;
     };
+    /// Hashes GUID texts and views of them alike.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
     struct Wire {
         std::int64_t module;
         std::int64_t pin;
@@ -120,15 +133,23 @@ private:
     };
 
     void addWires(const std::vector<QvnConnection>& wires, bool isParam);
+    /// The catalog definition of a GUID, looked up in the catalog once per distinct text.
+    const BlockDef* definition(std::string_view guid) const;
 
     QvnProject m_project;
     const BlockCatalog& m_catalog;
     const PlcProfiles& m_profiles;
     std::string m_profile;
     const BoardPinout& m_board;
-    std::unordered_map<std::int64_t, Entry> m_byID;
-    std::unordered_map<PinKey, Source, KeyHash> m_sources;
-    std::unordered_map<OutputKey, std::vector<Wire>, KeyHash> m_consumers;
+    /// Where the entries of the indexes live, given back all at once: they hold an entry or
+    /// two for every block and wire of the project.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> m_memory =
+        std::make_unique<std::pmr::monotonic_buffer_resource>();
+    std::pmr::unordered_map<std::int64_t, Entry> m_byID{m_memory.get()};
+    std::pmr::unordered_map<PinKey, Source, KeyHash> m_sources{m_memory.get()};
+    std::pmr::unordered_map<OutputKey, std::pmr::vector<Wire>, KeyHash> m_consumers{m_memory.get()};
+    /// Catalog definitions by GUID as written: a project has many blocks of few types.
+    mutable std::unordered_map<std::string, const BlockDef*, TextHash, std::equal_to<>> m_byGUID;
     /// Thread names and intervals by THREAD_ID: a check asks for the same few many times.
     mutable std::unordered_map<std::int64_t, Thread> m_threads;
 };

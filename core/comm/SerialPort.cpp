@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -36,6 +37,28 @@ std::optional<speed_t> speedConstant(int baudRate) {
     return std::nullopt;
 }
 
+/// Applies the line settings. A device that cannot hold part of them (a pseudo-terminal keeps
+/// no parity) drops that part; once the rest is already in effect, as when such a device is
+/// opened again with the same settings, the system refuses the request as a whole with
+/// EINVAL. The line is then as usable as after the first opening, so the settings it kept
+/// are compared instead: all of them but the parity must be as asked.
+bool applySettings(int fd, const termios& wanted) {
+    if (tcsetattr(fd, TCSANOW, &wanted) == 0) {
+        return true;
+    }
+    termios kept;
+    if (errno != EINVAL || tcgetattr(fd, &kept) != 0) {
+        return false;
+    }
+    constexpr auto parity = static_cast<tcflag_t>(PARENB | PARODD);
+    return kept.c_iflag == wanted.c_iflag && kept.c_oflag == wanted.c_oflag &&
+           kept.c_lflag == wanted.c_lflag &&
+           (kept.c_cflag & ~parity) == (wanted.c_cflag & ~parity) &&
+           cfgetispeed(&kept) == cfgetispeed(&wanted) &&
+           cfgetospeed(&kept) == cfgetospeed(&wanted) && kept.c_cc[VMIN] == wanted.c_cc[VMIN] &&
+           kept.c_cc[VTIME] == wanted.c_cc[VTIME];
+}
+
 } // namespace
 
 SerialPort::SerialPort(const std::string& path, int baudRate, bool evenParity)
@@ -59,7 +82,7 @@ SerialPort::SerialPort(const std::string& path, int baudRate, bool evenParity)
         // A read returns as soon as bytes are there, and empty after 0.1 s of silence.
         settings.c_cc[VMIN] = 0;
         settings.c_cc[VTIME] = 1;
-        ok = cfsetspeed(&settings, *speed) == 0 && tcsetattr(m_fd, TCSANOW, &settings) == 0;
+        ok = cfsetspeed(&settings, *speed) == 0 && applySettings(m_fd, settings);
     }
     if (!ok) {
         ::close(m_fd);

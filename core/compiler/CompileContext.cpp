@@ -4,15 +4,19 @@
 
 #include <algorithm>
 #include <cassert>
-#include <tuple>
 #include <utility>
 
 namespace tarvik {
 
 CompileContext::CompileContext(QvnProject project, const BlockCatalog& catalog,
-                               const PlcProfiles& profiles, std::string profile)
+                               const PlcProfiles& profiles, std::string profile,
+                               std::shared_ptr<ResolvedPinCache> pins)
     : project(std::move(project)), catalog(catalog), profiles(profiles),
-      profile(std::move(profile)) {}
+      profile(std::move(profile)), m_pins(std::move(pins)) {
+    if (m_pins == nullptr || !m_pins->resolvesFor(catalog, this->profile, profiles)) {
+        m_pins = std::make_shared<ResolvedPinCache>(catalog, this->profile, profiles);
+    }
+}
 
 std::optional<std::string> CompileContext::profileValue(std::string_view key) const {
     return profiles.value(key, profile);
@@ -207,39 +211,8 @@ std::optional<VarRef> CompileContext::variable(const std::optional<Resolved>& so
     return variable(source->wire);
 }
 
-bool CompileContext::PinSetOrder::operator()(const ResolvedPins& a, const ResolvedPins& b) const {
-    const auto pinOrder = [](const ResolvedPin& x, const ResolvedPin& y) {
-        return std::tie(x.index, x.kind, x.type, x.label) <
-               std::tie(y.index, y.kind, y.type, y.label);
-    };
-    const auto sideOrder = [&](const std::vector<ResolvedPin>& x,
-                               const std::vector<ResolvedPin>& y) {
-        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), pinOrder);
-    };
-    for (const auto side : {&ResolvedPins::inputs, &ResolvedPins::params, &ResolvedPins::outputs}) {
-        if (sideOrder(a.*side, b.*side)) {
-            return true;
-        }
-        if (sideOrder(b.*side, a.*side)) {
-            return false;
-        }
-    }
-    return false;
-}
-
 const ResolvedPins& CompileContext::resolvedPins(const QvnModule& module) {
-    const ResolvedPins*& known = m_elements[module.node.get()].pins;
-    if (known == nullptr) {
-        ResolvedPins pins = catalog.resolvedPins(module, profile, &profiles);
-        // The passes read labels, indexes and types; the help texts would only fill memory.
-        for (std::vector<ResolvedPin>* side : {&pins.inputs, &pins.params, &pins.outputs}) {
-            for (ResolvedPin& pin : *side) {
-                pin.help = std::string();
-            }
-        }
-        known = &*m_pinSets.insert(std::move(pins)).first;
-    }
-    return *known;
+    return m_pins->pins(module);
 }
 
 std::optional<std::size_t> CompileContext::flatPosition(const FlatModule& module) const {
@@ -262,14 +235,14 @@ const std::vector<BlockOutput>* CompileContext::knownOutputs(const FlatModule& m
     if (!sameForElement) {
         return nullptr;
     }
-    auto element = m_elements.find(module.module().node.get());
-    if (element == m_elements.end() || element->second.outputs == nullptr) {
+    const auto element = m_elementOutputs.find(module.module().node.get());
+    if (element == m_elementOutputs.end()) {
         return nullptr;
     }
     if (inFlat) {
-        m_outputs[*at] = element->second.outputs;
+        m_outputs[*at] = element->second;
     }
-    return element->second.outputs;
+    return element->second;
 }
 
 const std::vector<BlockOutput>& CompileContext::keepOutputs(const FlatModule& module,
@@ -286,7 +259,7 @@ const std::vector<BlockOutput>& CompileContext::keepOutputs(const FlatModule& mo
     }
     m_outputs[*at] = last;
     if (sameForElement) {
-        m_elements[module.module().node.get()].outputs = last;
+        m_elementOutputs[module.module().node.get()] = last;
     }
     return *last;
 }

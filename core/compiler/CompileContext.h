@@ -2,6 +2,7 @@
 
 #include "catalog/BlockCatalog.h"
 #include "catalog/PlcProfiles.h"
+#include "catalog/ResolvedPinCache.h"
 #include "catalog/ResolvedPins.h"
 #include "compiler/BlockOutput.h"
 #include "compiler/FlatModule.h"
@@ -18,7 +19,6 @@
 #include <memory>
 #include <memory_resource>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,8 +39,10 @@ struct CompileContext {
     /// The variables of one flat block by output name.
     using OutputVars = OutputTable;
 
+    /// With `pins` shared with the caller when it resolves on the same catalog, profile and
+    /// table; a cache of the context's own otherwise.
     CompileContext(QvnProject project, const BlockCatalog& catalog, const PlcProfiles& profiles,
-                   std::string profile);
+                   std::string profile, std::shared_ptr<ResolvedPinCache> pins = nullptr);
 
     QvnProject project;
     const BlockCatalog& catalog;
@@ -187,20 +189,16 @@ private:
         std::make_unique<std::pmr::monotonic_buffer_resource>();
     std::vector<OutputVars> m_flatVars;
     std::unordered_map<ModuleKey, OutputVars, ModuleKeyHash> m_otherVars;
-    /// Orders pin sets by everything the passes read of them.
-    struct PinSetOrder {
-        bool operator()(const ResolvedPins& a, const ResolvedPins& b) const;
-    };
     /// Each distinct pin set once: blocks of one type mostly have equal pins, and a large
     /// program would otherwise keep a copy of the labels of every block.
-    std::set<ResolvedPins, PinSetOrder> m_pinSets;
-    /// What is worked out once for each element of the project: its pins and, for a block
-    /// whose outputs follow from its element, its outputs list.
-    struct ElementFacts {
-        const ResolvedPins* pins = nullptr;
-        const std::vector<BlockOutput>* outputs = nullptr;
-    };
-    std::unordered_map<const XmlNode*, ElementFacts> m_elements;
+    std::shared_ptr<ResolvedPinCache> m_pins;
+    /// For a block element whose outputs follow from the element alone: its outputs list,
+    /// worked out once.
+    /// Its entries live in `m_elementMemory`, given back all at once.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> m_elementMemory =
+        std::make_unique<std::pmr::monotonic_buffer_resource>();
+    std::pmr::unordered_map<const XmlNode*, const std::vector<BlockOutput>*> m_elementOutputs{
+        m_elementMemory.get()};
     /// Calls `visit` with the position in `flat` of each block whose definition `wanted`
     /// accepts; reads nothing of the blocks when no definition is accepted.
     template <class Wanted, class Visit>

@@ -183,7 +183,8 @@ PlcCompiler::PlcCompiler(QvnProject project, const BlockCatalog& catalog, Servic
       m_profiles(services.profiles ? *services.profiles : PlcProfiles::shared()),
       m_records(services.records ? *services.records : BlockEncoder::shared()),
       m_logo(services.logo ? *services.logo : LogoCheck::profile()),
-      m_profile(project.root()->attribute("PROFILE").value_or("")) {}
+      m_profile(project.root()->attribute("PROFILE").value_or("")),
+      m_pins(std::move(services.pins)) {}
 
 const PlcCompiler::NameSet& PlcCompiler::noCodeTypes() {
     static const NameSet types = {"BoolVar", "IntVar",   "LongVar", "FloatVar", "Int2Bits", "Value",
@@ -197,7 +198,7 @@ const PlcCompiler::NameSet& PlcCompiler::flowTypes() {
 }
 
 CompiledProgram PlcCompiler::compile() {
-    CompileContext context(m_project, m_catalog, m_profiles, m_profile);
+    CompileContext context(m_project, m_catalog, m_profiles, m_profile, m_pins);
     CompiledProgram program;
 
     // Constants come first: the operands of every later pass refer to their words. Flattening

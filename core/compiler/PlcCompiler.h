@@ -2,6 +2,7 @@
 
 #include "catalog/BlockCatalog.h"
 #include "catalog/PlcProfiles.h"
+#include "catalog/ResolvedPinCache.h"
 #include "compiler/CompileContext.h"
 #include "compiler/CompiledProgram.h"
 #include "compiler/LogoCheck.h"
@@ -10,6 +11,7 @@
 #include "project/QvnProject.h"
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -32,6 +34,10 @@ public:
         const RecordEncoder* records = nullptr;
         const LogoCheck* logo = nullptr;
         Materializer materialize;
+        /// The resolved pins of the project's blocks, shared with a caller that reads them
+        /// too; each compile() keeps its own when empty. A cache made for another profile or
+        /// table is not used. Shared only while the project does not change.
+        std::shared_ptr<ResolvedPinCache> pins;
     };
 
     PlcCompiler(QvnProject project, const BlockCatalog& catalog);
@@ -52,6 +58,7 @@ private:
     const RecordEncoder& m_records;
     const LogoCheck& m_logo;
     std::string m_profile;
+    std::shared_ptr<ResolvedPinCache> m_pins;
 };
 
 } // namespace tarvik

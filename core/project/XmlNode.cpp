@@ -134,9 +134,13 @@ std::optional<std::int64_t> parseDecimal(std::string_view text) {
     return parseDigits(text, 10);
 }
 
+std::optional<std::int64_t> parseHex(std::string_view text) {
+    return parseDigits(text, 16);
+}
+
 std::optional<std::int64_t> parseNumber(std::string_view text) {
     if (!text.empty() && text.front() == '$') {
-        return parseDigits(text.substr(1), 16);
+        return parseHex(text.substr(1));
     }
     return parseDigits(text, 10);
 }

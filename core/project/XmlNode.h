@@ -71,6 +71,8 @@ public:
 
 /// Reads decimal text with an optional leading sign, as the project's integer attributes do.
 std::optional<std::int64_t> parseDecimal(std::string_view text);
+/// Reads hexadecimal text (no prefix) with an optional leading sign, into 64 signed bits.
+std::optional<std::int64_t> parseHex(std::string_view text);
 /// Reads "$"-prefixed hexadecimal (optional sign after "$") or decimal text.
 std::optional<std::int64_t> parseNumber(std::string_view text);
 

@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <charconv>
+#include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -10,13 +13,41 @@ namespace tarvik {
 namespace {
 
 struct Transfer {
-    HttpResponse response;
+    const HttpRequest& request;
     std::stop_token stop;
+    HttpResponse response;
+    /// Set when a callback ended the transfer; libcurl reports only that it was ended.
+    std::optional<TransferFailure> endedBy;
+    TransferProgress reported;
+    std::exception_ptr listenerError;
+
+    bool allows(std::int64_t bytes) const {
+        return !request.maxResponseBytes || bytes <= *request.maxResponseBytes;
+    }
 };
 
 std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<Transfer*>(user)->response.body.append(data, size * count);
-    return size * count;
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (!transfer->allows(std::int64_t(transfer->response.body.size() + bytes))) {
+        transfer->endedBy = TransferFailure::tooLarge;
+        return 0;
+    }
+    transfer->response.body.append(data, bytes);
+    return bytes;
+}
+
+/// Whether a header line announces a body longer than the transfer allows.
+bool announcesTooMuch(const Transfer& transfer, std::string_view name, std::string_view value) {
+    if (!HttpHeaders::sameName(name, "Content-Length")) {
+        return false;
+    }
+    std::int64_t length = 0;
+    const std::errc error = std::from_chars(value.data(), value.data() + value.size(), length).ec;
+    // A length too big to read is certainly too large; any other unreadable one is libcurl's.
+    return error == std::errc::result_out_of_range
+               ? !transfer.allows(std::numeric_limits<std::int64_t>::max())
+               : error == std::errc() && !transfer.allows(length);
 }
 
 std::size_t writeHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -33,13 +64,65 @@ std::size_t writeHeader(char* data, std::size_t size, std::size_t count, void* u
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
             value.remove_prefix(1);
         }
+        if (announcesTooMuch(*transfer, line.substr(0, colon), value)) {
+            transfer->endedBy = TransferFailure::tooLarge;
+            return 0;
+        }
         transfer->response.headers.add(line.substr(0, colon), std::string(value));
     }
     return size * count;
 }
 
-int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(user)->stop.stop_requested() ? 1 : 0;
+int progress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
+             curl_off_t uploaded) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->stop.stop_requested()) {
+        transfer->endedBy = TransferFailure::stopped;
+        return 1;
+    }
+    const TransferProgress now{.uploaded = uploaded,
+                               .uploadTotal = uploadTotal,
+                               .downloaded = downloaded,
+                               .downloadTotal = downloadTotal};
+    if (transfer->request.progress && now != transfer->reported) {
+        transfer->reported = now;
+        // An exception must not unwind through libcurl: it ends the transfer and is thrown
+        // again once libcurl has returned.
+        try {
+            transfer->request.progress(now);
+        } catch (...) {
+            transfer->listenerError = std::current_exception();
+            return 1;
+        }
+    }
+    return 0;
+}
+
+TransferFailure failureOf(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return TransferFailure::hostNotFound;
+    case CURLE_COULDNT_CONNECT:
+        return TransferFailure::noConnection;
+    case CURLE_OPERATION_TIMEDOUT:
+        return TransferFailure::timedOut;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_USE_SSL_FAILED:
+        return TransferFailure::tls;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return TransferFailure::invalidRequest;
+    default:
+        return TransferFailure::cutOff;
+    }
 }
 
 struct CurlDeleter {
@@ -56,17 +139,24 @@ CurlTransport::CurlTransport(Timeouts timeouts) : m_timeouts(timeouts) {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::optional<HttpResponse> CurlTransport::perform(const HttpRequest& request,
-                                                   std::stop_token stop) const {
-    if (!request.url || stop.stop_requested()) {
-        return std::nullopt;
+HttpResult CurlTransport::perform(const HttpRequest& request, std::stop_token stop) const {
+    if (stop.stop_requested()) {
+        return TransferFailure::stopped;
+    }
+    if (!request.url) {
+        return TransferFailure::invalidRequest;
     }
     const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) {
-        return std::nullopt;
+        return TransferFailure::invalidRequest;
     }
     CURL* handle = curl.get();
-    Transfer transfer{.response = {}, .stop = stop};
+    Transfer transfer{.request = request,
+                      .stop = stop,
+                      .response = {},
+                      .endedBy = {},
+                      .reported = {},
+                      .listenerError = {}};
     const std::string method = request.method.value_or("GET");
 
     curl_easy_setopt(handle, CURLOPT_URL, request.url->c_str());
@@ -115,8 +205,12 @@ std::optional<HttpResponse> CurlTransport::perform(const HttpRequest& request,
     const std::unique_ptr<curl_slist, ListDeleter> headers(raw);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
 
-    if (curl_easy_perform(handle) != CURLE_OK) {
-        return std::nullopt;
+    const CURLcode code = curl_easy_perform(handle);
+    if (transfer.listenerError) {
+        std::rethrow_exception(transfer.listenerError);
+    }
+    if (code != CURLE_OK) {
+        return transfer.endedBy.value_or(failureOf(code));
     }
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);

@@ -15,15 +15,15 @@ struct CurlTimeouts {
 };
 
 /// HTTP and HTTPS on libcurl: TLS always verified, no redirects followed, the path sent
-/// exactly as built, and no header of libcurl's own where the request sets none.
+/// exactly as built, and no header of libcurl's own where the request sets none. An exception
+/// of the request's progress callback ends the transfer and leaves perform.
 class CurlTransport : public HttpTransport {
 public:
     using Timeouts = CurlTimeouts;
 
     explicit CurlTransport(Timeouts timeouts = {});
 
-    std::optional<HttpResponse> perform(const HttpRequest& request,
-                                        std::stop_token stop) const override;
+    HttpResult perform(const HttpRequest& request, std::stop_token stop) const override;
 
 private:
     Timeouts m_timeouts;

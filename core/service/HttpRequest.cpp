@@ -4,16 +4,12 @@
 
 namespace tarvik {
 
-namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
+bool HttpHeaders::sameName(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) {
         const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
         return lower(x) == lower(y);
     });
 }
-
-} // namespace
 
 void HttpHeaders::set(std::string_view name, std::string value) {
     for (auto& [key, current] : m_entries) {

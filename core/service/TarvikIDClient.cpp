@@ -87,8 +87,10 @@ HttpRequest TarvikIDClient::request(std::string_view method, std::string_view pa
         url += '/';
     }
     url += path;
-    return {
-        .method = std::string(method), .url = std::move(url), .headers = {}, .body = std::nullopt};
+    HttpRequest request;
+    request.method = std::string(method);
+    request.url = std::move(url);
+    return request;
 }
 
 TarvikIDClient::Attempt TarvikIDClient::attempt(const HttpRequest& request,
@@ -105,7 +107,7 @@ TarvikIDClient::Attempt TarvikIDClient::attempt(const HttpRequest& request,
             DeviceProof::sign(signedRequest, proof.credential, *proof.key, m_app, m_clock->now());
         }
     }
-    std::optional<HttpResponse> response = m_session->perform(signedRequest, stop);
+    HttpResult response = m_session->perform(signedRequest, stop);
     if (!response) {
         throw TarvikIDError::offline();
     }

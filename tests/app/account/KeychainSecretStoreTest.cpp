@@ -1,4 +1,4 @@
-#include "account/KeychainSecretStore.h"
+#include "shell/KeychainSecretStore.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,21 @@ TEST(KeychainSecretStoreTest, WritesReadsAndRemovesInTheDesktopKeyring) {
     EXPECT_EQ(store.read(key), value);
     store.remove(key);
     EXPECT_FALSE(store.read(key));
+}
+
+TEST(KeychainSecretStoreTest, StoresOfTwoServicesKeepTheirOwnItems) {
+    if (qEnvironmentVariableIsEmpty("TARVIK_KEYRING_TEST")) {
+        GTEST_SKIP() << "no secret service session";
+    }
+    KeychainSecretStore tarvik;
+    KeychainSecretStore older(QStringLiteral("holtwane.Tarvik.gemini"));
+    const QString key = QStringLiteral("apiKey");
+    ASSERT_TRUE(tarvik.write(key, "ours"));
+    ASSERT_TRUE(older.write(key, "theirs"));
+    older.remove(key);
+    EXPECT_FALSE(older.read(key));
+    EXPECT_EQ(tarvik.read(key), "ours");
+    tarvik.remove(key);
 }
 
 } // namespace

@@ -168,13 +168,20 @@ TEST_F(OperationsFixture, DeletingAGoneBlockRemovesItQuietly) {
     EXPECT_EQ(model.message(), std::nullopt);
 }
 
-/// Changes the macro page so that its package, and so its hash, differs.
-void edit(QvnDocument& document, const std::string& caption, const std::string& value) {
+/// Sets an attribute of the page as an edit does, raising the document's revision.
+void setPageAttribute(QvnDocument& document, const std::string& caption, const std::string& value,
+                      const char* attribute) {
     for (const QvnPage& page : document.project().pages()) {
         if (page.caption() == caption) {
-            page.node->setAttribute(value, "COMMENT");
+            page.node->setAttribute(value, attribute);
         }
     }
+    document.raiseRevision();
+}
+
+/// Changes the macro page so that its package, and so its hash, differs.
+void edit(QvnDocument& document, const std::string& caption, const std::string& value) {
+    setPageAttribute(document, caption, value, "COMMENT");
 }
 
 std::size_t uploads(const test::TarvikIDTestService& service) {
@@ -190,16 +197,17 @@ TEST_F(OperationsFixture, EditsWithinSecondsGiveOneUploadOnTheLinkedRevision) {
     ASSERT_TRUE(save(*document, "Zvonek"));
     const std::int64_t revision = model.blocks().front().revision;
     service.clearRequests();
+    EXPECT_FALSE(model.isModified("Zvonek", *document)) << "as saved";
     for (const char* value : {"a", "b", "c"}) {
         edit(*document, "*Zvonek", value);
         model.scheduleLinkCheck(*document);
         QTest::qWait(300);
     }
-    EXPECT_TRUE(model.isModified("Zvonek", document->project()));
+    EXPECT_TRUE(model.isModified("Zvonek", *document));
     ASSERT_TRUE(QTest::qWaitFor([&] { return uploads(service) == 1; }, 5000));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(service.lastRequest().json()["baseRevision"], revision);
-    EXPECT_FALSE(model.isModified("Zvonek", document->project()));
+    EXPECT_FALSE(model.isModified("Zvonek", *document));
     EXPECT_EQ(model.blocks().front().revision, revision + 1);
     QTest::qWait(500);
     EXPECT_EQ(uploads(service), 1u);
@@ -235,12 +243,12 @@ TEST_F(OperationsFixture, ConflictIsReportedAndSavingChangesWins) {
                                "na něm vyber Aktualizovat (změny tady se ztratí), nebo Uložit "
                                "tuto verzi do Moje bloky.");
     ASSERT_TRUE(waitIdle());
-    EXPECT_TRUE(model.isModified("Zvonek", document->project()));
+    EXPECT_TRUE(model.isModified("Zvonek", *document));
 
     model.saveChanges("Zvonek", *document);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.message().has_value(); }, 5000));
     ASSERT_TRUE(waitIdle());
-    EXPECT_FALSE(model.isModified("Zvonek", document->project()));
+    EXPECT_FALSE(model.isModified("Zvonek", *document));
     EXPECT_EQ(model.blocks().front().revision, saved.revision + 2);
 }
 
@@ -265,6 +273,41 @@ TEST_F(OperationsFixture, CopyOfABlockGoneFromTheAccountIsUnlinked) {
         [&] { return !pageAttribute(*document, "*Zvonek", Archive::idAttribute); }, 5000));
     EXPECT_GT(document->revision(), revision);
     EXPECT_EQ(model.message(), std::nullopt);
+}
+
+TEST_F(OperationsFixture, RenameOntoAnotherSavedNameKeepsTheSavedNameAndSaysSo) {
+    auto other = documentWith(folder, {"Siréna"});
+    ASSERT_TRUE(save(*other, "Siréna"));
+    auto document = documentWith(folder, {"Zvonek"});
+    ASSERT_TRUE(save(*document, "Zvonek"));
+    const SavedBlock zvonek = *model.block(QUuid::fromString(
+        QString::fromStdString(*pageAttribute(*document, "*Zvonek", Archive::idAttribute))));
+
+    // Renamed here to the name of the other saved block.
+    setPageAttribute(*document, "*Zvonek", "*Siréna", "CAPTION");
+    const std::int64_t revision = document->revision();
+    model.scheduleLinkCheck(*document);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.message().has_value(); }, 5000));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(model.message(), "V Moje bloky už je jiný blok Siréna. Tady se blok jmenuje "
+                               "Siréna, v Moje bloky zůstává Zvonek.");
+    EXPECT_EQ(pageAttribute(*document, "*Siréna", Archive::savedAsAttribute), "Siréna");
+    EXPECT_GT(document->revision(), revision);
+    EXPECT_TRUE(model.isModified("Siréna", *document));
+
+    // No longer renamed here: the next pass saves the copy under the saved block's name.
+    model.setMessage(std::nullopt);
+    service.clearRequests();
+    model.scheduleLinkCheck(*document);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads(service) == 1; }, 5000));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(service.lastRequest().json().contains("name"));
+    EXPECT_EQ(model.message(), std::nullopt);
+    EXPECT_FALSE(model.isModified("Siréna", *document));
+    const SavedBlock* saved = model.block(zvonek.id);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->name, "Zvonek");
+    EXPECT_EQ(saved->revision, zvonek.revision + 1);
 }
 
 TEST_F(OperationsFixture, PassWithoutListListsOnceForAllCopies) {

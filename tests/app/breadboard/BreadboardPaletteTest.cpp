@@ -3,14 +3,22 @@
 #include "breadboard/Breadboard.h"
 #include "breadboard/BreadboardObserver.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGridLayout>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -25,12 +33,54 @@ TEST(BreadboardPaletteTest, TilesFollowTheKindsInOrderWithTheirNames) {
     auto* grid = palette.findChild<QGridLayout*>();
     ASSERT_NE(grid, nullptr);
     for (std::size_t i = 0; i < kinds.size(); ++i) {
-        auto* tile = qobject_cast<QToolButton*>(grid->itemAtPosition(int(i / 3), int(i % 3))->widget());
+        auto* tile =
+            qobject_cast<QToolButton*>(grid->itemAtPosition(int(i / 3), int(i % 3))->widget());
         ASSERT_EQ(tile, palette.tile(kinds[i]));
         EXPECT_EQ(tile->toolTip(), QString::fromUtf8(rawValue(kinds[i]).data()));
         EXPECT_EQ(tile->text(), tile->toolTip());
     }
     EXPECT_EQ(palette.tile(ComponentKind::hcsr04)->toolTip(), "HC-SR04");
+}
+
+TEST(BreadboardPaletteTest, EveryTileShowsASymbolOfItsOwn) {
+    auto board = std::make_shared<Breadboard>();
+    BreadboardObserver observer(board);
+    BreadboardPalette palette(observer);
+    std::vector<std::pair<ComponentKind, QImage>> shown;
+    for (const ComponentKind kind : allComponentKinds()) {
+        const QIcon icon = palette.tile(kind)->icon();
+        const std::string name(systemImage(kind));
+        ASSERT_FALSE(icon.isNull()) << name;
+        const QImage image = icon.pixmap(18, 18).toImage();
+        ASSERT_FALSE(image.isNull()) << name;
+        for (const auto& [other, seen] : shown) {
+            EXPECT_NE(image, seen) << name << " looks like " << systemImage(other);
+        }
+        shown.emplace_back(kind, image);
+    }
+}
+
+TEST(BreadboardPaletteTest, ANameShrinksToFitItsTileDownToSevenTenths) {
+    auto board = std::make_shared<Breadboard>();
+    BreadboardObserver observer(board);
+    BreadboardPalette palette(observer);
+    palette.show();
+    for (const int width : {600, 240, 120}) {
+        palette.resize(width, 700);
+        QApplication::processEvents();
+        auto* tile = palette.tile(ComponentKind::capacitor);
+        const double size = tile->font().pointSizeF();
+        const double needed = QFontMetricsF(tile->font()).horizontalAdvance(tile->text());
+        EXPECT_GE(size, 0.7 * 9 - 0.01) << width;
+        EXPECT_LE(size, 9) << width;
+        if (size > 0.7 * 9 + 0.01) {
+            EXPECT_LE(needed, tile->width() - 8) << width;
+        }
+        if (size < 9) {
+            EXPECT_GT(needed / size * 9, tile->width() - 8) << width;
+        }
+    }
+    EXPECT_LT(palette.tile(ComponentKind::capacitor)->font().pointSizeF(), 9);
 }
 
 TEST(BreadboardPaletteTest, TheHintNamesTheNextHole) {
@@ -44,8 +94,10 @@ TEST(BreadboardPaletteTest, TheHintNamesTheNextHole) {
         {ComponentKind::transistor, 1, "Vyber 2. dírku – báze"},
         {ComponentKind::relay, 2, "Vyber 3. dírku – GND"},
         {ComponentKind::buzzer, 1, "Vyber 2. dírku – \u2212 (GND)"},
-        {ComponentKind::hcsr04, 0, "Klikni do dírky pro levý vývod hřebínku (VCC, TRIG, ECHO, GND)"},
-        {ComponentKind::oledModule, 0, "Klikni do dírky pro levý vývod hřebínku (GND, VCC, SCL, SDA)"},
+        {ComponentKind::hcsr04, 0,
+         "Klikni do dírky pro levý vývod hřebínku (VCC, TRIG, ECHO, GND)"},
+        {ComponentKind::oledModule, 0,
+         "Klikni do dírky pro levý vývod hřebínku (GND, VCC, SCL, SDA)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BreadboardPalette::placementHint(c.kind, c.chosen), QString::fromUtf8(c.hint));

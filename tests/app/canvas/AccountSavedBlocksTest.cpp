@@ -28,7 +28,7 @@ public:
     void rename(SavedBlocks&, const SavedBlock&, const QString&, QvnDocument&) override {}
     void update(SavedBlocks&, const QString&, QvnDocument&) override {}
     void saveChanges(SavedBlocks&, const QString&, QvnDocument&) override {}
-    bool isModified(const QString&, QvnProject&) override { return false; }
+    bool isModified(const QString&, QvnDocument&) override { return false; }
     void scheduleLinkCheck(SavedBlocks&, QvnDocument&) override {}
 
 private:

@@ -1,6 +1,11 @@
 #include "connection/FirmwareSheet.h"
 
 #include "ConnectionTestSupport.h"
+#include "connection/FlashTools.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QPushButton>
@@ -8,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 namespace tarvik {
 namespace {
@@ -17,9 +24,58 @@ namespace fs = std::filesystem;
 using connection_test::eventually;
 using Board = FirmwareSheet::Board;
 
-/// No test touches a device of this computer: the ports are paths that do not exist.
-/// A temporary home with stub tools that record their arguments, print scripted output and
-/// exit as told, stub firmware images, and port lists the test sets.
+/// A serial line of the test's own whose far end answers every byte with 0x15, the "not in sync"
+/// of an AVR boot loader, so that a real avrdude gives up after its attempts without waiting
+/// for answers that never come.
+class UnsyncedLine {
+public:
+    UnsyncedLine() {
+        char name[256];
+        if (openpty(&m_far, &m_near, name, nullptr, nullptr) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal pair";
+            return;
+        }
+        m_path = name;
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                pollfd waiting{m_far, POLLIN, 0};
+                std::uint8_t chunk[256];
+                const ssize_t got =
+                    ::poll(&waiting, 1, 20) > 0 ? ::read(m_far, chunk, sizeof chunk) : 0;
+                const std::vector<std::uint8_t> refusal(got > 0 ? got : 0, 0x15);
+                if (!refusal.empty() && ::write(m_far, refusal.data(), refusal.size()) < 0) {
+                    return;
+                }
+            }
+        });
+    }
+    ~UnsyncedLine() {
+        m_stop = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        if (m_far >= 0) {
+            ::close(m_far);
+            ::close(m_near);
+        }
+    }
+    UnsyncedLine(const UnsyncedLine&) = delete;
+    UnsyncedLine& operator=(const UnsyncedLine&) = delete;
+
+    const std::string& path() const { return m_path; }
+
+private:
+    int m_far = -1;
+    int m_near = -1;
+    std::string m_path;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+/// No test touches a device of this computer: the ports are paths that do not exist or
+/// pseudo-terminals of the test's own. A temporary home with stub tools that record their
+/// arguments, print scripted output and exit as told, stub firmware images, and port lists the
+/// test sets.
 class FlashProceduresTest : public ::testing::Test {
 protected:
     fs::path root() const { return folder.path().toStdString(); }
@@ -83,9 +139,8 @@ protected:
         made->setBoard(board);
         return made;
     }
-    bool ends(FirmwareSheet& firmware) {
-        return eventually([&firmware] { return !firmware.runner().running(); },
-                          std::chrono::seconds(10));
+    bool ends(FirmwareSheet& firmware, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        return eventually([&firmware] { return !firmware.runner().running(); }, limit);
     }
 
     QTemporaryDir folder;
@@ -160,6 +215,77 @@ TEST_F(FlashProceduresTest, UnoRetriesOnceAtTheOlderBootloadersSpeed) {
     EXPECT_EQ(log.indexOf(QStringLiteral("Zkouším starší bootloader (57600 Bd)…")), 2)
         << "under the first attempt's output";
     EXPECT_EQ(firmware->runner().finished(), false);
+}
+
+TEST_F(FlashProceduresTest, FailedEspRunResetsTheBoardWhenItsPortOpens) {
+    const QString reset = QStringLiteral("Deska byla restartována zpět do svého programu.");
+    const UnsyncedLine line;
+    tool(root() / "bin/esptool", "A fatal error occurred\\n", {2});
+    tool(root() / "bin/avrdude", "", {1, 1});
+    const struct {
+        Board board;
+        std::string port;
+        bool resets;
+    } cases[] = {
+        {Board::esp32, line.path(), true},
+        {Board::esp8266, "/nonexistent/ttyUSB0", false},
+        {Board::uno, line.path(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        fs::remove(runsFile());
+        ports = {c.port};
+        const auto firmware = sheet(c.board);
+        firmware->flash();
+        ASSERT_TRUE(ends(*firmware));
+        const QStringList log = firmware->runner().log();
+        EXPECT_EQ(firmware->runner().finished(), false);
+        EXPECT_EQ(log.contains(reset), c.resets) << log.join('\n').toStdString();
+        if (c.resets) {
+            EXPECT_EQ(log.back(), reset) << "after the tool's own messages";
+        }
+    }
+}
+
+TEST_F(FlashProceduresTest, InstalledToolsEndRedOnALineWithoutABoard) {
+    for (const char* installed : {"/usr/bin/avrdude", "/usr/bin/bossac", "/usr/bin/dfu-util"}) {
+        if (!fs::exists(installed)) {
+            GTEST_SKIP() << installed << " is not installed";
+        }
+    }
+    const auto found = FlashTools::findAvrdude(home(), {"/usr/bin"});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->first, fs::path("/usr/bin/avrdude"));
+    EXPECT_TRUE(found->second.empty()) << "a system avrdude knows its own configuration";
+    fs::create_directories(root() / "bin");
+    fs::create_symlink("/usr/bin/avrdude", root() / "bin/avrdude");
+    const fs::path arduinoTools = home() / ".arduino15/packages/arduino/tools";
+    for (const char* name : {"bossac", "dfu-util"}) {
+        fs::create_directories(arduinoTools / name / "1.0.0");
+        fs::create_symlink(fs::path("/usr/bin") / name, arduinoTools / name / "1.0.0" / name);
+    }
+    const UnsyncedLine line;
+    for (const Board board : {Board::uno, Board::r4wifi, Board::r4minima}) {
+        SCOPED_TRACE(FirmwareSheet::name(board).toStdString());
+        ports = {line.path()};
+        const auto firmware = sheet(board);
+        firmware->flash();
+        // avrdude makes ten attempts at each of its two speeds.
+        ASSERT_TRUE(ends(*firmware, std::chrono::seconds(60)));
+        const QStringList log = firmware->runner().log();
+        EXPECT_EQ(firmware->runner().finished(), false) << log.join('\n').toStdString();
+        EXPECT_GE(log.size(), 2) << "the tool's own messages are logged";
+        if (board == Board::r4minima) {
+            // Its arguments are those of the Arduino package's dfu-util, the only one the
+            // procedure looks for; Debian's build refuses their "-Q" with its usage text.
+            continue;
+        }
+        EXPECT_FALSE(log.join('\n').contains(QStringLiteral("Usage"), Qt::CaseInsensitive))
+            << log.join('\n').toStdString();
+        if (board == Board::uno) {
+            EXPECT_EQ(log.count(QStringLiteral("Zkouším starší bootloader (57600 Bd)…")), 1);
+        }
+    }
 }
 
 TEST_F(FlashProceduresTest, MissingToolOrImageReplacesTheLog) {

@@ -4,7 +4,10 @@
 #include "comm/CommError.h"
 #include "comm/QbnMaster.h"
 #include "comm/QbnRequests.h"
+#include "connection/UnitProfiles.h"
+#include "core/comm/PseudoTerminalBoard.h"
 #include "shell/QvnDocument.h"
+#include "simulator/FakePlc.h"
 
 #include <QLabel>
 
@@ -51,18 +54,37 @@ private:
 
 class I2CScanSheetTest : public ::testing::Test {
 protected:
-    std::unique_ptr<I2CScanSheet> scanned(const Script& script, const char* profile = "Braxo-P") {
+    /// A sheet after its scan; `open` unset opens the unit's own connection.
+    std::unique_ptr<I2CScanSheet>
+    scanned(std::function<std::unique_ptr<QbnMaster>(const CommProfile&)> open,
+            const char* profile = "Braxo-P") {
         document.project().root()->setAttribute(profile, "PROFILE");
         I2CScanSheet::Services services;
         services.settings = &settings.store;
         services.ports = [] { return std::vector<std::string>{}; };
-        services.open = [script](const CommProfile&) -> std::unique_ptr<QbnMaster> {
-            return std::make_unique<ScriptedBoard>(script);
-        };
+        services.open = std::move(open);
         auto sheet = std::make_unique<I2CScanSheet>(document, services);
         sheet->scan();
-        EXPECT_TRUE(eventually([&sheet] { return !sheet->running(); }));
+        EXPECT_TRUE(eventually([&sheet] { return !sheet->running(); }, std::chrono::seconds(10)));
         return sheet;
+    }
+    std::unique_ptr<I2CScanSheet> scanned(const Script& script, const char* profile = "Braxo-P") {
+        return scanned(
+            [script](const CommProfile&) -> std::unique_ptr<QbnMaster> {
+                return std::make_unique<ScriptedBoard>(script);
+            },
+            profile);
+    }
+    /// The unit's own connection with a short answer time-out, for boards that keep silent.
+    static std::unique_ptr<QbnMaster> impatient(const CommProfile& unit) {
+        return unit.makeMaster(std::nullopt, 150);
+    }
+    /// The project's unit is the serial board at `address` on the computer's chosen port.
+    void serialUnit(const std::string& port, int address) {
+        CommProfile unit("Projekt");
+        unit.plcAddress = address;
+        unit.write(document.project());
+        settings.store.set(UnitProfiles::serialPortKey, port);
     }
     QStringList texts(QWidget& sheet) {
         QStringList all;
@@ -76,18 +98,43 @@ protected:
     QvnDocument document;
 };
 
-TEST_F(I2CScanSheetTest, FoundDevicesAreListedWithTheirUsualNames) {
-    const auto sheet = scanned({{true}, std::vector<int>{0x27, 0x3C, 0x11}});
+TEST_F(I2CScanSheetTest, FoundDevicesOfASerialBoardAreListedWithTheirUsualNames) {
+    const testing_support::PseudoTerminalBoard board({}, std::vector<int>{0x3C, 0x11, 0x27});
+    serialUnit(board.path(), 5);
+    const auto sheet = scanned(nullptr);
     EXPECT_EQ(sheet->found(), (std::vector<int>{0x11, 0x27, 0x3C}));
     const QStringList shown = texts(*sheet);
     EXPECT_TRUE(shown.contains(QStringLiteral("0x27 (39)")));
     EXPECT_TRUE(shown.contains(QStringLiteral("LCD s převodníkem PCF8574")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("0x3C (60)")));
     EXPECT_TRUE(shown.contains(QStringLiteral("OLED displej SSD1306 / SH1106")));
     EXPECT_TRUE(shown.contains(QStringLiteral("neznámé zařízení")));
+    EXPECT_TRUE(shown.contains(QString::fromStdString(board.path()))) << "the unit's port";
 
-    const auto empty = scanned({{true}, std::vector<int>{}});
+    const testing_support::PseudoTerminalBoard quiet({}, std::vector<int>{});
+    serialUnit(quiet.path(), 5);
+    const auto empty = scanned(nullptr);
+    EXPECT_EQ(empty->found(), std::vector<int>{});
     EXPECT_TRUE(texts(*empty).contains(QStringLiteral(
         "Zařízení I2C nenalezeno. Zkontroluj zapojení SDA, SCL, napájení a zem modulu.")));
+}
+
+TEST_F(I2CScanSheetTest, RealBoardsWithoutAScanAnswer) {
+    // The emulated school board answers its state but drops the scan request.
+    FakePlc school{0, defaultBoardPassword, 1, "Braxo-P"};
+    CommProfile::virtualBoard(school.port(), defaultBoardPassword).write(document.project());
+    EXPECT_EQ(scanned(impatient)->error(),
+              QStringLiteral("Deska příkaz nezná – nahraj do ní firmware TarvikPLC z Tarviku 1.2 "
+                             "(Braxo-P hledání neumí)."));
+
+    // A serial board at another address than the unit's keeps silent.
+    const testing_support::PseudoTerminalBoard elsewhere({}, std::vector<int>{0x27});
+    serialUnit(elsewhere.path(), 7);
+    const auto silent = scanned(impatient);
+    EXPECT_FALSE(silent->found());
+    EXPECT_EQ(
+        silent->error(),
+        QStringLiteral("Deska neodpovídá. Zkontroluj port v Komunikace ▸ Nastavení jednotky."));
 }
 
 TEST_F(I2CScanSheetTest, NoListIsExplainedByWhetherTheBoardAnswersAtAll) {
@@ -96,9 +143,6 @@ TEST_F(I2CScanSheetTest, NoListIsExplainedByWhetherTheBoardAnswersAtAll) {
         const char* profile;
         const char* error;
     } cases[] = {
-        {{{false, false}, std::vector<int>{1}},
-         "Braxo-P",
-         "Deska neodpovídá. Zkontroluj port v Komunikace ▸ Nastavení jednotky."},
         {{{true, true}, std::nullopt},
          "Tarvik ZariZez",
          "ZariZez hledání neumí – do jeho paměti se nevejde. Jeho vestavěná zařízení mají pevné "

@@ -6,6 +6,7 @@
 #include "ConnectionTestSupport.h"
 #include "comm/CommProfile.h"
 #include "connection/UnitProfiles.h"
+#include "core/comm/PseudoTerminalBoard.h"
 #include "shell/QvnDocument.h"
 #include "simulator/FakePlc.h"
 
@@ -96,6 +97,40 @@ TEST_F(PlcSheetTest, UploadExportsTheVariablesAndVerifyFindsTheSameProgram) {
     EXPECT_EQ(plc->log().back(), QStringLiteral("✔︎ Shoduje se."))
         << plc->log().join('\n').toStdString();
     EXPECT_EQ(watches, 0);
+}
+
+TEST_F(PlcSheetTest, SerialBoardIsNamedByItsLineAndVerifyShowsTheFirstDifferingByte) {
+    testing_support::PseudoTerminalBoard serial({{500, 2048},
+                                                 {501, 2048},
+                                                 {502, 2048},
+                                                 {510, 2048},
+                                                 {511, 2048},
+                                                 {512, 2048},
+                                                 {525, 2048}});
+    unit = CommProfile("Projekt");
+    unit.plcAddress = 5;
+    settings.store.set(UnitProfiles::serialPortKey, serial.path());
+    openProject();
+    const auto plc = sheet(PlcSheet::Action::upload);
+    ASSERT_TRUE(ends(*plc));
+    const QString firstLine =
+        QStringLiteral("— Nahrávání do ") + QString::fromStdString(serial.path()) + " (adresa 5)";
+    EXPECT_TRUE(plc->log().contains(firstLine)) << plc->log().join('\n').toStdString();
+    EXPECT_EQ(plc->log().back(), QStringLiteral("Proměnné exportovány: x.csv"))
+        << plc->log().join('\n').toStdString();
+
+    const std::vector<std::uint8_t>& image = plc->program()->image;
+    ASSERT_GT(image.size(), 0x10u);
+    const auto changed = static_cast<std::uint8_t>(image[0x10] ^ 0x01);
+    ASSERT_TRUE(serial.memory().write(525, 0x10 / 2, 0, std::vector<std::uint8_t>{changed}));
+    button(*plc, QStringLiteral("Ověřit"))->click();
+    ASSERT_TRUE(ends(*plc));
+    EXPECT_EQ(
+        plc->log().back(),
+        QString::asprintf("✖︎ Program se liší na adrese 0x0010 (PLC %02X, projekt %02X)",
+                          changed, image[0x10]))
+        << plc->log().join('\n').toStdString();
+    EXPECT_TRUE(plc->finished());
 }
 
 TEST_F(PlcSheetTest, ExportOffWritesNoFile) {

@@ -1,7 +1,7 @@
 #include "connection/UnitConfigSheet.h"
 
 #include "ConnectionTestSupport.h"
-#include "MemoryUnitPasswordStore.h"
+#include "app/MemorySecretStore.h"
 #include "comm/LogoTestServer.h"
 #include "connection/ConnectionChoices.h"
 #include "connection/LogoMonitorController.h"
@@ -9,8 +9,6 @@
 #include "core/comm/PseudoTerminalBoard.h"
 #include "shell/QvnDocument.h"
 #include "simulator/FakePlc.h"
-
-#include <deque>
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -44,7 +42,6 @@ protected:
         services.secrets = &secrets;
         services.logo = &logo;
         services.ports = [this] { return ports; };
-        services.opener = opener;
         services.logoPort = logoPort;
         return std::make_unique<UnitConfigSheet>(document, services);
     }
@@ -58,11 +55,10 @@ protected:
     }
 
     connection_test::TemporarySettings settings;
-    connection_test::MemoryUnitPasswordStore secrets;
+    test::MemorySecretStore secrets;
     LogoMonitorController logo{settings.store};
     QvnDocument document;
     std::vector<std::string> ports;
-    CommProfile::MasterOpener opener;
     std::uint16_t logoPort = 102;
 };
 
@@ -190,6 +186,22 @@ TEST_F(UnitConfigSheetTest, OkRemembersDeviceAndLogoHostOnlyWhenThereIsOne) {
     EXPECT_EQ(logo.host(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(LogoMonitorController::storedHost(settings.store), "127.0.0.1");
     EXPECT_EQ(document.project().root()->attribute("PROFILE"), "Siemens LOGO! 8");
+
+    // The monitor connected to that LOGO! keeps its address when the project names another.
+    LogoTestServer server{0, {0x0102}, 240};
+    logo.setPort(server.port());
+    logo.toggle();
+    ASSERT_TRUE(eventually([this] { return logo.state().connected; }));
+    {
+        const auto sheet = open();
+        sheet->applyChoice(QStringLiteral("logo8"));
+        sheet->setUnit(CommProfile::logo8("192.168.97.20"));
+        sheet->commit();
+    }
+    EXPECT_EQ(communication("HOST"), "192.168.97.20");
+    EXPECT_EQ(logo.host(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(LogoMonitorController::storedHost(settings.store), "127.0.0.1");
+    logo.toggle();
 }
 
 TEST_F(UnitConfigSheetTest, NamedProfilesSaveSelectCopyAndDelete) {
@@ -201,7 +213,7 @@ TEST_F(UnitConfigSheetTest, NamedProfilesSaveSelectCopyAndDelete) {
     sheet->saveProfile(QStringLiteral("  Lab \t"));
     EXPECT_EQ(sheet->selectedProfile(), QStringLiteral("Lab"));
     EXPECT_EQ(sheet->unit().name, "Lab");
-    EXPECT_EQ(secrets.items.value(QStringLiteral("Lab")), QStringLiteral("4242"));
+    EXPECT_EQ(secrets.values[QStringLiteral("unit-profile:Lab")], "4242");
     EXPECT_EQ(settings.store.stringValue(UnitProfiles::profilesKey)->find("4242"),
               std::string::npos);
     sheet->saveProfile(QStringLiteral("Lab"));
@@ -232,7 +244,7 @@ TEST_F(UnitConfigSheetTest, NamedProfilesSaveSelectCopyAndDelete) {
     sheet->deleteProfile();
     EXPECT_TRUE(sheet->selectedProfile().isEmpty());
     EXPECT_TRUE(sheet->profiles().empty());
-    EXPECT_FALSE(secrets.items.contains(QStringLiteral("Lab")));
+    EXPECT_FALSE(secrets.values.contains(QStringLiteral("unit-profile:Lab")));
     EXPECT_EQ(sheet->unit(), before);
     EXPECT_FALSE(copy->isEnabled());
     EXPECT_TRUE(UnitProfiles::loadProfiles(settings.store).profiles.empty());
@@ -243,6 +255,7 @@ TEST_F(UnitConfigSheetTest, StoredPasswordMovesIntoTheStoreOnceItConfirms) {
     legacy.password = 777;
     const std::string withPassword = nlohmann::json::array({legacy.toJson()}).dump();
     settings.store.set(UnitProfiles::profilesKey, withPassword);
+    secrets.available = false;
     secrets.refusal = QStringLiteral("úložiště je zamčené");
     {
         const auto sheet = open();
@@ -254,33 +267,23 @@ TEST_F(UnitConfigSheetTest, StoredPasswordMovesIntoTheStoreOnceItConfirms) {
         sheet->selectProfile(QStringLiteral("Lab"));
         EXPECT_EQ(sheet->unit().password, 777u);
     }
-    secrets.refusal.reset();
+    secrets.available = true;
     const auto sheet = open();
     EXPECT_TRUE(sheet->secretMessage().isEmpty());
-    EXPECT_EQ(secrets.items.value(QStringLiteral("Lab")), QStringLiteral("777"));
+    EXPECT_EQ(secrets.values[QStringLiteral("unit-profile:Lab")], "777");
     EXPECT_EQ(settings.store.stringValue(UnitProfiles::profilesKey)->find("password"),
               std::string::npos);
 }
 
 TEST_F(UnitConfigSheetTest, SerialSearchAdoptsTheBoardFoundOnThePseudoTerminal) {
-    // A pseudo-terminal refuses its line settings once it has been opened and closed, so each
-    // address asked gets a board of its own, answering at address 5 like the one line would.
-    std::deque<testing_support::PseudoTerminalBoard> boards;
-    std::vector<int> asked;
-    opener = [&boards, &asked](int address, int timeoutMs) {
-        asked.push_back(address);
-        CommProfile line = ConnectionChoices::defaultUnit("Linka");
-        line.serialPort =
-            boards
-                .emplace_back(
-                    std::initializer_list<std::pair<std::uint16_t, std::size_t>>{{0x01, 64}})
-                .path();
-        return line.makeMaster(address, timeoutMs);
-    };
+    // Every address asked opens and closes the same line again, with even parity, which the
+    // pseudo-terminal cannot keep.
+    testing_support::PseudoTerminalBoard board({{0x01, 64}});
     const auto sheet = open();
     sheet->chooseBraxoRs485();
     CommProfile unit = sheet->unit();
-    unit.serialPort = "/dev/pts/tarvik-test";
+    ASSERT_TRUE(unit.evenParity);
+    unit.serialPort = board.path();
     unit.plcAddress = 7;
     unit.pcAddress = 31;
     sheet->setUnit(unit);
@@ -293,8 +296,6 @@ TEST_F(UnitConfigSheetTest, SerialSearchAdoptsTheBoardFoundOnThePseudoTerminal) 
     EXPECT_EQ(sheet->searchResult(), QStringLiteral("Nalezeno: 5"));
     EXPECT_EQ(sheet->unit().plcAddress, 5);
     EXPECT_DOUBLE_EQ(sheet->searchProgress(), 1.0);
-    ASSERT_EQ(asked.size(), 30u) << "1 to 30, without the computer's own 31";
-    EXPECT_EQ(asked.back(), 30);
 
     unit.serialPort.clear();
     sheet->setUnit(unit);

@@ -1,5 +1,6 @@
 #include "shell/ProjectColumns.h"
 
+#include "ai/AIChatView.h"
 #include "settings/SettingsStore.h"
 #include "shell/BoardPanel.h"
 #include "shell/BreadboardAttachment.h"

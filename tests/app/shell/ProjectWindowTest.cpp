@@ -4,8 +4,8 @@
 
 #include "breadboard/Breadboard.h"
 #include "settings/SettingsStore.h"
-#include "shell/BreadboardAttachment.h"
 #include "shell/Application.h"
+#include "shell/BreadboardAttachment.h"
 #include "shell/DocumentController.h"
 #include "shell/EditorOptions.h"
 #include "shell/EditorState.h"
@@ -237,7 +237,8 @@ TEST_F(ProjectWindowTest, ClosingRightAfterABreadboardChangeKeepsItInTheProject)
 
     answer = DocumentController::SaveChoice::cancel;
     EXPECT_FALSE(window->close());
-    EXPECT_EQ(askedFor, QStringList{"semafor.qvn"}) << "the waiting change made the project changed";
+    EXPECT_EQ(askedFor, QStringList{"semafor.qvn"})
+        << "the waiting change made the project changed";
     EXPECT_FALSE(window->breadboard().writePending());
     EXPECT_EQ(BreadboardLayout::read(window->document().project())->scale, 4);
     EXPECT_EQ(window->document().undoStack()->undoText(), QString::fromUtf8("Nepájivé pole"));
@@ -271,6 +272,47 @@ TEST_F(ProjectWindowTest, ALaunchWithoutFilesOpensAnUntitledProjectOnce) {
     // A later launch without files brings the open window forward instead.
     application->openFiles({});
     EXPECT_EQ(application->documents().windows().size(), 1);
+}
+
+TEST_F(ProjectWindowTest, AProjectBuiltElsewhereOpensUntitledUnderItsNameAndAsksToBeSaved) {
+    QvnProject built(QvnProject::newProjectRoot(QvnProject::creatorName()));
+    built.root()->setAttribute("Braxo", "PROFILE");
+    ProjectWindow* window = application->documents().show(
+        QvnDocument::untitled(std::move(built), QString::fromUtf8("Semafor-chodci")));
+    QvnDocument& document = window->document();
+    EXPECT_FALSE(document.filePath());
+    EXPECT_TRUE(document.isModified()) << "nothing of it is in any file yet";
+    EXPECT_TRUE(document.undoStack()->isClean()) << "there is nothing to undo";
+    EXPECT_EQ(document.project().root()->attribute("PROFILE"), "Braxo");
+    EXPECT_TRUE(window->windowTitle().startsWith(QString::fromUtf8("Semafor-chodci")));
+    EXPECT_TRUE(window->isWindowModified());
+
+    // Closing asks under the name; saving suggests it and leaves nothing changed.
+    answer = DocumentController::SaveChoice::save;
+    savePath = dir.filePath("semafor");
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(askedFor, QStringList{QString::fromUtf8("Semafor-chodci")});
+    ASSERT_EQ(suggestedPaths.size(), 1);
+    EXPECT_TRUE(suggestedPaths[0].endsWith(QString::fromUtf8("/Semafor-chodci.jzt")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("semafor.jzt")));
+}
+
+TEST_F(ProjectWindowTest, SavingAnUntitledProjectMakesItUnchangedUntilTheNextEdit) {
+    auto* document = QvnDocument::untitled(
+        QvnProject(QvnProject::newProjectRoot(QvnProject::creatorName())), "AI projekt");
+    ProjectWindow* window = application->documents().show(document);
+    savePath = dir.filePath("ai.jzt");
+    ASSERT_TRUE(application->documents().save(*document, window));
+    EXPECT_FALSE(document->isModified());
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(document->displayName(), "ai.jzt");
+
+    XmlNodePtr before = document->project().root()->copy();
+    document->project().root()->setAttribute("x", "NOTE");
+    document->registerUndo(before, "Poznámka");
+    EXPECT_TRUE(window->isWindowModified());
+    document->undoStack()->undo();
+    EXPECT_FALSE(window->isWindowModified()) << "undone back to what was saved";
 }
 
 TEST_F(ProjectWindowTest, SingleWindowsAreMadeOnceAndRaisedAfterwards) {

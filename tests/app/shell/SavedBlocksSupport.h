@@ -80,7 +80,7 @@ struct FakeSavedBlockService : SavedBlocks::Service {
     void saveChanges(SavedBlocks&, const QString& macroName, QvnDocument&) override {
         calls.append(QStringLiteral("saveChanges ") + macroName);
     }
-    bool isModified(const QString&, QvnProject&) override { return modified; }
+    bool isModified(const QString&, QvnDocument&) override { return modified; }
     void scheduleLinkCheck(SavedBlocks&, QvnDocument&) override {
         calls.append(QStringLiteral("check"));
     }

@@ -203,30 +203,81 @@ TEST_F(GeminiClientFixture, TransportFaults) {
         {Answer{200, test::AIProxyStandIn::reply("po kouskách").body, {}, true, false, {}}});
     EXPECT_EQ(client().generate("s", {}, false).text, "po kouskách");
 
-    proxy.script({Answer{
-        200, test::AIProxyStandIn::reply(std::string(1000, 'x')).body, {}, false, true, {}}});
-    EXPECT_THROW(client().generate("s", {}, false), GeminiClient::TransportError);
-
-    proxy.script({Answer{200,
-                         test::AIProxyStandIn::reply("pozdě").body,
-                         {},
-                         false,
-                         false,
-                         std::chrono::milliseconds(2500)}});
     const auto impatient =
         std::make_shared<CurlTransport>(CurlTimeouts{.connect = std::chrono::seconds(5),
                                                      .idle = std::chrono::seconds(5),
                                                      .transfer = std::chrono::seconds(1)});
-    try {
-        client(impatient).generate("s", {}, false);
-        ADD_FAILURE() << "no time-out";
-    } catch (const GeminiClient::TransportError& error) {
-        EXPECT_EQ(std::string(error.what()).find("tajny-token"), std::string::npos);
+    std::stop_source stopped;
+    stopped.request_stop();
+    // Over the limit by one byte: the length the stand-in announces already ends the transfer.
+    const std::string tooLarge(16 * 1024 * 1024 + 1, ' ');
+    struct Case {
+        const char* what;
+        std::optional<Answer> answer;
+        std::string baseURL;
+        std::shared_ptr<const HttpTransport> session;
+        std::stop_token stop;
+        TransferFailure reason;
+        const char* text;
+    } const cases[] = {
+        {"a cut-off answer",
+         Answer{200, test::AIProxyStandIn::reply(std::string(1000, 'x')).body, {}, false, true, {}},
+         proxy.baseURL(),
+         GeminiClient::defaultSession(),
+         {},
+         TransferFailure::cutOff,
+         "Odpověď služby AI se přerušila."},
+        {"a slow answer",
+         Answer{200,
+                test::AIProxyStandIn::reply("pozdě").body,
+                {},
+                false,
+                false,
+                std::chrono::milliseconds(2500)},
+         proxy.baseURL(),
+         impatient,
+         {},
+         TransferFailure::timedOut,
+         "Služba AI neodpověděla včas (vypršel čas)."},
+        {"a closed port",
+         std::nullopt,
+         "http://127.0.0.1:1/v1beta",
+         GeminiClient::defaultSession(),
+         {},
+         TransferFailure::noConnection,
+         "Ke službě AI se nepodařilo připojit. Zkontroluj připojení k internetu."},
+        {"an answer over 16 MB",
+         Answer{200, tooLarge, {}, false, false, {}},
+         proxy.baseURL(),
+         GeminiClient::defaultSession(),
+         {},
+         TransferFailure::tooLarge,
+         "Odpověď služby AI je příliš velká."},
+        {"a stopped request", std::nullopt, proxy.baseURL(), GeminiClient::defaultSession(),
+         stopped.get_token(), TransferFailure::stopped, "Požadavek na službu AI byl zrušen."},
+    };
+    for (const Case& c : cases) {
+        if (c.answer) {
+            proxy.script({*c.answer});
+        }
+        GeminiClient made = client(c.session);
+        made.baseURL = c.baseURL;
+        try {
+            made.generate("s", {}, false, c.stop);
+            ADD_FAILURE() << c.what << ": no failure";
+        } catch (const GeminiClient::TransportError& error) {
+            EXPECT_EQ(error.reason(), c.reason) << c.what;
+            EXPECT_STREQ(error.what(), c.text) << c.what;
+        }
     }
-
-    GeminiClient closed = client();
-    closed.baseURL = "http://127.0.0.1:1/v1beta";
-    EXPECT_THROW(closed.generate("s", {}, false), GeminiClient::TransportError);
+    const std::string exactly(16 * 1024 * 1024 - 2, ' ');
+    proxy.script({Answer{200, "{}" + exactly, {}, false, false, {}}});
+    try {
+        client().generate("s", {}, false);
+        ADD_FAILURE() << "an answer of exactly 16 MB is read";
+    } catch (const GeminiClient::Failure& f) {
+        EXPECT_EQ(f.kind(), Kind::badResponse) << "read, found without candidates";
+    }
 }
 
 TEST_F(GeminiClientFixture, NothingIsSentWithoutACredentialOrToAnOpenBase) {

@@ -3,6 +3,7 @@
 #include "CatalogFixture.h"
 #include "catalog/BlockCatalog.h"
 #include "catalog/PlcProfiles.h"
+#include "catalog/ResolvedPinCache.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,38 @@ TEST(ResolvedPinsTest, SystemCmdParametersComeFromTheProfilesCommand) {
         EXPECT_EQ(pins.params[0].help, c.firstHelp) << c.command << " " << c.profile;
         EXPECT_EQ(labels(pins.inputs), (Labels{"En", "Cmd"}));
     }
+}
+
+TEST(ResolvedPinsTest, CacheKeepsEachDistinctPinSetOnceWithoutHelp) {
+    const PlcProfiles profiles =
+        PlcProfiles::fromBytes("[Braxo-P]\n[Tarvik Uno]\n", "Profiles.ini");
+    BlockCatalog catalog = miniCatalog();
+    ResolvedPinCache cache(catalog, "Braxo-P", profiles);
+    const QvnModule first =
+        makeModule(divGuid, {{"MODULO_VISIBLE", "true"}}, plain(3), {}, plain(2));
+    const QvnModule twin =
+        makeModule(divGuid, {{"MODULO_VISIBLE", "true"}}, plain(3), {}, plain(2));
+    const QvnModule other = makeModule(andGuid, {}, plain(4), {}, plain(1));
+
+    ResolvedPins expected = catalog.resolvedPins(first, "Braxo-P", &profiles);
+    for (std::vector<ResolvedPin>* side : {&expected.inputs, &expected.params, &expected.outputs}) {
+        for (ResolvedPin& pin : *side) {
+            pin.help.clear();
+        }
+    }
+    const ResolvedPins& pins = cache.pins(first);
+    EXPECT_EQ(pins.inputs, expected.inputs);
+    EXPECT_EQ(pins.outputs, expected.outputs);
+    EXPECT_EQ(&cache.pins(twin), &pins) << "equal pins are kept once";
+    EXPECT_NE(&cache.pins(other), &pins);
+    EXPECT_EQ(labels(cache.pins(other).inputs), (Labels{"En", "X0", "X1", "X2"}));
+
+    EXPECT_TRUE(cache.resolvesFor(catalog, "Braxo-P", profiles));
+    EXPECT_FALSE(cache.resolvesFor(catalog, "Tarvik Uno", profiles));
+    const PlcProfiles otherTable = PlcProfiles::fromBytes("[Braxo-P]\n", "Profiles.ini");
+    EXPECT_FALSE(cache.resolvesFor(catalog, "Braxo-P", otherTable));
+    BlockCatalog otherCatalog = miniCatalog();
+    EXPECT_FALSE(cache.resolvesFor(otherCatalog, "Braxo-P", profiles));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "InMemoryBoard.h"
 
 #include "comm/QbNetFrame.h"
+#include "comm/QbnRequests.h"
 #include "comm/QbnSlaveResponder.h"
 
 #include <poll.h>
@@ -26,9 +27,11 @@ namespace tarvik::testing_support {
 /// path() from an in-memory board, until the object goes.
 class PseudoTerminalBoard {
 public:
-    /// The board's memory areas as (area code, bytes).
-    explicit PseudoTerminalBoard(
-        std::initializer_list<std::pair<std::uint16_t, std::size_t>> areas) {
+    /// The board's memory areas as (area code, bytes); with `i2cDevices` its firmware answers
+    /// the bus scan with those addresses, without it the board does not know the scan.
+    explicit PseudoTerminalBoard(std::initializer_list<std::pair<std::uint16_t, std::size_t>> areas,
+                                 std::optional<std::vector<int>> i2cDevices = std::nullopt)
+        : m_i2cDevices(std::move(i2cDevices)) {
         char name[256];
         if (openpty(&m_board, &m_line, name, nullptr, nullptr) != 0) {
             ADD_FAILURE() << "no pseudo-terminal pair";
@@ -75,7 +78,11 @@ private:
                 pending.erase(pending.begin(),
                               pending.begin() +
                                   static_cast<std::ptrdiff_t>(QbNet::encode(*request).size()));
-                if (const std::optional<QbNet::Frame> reply = responder.answer(*request)) {
+                std::optional<QbNet::Frame> reply = scanAnswer(*request);
+                if (!reply) {
+                    reply = responder.answer(*request);
+                }
+                if (reply) {
                     const Bytes bytes = QbNet::encode(*reply);
                     ASSERT_EQ(::write(m_board, bytes.data(), bytes.size()),
                               static_cast<ssize_t>(bytes.size()));
@@ -84,6 +91,20 @@ private:
         }
     }
 
+    std::optional<QbNet::Frame> scanAnswer(const QbNet::Frame& request) const {
+        if (!m_i2cDevices || request.da != 5 || request.kind != QbNet::Frame::Kind::Long ||
+            request.data.empty() || request.data[0] != QbnRequests::i2cMark) {
+            return std::nullopt;
+        }
+        std::vector<std::uint8_t> map(17, 0);
+        map[0] = QbnRequests::i2cReply;
+        for (const int address : *m_i2cDevices) {
+            map[1 + address / 8] |= static_cast<std::uint8_t>(1 << (address % 8));
+        }
+        return QbNet::Frame::longFrame(request.sa, request.da, 0x08, map);
+    }
+
+    std::optional<std::vector<int>> m_i2cDevices;
     int m_board = -1;
     int m_line = -1;
     std::string m_path;

@@ -66,6 +66,22 @@ TEST_F(PtyPair, OpensRawAndExchangesBytesBothWays) {
     EXPECT_EQ(port.read(8), (std::vector<std::uint8_t>{0x03}));
 }
 
+TEST_F(PtyPair, OpensAgainWithSettingsThePseudoTerminalCannotKeep) {
+    // The parity is dropped by the device; a second opening with the same settings then asks
+    // for nothing it can change.
+    for (const bool evenParity : {true, true, false, true}) {
+        SCOPED_TRACE(evenParity);
+        SerialPort port(m_path, 19200, evenParity);
+        EXPECT_EQ(port.write({0x10}), 1);
+        std::uint8_t received = 0;
+        EXPECT_EQ(::read(m_board, &received, 1), 1);
+    }
+    { SerialPort slower(m_path, 9600, true); }
+    termios settings;
+    ASSERT_EQ(tcgetattr(m_slave, &settings), 0);
+    EXPECT_EQ(cfgetospeed(&settings), B9600) << "a new speed still takes effect";
+}
+
 TEST_F(PtyPair, SilentLineReadsEmptyAfterATenthOfASecond) {
     SerialPort port(m_path, 9600, false);
     const auto start = std::chrono::steady_clock::now();

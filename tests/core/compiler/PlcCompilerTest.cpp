@@ -117,7 +117,8 @@ TEST_F(PlcCompilerTest, TemplateInstancesCompileAsMacros) {
     QvnProject project = testing::emptyProject();
     project.root()->setAttribute("Plain", "PROFILE");
     QvnModule flipFlop = testing::placeInstance(project, "DFlipFlop");
-    const PlcCompiler::Services services{&profiles, nullptr, nullptr, {}};
+    PlcCompiler::Services services;
+    services.profiles = &profiles;
     const CompiledProgram program =
         PlcCompiler(project, testing::shippedCatalog(), services).compile();
     EXPECT_TRUE(program.errors.empty()) << program.errors.front();

@@ -64,8 +64,8 @@ TEST(DeviceProofTest, PathKeepsTheURLsEncodingAndQuery) {
 
 TEST(DeviceProofTest, SignsWhatTheCanonicalTextSays) {
     const auto key = PlatformDeviceKey::make();
-    HttpRequest request{
-        .method = std::nullopt, .url = "https://id.tarvik.cz", .headers = {}, .body = std::nullopt};
+    HttpRequest request;
+    request.url = "https://id.tarvik.cz";
     const auto now =
         std::chrono::system_clock::time_point(std::chrono::milliseconds(1'700'000'000'900));
     DeviceProof::sign(request, "", *key, "linux/0.1", now);
@@ -87,8 +87,10 @@ TEST(DeviceProofTest, SignsWhatTheCanonicalTextSays) {
     EXPECT_TRUE(test::verifyRawSignature(key->publicKey(), canonical, *raw));
 
     // A lower-case method is signed upper-cased, and a new signature draws a new nonce.
-    HttpRequest again{
-        .method = "patch", .url = "https://id.tarvik.cz/v1/me", .headers = {}, .body = "{}"};
+    HttpRequest again;
+    again.method = "patch";
+    again.url = "https://id.tarvik.cz/v1/me";
+    again.body = "{}";
     DeviceProof::sign(again, "token", *key, "linux/0.1", now);
     EXPECT_NE(again.headers.value(DeviceProof::nonceHeader), nonce);
     const std::string patched = DeviceProof::canonicalText(
@@ -117,8 +119,9 @@ TEST(DeviceProofTest, SigningFailureOfTheKeyReachesTheCaller) {
             return SHA256Digest::hex(bytes);
         }
     } broken;
-    HttpRequest request{
-        .method = "GET", .url = "https://id.tarvik.cz/", .headers = {}, .body = std::nullopt};
+    HttpRequest request;
+    request.method = "GET";
+    request.url = "https://id.tarvik.cz/";
     EXPECT_THROW(
         DeviceProof::sign(request, "", broken, "linux/0.1", std::chrono::system_clock::now()),
         DeviceKeyError);

@@ -1,4 +1,4 @@
-#include "account/KeychainSecretStore.h"
+#include "shell/KeychainSecretStore.h"
 
 #include <QDBusConnection>
 #include <QEventLoop>
@@ -8,8 +8,6 @@
 namespace tarvik {
 
 namespace {
-
-const QString kService = QStringLiteral("Tarvik");
 
 // Without a session bus (a console, a CI run) there is no secret service to wait for.
 bool haveSessionBus() {
@@ -28,11 +26,16 @@ void runJob(QKeychain::Job& job) {
 
 } // namespace
 
+SecretStore& SecretStore::shared() {
+    static KeychainSecretStore store;
+    return store;
+}
+
 std::optional<std::string> KeychainSecretStore::read(const QString& key) {
     if (!haveSessionBus()) {
         return std::nullopt;
     }
-    QKeychain::ReadPasswordJob job(kService);
+    QKeychain::ReadPasswordJob job(m_service);
     job.setKey(key);
     runJob(job);
     if (job.error() != QKeychain::NoError) {
@@ -43,20 +46,23 @@ std::optional<std::string> KeychainSecretStore::read(const QString& key) {
 
 bool KeychainSecretStore::write(const QString& key, const std::string& value) {
     if (!haveSessionBus()) {
+        m_writeError = QStringLiteral("služba hesel na tomto počítači neběží");
         return false;
     }
-    QKeychain::WritePasswordJob job(kService);
+    QKeychain::WritePasswordJob job(m_service);
     job.setKey(key);
     job.setBinaryData(QByteArray::fromStdString(value));
     runJob(job);
-    return job.error() == QKeychain::NoError;
+    const bool stored = job.error() == QKeychain::NoError;
+    m_writeError = stored ? QString() : job.errorString();
+    return stored;
 }
 
 void KeychainSecretStore::remove(const QString& key) {
     if (!haveSessionBus()) {
         return;
     }
-    QKeychain::DeletePasswordJob job(kService);
+    QKeychain::DeletePasswordJob job(m_service);
     job.setKey(key);
     runJob(job);
 }

@@ -16,6 +16,12 @@ public:
     /// Whether the value is now stored.
     virtual bool write(const QString& key, const std::string& value) = 0;
     virtual void remove(const QString& key) = 0;
+    /// Why the last refused write was refused, in the store's words (never the value); empty
+    /// when the store gave no reason.
+    virtual QString writeError() const { return {}; }
+
+    /// The desktop session's store, for the whole program.
+    static SecretStore& shared();
 };
 
 } // namespace tarvik
