@@ -23,8 +23,10 @@ bool separates(QChar c) {
     case 0x0C:
     case 0x85:
     case 0x2028:
-    case 0x2029: return true;
-    default: return false;
+    case 0x2029:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "account/SystemAccountTimers.h"
 #include "account/TarvikAccount.h"
 #include "cloud/CloudDocuments.h"
+#include "connection/ConnectionWorkers.h"
 
 #include <QDir>
 #include <QPointer>
@@ -107,8 +108,8 @@ std::string CloudLibrary::encodeIndex(const Stored& stored) {
                                          {"hash", entry.hash},
                                          {"file", entry.file.toStdString()}};
         if (entry.modified) {
-            object["modified"] = ServiceJson::formatDate(
-                std::chrono::floor<std::chrono::seconds>(*entry.modified));
+            object["modified"] =
+                ServiceJson::formatDate(std::chrono::floor<std::chrono::seconds>(*entry.modified));
         }
         entries.push_back(id);
         entries.push_back(std::move(object));
@@ -150,8 +151,8 @@ std::optional<CloudLibrary::Entry> decodeEntry(const CloudLibrary::ProjectID& id
         leaf.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
         return std::nullopt;
     }
-    CloudLibrary::Entry entry{QString::fromStdString(*name), revision->get<std::int64_t>(),
-                              *hash, QString::fromStdString(*file), std::nullopt};
+    CloudLibrary::Entry entry{QString::fromStdString(*name), revision->get<std::int64_t>(), *hash,
+                              QString::fromStdString(*file), std::nullopt};
     if (json.contains("modified")) {
         const auto text = string("modified");
         const auto date = text ? ServiceJson::parseDate(*text) : std::nullopt;
@@ -172,8 +173,8 @@ std::optional<CloudLibrary::Stored> CloudLibrary::decodeIndex(std::string_view b
     }
     Stored stored;
     if (const auto owner = json.find("owner"); owner != json.end()) {
-        const auto id = owner->is_string() ? ServiceJson::parseUuid(owner->get<std::string>())
-                                           : std::nullopt;
+        const auto id =
+            owner->is_string() ? ServiceJson::parseUuid(owner->get<std::string>()) : std::nullopt;
         if (!id) {
             return std::nullopt;
         }
@@ -185,8 +186,8 @@ std::optional<CloudLibrary::Stored> CloudLibrary::decodeIndex(std::string_view b
     }
     for (std::size_t i = 0; i < entries->size(); i += 2) {
         const nlohmann::json& key = (*entries)[i];
-        const auto id = key.is_string() ? ServiceJson::parseUuid(key.get<std::string>())
-                                        : std::nullopt;
+        const auto id =
+            key.is_string() ? ServiceJson::parseUuid(key.get<std::string>()) : std::nullopt;
         if (!id) {
             return std::nullopt;
         }
@@ -287,6 +288,35 @@ void CloudLibrary::setFound(std::optional<std::set<ProjectID>> value) {
     if (assign(m_found, std::move(value))) {
         emit foundChanged();
     }
+}
+
+void CloudLibrary::setProgress(const ProjectID& id, std::optional<double> fraction) {
+    auto progress = m_progress;
+    if (fraction) {
+        progress[id] = *fraction;
+    } else {
+        progress.erase(id);
+    }
+    if (assign(m_progress, std::move(progress))) {
+        emit progressChanged();
+    }
+}
+
+TarvikIDClient::Progress CloudLibrary::progressOf(const ProjectID& id, bool upload) {
+    // The transfer's outcome is posted to the main thread after its last report, so the
+    // report never outlives the transfer's end there.
+    return [library = QPointer<CloudLibrary>(this), id, upload](const TransferProgress& moved) {
+        const std::int64_t total = upload ? moved.uploadTotal : moved.downloadTotal;
+        if (total <= 0) {
+            return;
+        }
+        const double fraction = double(upload ? moved.uploaded : moved.downloaded) / double(total);
+        postToMainThread([library, id, fraction] {
+            if (library) {
+                library->setProgress(id, fraction);
+            }
+        });
+    };
 }
 
 } // namespace tarvik

@@ -141,6 +141,8 @@ public:
     void setPreviews(std::map<ProjectID, QImage> value);
     const std::optional<std::set<ProjectID>>& found() const { return m_found; }
     void setFound(std::optional<std::set<ProjectID>> value);
+    /// The fraction done of each running transfer of a project's content; not stored.
+    const std::map<ProjectID, double>& progress() const { return m_progress; }
 
     // ---- Plain state ----
 
@@ -279,6 +281,7 @@ signals:
     void statesChanged();
     void previewsChanged();
     void foundChanged();
+    void progressChanged();
 
 private:
     friend class CloudSyncPass;
@@ -304,6 +307,11 @@ private:
     void uploadFailed(const ProjectID& id, const std::exception_ptr& error,
                       std::vector<std::uint8_t> content, std::function<void()> done);
     void installAccountHooks();
+    /// Reports a transfer of the project's content, from the worker's thread, as its fraction
+    /// done in progress().
+    TarvikIDClient::Progress progressOf(const ProjectID& id, bool upload);
+    /// None: the transfer has ended.
+    void setProgress(const ProjectID& id, std::optional<double> fraction);
     /// Whether the service refused this version less than an hour ago.
     bool holdingOff() const;
     void scheduleTick();
@@ -351,6 +359,7 @@ private:
     std::map<ProjectID, SyncState> m_states;
     std::map<ProjectID, QImage> m_previews;
     std::optional<std::set<ProjectID>> m_found;
+    std::map<ProjectID, double> m_progress;
 
     // Plain.
     std::map<ProjectID, Entry> m_index;

@@ -19,8 +19,8 @@ QString toQString(const std::filesystem::path& path) {
 
 } // namespace
 
-std::optional<CloudLibrary::TimePoint> CloudLibrary::contentDate(
-    const std::filesystem::path& path) {
+std::optional<CloudLibrary::TimePoint>
+CloudLibrary::contentDate(const std::filesystem::path& path) {
     std::error_code error;
     const auto date = std::filesystem::last_write_time(path, error);
     if (error) {
@@ -46,8 +46,7 @@ std::string CloudLibrary::hashText(std::string_view bytes) {
     return SHA256Digest::hex(bytes);
 }
 
-std::optional<CloudLibrary::ProjectID> CloudLibrary::projectID(
-    const std::optional<QString>& path) {
+std::optional<CloudLibrary::ProjectID> CloudLibrary::projectID(const std::optional<QString>& path) {
     if (!isInCloudFolder(path)) {
         return std::nullopt;
     }
@@ -55,8 +54,8 @@ std::optional<CloudLibrary::ProjectID> CloudLibrary::projectID(
     return ServiceJson::parseUuid(file.parent_path().filename().string());
 }
 
-std::optional<CloudLibrary::SyncState> CloudLibrary::syncState(
-    const std::optional<QString>& path) const {
+std::optional<CloudLibrary::SyncState>
+CloudLibrary::syncState(const std::optional<QString>& path) const {
     const auto id = projectID(path);
     if (!id) {
         return std::nullopt;

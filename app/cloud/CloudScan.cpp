@@ -64,12 +64,13 @@ void CloudLibrary::flushPending(std::function<void()> done) {
         if (!library || !scan) {
             return;
         }
+        const std::filesystem::path folder = cloudFolder();
         while (scan->next < scan->entries.size()) {
             const auto& [id, entry] = scan->entries[scan->next++];
             if (library->m_busy.contains(id)) {
                 continue;
             }
-            const auto path = cloudFolder() / entry.file.toStdString();
+            const auto path = folder / entry.file.toStdString();
             const auto modified = contentDate(path);
             if (modified == entry.modified) {
                 continue;
@@ -84,8 +85,7 @@ void CloudLibrary::flushPending(std::function<void()> done) {
                 return library->upload(id, {bytes->begin(), bytes->end()}, std::move(hash),
                                        modified, [scan] { scan->step(); });
             }
-            if (const auto current = library->m_index.find(id);
-                current != library->m_index.end()) {
+            if (const auto current = library->m_index.find(id); current != library->m_index.end()) {
                 current->second.modified = modified;
             }
             library->saveIndex();
@@ -100,8 +100,7 @@ void CloudLibrary::flushPending(std::function<void()> done) {
 }
 
 std::optional<QString> CloudLibrary::moveUnsentAside() {
-    const std::filesystem::path folder =
-        m_seams.documentsFolder / "Tarvik – neodeslané z cloudu";
+    const std::filesystem::path folder = m_seams.documentsFolder / "Tarvik – neodeslané z cloudu";
     // Edits not yet autosaved are unsent changes too, and the reset that follows closes
     // their documents without saving.
     for (const auto& [id, entry] : m_index) {

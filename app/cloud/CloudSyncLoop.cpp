@@ -95,12 +95,12 @@ void CloudLibrary::tick(std::function<void()> done) {
 }
 
 void CloudLibrary::watchAfter(std::chrono::milliseconds delay, std::optional<std::string> cursor) {
-    m_seams.timers->after(delay, [library = QPointer<CloudLibrary>(this),
-                                  cursor = std::move(cursor)]() mutable {
-        if (library) {
-            library->watch(std::move(cursor));
-        }
-    });
+    m_seams.timers->after(
+        delay, [library = QPointer<CloudLibrary>(this), cursor = std::move(cursor)]() mutable {
+            if (library) {
+                library->watch(std::move(cursor));
+            }
+        });
 }
 
 void CloudLibrary::watch(std::optional<std::string> cursor) {
@@ -120,12 +120,12 @@ void CloudLibrary::watch(std::optional<std::string> cursor) {
                 }
                 // The first answer only says where the feed stands.
                 if (cursor && answer.value->changed) {
-                    return sync([library = QPointer<CloudLibrary>(this),
-                                 next = answer.value->cursor] {
-                        if (library) {
-                            library->watch(next);
-                        }
-                    });
+                    return sync(
+                        [library = QPointer<CloudLibrary>(this), next = answer.value->cursor] {
+                            if (library) {
+                                library->watch(next);
+                            }
+                        });
                 }
                 watch(answer.value->cursor);
             });

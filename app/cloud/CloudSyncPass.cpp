@@ -49,10 +49,10 @@ public:
 
 private:
     template <class Result, class Next>
-    void request(std::function<Result(const TarvikIDClient&, const TarvikIDCredential&,
-                                      std::stop_token)>
-                     call,
-                 Next next) {
+    void
+    request(std::function<Result(const TarvikIDClient&, const TarvikIDCredential&, std::stop_token)>
+                call,
+            Next next) {
         m_library->inBackground(
             [call = std::move(call), client = m_client, credential = m_credential,
              stop = m_library->m_stop.get_token()] { return call(client, credential, stop); },
@@ -133,10 +133,15 @@ private:
             return afterDownloads();
         }
         const std::string id = m_candidates[m_next++].id;
+        m_downloading = id;
         request<TarvikIDClient::CloudContent>(
-            [id](const TarvikIDClient& client, const TarvikIDCredential& credential,
-                 std::stop_token stop) { return client.downloadProject(id, credential, stop); },
+            [id, progress = m_library->progressOf(id, false)](const TarvikIDClient& client,
+                                                              const TarvikIDCredential& credential,
+                                                              std::stop_token stop) {
+                return client.downloadProject(id, credential, stop, progress);
+            },
             [this](TarvikIDClient::CloudContent content) {
+                endDownload();
                 // Content that is not Base64 is dropped; the next pass tries again.
                 if (const auto bytes = content.data()) {
                     try {
@@ -168,7 +173,8 @@ private:
     void forgetVanished() {
         CloudLibrary& library = *m_library;
         std::set<std::string> listed;
-        for (const auto* list : {&library.m_projects, &library.m_trash, &library.m_sharedProjects}) {
+        for (const auto* list :
+             {&library.m_projects, &library.m_trash, &library.m_sharedProjects}) {
             for (const Project& project : *list) {
                 listed.insert(project.id);
             }
@@ -212,13 +218,21 @@ private:
         library.setStates(std::move(states));
     }
 
+    void endDownload() {
+        if (const auto id = std::exchange(m_downloading, std::nullopt)) {
+            m_library->setProgress(*id, std::nullopt);
+        }
+    }
+
     void fail(const std::exception_ptr& error) {
+        endDownload();
         CloudLibrary& library = *m_library;
         if (const auto service = TarvikAccount::serviceError(error)) {
             const QString message = QString::fromStdString(service->message);
             library.setError(message);
             if (service->code == "offline") {
-                setEveryIndexed(CloudLibrary::SyncState::of(CloudLibrary::SyncState::Kind::offline));
+                setEveryIndexed(
+                    CloudLibrary::SyncState::of(CloudLibrary::SyncState::Kind::offline));
             } else if (service->code == "version_unsupported") {
                 library.markUnsupported(message);
             }
@@ -243,6 +257,8 @@ private:
     std::function<void()> m_done;
     std::vector<Project> m_candidates;
     std::size_t m_next = 0;
+    /// The project whose download runs.
+    std::optional<std::string> m_downloading;
 };
 
 void CloudLibrary::sync(std::function<void()> done) {

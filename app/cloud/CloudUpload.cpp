@@ -37,25 +37,24 @@ void CloudLibrary::scheduleUpload(const std::optional<QString>& path) {
     // The newest call owns the path; the timers of the older ones find it taken and do nothing.
     const std::uint64_t generation = ++m_autosaveGeneration;
     m_autosaves[*path] = generation;
-    m_seams.timers->after(kAutosaveDelay, [library = QPointer<CloudLibrary>(this), path = *path,
-                                           generation] {
-        if (!library) {
-            return;
-        }
-        const auto pending = library->m_autosaves.find(path);
-        if (pending == library->m_autosaves.end() || pending->second != generation) {
-            return;
-        }
-        library->m_autosaves.erase(pending);
-        if (library->m_documents->isOpen(path)) {
-            library->m_documents->autosave(path);
-        }
-    });
+    m_seams.timers->after(
+        kAutosaveDelay, [library = QPointer<CloudLibrary>(this), path = *path, generation] {
+            if (!library) {
+                return;
+            }
+            const auto pending = library->m_autosaves.find(path);
+            if (pending == library->m_autosaves.end() || pending->second != generation) {
+                return;
+            }
+            library->m_autosaves.erase(pending);
+            if (library->m_documents->isOpen(path)) {
+                library->m_documents->autosave(path);
+            }
+        });
 }
 
-void CloudLibrary::upload(const ProjectID& id, std::vector<std::uint8_t> content,
-                          std::string hash, std::optional<TimePoint> modified,
-                          std::function<void()> done) {
+void CloudLibrary::upload(const ProjectID& id, std::vector<std::uint8_t> content, std::string hash,
+                          std::optional<TimePoint> modified, std::function<void()> done) {
     const auto found = m_index.find(id);
     if (found == m_index.end()) {
         if (done) {
@@ -72,20 +71,21 @@ void CloudLibrary::upload(const ProjectID& id, std::vector<std::uint8_t> content
             done();
         }
     };
-    withCredential([this, id, entry, content = std::move(content), hash = std::move(hash),
-                    modified, finish = std::move(finish)](
-                       Outcome<TarvikIDCredential> credential) mutable {
+    withCredential([this, id, entry, content = std::move(content), hash = std::move(hash), modified,
+                    finish = std::move(finish)](Outcome<TarvikIDCredential> credential) mutable {
         if (!credential.ok()) {
             return uploadFailed(id, credential.error, std::move(content), std::move(finish));
         }
         std::vector<std::uint8_t> body = inForm(content, QvnProject::FileFormat::tarvikXML);
         inBackground(
             [client = m_account.client(), credential = std::move(*credential.value), id,
-             body = std::move(body), base = entry.revision, stop = m_stop.get_token()] {
-                return client.saveProject(id, body, base, credential, stop);
+             body = std::move(body), base = entry.revision, stop = m_stop.get_token(),
+             progress = progressOf(id, true)] {
+                return client.saveProject(id, body, base, credential, stop, progress);
             },
             [this, id, entry, content = std::move(content), hash = std::move(hash), modified,
              finish = std::move(finish)](Outcome<Project> saved) mutable {
+                setProgress(id, std::nullopt);
                 if (!saved.ok()) {
                     return uploadFailed(id, saved.error, std::move(content), std::move(finish));
                 }
@@ -191,8 +191,8 @@ private:
     void replaceCopy(const TarvikIDClient::CloudContent& current) {
         CloudLibrary& library = *m_library;
         const auto bytes = current.data();
-        const QString path =
-            QString::fromStdString((CloudLibrary::cloudFolder() / m_entry.file.toStdString()).string());
+        const QString path = QString::fromStdString(
+            (CloudLibrary::cloudFolder() / m_entry.file.toStdString()).string());
         // Edits made while the service answered are in no copy yet: the document stays and
         // the next scan sends them, meeting the conflict again.
         if (!bytes || library.m_documents->isEdited(path)) {
@@ -217,10 +217,11 @@ private:
     void fail(const std::exception_ptr& error) {
         const auto service = TarvikAccount::serviceError(error);
         m_library->setState(
-            m_id, CloudLibrary::SyncState::problem(
-                      QStringLiteral("Projekt se změnil i jinde a nepodařilo se uložit obě verze: ") +
-                      (service ? QString::fromStdString(service->message)
-                               : TarvikAccount::errorMessage(error))));
+            m_id,
+            CloudLibrary::SyncState::problem(
+                QStringLiteral("Projekt se změnil i jinde a nepodařilo se uložit obě verze: ") +
+                (service ? QString::fromStdString(service->message)
+                         : TarvikAccount::errorMessage(error))));
         m_done();
     }
 

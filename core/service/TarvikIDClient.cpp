@@ -154,8 +154,10 @@ nlohmann::json TarvikIDClient::parseAnswer(std::string_view body) {
 
 std::string TarvikIDClient::callBytes(std::string_view method, std::string_view path,
                                       const std::optional<nlohmann::ordered_json>& body,
-                                      const std::optional<Auth>& auth, std::stop_token stop) const {
+                                      const std::optional<Auth>& auth, std::stop_token stop,
+                                      const Progress& progress) const {
     HttpRequest built = request(method, path);
+    built.progress = progress;
     built.headers.set("Accept", "application/json");
     if (body) {
         built.body = encode(*body);

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -98,14 +99,17 @@ public:
     std::string send(const HttpRequest& request, const std::optional<Auth>& auth,
                      std::stop_token stop = {}) const;
 
+    /// Told, on the calling thread, how far a transfer has come; empty: nobody listens.
+    using Progress = std::function<void(const TransferProgress&)>;
+
     /// The JSON call: "Accept" JSON, the body (when given) as compact JSON with its
     /// "Content-Type", the answer decoded as Answer (an empty body read as "{}"; Empty reads
     /// nothing). Throws what send throws, TarvikIDEncodingError or TarvikIDDecodingError.
     template <class Answer>
     Answer call(std::string_view method, std::string_view path,
                 const std::optional<nlohmann::ordered_json>& body, const std::optional<Auth>& auth,
-                std::stop_token stop = {}) const {
-        const std::string bytes = callBytes(method, path, body, auth, stop);
+                std::stop_token stop = {}, const Progress& progress = {}) const {
+        const std::string bytes = callBytes(method, path, body, auth, stop, progress);
         if constexpr (std::is_same_v<Answer, Empty>) {
             return {};
         } else {
@@ -154,14 +158,14 @@ public:
                               const TarvikIDCredential& credential,
                               std::stop_token stop = {}) const;
     CloudProject createProject(const std::string& name, const std::vector<std::uint8_t>& content,
-                               const TarvikIDCredential& credential,
-                               std::stop_token stop = {}) const;
+                               const TarvikIDCredential& credential, std::stop_token stop = {},
+                               const Progress& progress = {}) const;
     CloudContent downloadProject(const std::string& id, const TarvikIDCredential& credential,
-                                 std::stop_token stop = {}) const;
+                                 std::stop_token stop = {}, const Progress& progress = {}) const;
     /// Fails with "conflict" when the service holds a newer revision than the base.
     CloudProject saveProject(const std::string& id, const std::vector<std::uint8_t>& content,
                              std::int64_t baseRevision, const TarvikIDCredential& credential,
-                             std::stop_token stop = {}) const;
+                             std::stop_token stop = {}, const Progress& progress = {}) const;
     CloudProject renameProject(const std::string& id, const std::string& name,
                                const TarvikIDCredential& credential,
                                std::stop_token stop = {}) const;
@@ -284,7 +288,8 @@ private:
     static nlohmann::json parseAnswer(std::string_view body);
     std::string callBytes(std::string_view method, std::string_view path,
                           const std::optional<nlohmann::ordered_json>& body,
-                          const std::optional<Auth>& auth, std::stop_token stop) const;
+                          const std::optional<Auth>& auth, std::stop_token stop,
+                          const Progress& progress = {}) const;
 
     std::string m_baseURL;
     std::shared_ptr<const HttpTransport> m_session;

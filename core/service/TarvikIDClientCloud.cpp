@@ -37,26 +37,30 @@ TarvikIDClient::CloudListing TarvikIDClient::listProjects(bool trash,
 TarvikIDClient::CloudProject TarvikIDClient::createProject(const std::string& name,
                                                            const std::vector<std::uint8_t>& content,
                                                            const TarvikIDCredential& credential,
-                                                           std::stop_token stop) const {
+                                                           std::stop_token stop,
+                                                           const Progress& progress) const {
     const CloudUpload upload{
         .name = name, .content = encodedContent(content), .baseRevision = std::nullopt};
-    return call<CloudProject>("POST", kProjects, upload.toJson(), Bearer{credential}, stop);
+    return call<CloudProject>("POST", kProjects, upload.toJson(), Bearer{credential}, stop,
+                              progress);
 }
 
 TarvikIDClient::CloudContent TarvikIDClient::downloadProject(const std::string& id,
                                                              const TarvikIDCredential& credential,
-                                                             std::stop_token stop) const {
-    return call<CloudContent>("GET", projectPath(id), std::nullopt, Bearer{credential}, stop);
+                                                             std::stop_token stop,
+                                                             const Progress& progress) const {
+    return call<CloudContent>("GET", projectPath(id), std::nullopt, Bearer{credential}, stop,
+                              progress);
 }
 
-TarvikIDClient::CloudProject TarvikIDClient::saveProject(const std::string& id,
-                                                         const std::vector<std::uint8_t>& content,
-                                                         std::int64_t baseRevision,
-                                                         const TarvikIDCredential& credential,
-                                                         std::stop_token stop) const {
+TarvikIDClient::CloudProject
+TarvikIDClient::saveProject(const std::string& id, const std::vector<std::uint8_t>& content,
+                            std::int64_t baseRevision, const TarvikIDCredential& credential,
+                            std::stop_token stop, const Progress& progress) const {
     const CloudUpload upload{
         .name = std::nullopt, .content = encodedContent(content), .baseRevision = baseRevision};
-    return call<CloudProject>("PUT", projectPath(id), upload.toJson(), Bearer{credential}, stop);
+    return call<CloudProject>("PUT", projectPath(id), upload.toJson(), Bearer{credential}, stop,
+                              progress);
 }
 
 TarvikIDClient::CloudProject TarvikIDClient::renameProject(const std::string& id,

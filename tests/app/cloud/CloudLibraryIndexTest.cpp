@@ -26,8 +26,8 @@ TEST(CloudLibraryIndexTest, OwnerIsRecordedByTheFirstSaveOfEntriesWhileSignedIn)
     EXPECT_FALSE(f.library->owner());
 
     // Signed out, with no owner: the file carries no owner key.
-    test::writeFile(CloudLibrary::indexURL(), CloudLibrary::encodeIndex({std::nullopt,
-                                                                         {{kID, entry()}}}));
+    test::writeFile(CloudLibrary::indexURL(),
+                    CloudLibrary::encodeIndex({std::nullopt, {{kID, entry()}}}));
     f.rebuild();
     ASSERT_EQ(f.library->index().size(), 1u);
     f.library->saveIndex();
@@ -52,8 +52,8 @@ TEST(CloudLibraryIndexTest, EmptyIndexSavedSignedInRecordsNoOwner) {
 
 TEST(CloudLibraryIndexTest, AnInvalidIndexLoadsAsEmptyAndStaysOnDiskUntilTheNextSave) {
     const std::string owner = R"("owner":"11111111-2222-4333-8444-555555555555",)";
-    const std::string good = R"({"name":"S","revision":4,"hash":"ab","file":")" + kID +
-                             R"(/S.jzt"})";
+    const std::string good =
+        R"({"name":"S","revision":4,"hash":"ab","file":")" + kID + R"(/S.jzt"})";
     const auto withFile = [&](const std::string& file) {
         return "{" + owner + R"("entries":[")" + kID +
                R"(",{"name":"S","revision":4,"hash":"ab","file":")" + file + R"("}]})";
@@ -66,15 +66,14 @@ TEST(CloudLibraryIndexTest, AnInvalidIndexLoadsAsEmptyAndStaysOnDiskUntilTheNext
         {"no entries", "{" + owner.substr(0, owner.size() - 1) + "}"},
         {"an entry without file",
          "{" + owner + R"("entries":[")" + kID + R"(",{"name":"S","revision":4,"hash":"ab"}]})"},
-        {"a revision as text",
-         "{" + owner + R"("entries":[")" + kID +
-             R"(",{"name":"S","revision":"4","hash":"ab","file":")" + kID + R"(/S.jzt"}]})"},
+        {"a revision as text", "{" + owner + R"("entries":[")" + kID +
+                                   R"(",{"name":"S","revision":"4","hash":"ab","file":")" + kID +
+                                   R"(/S.jzt"}]})"},
         {"an id without entry", "{" + owner + R"("entries":[")" + kID + R"("]})"},
         {"a key that is no UUID", "{" + owner + R"("entries":["x",)" + good + "]}"},
-        {"a modified that is no date",
-         "{" + owner + R"("entries":[")" + kID +
-             R"(",{"name":"S","revision":4,"hash":"ab","file":")" + kID +
-             R"(/S.jzt","modified":"gestern"}]})"},
+        {"a modified that is no date", "{" + owner + R"("entries":[")" + kID +
+                                           R"(",{"name":"S","revision":4,"hash":"ab","file":")" +
+                                           kID + R"(/S.jzt","modified":"gestern"}]})"},
         // Removing a copy deletes the folder of its file: only the project's own folder may
         // be named.
         {"a file in the cloud folder itself", withFile("S.jzt")},
@@ -109,8 +108,7 @@ TEST(CloudLibraryIndexTest, ModificationDatesKeepWholeSecondsOnDisk) {
 }
 
 TEST(CloudLibraryIndexTest, ReadersAcceptAnyKeyOrderAndUnknownKeys) {
-    const std::string bytes = R"({"entries":[")" + kID +
-                              R"(",{"file":")" + kID +
+    const std::string bytes = R"({"entries":[")" + kID + R"(",{"file":")" + kID +
                               R"(/S.jzt","extra":1,"hash":"ab","revision":4,"name":"S"}],)"
                               R"("owner":"11111111-2222-4333-8444-555555555555","v":2})";
     const auto stored = CloudLibrary::decodeIndex(bytes);

@@ -25,8 +25,8 @@ CloudLibrary::Project record(const std::string& name, std::int64_t revision,
 
 /// The bytes of a small project in the older editor's XML.
 std::vector<std::uint8_t> projectXML() {
-    return test::bytesOf(QvnProject(QvnProject::newProjectRoot("Tarvik"))
-                             .data(QvnProject::FileFormat::tarvikXML));
+    return test::bytesOf(
+        QvnProject(QvnProject::newProjectRoot("Tarvik")).data(QvnProject::FileFormat::tarvikXML));
 }
 
 TEST(CloudLocalCopiesTest, ProjectsAreStoredAsNativeJSONAndOtherBytesUnchanged) {
@@ -38,8 +38,8 @@ TEST(CloudLocalCopiesTest, ProjectsAreStoredAsNativeJSONAndOtherBytesUnchanged) 
     EXPECT_EQ(entry.file, QString::fromStdString(kID) + QStringLiteral("/Semafor.jzt"));
     EXPECT_EQ(entry.revision, 3);
     EXPECT_EQ(entry.hash, SHA256Digest::hex(stored));
-    EXPECT_EQ(entry.modified, std::chrono::file_clock::to_sys(
-                                  std::filesystem::last_write_time(f.localPath(kID))));
+    EXPECT_EQ(entry.modified,
+              std::chrono::file_clock::to_sys(std::filesystem::last_write_time(f.localPath(kID))));
 
     f.library->writeLocalCopy(record("Semafor", 4), test::bytesOf("poznámky"));
     EXPECT_EQ(test::readFile(f.localPath(kID)), "poznámky");

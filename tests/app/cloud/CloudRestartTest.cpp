@@ -20,7 +20,8 @@ void expectHashesMatch(const CloudFixture& f) {
 
 std::optional<std::string> conflictCopy(const CloudFixture& f, const std::string& original) {
     for (const auto& [id, entry] : f.library->index()) {
-        if (id != original && entry.name.startsWith(QStringLiteral("Semafor (z tohoto počítače, "))) {
+        if (id != original &&
+            entry.name.startsWith(QStringLiteral("Semafor (z tohoto počítače, "))) {
             return id;
         }
     }

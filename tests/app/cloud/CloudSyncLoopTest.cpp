@@ -64,7 +64,8 @@ TEST(CloudSyncLoopTest, AnotherAccountSigningInPutsUnsentCopiesAsideAndResets) {
         f.library->setError(QStringLiteral("chyba"));
         f.signIn();
         f.tick();
-        const QString folder = f.documentsFolder.path() + QStringLiteral("/Tarvik – neodeslané z cloudu");
+        const QString folder =
+            f.documentsFolder.path() + QStringLiteral("/Tarvik – neodeslané z cloudu");
         EXPECT_EQ(f.library->notice(),
                   unsent ? std::optional(QStringLiteral("Neodeslané změny předchozího účtu jsou "
                                                         "ve složce ") +

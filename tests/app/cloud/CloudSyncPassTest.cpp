@@ -43,9 +43,8 @@ TEST(CloudSyncPassTest, NewerRevisionsReplaceOnlyCopiesWithoutUnsentChanges) {
         {5, Copy::deleted, false, false},   {5, Copy::deleted, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "entry " << c.entryRevision << ", copy "
-                                        << int(c.copy) << ", document edited "
-                                        << c.documentEdited);
+        SCOPED_TRACE(testing::Message() << "entry " << c.entryRevision << ", copy " << int(c.copy)
+                                        << ", document edited " << c.documentEdited);
         CloudFixture f;
         f.signIn();
         auto project = atRevisionFive(f);
@@ -172,8 +171,8 @@ TEST(CloudSyncPassTest, AProjectDeletedElsewhereLosesItsCopyOnlyWithoutUnsentCha
             EXPECT_TRUE(std::filesystem::exists(file.toStdString()) ||
                         c.local == Local::documentEdited);
         } else {
-            EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(file.toStdString())
-                                                     .parent_path()));
+            EXPECT_FALSE(
+                std::filesystem::exists(std::filesystem::path(file.toStdString()).parent_path()));
             EXPECT_FALSE(f.library->states().contains(project.id));
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AtomicFile.h"
 #include "Base64.h"
 #include "app/account/AccountFakes.h"
 #include "app/account/AccountTestSupport.h"
@@ -7,7 +8,6 @@
 #include "cloud/CloudLibrary.h"
 #include "service/PlatformDeviceKey.h"
 #include "service/SHA256Digest.h"
-#include "AtomicFile.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -28,9 +28,8 @@ using namespace std::chrono_literals;
 
 /// A wall clock the test moves and timers due at absolute times of it.
 struct SteppedTimers : AccountTimers {
-    std::chrono::system_clock::time_point clock{std::chrono::sys_days{std::chrono::year{2026} /
-                                                                       2 / 3} +
-                                                14h};
+    std::chrono::system_clock::time_point clock{
+        std::chrono::sys_days{std::chrono::year{2026} / 2 / 3} + 14h};
     std::multimap<std::chrono::system_clock::time_point, std::function<void()>> pending;
 
     std::chrono::system_clock::time_point now() const override { return clock; }
@@ -166,8 +165,8 @@ struct ScriptedTransport : HttpTransport {
     /// The next matching request gets this answer instead of the service's.
     void answer(std::string method, std::string urlPart, nlohmann::json body) {
         const std::lock_guard guard(lock);
-        rules.push_back({std::move(method), std::move(urlPart), 0, 200, {}, {}, std::nullopt,
-                         body.dump()});
+        rules.push_back(
+            {std::move(method), std::move(urlPart), 0, 200, {}, {}, std::nullopt, body.dump()});
     }
     /// The next matching request reaches the service only after the wait.
     void delay(std::string method, std::string urlPart, std::chrono::milliseconds wait) {
@@ -175,8 +174,7 @@ struct ScriptedTransport : HttpTransport {
         rules.push_back({std::move(method), std::move(urlPart), 0, 0, {}, {}, wait, std::nullopt});
     }
 
-    std::optional<HttpResponse> perform(const HttpRequest& request,
-                                        std::stop_token stop) const override {
+    HttpResult perform(const HttpRequest& request, std::stop_token stop) const override {
         HttpRequest sent = request;
         {
             const std::lock_guard guard(lock);
@@ -205,10 +203,11 @@ struct ScriptedTransport : HttpTransport {
                     std::this_thread::sleep_for(wait);
                     return inner->perform(sent, stop);
                 }
-                HttpResponse answer{rule->status, {},
-                                    rule->body.value_or(nlohmann::json{{"error", rule->code},
-                                                                       {"message", rule->message}}
-                                                            .dump())};
+                HttpResponse answer{
+                    rule->status,
+                    {},
+                    rule->body.value_or(
+                        nlohmann::json{{"error", rule->code}, {"message", rule->message}}.dump())};
                 answer.headers.set("Content-Type", "application/json");
                 rules.erase(rule);
                 return answer;
@@ -321,8 +320,9 @@ private:
         if (!m_other) {
             const DeviceKeyPtr key = PlatformDeviceKey::make();
             m_other = TarvikIDCredential{
-                client.login("zak@skola.cz", "heslo",
-                             {"install-2", "Jiný počítač", "linux", "0.1", std::nullopt}, key)
+                client
+                    .login("zak@skola.cz", "heslo",
+                           {"install-2", "Jiný počítač", "linux", "0.1", std::nullopt}, key)
                     .accessToken,
                 key};
         }

@@ -78,6 +78,34 @@ TEST(CloudUploadTest, ABurstOfEditsGivesOneAutosaveAndOneUploadOnTheEntrysRevisi
     EXPECT_EQ(f.requestCount("PUT", "/v1/cloud/projects/"), 0u);
 }
 
+TEST(CloudUploadTest, TransfersPublishTheirFractionDoneWhileTheyRun) {
+    CloudFixture f;
+    f.signIn();
+    const auto project = f.createElsewhere("Semafor", "v1");
+    f.copyLocally(project, "v1");
+    const std::string large(2'000'000, 'x');
+    std::vector<double> seen;
+    QObject::connect(f.library.get(), &CloudLibrary::progressChanged, [&] {
+        if (f.library->progress().contains(project.id)) {
+            seen.push_back(f.library->progress().at(project.id));
+        }
+    });
+    test::writeFile(f.localPath(project.id), large);
+    f.flush();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GT(seen.back(), 0.0);
+    EXPECT_LE(seen.back(), 1.0);
+    EXPECT_TRUE(f.library->progress().empty());
+
+    // The download of the other device's newer version reports too.
+    seen.clear();
+    f.saveElsewhere(project.id, large + "y");
+    f.sync();
+    EXPECT_FALSE(seen.empty());
+    EXPECT_TRUE(f.library->progress().empty());
+    EXPECT_EQ(test::readFile(f.localPath(project.id)), large + "y");
+}
+
 TEST(CloudUploadTest, SchedulingOutsideTheCloudFolderOrForAnUnknownProjectDoesNothing) {
     CloudFixture f;
     f.signIn();
@@ -86,8 +114,8 @@ TEST(CloudUploadTest, SchedulingOutsideTheCloudFolderOrForAnUnknownProjectDoesNo
     EXPECT_TRUE(f.steps->pending.empty());
 
     bool done = false;
-    f.library->upload("0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", test::bytesOf("x"), "h",
-                      std::nullopt, [&] { done = true; });
+    f.library->upload("0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", test::bytesOf("x"), "h", std::nullopt,
+                      [&] { done = true; });
     EXPECT_TRUE(done);
     EXPECT_TRUE(f.library->busy().empty());
     EXPECT_TRUE(f.library->states().empty());
@@ -98,8 +126,8 @@ TEST(CloudUploadTest, ProjectsAreSentAsNativeXML) {
     f.signIn();
     const auto project = f.createElsewhere("Semafor", "v1");
     f.copyLocally(project, "v1");
-    const std::string json = QvnProject(QvnProject::newProjectRoot("Tarvik"))
-                                 .data(QvnProject::FileFormat::tarvik);
+    const std::string json =
+        QvnProject(QvnProject::newProjectRoot("Tarvik")).data(QvnProject::FileFormat::tarvik);
     test::writeFile(f.localPath(project.id), json);
     f.flush();
     EXPECT_TRUE(onService(f, project.id).starts_with("<?xml")) << onService(f, project.id);
@@ -210,7 +238,8 @@ TEST(CloudUploadTest, AConflictWhoseDownloadFailsIsTriedAgainByTheNextScan) {
 
     f.steps->advance(2min);
     f.flush();
-    const auto second = serviceProjectNamed(f, QStringLiteral("Semafor (z tohoto počítače, 3. 2. 14:07)"));
+    const auto second =
+        serviceProjectNamed(f, QStringLiteral("Semafor (z tohoto počítače, 3. 2. 14:07)"));
     ASSERT_TRUE(second);
     EXPECT_EQ(onService(f, *second), "here");
     EXPECT_EQ(test::readFile(f.localPath(project.id)), "there");
