@@ -86,6 +86,8 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     connect(toolbar, &ProjectToolbar::commandRequested, this, [this](ProjectToolbar::Command c) {
         if (c == ProjectToolbar::Command::openPanel) {
             openPanelWindow();
+        } else if (c == ProjectToolbar::Command::openCloudWindow) {
+            m_application.singleWindows().show(SingleWindows::tarvikCloud);
         }
     });
     new PendingRequests(this, *toolbar, *columns->library());
