@@ -3,6 +3,8 @@
 #include "canvas/CanvasView.h"
 #include "catalog/BlockCatalog.h"
 #include "catalog/PlcProfiles.h"
+#include "cloud/CloudCommands.h"
+#include "cloud/CloudLibrary.h"
 #include "settings/SettingsStore.h"
 #include "shell/Appearance.h"
 #include "shell/Application.h"
@@ -12,6 +14,7 @@
 #include "shell/EditorState.h"
 #include "shell/PanelShortcuts.h"
 #include "shell/PaperSize.h"
+#include "shell/ProjectWindow.h"
 #include "shell/QvnDocument.h"
 #include "shell/SingleWindows.h"
 #include "shell/Visualisation.h"
@@ -51,7 +54,7 @@ QKeySequence keys(QKeyCombination combination) {
 
 EditorCommands::EditorCommands(Application& application, EditorState& state, QMainWindow& window)
     : QObject(&window), openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
-      m_application(application), m_state(state), m_window(window), m_undo(new QUndoGroup(this)) {
+      cloudLibrary(&CloudLibrary::instance()), m_application(application), m_state(state), m_window(window), m_undo(new QUndoGroup(this)) {
     buildFile();
     buildEdit();
     buildView();
@@ -84,6 +87,7 @@ EditorCommands::EditorCommands(Application& application, EditorState& state, QMa
     connect(&m_state, &EditorState::currentDocumentChanged, this, bindUndo);
     connect(&m_state, &EditorState::selectedModuleIDChanged, this, &EditorCommands::updateEnabled);
     connect(&m_state, &EditorState::lastAddedGuidChanged, this, &EditorCommands::updateEnabled);
+    connect(&m_state, &EditorState::filePathChanged, this, &EditorCommands::updateEnabled);
     bindUndo();
 }
 
@@ -142,6 +146,8 @@ bool EditorCommands::holds(Need need) const {
         return document != nullptr && m_state.lastAddedGuid().has_value();
     case Need::visualisation:
         return document != nullptr && hasVisualisation(document->project());
+    case Need::outsideCloud:
+        return CloudCommands::canSaveToCloud(m_state);
     }
     return false;
 }
@@ -152,6 +158,12 @@ void EditorCommands::updateEnabled() {
     }
 }
 
+CloudCommands EditorCommands::cloudCommands() {
+    return CloudCommands(*cloudLibrary, [&single = m_application.singleWindows()] {
+        single.show(SingleWindows::tarvikCloud);
+    });
+}
+
 void EditorCommands::buildFile() {
     DocumentController& documents = m_application.documents();
     QMenu* file = m_window.menuBar()->addMenu(QStringLiteral("Soubor"));
@@ -159,6 +171,11 @@ void EditorCommands::buildFile() {
                     [&documents] { documents.newDocument(); });
     file->addAction(QStringLiteral("Otevřít…"), QKeySequence::Open, this,
                     [this, &documents] { documents.chooseAndOpen(&m_window); });
+    file->addAction(QStringLiteral("Nový projekt v Tarvik Cloudu"), this,
+                    [this] { cloudCommands().newCloudProject(); });
+    file->addAction(QStringLiteral("Otevřít z Tarvik Cloudu…"),
+                    keys(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this,
+                    [this] { m_application.singleWindows().show(SingleWindows::tarvikCloud); });
     file->addSeparator();
 
     // The save items act on the window's document and are never disabled; without a document
@@ -187,6 +204,18 @@ void EditorCommands::buildFile() {
         }));
     add(file, QStringLiteral("Vrátit na uloženou verzi"), {}, Need::always,
         onDocument(&revertDocumentToSaved));
+    // The cloud copy takes the document's place: its window closes without a question.
+    add(file, QStringLiteral("Uložit do Tarvik Cloudu"), {}, Need::outsideCloud,
+        [this](EditorState& state, QvnDocument&) {
+            DocumentController& documents = m_application.documents();
+            cloudCommands().saveToCloud(state, [&documents](QvnDocument& document) {
+                for (ProjectWindow* window : documents.windows()) {
+                    if (&window->document() == &document) {
+                        window->closeWithoutSaving();
+                    }
+                }
+            });
+        });
 
     QMenu* exports = addSubmenu(file, QStringLiteral("Exportovat"), Need::document);
     const auto exportAs = [](ExportKind kind) {

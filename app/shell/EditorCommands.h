@@ -15,6 +15,8 @@ class QUndoGroup;
 namespace tarvik {
 
 class Application;
+class CloudCommands;
+class CloudLibrary;
 class EditorState;
 class QvnDocument;
 
@@ -38,13 +40,15 @@ public:
     /// Runs before a file command saves, copies, moves or reverts the document, so that what
     /// the window still waits to write (a settling breadboard layout) is in it first.
     std::function<void()> beforeFileCommand;
+    /// The library the cloud commands create projects in; tests replace it.
+    CloudLibrary* cloudLibrary;
 
     /// The product's web page at that path, e.g. "navody/".
     static QUrl webPage(const QString& path);
 
 private:
     /// When a command may be chosen.
-    enum class Need { always, document, selectedBlock, lastAddedBlock, visualisation };
+    enum class Need { always, document, selectedBlock, lastAddedBlock, visualisation, outsideCloud };
     using Effect = std::function<void(EditorState&, QvnDocument&)>;
 
     QAction* add(QMenu* menu, const QString& title, const QKeySequence& shortcut, Need need,
@@ -56,6 +60,8 @@ private:
     bool holds(Need need) const;
 
     void buildFile();
+    /// The cloud commands over the library, opening the cloud window where it shows a failure.
+    CloudCommands cloudCommands();
     void buildEdit();
     void buildView();
     void buildProject();
