@@ -50,8 +50,7 @@ QString CloudCommands::cloudName(const std::optional<QString>& filePath,
     return QStringLiteral("Bez názvu");
 }
 
-void CloudCommands::saveToCloud(const EditorState& state,
-                                std::function<void(QvnDocument&)> close) {
+void CloudCommands::saveToCloud(const EditorState& state, std::function<void(QvnDocument&)> close) {
     const QPointer<QvnDocument> document = state.currentDocument();
     if (document == nullptr) {
         return;

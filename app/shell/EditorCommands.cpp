@@ -54,7 +54,8 @@ QKeySequence keys(QKeyCombination combination) {
 
 EditorCommands::EditorCommands(Application& application, EditorState& state, QMainWindow& window)
     : QObject(&window), openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
-      cloudLibrary(&CloudLibrary::instance()), m_application(application), m_state(state), m_window(window), m_undo(new QUndoGroup(this)) {
+      cloudLibrary(&CloudLibrary::instance()), m_application(application), m_state(state),
+      m_window(window), m_undo(new QUndoGroup(this)) {
     buildFile();
     buildEdit();
     buildView();

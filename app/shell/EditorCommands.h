@@ -48,7 +48,14 @@ public:
 
 private:
     /// When a command may be chosen.
-    enum class Need { always, document, selectedBlock, lastAddedBlock, visualisation, outsideCloud };
+    enum class Need {
+        always,
+        document,
+        selectedBlock,
+        lastAddedBlock,
+        visualisation,
+        outsideCloud
+    };
     using Effect = std::function<void(EditorState&, QvnDocument&)>;
 
     QAction* add(QMenu* menu, const QString& title, const QKeySequence& shortcut, Need need,

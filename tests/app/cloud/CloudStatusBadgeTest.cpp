@@ -107,12 +107,13 @@ TEST(CloudStatusBadgeTest, OnlyATransferLongerThanASecondShowsItsFractionBesideT
     EXPECT_FALSE(everShown);
 
     // A download that takes about two seconds, over a transport that waits for it.
-    f.transport->inner = std::make_shared<CurlTransport>(CurlTransport::Timeouts{
-        .connect = std::chrono::seconds(1),
-        .idle = std::chrono::seconds(1),
-        .transfer = std::chrono::seconds(10)});
+    f.transport->inner = std::make_shared<CurlTransport>(
+        CurlTransport::Timeouts{.connect = std::chrono::seconds(1),
+                                .idle = std::chrono::seconds(1),
+                                .transfer = std::chrono::seconds(10)});
     f.saveElsewhere(project.id, large + "y");
-    f.service.trickleAnswers({"GET", test::TarvikIDTestService::anyProject}, 100'000, std::chrono::milliseconds(90));
+    f.service.trickleAnswers({"GET", test::TarvikIDTestService::anyProject}, 100'000,
+                             std::chrono::milliseconds(90));
     bool synced = false;
     f.library->sync([&] { synced = true; });
     ASSERT_TRUE(QTest::qWaitFor(barShown, 10000));
