@@ -1,56 +1,76 @@
 #include "cloud/CloudCommands.h"
 
 #include "cloud/CloudLibrary.h"
-#include "cloud/CloudOperations.h"
-#include "project/QvnProject.h"
+#include "shell/EditorState.h"
+#include "shell/QvnDocument.h"
 
 #include <QFileInfo>
+#include <QPointer>
+
+#include <string>
+#include <vector>
 
 namespace tarvik {
 
 namespace {
 
-std::vector<std::uint8_t> nativeBytes(const QvnProject& project) {
+std::vector<std::uint8_t> nativeData(const QvnProject& project) {
     const std::string data = project.data(QvnProject::FileFormat::tarvik);
     return {data.begin(), data.end()};
 }
 
 } // namespace
 
-QString cloudNameFor(const std::optional<QString>& filePath, const QvnProject& project) {
+CloudCommands::CloudCommands(CloudLibrary& library, std::function<void()> openCloudWindow)
+    : m_library(library), m_openCloudWindow(std::move(openCloudWindow)) {}
+
+QString CloudCommands::newProjectName() {
+    return QStringLiteral("Nový projekt");
+}
+
+std::vector<std::uint8_t> CloudCommands::newProjectData() {
+    return nativeData(QvnProject(QvnProject::newProjectRoot(QvnProject::creatorName())));
+}
+
+void CloudCommands::newCloudProject() {
+    m_library.create(newProjectName(), newProjectData(), true,
+                     [open = m_openCloudWindow](bool created) {
+                         if (!created) {
+                             open();
+                         }
+                     });
+}
+
+bool CloudCommands::canSaveToCloud(const EditorState& state) {
+    return state.currentDocument() != nullptr && !CloudLibrary::isInCloudFolder(state.filePath());
+}
+
+QString CloudCommands::cloudName(const std::optional<QString>& filePath,
+                                 const QvnProject& project) {
     if (filePath) {
         return QFileInfo(*filePath).completeBaseName();
     }
-    const auto name = project.root()->attribute("NAME");
-    return name && !name->empty() ? QString::fromStdString(*name) : QStringLiteral("Bez názvu");
+    const std::optional<std::string> name = project.root()->attribute("NAME");
+    if (name && !name->empty()) {
+        return QString::fromStdString(*name);
+    }
+    return QStringLiteral("Bez názvu");
 }
 
-bool canSaveToCloud(bool hasDocument, const std::optional<QString>& filePath) {
-    return hasDocument && !CloudLibrary::isInCloudFolder(filePath);
-}
-
-void newCloudProject(CloudOperations& operations, std::function<void()> openCloudWindow) {
-    const QvnProject project(QvnProject::newProjectRoot(QvnProject::creatorName()));
-    operations.create(QStringLiteral("Nový projekt"), nativeBytes(project), true,
-                      [openCloudWindow = std::move(openCloudWindow)](bool created) {
-                          if (!created && openCloudWindow) {
-                              openCloudWindow();
-                          }
-                      });
-}
-
-void saveToCloud(CloudOperations& operations, const QvnProject& project,
-                 const std::optional<QString>& filePath, std::function<void()> closeDocument,
-                 std::function<void()> openCloudWindow) {
-    operations.create(cloudNameFor(filePath, project), nativeBytes(project), true,
-                      [closeDocument = std::move(closeDocument),
-                       openCloudWindow = std::move(openCloudWindow)](bool created) {
-                          if (created) {
-                              closeDocument();
-                          } else {
-                              openCloudWindow();
-                          }
-                      });
+void CloudCommands::saveToCloud(const EditorState& state, std::function<void(QvnDocument&)> close) {
+    const QPointer<QvnDocument> document = state.currentDocument();
+    if (document == nullptr) {
+        return;
+    }
+    m_library.create(cloudName(state.filePath(), document->project()),
+                     nativeData(document->project()), true,
+                     [document, close = std::move(close), open = m_openCloudWindow](bool created) {
+                         if (!created) {
+                             open();
+                         } else if (document != nullptr) {
+                             close(*document);
+                         }
+                     });
 }
 
 } // namespace tarvik

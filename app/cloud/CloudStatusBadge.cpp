@@ -3,9 +3,18 @@
 #include "shell/SymbolIcon.h"
 
 #include <QHBoxLayout>
+#include <QProgressBar>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace tarvik {
+
+namespace {
+
+constexpr int barSteps = 1000;
+
+} // namespace
 
 CloudStatusBadge::Label CloudStatusBadge::label(const CloudLibrary::SyncState& state) {
     using Kind = CloudLibrary::SyncState::Kind;
@@ -28,34 +37,69 @@ CloudStatusBadge::Label CloudStatusBadge::label(const CloudLibrary::SyncState& s
             state.text};
 }
 
-CloudStatusBadge::CloudStatusBadge(CloudLibrary& library, QWidget* parent)
-    : QWidget(parent), m_library(library), m_button(new QToolButton) {
-    auto* row = new QHBoxLayout(this);
+CloudStatusBadge::CloudStatusBadge(CloudLibrary& library, QObject* parent)
+    : QWidgetAction(parent), m_library(library), m_button(new QToolButton),
+      m_bar(new QProgressBar) {
+    auto* shown = new QWidget;
+    auto* row = new QHBoxLayout(shown);
     row->setContentsMargins(0, 0, 0, 0);
-    m_button->setObjectName(QStringLiteral("cloudBadge"));
+    row->setSpacing(4);
     m_button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_button->setAutoRaise(true);
     row->addWidget(m_button);
+    m_bar->setRange(0, barSteps);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedSize(60, 6);
+    m_bar->hide();
+    row->addWidget(m_bar);
+    setDefaultWidget(shown);
+    m_delay.setSingleShot(true);
+    m_delay.setInterval(progressDelay);
+    connect(&m_delay, &QTimer::timeout, this, &CloudStatusBadge::updateProgress);
     connect(m_button, &QToolButton::clicked, this, &CloudStatusBadge::cloudWindowRequested);
-    connect(&m_library, &CloudLibrary::statesChanged, this, [this] { refresh(); });
-    refresh();
+    connect(&m_library, &CloudLibrary::statesChanged, this, &CloudStatusBadge::update);
+    connect(&m_library, &CloudLibrary::progressChanged, this, &CloudStatusBadge::updateProgress);
+    update();
 }
 
-void CloudStatusBadge::setPath(const std::optional<QString>& path) {
-    m_path = path;
-    refresh();
+void CloudStatusBadge::setPath(std::optional<QString> path) {
+    m_path = std::move(path);
+    m_transferring = false;
+    update();
+    updateProgress();
 }
 
-void CloudStatusBadge::refresh() {
-    const auto state = m_library.syncState(m_path);
-    m_button->setVisible(state.has_value());
+void CloudStatusBadge::update() {
+    const std::optional<CloudLibrary::SyncState> state = m_library.syncState(m_path);
+    setVisible(state.has_value());
     if (!state) {
         return;
     }
     const Label shown = label(*state);
     m_button->setIcon(symbolIcon(shown.symbol));
     m_button->setText(shown.text);
-    m_button->setToolTip(shown.tooltip);
+    m_button->setToolTip(shown.toolTip);
+}
+
+void CloudStatusBadge::updateProgress() {
+    const std::optional<CloudLibrary::ProjectID> id = CloudLibrary::projectID(m_path);
+    const auto found = id ? m_library.progress().find(*id) : m_library.progress().end();
+    if (found == m_library.progress().end()) {
+        m_transferring = false;
+        m_delay.stop();
+        m_bar->hide();
+        return;
+    }
+    // A short transfer comes and goes without a bar.
+    if (!m_transferring) {
+        m_transferring = true;
+        m_delay.start();
+    }
+    if (m_delay.isActive()) {
+        return;
+    }
+    m_bar->setValue(static_cast<int>(std::lround(found->second * barSteps)));
+    m_bar->show();
 }
 
 } // namespace tarvik

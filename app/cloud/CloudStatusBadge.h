@@ -3,44 +3,59 @@
 #include "cloud/CloudLibrary.h"
 
 #include <QString>
-#include <QWidget>
+#include <QTimer>
+#include <QWidgetAction>
 
+#include <chrono>
 #include <optional>
 
+class QProgressBar;
 class QToolButton;
 
 namespace tarvik {
 
-/// The cloud state of a project window's document in its toolbar: a button that opens the
-/// cloud window, shown only for a local copy of a cloud project.
-class CloudStatusBadge : public QWidget {
+/// The toolbar item of a project window that shows the cloud state of the window's document
+/// and opens the cloud window when clicked. It follows the library's states as they change and
+/// is hidden for an unsaved document and for a file outside the cloud folder. While a transfer
+/// of the project has run for longer than a second, a small bar beside the text shows how far
+/// it is.
+class CloudStatusBadge : public QWidgetAction {
     Q_OBJECT
 
 public:
-    /// What the button shows for a state.
+    /// What the badge shows for one state.
     struct Label {
         QString symbol;
         QString text;
-        QString tooltip;
+        QString toolTip;
+
         bool operator==(const Label&) const = default;
     };
     static Label label(const CloudLibrary::SyncState& state);
 
-    explicit CloudStatusBadge(CloudLibrary& library, QWidget* parent = nullptr);
+    explicit CloudStatusBadge(CloudLibrary& library, QObject* parent = nullptr);
 
-    /// The document's file; none while it is unsaved.
-    void setPath(const std::optional<QString>& path);
+    /// The file of the window's document; none while it is unsaved.
+    void setPath(std::optional<QString> path);
     QToolButton* button() const { return m_button; }
+    QProgressBar* progressBar() const { return m_bar; }
+    /// How long a transfer runs before its bar shows.
+    static constexpr std::chrono::milliseconds progressDelay{1000};
 
 signals:
     void cloudWindowRequested();
 
 private:
-    void refresh();
+    void update();
+    void updateProgress();
 
     CloudLibrary& m_library;
-    std::optional<QString> m_path;
     QToolButton* m_button;
+    QProgressBar* m_bar;
+    std::optional<QString> m_path;
+    /// Runs from the start of the shown project's transfer until its bar may show.
+    QTimer m_delay;
+    bool m_transferring = false;
 };
 
 } // namespace tarvik

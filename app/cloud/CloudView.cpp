@@ -212,7 +212,7 @@ QToolBar* CloudView::buildToolbar() {
     QAction* create =
         toolbar->addAction(symbolIcon(QStringLiteral("plus")), QStringLiteral("Nový projekt"));
     create->setToolTip(QStringLiteral("Nový prázdný projekt v Tarvik Cloudu"));
-    connect(create, &QAction::triggered, this, [this] { newCloudProject(m_operations, {}); });
+    connect(create, &QAction::triggered, this, [this] { createEmptyProject(); });
     QAction* upload = toolbar->addAction(symbolIcon(QStringLiteral("square.and.arrow.up")),
                                          QStringLiteral("Nahrát ze souboru"));
     upload->setToolTip(QStringLiteral("Nahrát projekty (.qvn, .jzt) z disku do Tarvik Cloudu"));
@@ -382,7 +382,7 @@ void CloudView::refresh() {
                 m_state.startImport();
                 applyState();
             },
-            [this] { newCloudProject(m_operations, {}); });
+            [this] { createEmptyProject(); });
         m_projects->addWidget(m_empty);
         m_projects->setCurrentWidget(m_empty);
     } else if (m_state.grid && !m_state.inTrash()) {
@@ -419,6 +419,12 @@ void CloudView::refreshNotices() {
         m_notices->addWidget(
             banner(QStringLiteral("exclamationmark.triangle"), cloudWarningColor(), *error, {}));
     }
+}
+
+void CloudView::createEmptyProject() {
+    // A failure shows in this window already, as the library's error.
+    m_operations.create(CloudCommands::newProjectName(), CloudCommands::newProjectData(), true,
+                        [](bool) {});
 }
 
 void CloudView::applyState() {

@@ -87,6 +87,8 @@ private:
     void refreshNotices();
     /// Opens the dialog whose field the state now holds.
     void applyState();
+    /// "Nový projekt": an empty cloud project, created and opened.
+    void createEmptyProject();
     /// Restarts the pause before the server search when its key changed (or when forced).
     void restartSearch(bool force);
     void setGrid(bool grid);

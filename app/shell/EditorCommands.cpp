@@ -4,7 +4,7 @@
 #include "catalog/BlockCatalog.h"
 #include "catalog/PlcProfiles.h"
 #include "cloud/CloudCommands.h"
-#include "cloud/CloudOperations.h"
+#include "cloud/CloudLibrary.h"
 #include "settings/SettingsStore.h"
 #include "shell/Appearance.h"
 #include "shell/Application.h"
@@ -55,7 +55,8 @@ QKeySequence keys(QKeyCombination combination) {
 
 EditorCommands::EditorCommands(Application& application, EditorState& state, QMainWindow& window)
     : QObject(&window), openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
-      m_application(application), m_state(state), m_window(window), m_undo(new QUndoGroup(this)) {
+      cloudLibrary(&CloudLibrary::instance()), m_application(application), m_state(state),
+      m_window(window), m_undo(new QUndoGroup(this)) {
     buildFile();
     buildEdit();
     buildView();
@@ -88,6 +89,7 @@ EditorCommands::EditorCommands(Application& application, EditorState& state, QMa
     connect(&m_state, &EditorState::currentDocumentChanged, this, bindUndo);
     connect(&m_state, &EditorState::selectedModuleIDChanged, this, &EditorCommands::updateEnabled);
     connect(&m_state, &EditorState::lastAddedGuidChanged, this, &EditorCommands::updateEnabled);
+    connect(&m_state, &EditorState::filePathChanged, this, &EditorCommands::updateEnabled);
     bindUndo();
 }
 
@@ -147,8 +149,7 @@ bool EditorCommands::holds(Need need) const {
     case Need::visualisation:
         return document != nullptr && hasVisualisation(document->project());
     case Need::outsideCloud:
-        return canSaveToCloud(document != nullptr,
-                              document != nullptr ? document->filePath() : std::nullopt);
+        return CloudCommands::canSaveToCloud(m_state);
     }
     return false;
 }
@@ -159,6 +160,12 @@ void EditorCommands::updateEnabled() {
     }
 }
 
+CloudCommands EditorCommands::cloudCommands() {
+    return CloudCommands(*cloudLibrary, [&single = m_application.singleWindows()] {
+        single.show(SingleWindows::tarvikCloud);
+    });
+}
+
 void EditorCommands::buildFile() {
     DocumentController& documents = m_application.documents();
     QMenu* file = m_window.menuBar()->addMenu(QStringLiteral("Soubor"));
@@ -166,14 +173,11 @@ void EditorCommands::buildFile() {
                     [&documents] { documents.newDocument(); });
     file->addAction(QStringLiteral("Otevřít…"), QKeySequence::Open, this,
                     [this, &documents] { documents.chooseAndOpen(&m_window); });
-    const auto openCloudWindow = [this] {
-        m_application.singleWindows().show(SingleWindows::tarvikCloud);
-    };
-    file->addAction(QStringLiteral("Nový projekt v Tarvik Cloudu"), this, [openCloudWindow] {
-        newCloudProject(CloudLibraryOperations::program(), openCloudWindow);
-    });
+    file->addAction(QStringLiteral("Nový projekt v Tarvik Cloudu"), this,
+                    [this] { cloudCommands().newCloudProject(); });
     file->addAction(QStringLiteral("Otevřít z Tarvik Cloudu…"),
-                    keys(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this, openCloudWindow);
+                    keys(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this,
+                    [this] { m_application.singleWindows().show(SingleWindows::tarvikCloud); });
     file->addSeparator();
 
     // The save items act on the window's document and are never disabled; without a document
@@ -202,18 +206,17 @@ void EditorCommands::buildFile() {
         }));
     add(file, QStringLiteral("Vrátit na uloženou verzi"), {}, Need::always,
         onDocument(&revertDocumentToSaved));
+    // The cloud copy takes the document's place: its window closes without a question.
     add(file, QStringLiteral("Uložit do Tarvik Cloudu"), {}, Need::outsideCloud,
-        [this, openCloudWindow](EditorState&, QvnDocument& document) {
-            // The shell's current document is this window's: the cloud copy replaces it.
-            QPointer<QMainWindow> window(&m_window);
-            saveToCloud(
-                CloudLibraryOperations::program(), document.project(), document.filePath(),
-                [window] {
-                    if (auto* project = qobject_cast<ProjectWindow*>(window.data())) {
-                        project->closeWithoutSaving();
+        [this](EditorState& state, QvnDocument&) {
+            DocumentController& documents = m_application.documents();
+            cloudCommands().saveToCloud(state, [&documents](QvnDocument& document) {
+                for (ProjectWindow* window : documents.windows()) {
+                    if (&window->document() == &document) {
+                        window->closeWithoutSaving();
                     }
-                },
-                openCloudWindow);
+                }
+            });
         });
 
     QMenu* exports = addSubmenu(file, QStringLiteral("Exportovat"), Need::document);

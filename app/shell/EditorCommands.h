@@ -15,6 +15,8 @@ class QUndoGroup;
 namespace tarvik {
 
 class Application;
+class CloudCommands;
+class CloudLibrary;
 class EditorState;
 class QvnDocument;
 
@@ -38,13 +40,14 @@ public:
     /// Runs before a file command saves, copies, moves or reverts the document, so that what
     /// the window still waits to write (a settling breadboard layout) is in it first.
     std::function<void()> beforeFileCommand;
+    /// The library the cloud commands create projects in; tests replace it.
+    CloudLibrary* cloudLibrary;
 
     /// The product's web page at that path, e.g. "navody/".
     static QUrl webPage(const QString& path);
 
 private:
     /// When a command may be chosen.
-    /// `outsideCloud`: a document that is not a local copy of a cloud project.
     enum class Need {
         always,
         document,
@@ -64,6 +67,8 @@ private:
     bool holds(Need need) const;
 
     void buildFile();
+    /// The cloud commands over the library, opening the cloud window where it shows a failure.
+    CloudCommands cloudCommands();
     void buildEdit();
     void buildView();
     void buildProject();

@@ -2,6 +2,8 @@
 
 #include "canvas/GraphicTool.h"
 #include "catalog/PlcProfiles.h"
+#include "cloud/CloudLibrary.h"
+#include "cloud/CloudStatusBadge.h"
 #include "comm/LogoProfile.h"
 #include "shell/Appearance.h"
 #include "shell/BoardDisplayName.h"
@@ -176,6 +178,14 @@ ProjectToolbar::ProjectToolbar(QvnDocument& document, EditorState& state,
             this, [this] { m_state.setShowInspector(!m_state.showInspector()); });
     connect(addItem("appearance", QString(), QString(), QString()), &QAction::triggered, this,
             [this] { Appearance::toggle(m_settings); });
+    m_cloud = new CloudStatusBadge(CloudLibrary::instance(), this);
+    m_cloud->setObjectName(QStringLiteral("cloud"));
+    addAction(m_cloud);
+    connect(m_cloud, &CloudStatusBadge::cloudWindowRequested, this,
+            command(Command::openCloudWindow));
+    connect(&m_document, &QvnDocument::filePathChanged, this,
+            [this] { m_cloud->setPath(m_document.filePath()); });
+    m_cloud->setPath(m_document.filePath());
 
     connect(&m_document, &QvnDocument::revisionChanged, this, &ProjectToolbar::updateFromProject);
     for (auto changed : {&EditorState::showBoardChanged, &EditorState::showScopeChanged,

@@ -8,13 +8,15 @@ class QLabel;
 
 namespace tarvik {
 
+class CloudStatusBadge;
 class EditorState;
 class PlcProfiles;
 class QvnDocument;
 class SettingsStore;
 
 /// The toolbar of a project window: simulation, panels, view, sharing, board profile,
-/// compiling and uploading, drawing tools, zoom, inspector and appearance. It keeps no state of
+/// compiling and uploading, drawing tools, zoom, inspector, appearance and the cloud state of
+/// the document's file. It keeps no state of
 /// its own: each item reads the window's EditorState and document and redraws on their change
 /// signals. What needs the window's simulation, watch or sharing services is handed to the
 /// window as a command.
@@ -35,6 +37,7 @@ public:
         toggleLanSharing,
         startScada,
         togglePublicLink,
+        openCloudWindow,
     };
     Q_ENUM(Command)
 
@@ -45,6 +48,7 @@ public:
     QAction* item(const QString& name) const;
     QComboBox* profilePicker() const { return m_profile; }
     QLabel* zoomText() const { return m_zoomText; }
+    CloudStatusBadge* cloudBadge() const { return m_cloud; }
 
     /// The window reports its simulation, its board watch and its LOGO! drive.
     void setSimulationStatus(SimulationStatus status);
@@ -80,6 +84,7 @@ private:
     QLabel* m_zoomText = nullptr;
     QActionGroup* m_tools = nullptr;
     QAction* m_toolsSeparator = nullptr;
+    CloudStatusBadge* m_cloud = nullptr;
 };
 
 } // namespace tarvik

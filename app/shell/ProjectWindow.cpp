@@ -6,7 +6,6 @@
 #include "canvas/CanvasView.h"
 #include "catalog/PlcProfiles.h"
 #include "cloud/CloudLibrary.h"
-#include "cloud/CloudStatusBadge.h"
 #include "connection/BoardConnections.h"
 #include "connection/WatchController.h"
 #include "shell/Application.h"
@@ -60,13 +59,6 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     auto* toolbar = new ProjectToolbar(*m_document, *m_state, PlcProfiles::shared(),
                                        m_application.settings(), this);
     addToolBar(toolbar);
-    auto* cloudBadge = new CloudStatusBadge(CloudLibrary::instance(), toolbar);
-    cloudBadge->setPath(m_document->filePath());
-    connect(m_document, &QvnDocument::filePathChanged, cloudBadge,
-            [this, cloudBadge] { cloudBadge->setPath(m_document->filePath()); });
-    connect(cloudBadge, &CloudStatusBadge::cloudWindowRequested, this,
-            [this] { m_application.singleWindows().show(SingleWindows::tarvikCloud); });
-    toolbar->addWidget(cloudBadge);
     auto* accountButton = new AccountToolbarButton(TarvikAccount::shared(), toolbar);
     toolbar->addWidget(accountButton);
     connect(accountButton, &AccountToolbarButton::accountWindowRequested, this,
@@ -94,6 +86,8 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     connect(toolbar, &ProjectToolbar::commandRequested, this, [this](ProjectToolbar::Command c) {
         if (c == ProjectToolbar::Command::openPanel) {
             openPanelWindow();
+        } else if (c == ProjectToolbar::Command::openCloudWindow) {
+            m_application.singleWindows().show(SingleWindows::tarvikCloud);
         }
     });
     new PendingRequests(this, *toolbar, *columns->library());

@@ -1,6 +1,10 @@
 #include "cloud/CloudStatusBadge.h"
+
 #include "CloudTestSupport.h"
 
+#include "service/CurlTransport.h"
+
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -9,43 +13,116 @@
 namespace tarvik {
 namespace {
 
+using Kind = CloudLibrary::SyncState::Kind;
 using State = CloudLibrary::SyncState;
 
-TEST(CloudStatusBadgeTest, LabelPerState) {
-    EXPECT_EQ(CloudStatusBadge::label(State::of(State::Kind::synced)).text,
-              "Uloženo v Tarvik Cloudu");
-    EXPECT_EQ(CloudStatusBadge::label(State::of(State::Kind::pending)),
-              CloudStatusBadge::label(State::of(State::Kind::uploading)));
-    EXPECT_EQ(CloudStatusBadge::label(State::of(State::Kind::pending)).text,
-              "Odesílám do Tarvik Cloudu");
-    EXPECT_EQ(CloudStatusBadge::label(State::of(State::Kind::offline)).tooltip,
-              "Offline – změny se uloží na počítači a odešlou se po připojení");
-    const auto problem = CloudStatusBadge::label(State::problem("Projekt je v koši."));
-    EXPECT_EQ(problem.text, "Problém se synchronizací");
-    EXPECT_EQ(problem.tooltip, "Projekt je v koši.");
+struct BadgeFixture : test::CloudFixture {
+    CloudStatusBadge badge{*library};
+    const std::string id = "0F8C6A52-3E0B-4A57-9C63-2D0E5B9C1A47";
+
+    QString copyPath() const {
+        return QString::fromStdString((CloudLibrary::cloudFolder() / id / "Semafor.jzt").string());
+    }
+};
+
+TEST(CloudStatusBadgeTest, EachStateShowsItsSymbolTextAndTooltip) {
+    BadgeFixture f;
+    f.badge.setPath(f.copyPath());
+    const QString sending = QString::fromUtf8("Odesílám do Tarvik Cloudu");
+    const struct Case {
+        std::optional<State> state;
+        const char* symbol;
+        QString text;
+        QString toolTip;
+    } cases[] = {
+        // A local copy without a state of its own counts as synced.
+        {std::nullopt, "checkmark.icloud", QString::fromUtf8("Uloženo v Tarvik Cloudu"),
+         QString::fromUtf8("Uloženo v Tarvik Cloudu")},
+        {State::of(Kind::pending), "arrow.triangle.2.circlepath.icloud", sending,
+         QString::fromUtf8("Odesílám změny do Tarvik Cloudu")},
+        {State::of(Kind::uploading), "arrow.triangle.2.circlepath.icloud", sending,
+         QString::fromUtf8("Odesílám změny do Tarvik Cloudu")},
+        {State::of(Kind::offline), "icloud.slash",
+         QString::fromUtf8("Offline – odešle se po připojení"),
+         QString::fromUtf8("Offline – změny se uloží na počítači a odešlou se po připojení")},
+        {State::problem(QString::fromUtf8("Projekt je v koši.")), "exclamationmark.icloud",
+         QString::fromUtf8("Problém se synchronizací"), QString::fromUtf8("Projekt je v koši.")},
+    };
+    for (const Case& c : cases) {
+        std::map<CloudLibrary::ProjectID, State> states;
+        if (c.state) {
+            states[f.id] = *c.state;
+        }
+        // The badge follows the library's states as they change.
+        f.library->setStates(states);
+        EXPECT_TRUE(f.badge.isVisible()) << c.symbol;
+        EXPECT_EQ(f.badge.button()->text(), c.text) << c.symbol;
+        EXPECT_EQ(f.badge.button()->toolTip(), c.toolTip) << c.symbol;
+        EXPECT_EQ(CloudStatusBadge::label(c.state.value_or(State{})).symbol, c.symbol);
+        EXPECT_FALSE(f.badge.button()->icon().isNull()) << c.symbol;
+    }
 }
 
-TEST(CloudStatusBadgeTest, ShownOnlyForALocalCopyAndFollowingItsState) {
-    test::CloudFixture f;
-    CloudStatusBadge badge(*f.library);
-    badge.show();
-    EXPECT_FALSE(badge.button()->isVisible());
-    badge.setPath(QString("/tmp/Semafor.jzt"));
-    EXPECT_FALSE(badge.button()->isVisible());
+TEST(CloudStatusBadgeTest, OnlyALocalCopyOfACloudProjectHasABadgeAndAClickOpensTheWindow) {
+    BadgeFixture f;
+    f.library->setStates({{f.id, State::of(Kind::offline)}});
+    const QString folder = QString::fromStdString(CloudLibrary::cloudFolder().string());
+    const struct Case {
+        std::optional<QString> path;
+        bool shown;
+    } cases[] = {
+        {std::nullopt, false},
+        {QString::fromUtf8("/home/zak/Dokumenty/Semafor.jzt"), false},
+        {folder + "/Projekty/Semafor.jzt", false},
+        {folder + "/../" + QString::fromStdString(f.id) + "/Semafor.jzt", false},
+        {f.copyPath(), true},
+    };
+    for (const Case& c : cases) {
+        f.badge.setPath(c.path);
+        EXPECT_EQ(f.badge.isVisible(), c.shown) << c.path.value_or("none").toStdString();
+    }
 
-    const std::string id = "0A000000-0000-4000-8000-000000000001";
-    const QString copy =
-        QString::fromStdString((CloudLibrary::cloudFolder() / id / "Semafor.jzt").string());
-    badge.setPath(copy);
-    EXPECT_TRUE(badge.button()->isVisible());
-    EXPECT_EQ(badge.button()->text(), "Uloženo v Tarvik Cloudu");
-    f.library->setState(id, State::problem("Nejde odeslat."));
-    EXPECT_EQ(badge.button()->text(), "Problém se synchronizací");
-    EXPECT_EQ(badge.button()->toolTip(), "Nejde odeslat.");
-
-    QSignalSpy requested(&badge, &CloudStatusBadge::cloudWindowRequested);
-    badge.button()->click();
+    QSignalSpy requested(&f.badge, &CloudStatusBadge::cloudWindowRequested);
+    f.badge.button()->click();
     EXPECT_EQ(requested.count(), 1);
+}
+
+TEST(CloudStatusBadgeTest, OnlyATransferLongerThanASecondShowsItsFractionBesideTheText) {
+    test::CloudFixture f;
+    f.signIn();
+    const auto project = f.createElsewhere("Semafor", "v1");
+    f.copyLocally(project, "v1");
+    CloudStatusBadge badge(*f.library);
+    badge.setPath(f.localFile(project.id));
+    const QString text = badge.button()->text();
+    const std::string large(2'000'000, 'x');
+    const auto barShown = [&] { return !badge.progressBar()->isHidden(); };
+    bool everShown = false;
+    QObject::connect(f.library.get(), &CloudLibrary::progressChanged,
+                     [&] { everShown = everShown || barShown(); });
+
+    // Sent at the speed of this computer: no bar.
+    test::writeFile(f.localPath(project.id), large);
+    f.flush();
+    EXPECT_FALSE(everShown);
+
+    // A download that takes about two seconds, over a transport that waits for it.
+    f.transport->inner = std::make_shared<CurlTransport>(
+        CurlTransport::Timeouts{.connect = std::chrono::seconds(1),
+                                .idle = std::chrono::seconds(1),
+                                .transfer = std::chrono::seconds(10)});
+    f.saveElsewhere(project.id, large + "y");
+    f.service.trickleAnswers({"GET", test::TarvikIDTestService::anyProject}, 100'000,
+                             std::chrono::milliseconds(90));
+    bool synced = false;
+    f.library->sync([&] { synced = true; });
+    ASSERT_TRUE(QTest::qWaitFor(barShown, 10000));
+    EXPECT_GT(badge.progressBar()->value(), 0);
+    EXPECT_LE(badge.progressBar()->value(), badge.progressBar()->maximum());
+    EXPECT_EQ(badge.button()->text(), text);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return synced; }, 10000));
+    EXPECT_FALSE(barShown());
+    EXPECT_TRUE(test::readFile(f.localPath(project.id)) == large + "y");
 }
 
 } // namespace

@@ -87,6 +87,8 @@ TEST_F(EditorCommandsTest, ItemsNeedingTheWindowsDocumentAreDisabledWithoutOne) 
         {"Soubor", "Přejmenovat…"},
         {"Soubor", "Přesunout do…"},
         {"Soubor", "Vrátit na uloženou verzi"},
+        {"Soubor", "Nový projekt v Tarvik Cloudu"},
+        {"Soubor", "Otevřít z Tarvik Cloudu…"},
         {"Soubor", "Velikost papíru"},
         {"Projekt", "Zobrazit skryté listy"},
         {"Možnosti", "Zobrazit mřížku"},
@@ -101,6 +103,7 @@ TEST_F(EditorCommandsTest, ItemsNeedingTheWindowsDocumentAreDisabledWithoutOne) 
         {"Nápověda", "Ochrana osobních údajů"},
     };
     const QList<QStringList> needsDocument = {
+        {"Soubor", "Uložit do Tarvik Cloudu"},
         {"Soubor", "Exportovat"},
         {"Soubor", "Exportovat", "Projekt pro Fenwor (.qvn)…"},
         {"Soubor", "Exportovat", "Proměnné…"},

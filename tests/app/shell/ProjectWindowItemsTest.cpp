@@ -279,7 +279,9 @@ TEST_F(ProjectWindowItemsTest, EveryItemAUserCanPressLeadsSomewhere) {
         const auto before = everything();
         action->trigger();
         QApplication::processEvents();
-        EXPECT_NE(everything(), before) << name.toStdString() << " does nothing";
+        // The cloud commands answer once the service call behind them has come back.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return everything() != before; }, 5000))
+            << name.toStdString() << " does nothing";
     };
 
     const auto toolbarItems = [&] {
@@ -333,7 +335,8 @@ TEST_F(ProjectWindowItemsTest, EveryItemAUserCanPressLeadsSomewhere) {
     // The items waiting for later parts were reached too.
     for (const char* name :
          {"toolbar: Spustit simulaci", "toolbar: Sledovat PLC",
-          "toolbar: Spustit jako SCADA server", "Soubor ▸ Otevřít…", "Okno ▸ Virtuální Braxo"}) {
+          "toolbar: Spustit jako SCADA server", "Soubor ▸ Otevřít…", "Okno ▸ Virtuální Braxo",
+          "Soubor ▸ Nový projekt v Tarvik Cloudu", "Soubor ▸ Uložit do Tarvik Cloudu"}) {
         EXPECT_TRUE(pressed.contains(QString::fromUtf8(name))) << name;
     }
 }
