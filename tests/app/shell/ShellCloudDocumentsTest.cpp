@@ -70,7 +70,11 @@ TEST_F(ShellCloudDocumentsTest, FindsTheDocumentByItsStandardisedPathAndItsEdits
     // An autosave writes the document to its own file, as saving does.
     EXPECT_TRUE(cloud.autosave(path));
     EXPECT_FALSE(cloud.isEdited(path));
-    EXPECT_EQ(QvnDocument::open(path)->project().root()->attribute("COMMENT"), "a");
+    EXPECT_EQ(std::unique_ptr<QvnDocument>(QvnDocument::open(path))
+                  ->project()
+                  .root()
+                  ->attribute("COMMENT"),
+              "a");
     EXPECT_FALSE(cloud.autosave(dir.filePath("Jiný.jzt")));
 }
 
@@ -100,7 +104,10 @@ TEST_F(ShellCloudDocumentsTest, CloseAsksNothingAndSavesNothing) {
     QApplication::processEvents();
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(application->documents().windows().isEmpty());
-    EXPECT_FALSE(QvnDocument::open(path)->project().root()->attribute("COMMENT"));
+    EXPECT_FALSE(std::unique_ptr<QvnDocument>(QvnDocument::open(path))
+                     ->project()
+                     .root()
+                     ->attribute("COMMENT"));
 }
 
 } // namespace
