@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -83,7 +84,10 @@ void tintedSymbol(QPainter& painter, const QString& name, QPointF anchor, double
     const double scale = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     const int pixels = std::max(1, int(std::ceil(size * scale * painter.worldTransform().m11())));
     // The surface is redrawn many times a second; rendering the SVG each time costs too much.
+    // Parts are drawn side by side on several threads.
+    static QMutex guard;
     static QHash<QString, QImage> tinted;
+    const QMutexLocker locked(&guard);
     const QString key = name + QLatin1Char('/') + QString::number(pixels) + QLatin1Char('/') +
                         QString::number(color.rgba64(), 16);
     auto found = tinted.find(key);

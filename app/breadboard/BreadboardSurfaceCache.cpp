@@ -3,6 +3,7 @@
 #include "breadboard/Breadboard.h"
 #include "breadboard/BreadboardBoardPicture.h"
 #include "breadboard/BreadboardDrawing.h"
+#include "breadboard/PaintInPool.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -102,6 +103,8 @@ QRect BreadboardSurfaceCache::updateSprites(std::vector<PartLook> looks) {
     std::vector<Sprite> next;
     next.reserve(looks.size());
     std::vector<bool> taken(m_sprites.size());
+    // The sprites to draw anew, by place in `next`: all drawn together once the list is known.
+    std::vector<std::size_t> fresh;
     // Parts keep their places in the list on almost every frame; others are found by id.
     std::unordered_map<std::string, std::size_t> byID;
     for (std::size_t i = 0; i < looks.size(); ++i) {
@@ -121,8 +124,8 @@ QRect BreadboardSurfaceCache::updateSprites(std::vector<PartLook> looks) {
             }
         }
         if (found == m_sprites.size()) {
-            next.push_back(drawSprite(std::move(look)));
-            changed |= next.back().area();
+            fresh.push_back(next.size());
+            next.push_back({std::move(look), {}, {}});
             continue;
         }
         taken[found] = true;
@@ -135,14 +138,22 @@ QRect BreadboardSurfaceCache::updateSprites(std::vector<PartLook> looks) {
             next.push_back(std::move(old));
         } else {
             changed |= old.area();
-            next.push_back(drawSprite(std::move(look)));
-            changed |= next.back().area();
+            fresh.push_back(next.size());
+            next.push_back({std::move(look), {}, {}});
         }
     }
     for (std::size_t k = 0; k < m_sprites.size(); ++k) {
         if (!taken[k]) {
             changed |= m_sprites[k].area();
         }
+    }
+    // While a simulation runs most parts' readings change on every tick.
+    paintInPool(fresh.size(), [&](std::size_t k) {
+        Sprite& sprite = next[fresh[k]];
+        sprite = drawSprite(std::move(sprite.look));
+    });
+    for (const std::size_t k : fresh) {
+        changed |= next[k].area();
     }
     m_sprites = std::move(next);
     return changed;
