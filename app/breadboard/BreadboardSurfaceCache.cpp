@@ -23,22 +23,20 @@ constexpr double reachAside = 50;
 constexpr double reachAbove = 70;
 constexpr double reachBelow = 25;
 
-/// The smallest rectangle holding every pixel that is not fully transparent.
-QRect paintedBounds(const QImage& image) {
-    const int width = image.width();
-    const int height = image.height();
+/// The smallest rectangle within `area` holding every pixel that is not fully transparent.
+QRect paintedBounds(const QImage& image, const QRect& area) {
+    const int width = area.width();
     const QByteArray clear(qsizetype(width) * 4, '\0');
     int top = -1;
     int bottom = -1;
     int left = width;
     int right = -1;
-    for (int y = 0; y < height; ++y) {
-        const uchar* bytes = image.constScanLine(y);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + area.left();
         // Most rows are empty: one block compare each.
-        if (std::memcmp(bytes, clear.constData(), std::size_t(clear.size())) == 0) {
+        if (std::memcmp(line, clear.constData(), std::size_t(clear.size())) == 0) {
             continue;
         }
-        const auto* line = reinterpret_cast<const QRgb*>(bytes);
         int first = 0;
         while (line[first] == 0) {
             ++first;
@@ -52,7 +50,8 @@ QRect paintedBounds(const QImage& image) {
         left = std::min(left, first);
         right = std::max(right, last);
     }
-    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    return top < 0 ? QRect()
+                   : QRect(QPoint(area.left() + left, top), QPoint(area.left() + right, bottom));
 }
 
 QImage transparentImage(QSize size) {
@@ -171,18 +170,30 @@ BreadboardSurfaceCache::Sprite BreadboardSurfaceCache::drawSprite(PartLook look)
     if (pixels.isEmpty()) {
         return {std::move(look), {}, {}};
     }
-    QImage scratch = transparentImage(pixels.size());
+    // One transparent picture per thread, kept between frames and cleared where it was painted:
+    // a new one for every part costs more than most parts' drawing.
+    thread_local QImage scratch;
+    if (scratch.width() < pixels.width() || scratch.height() < pixels.height()) {
+        scratch = transparentImage(pixels.size().expandedTo(scratch.size()));
+    }
+    const QRect area(QPoint(0, 0), pixels.size());
     QPainter painter(&scratch);
+    painter.setClipRect(area);
     // Shifted by whole pixels only, so the part lands on the same pixels as drawn in place.
     painter.translate(-pixels.topLeft());
     painter.scale(m_scale, m_scale);
     drawComponent(painter, look);
     painter.end();
-    const QRect painted = paintedBounds(scratch);
+    const QRect painted = paintedBounds(scratch, area);
     if (painted.isEmpty()) {
         return {std::move(look), {}, {}};
     }
-    return {std::move(look), scratch.copy(painted), pixels.topLeft() + painted.topLeft()};
+    Sprite sprite{std::move(look), scratch.copy(painted), pixels.topLeft() + painted.topLeft()};
+    for (int y = painted.top(); y <= painted.bottom(); ++y) {
+        std::memset(scratch.scanLine(y) + std::size_t(painted.left()) * 4, 0,
+                    std::size_t(painted.width()) * 4);
+    }
+    return sprite;
 }
 
 bool BreadboardSurfaceCache::updateCables(std::vector<CableLook> looks) {
