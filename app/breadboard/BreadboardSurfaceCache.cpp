@@ -4,6 +4,7 @@
 #include "breadboard/BreadboardBoardPicture.h"
 #include "breadboard/BreadboardDrawing.h"
 #include "breadboard/PaintInPool.h"
+#include "canvas/ImageBands.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -37,12 +38,13 @@ QRect paintedBounds(const QImage& image, const QRect& area) {
         if (std::memcmp(line, clear.constData(), std::size_t(clear.size())) == 0) {
             continue;
         }
+        // Only pixels outside the columns known painted can widen the bounds.
         int first = 0;
-        while (line[first] == 0) {
+        while (first < left && line[first] == 0) {
             ++first;
         }
         int last = width - 1;
-        while (line[last] == 0) {
+        while (last > right && line[last] == 0) {
             --last;
         }
         top = top < 0 ? y : top;
@@ -213,17 +215,22 @@ void BreadboardSurfaceCache::compose(const QRect& area) {
     if (m_frame.size() != m_board.size()) {
         m_frame = QImage(m_board.size(), QImage::Format_ARGB32_Premultiplied);
     }
+    // In bands: many sprites and every full frame are tall enough that the raster engine would
+    // hand each blend to its threads and wait for them.
+    const auto lay = [](QPainter& painter, QPoint at, const QImage& image, const QRect& source) {
+        drawImageInBands(painter, QRectF(at, source.size()), image, source);
+    };
     QPainter painter(&m_frame);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(area.topLeft(), m_board, area);
+    lay(painter, area.topLeft(), m_board, area);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     for (const Sprite& sprite : m_sprites) {
         const QRect part = sprite.area() & area;
         if (!part.isEmpty()) {
-            painter.drawImage(part.topLeft(), sprite.image, part.translated(-sprite.origin));
+            lay(painter, part.topLeft(), sprite.image, part.translated(-sprite.origin));
         }
     }
-    painter.drawImage(area.topLeft(), m_cables, area);
+    lay(painter, area.topLeft(), m_cables, area);
 }
 
 } // namespace tarvik
