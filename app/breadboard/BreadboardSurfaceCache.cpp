@@ -4,7 +4,6 @@
 #include "breadboard/BreadboardBoardPicture.h"
 #include "breadboard/BreadboardDrawing.h"
 #include "breadboard/PaintInPool.h"
-#include "canvas/ImageBands.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -215,22 +214,37 @@ void BreadboardSurfaceCache::compose(const QRect& area) {
     if (m_frame.size() != m_board.size()) {
         m_frame = QImage(m_board.size(), QImage::Format_ARGB32_Premultiplied);
     }
-    // In bands: many sprites and every full frame are tall enough that the raster engine would
-    // hand each blend to its threads and wait for them.
-    const auto lay = [](QPainter& painter, QPoint at, const QImage& image, const QRect& source) {
-        drawImageInBands(painter, QRectF(at, source.size()), image, source);
-    };
-    QPainter painter(&m_frame);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    lay(painter, area.topLeft(), m_board, area);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (const Sprite& sprite : m_sprites) {
-        const QRect part = sprite.area() & area;
-        if (!part.isEmpty()) {
-            lay(painter, part.topLeft(), sprite.image, part.translated(-sprite.origin));
+    // Laid on in bands of rows, side by side, each band through its own picture over the
+    // frame's rows: a band is short enough that the raster engine blends it in place.
+    constexpr int bandRows = 64;
+    uchar* const bits = m_frame.bits();
+    const qsizetype stride = m_frame.bytesPerLine();
+    const std::size_t bands = std::size_t((area.height() + bandRows - 1) / bandRows);
+    const auto layBand = [&](std::size_t k) {
+        const int top = area.top() + int(k) * bandRows;
+        const QRect band = area & QRect(area.left(), top, area.width(), bandRows);
+        QImage rows(bits + top * stride, m_frame.width(), band.height(), stride,
+                    QImage::Format_ARGB32_Premultiplied);
+        const QPoint shift(0, top);
+        QPainter painter(&rows);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(band.topLeft() - shift, m_board, band);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (const Sprite& sprite : m_sprites) {
+            const QRect part = sprite.area() & band;
+            if (!part.isEmpty()) {
+                painter.drawImage(part.topLeft() - shift, sprite.image,
+                                  part.translated(-sprite.origin));
+            }
         }
+        painter.drawImage(band.topLeft() - shift, m_cables, band);
+    };
+    // One band, as when one reading changed, is quicker here than handed to another thread.
+    if (bands == 1) {
+        layBand(0);
+    } else {
+        paintInPool(bands, layBand);
     }
-    lay(painter, area.topLeft(), m_cables, area);
 }
 
 } // namespace tarvik
