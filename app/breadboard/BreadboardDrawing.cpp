@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -33,16 +34,43 @@ QFont surfaceFont(double pixelSize, QFont::Weight weight, bool fixedWidth) {
     return font;
 }
 
+namespace {
+
+struct TextSize {
+    double width = 0;
+    double ascent = 0;
+    double descent = 0;
+};
+
+/// A text's size in a font, shaped once per thread: the surface draws the same few texts many
+/// times a second, on several threads.
+TextSize measured(const QString& text, const QFont& font) {
+    thread_local QHash<std::pair<QFont, QString>, TextSize> sizes;
+    const std::pair<QFont, QString> key(font, text);
+    if (const auto found = sizes.constFind(key); found != sizes.constEnd()) {
+        return *found;
+    }
+    // Readings make new texts all the time; start again rather than grow without end.
+    if (sizes.size() > 4096) {
+        sizes.clear();
+    }
+    const QFontMetricsF metrics(font);
+    return *sizes.insert(key, {metrics.horizontalAdvance(text), metrics.ascent(),
+                               metrics.descent()});
+}
+
+} // namespace
+
 void anchoredText(QPainter& painter, const QString& text, QPointF anchor, const QFont& font,
                   const QColor& color, Qt::Alignment alignment) {
-    const QFontMetricsF metrics(font);
-    const double width = metrics.horizontalAdvance(text);
+    const TextSize size = measured(text, font);
+    const double width = size.width;
     const double x = alignment & Qt::AlignLeft    ? anchor.x()
                      : alignment & Qt::AlignRight ? anchor.x() - width
                                                   : anchor.x() - width / 2;
     const double baseline = alignment & Qt::AlignTop
-                                ? anchor.y() + metrics.ascent()
-                                : anchor.y() + (metrics.ascent() - metrics.descent()) / 2;
+                                ? anchor.y() + size.ascent
+                                : anchor.y() + (size.ascent - size.descent) / 2;
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
@@ -83,7 +111,10 @@ void tintedSymbol(QPainter& painter, const QString& name, QPointF anchor, double
     const double scale = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     const int pixels = std::max(1, int(std::ceil(size * scale * painter.worldTransform().m11())));
     // The surface is redrawn many times a second; rendering the SVG each time costs too much.
+    // Parts are drawn side by side on several threads.
+    static QMutex guard;
     static QHash<QString, QImage> tinted;
+    const QMutexLocker locked(&guard);
     const QString key = name + QLatin1Char('/') + QString::number(pixels) + QLatin1Char('/') +
                         QString::number(color.rgba64(), 16);
     auto found = tinted.find(key);

@@ -3,6 +3,7 @@
 #include "breadboard/Breadboard.h"
 #include "breadboard/BreadboardBoardPicture.h"
 #include "breadboard/BreadboardDrawing.h"
+#include "breadboard/PaintInPool.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -22,28 +23,27 @@ constexpr double reachAside = 50;
 constexpr double reachAbove = 70;
 constexpr double reachBelow = 25;
 
-/// The smallest rectangle holding every pixel that is not fully transparent.
-QRect paintedBounds(const QImage& image) {
-    const int width = image.width();
-    const int height = image.height();
+/// The smallest rectangle within `area` holding every pixel that is not fully transparent.
+QRect paintedBounds(const QImage& image, const QRect& area) {
+    const int width = area.width();
     const QByteArray clear(qsizetype(width) * 4, '\0');
     int top = -1;
     int bottom = -1;
     int left = width;
     int right = -1;
-    for (int y = 0; y < height; ++y) {
-        const uchar* bytes = image.constScanLine(y);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + area.left();
         // Most rows are empty: one block compare each.
-        if (std::memcmp(bytes, clear.constData(), std::size_t(clear.size())) == 0) {
+        if (std::memcmp(line, clear.constData(), std::size_t(clear.size())) == 0) {
             continue;
         }
-        const auto* line = reinterpret_cast<const QRgb*>(bytes);
+        // Only pixels outside the columns known painted can widen the bounds.
         int first = 0;
-        while (line[first] == 0) {
+        while (first < left && line[first] == 0) {
             ++first;
         }
         int last = width - 1;
-        while (line[last] == 0) {
+        while (last > right && line[last] == 0) {
             --last;
         }
         top = top < 0 ? y : top;
@@ -51,7 +51,8 @@ QRect paintedBounds(const QImage& image) {
         left = std::min(left, first);
         right = std::max(right, last);
     }
-    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    return top < 0 ? QRect()
+                   : QRect(QPoint(area.left() + left, top), QPoint(area.left() + right, bottom));
 }
 
 QImage transparentImage(QSize size) {
@@ -102,6 +103,8 @@ QRect BreadboardSurfaceCache::updateSprites(std::vector<PartLook> looks) {
     std::vector<Sprite> next;
     next.reserve(looks.size());
     std::vector<bool> taken(m_sprites.size());
+    // The sprites to draw anew, by place in `next`: all drawn together once the list is known.
+    std::vector<std::size_t> fresh;
     // Parts keep their places in the list on almost every frame; others are found by id.
     std::unordered_map<std::string, std::size_t> byID;
     for (std::size_t i = 0; i < looks.size(); ++i) {
@@ -121,8 +124,8 @@ QRect BreadboardSurfaceCache::updateSprites(std::vector<PartLook> looks) {
             }
         }
         if (found == m_sprites.size()) {
-            next.push_back(drawSprite(std::move(look)));
-            changed |= next.back().area();
+            fresh.push_back(next.size());
+            next.push_back({std::move(look), {}, {}});
             continue;
         }
         taken[found] = true;
@@ -135,14 +138,22 @@ QRect BreadboardSurfaceCache::updateSprites(std::vector<PartLook> looks) {
             next.push_back(std::move(old));
         } else {
             changed |= old.area();
-            next.push_back(drawSprite(std::move(look)));
-            changed |= next.back().area();
+            fresh.push_back(next.size());
+            next.push_back({std::move(look), {}, {}});
         }
     }
     for (std::size_t k = 0; k < m_sprites.size(); ++k) {
         if (!taken[k]) {
             changed |= m_sprites[k].area();
         }
+    }
+    // While a simulation runs most parts' readings change on every tick.
+    paintInPool(fresh.size(), [&](std::size_t k) {
+        Sprite& sprite = next[fresh[k]];
+        sprite = drawSprite(std::move(sprite.look));
+    });
+    for (const std::size_t k : fresh) {
+        changed |= next[k].area();
     }
     m_sprites = std::move(next);
     return changed;
@@ -160,18 +171,30 @@ BreadboardSurfaceCache::Sprite BreadboardSurfaceCache::drawSprite(PartLook look)
     if (pixels.isEmpty()) {
         return {std::move(look), {}, {}};
     }
-    QImage scratch = transparentImage(pixels.size());
+    // One transparent picture per thread, kept between frames and cleared where it was painted:
+    // a new one for every part costs more than most parts' drawing.
+    thread_local QImage scratch;
+    if (scratch.width() < pixels.width() || scratch.height() < pixels.height()) {
+        scratch = transparentImage(pixels.size().expandedTo(scratch.size()));
+    }
+    const QRect area(QPoint(0, 0), pixels.size());
     QPainter painter(&scratch);
+    painter.setClipRect(area);
     // Shifted by whole pixels only, so the part lands on the same pixels as drawn in place.
     painter.translate(-pixels.topLeft());
     painter.scale(m_scale, m_scale);
     drawComponent(painter, look);
     painter.end();
-    const QRect painted = paintedBounds(scratch);
+    const QRect painted = paintedBounds(scratch, area);
     if (painted.isEmpty()) {
         return {std::move(look), {}, {}};
     }
-    return {std::move(look), scratch.copy(painted), pixels.topLeft() + painted.topLeft()};
+    Sprite sprite{std::move(look), scratch.copy(painted), pixels.topLeft() + painted.topLeft()};
+    for (int y = painted.top(); y <= painted.bottom(); ++y) {
+        std::memset(scratch.scanLine(y) + std::size_t(painted.left()) * 4, 0,
+                    std::size_t(painted.width()) * 4);
+    }
+    return sprite;
 }
 
 bool BreadboardSurfaceCache::updateCables(std::vector<CableLook> looks) {
@@ -191,17 +214,37 @@ void BreadboardSurfaceCache::compose(const QRect& area) {
     if (m_frame.size() != m_board.size()) {
         m_frame = QImage(m_board.size(), QImage::Format_ARGB32_Premultiplied);
     }
-    QPainter painter(&m_frame);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(area.topLeft(), m_board, area);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (const Sprite& sprite : m_sprites) {
-        const QRect part = sprite.area() & area;
-        if (!part.isEmpty()) {
-            painter.drawImage(part.topLeft(), sprite.image, part.translated(-sprite.origin));
+    // Laid on in bands of rows, side by side, each band through its own picture over the
+    // frame's rows: a band is short enough that the raster engine blends it in place.
+    constexpr int bandRows = 64;
+    uchar* const bits = m_frame.bits();
+    const qsizetype stride = m_frame.bytesPerLine();
+    const std::size_t bands = std::size_t((area.height() + bandRows - 1) / bandRows);
+    const auto layBand = [&](std::size_t k) {
+        const int top = area.top() + int(k) * bandRows;
+        const QRect band = area & QRect(area.left(), top, area.width(), bandRows);
+        QImage rows(bits + top * stride, m_frame.width(), band.height(), stride,
+                    QImage::Format_ARGB32_Premultiplied);
+        const QPoint shift(0, top);
+        QPainter painter(&rows);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(band.topLeft() - shift, m_board, band);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (const Sprite& sprite : m_sprites) {
+            const QRect part = sprite.area() & band;
+            if (!part.isEmpty()) {
+                painter.drawImage(part.topLeft() - shift, sprite.image,
+                                  part.translated(-sprite.origin));
+            }
         }
+        painter.drawImage(band.topLeft() - shift, m_cables, band);
+    };
+    // One band, as when one reading changed, is quicker here than handed to another thread.
+    if (bands == 1) {
+        layBand(0);
+    } else {
+        paintInPool(bands, layBand);
     }
-    painter.drawImage(area.topLeft(), m_cables, area);
 }
 
 } // namespace tarvik

@@ -52,6 +52,7 @@ private:
     /// The sprites for these looks, reusing every one whose look is unchanged; the pixels of the
     /// frame that differ from the last frame's.
     QRect updateSprites(std::vector<PartLook> looks);
+    /// Runs on several threads at once: reads nothing of the cache but the scale and the board.
     Sprite drawSprite(PartLook look) const;
     bool updateCables(std::vector<CableLook> looks);
     /// Paints the board, the sprites and the cables again within `area` of the frame.

@@ -20,16 +20,17 @@ namespace {
 
 constexpr QSizeF size{470, 250};
 
-QImage blank() {
-    QImage image(940, 500, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
+QImage blank(int ratio) {
+    QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     return image;
 }
 
 /// Everything drawn in place, without any cache.
-QImage drawnInPlace(const Breadboard& board, const VirtualBoard::Snapshot& snapshot) {
-    QImage image = blank();
+QImage drawnInPlace(const Breadboard& board, const VirtualBoard::Snapshot& snapshot,
+                    int ratio = 2) {
+    QImage image = blank(ratio);
     QPainter painter(&image);
     drawBreadboard(painter, size);
     drawComponents(painter, board, snapshot);
@@ -38,8 +39,8 @@ QImage drawnInPlace(const Breadboard& board, const VirtualBoard::Snapshot& snaps
 }
 
 QImage drawnThrough(BreadboardSurfaceCache& cache, const Breadboard& board,
-                    const VirtualBoard::Snapshot& snapshot) {
-    QImage image = blank();
+                    const VirtualBoard::Snapshot& snapshot, int ratio = 2) {
+    QImage image = blank(ratio);
     QPainter painter(&image);
     cache.paint(painter, board, snapshot);
     return image;
@@ -125,6 +126,17 @@ TEST(BreadboardSurfaceCacheTest, DrawsEveryKindAsInPlaceSelectedOrNot) {
                   2)
             << rawValue(part.kind);
     }
+}
+
+TEST(BreadboardSurfaceCacheTest, SymbolsFirstDrawnForTheCacheShowAsInPlace) {
+    // Parts are drawn side by side on other threads; at a scale nothing else draws at, the
+    // tinted symbols are made there first.
+    Breadboard board;
+    board.setCircuit(everyKind());
+    const VirtualBoard::Snapshot snapshot = showing();
+    BreadboardSurfaceCache cache(size);
+    const QImage cached = drawnThrough(cache, board, snapshot, 3);
+    EXPECT_LE(difference(cached, drawnInPlace(board, snapshot, 3)), 2);
 }
 
 TEST(BreadboardSurfaceCacheTest, EveryChangeShowsOnTheNextFrame) {
