@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
-#include <QIcon>
 #include <QImage>
 #include <QMutex>
 #include <QPainter>
@@ -119,11 +118,8 @@ void tintedSymbol(QPainter& painter, const QString& name, QPointF anchor, double
                         QString::number(color.rgba64(), 16);
     auto found = tinted.find(key);
     if (found == tinted.end()) {
-        const QIcon icon = symbolIcon(name);
-        QImage image;
-        if (!icon.isNull()) {
-            image = icon.pixmap(QSize(pixels, pixels), 1.0).toImage().convertToFormat(
-                QImage::Format_ARGB32_Premultiplied);
+        QImage image = symbolImage(name, QSize(pixels, pixels));
+        if (!image.isNull()) {
             QPainter tint(&image);
             tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
             tint.fillRect(image.rect(), color);

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 
 namespace tarvik {
@@ -58,15 +59,25 @@ private:
     QIcon m_symbol;
 };
 
+QString symbolPath(const QString& name) {
+    return QString::fromStdString(resourcePath("icons/" + name.toStdString() + ".svg").string());
+}
+
 } // namespace
 
 QIcon symbolIcon(const QString& name) {
-    const QString path =
-        QString::fromStdString(resourcePath("icons/" + name.toStdString() + ".svg").string());
+    const QString path = symbolPath(name);
     if (!QFileInfo::exists(path)) {
         return {};
     }
     return QIcon(new SymbolEngine(QIcon(path)));
+}
+
+QImage symbolImage(const QString& name, const QSize& size) {
+    QImageReader reader(symbolPath(name));
+    reader.setScaledSize(size);
+    const QImage image = reader.read();
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace tarvik
