@@ -1,12 +1,12 @@
 // The breadboard surface is redrawn 25 times a second while a simulation runs: a full board
 // (200 parts of every kind, 40 cables) must paint well under 5 ms a frame at pixel ratio 2,
 // whether nothing changed since the last frame, one reading did, or every part's did.
+#include "QtBenchmarkMain.h"
 #include "breadboard/Breadboard.h"
 #include "breadboard/BreadboardBoardPicture.h"
 #include "breadboard/BreadboardCanvas.h"
 #include "breadboard/BreadboardObserver.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -130,13 +130,5 @@ BENCHMARK(BM_FullSurfaceEveryReadingChanging)->Unit(benchmark::kMillisecond);
 } // namespace tarvik
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tarvik::runQtBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 // straight with QPainter as the yardstick. Goals: layout under 10 ms, each paint under 8 ms and
 // within 4x of the plain shapes.
 
+#include "QtBenchmarkMain.h"
 #include "GeneratedProject.h"
 
 #include "canvas/CanvasHooks.h"
@@ -264,16 +265,5 @@ BENCHMARK(BM_PlainShapes)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir data;
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    shared.reset();
-    return 0;
+    return tarvik::runQtBenchmarks(argc, argv, [] { shared.reset(); });
 }

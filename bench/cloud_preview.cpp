@@ -3,6 +3,7 @@
 // and encodes it as PNG, as the preview pass does for each changed project; BM_PageLayout lays
 // out the same page alone as the yardstick. Goal: the preview under 100 ms.
 
+#include "QtBenchmarkMain.h"
 #include "GeneratedProject.h"
 
 #include "canvas/PageGeometry.h"
@@ -10,8 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QTemporaryDir>
 
 #include <array>
 #include <string>
@@ -65,15 +64,5 @@ BENCHMARK(BM_PageLayout)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir data;
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tarvik::runQtBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // One paint of the LOGO! monitor view into an image, with all ten areas connected and
 // disclosed: every tile of 428 elements drawn with its value. Goal: under 5 ms.
 
+#include "QtBenchmarkMain.h"
 #include "comm/LogoMap.h"
 #include "comm/LogoMonitor.h"
 #include "connection/LogoAreaGrid.h"
@@ -68,12 +69,5 @@ BENCHMARK(BM_PaintConnectedView)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tarvik::runQtBenchmarks(argc, argv);
 }

@@ -3,13 +3,13 @@
 // beside one of a 2,000-row window of the same length of capture, and one graph chart of 8
 // series x 20,000 samples. Each should stay under 16 ms, one frame at 60 Hz.
 
+#include "QtBenchmarkMain.h"
 #include "signals/GraphChart.h"
 #include "signals/GraphRecorder.h"
 #include "signals/ScopeLogic.h"
 #include "signals/ScopeScreen.h"
 #include "signals/ScopeState.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -103,15 +103,5 @@ BENCHMARK(BM_GraphChartEightSeries)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tarvik::runQtBenchmarks(argc, argv);
 }
