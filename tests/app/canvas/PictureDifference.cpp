@@ -19,4 +19,11 @@ int largestDifference(const QImage& a, const QImage& b) {
     return largest;
 }
 
+QImage picture(QSize size, qreal ratio) {
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor(245, 240, 230));
+    return image;
+}
+
 } // namespace tarvik::test

@@ -18,17 +18,6 @@
 namespace tarvik::test {
 namespace {
 
-// An opacity the raster engine rounds to full: the pixels stay those of an opaque painter, but
-// every painter that copies ready pictures paints directly instead.
-constexpr qreal directOpacity = 0.9999;
-
-QImage picture(QSize size, qreal ratio) {
-    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(QColor(245, 240, 230));
-    return image;
-}
-
 /// One value on the block's output and a true first input.
 class OneValue : public LiveValues {
 public:

@@ -16,17 +16,6 @@
 namespace tarvik::test {
 namespace {
 
-// An opacity the raster engine rounds to full: the pixels stay those of an opaque painter, but
-// text is drawn glyph by glyph instead of copied.
-constexpr qreal directOpacity = 0.9999;
-
-QImage picture(QSize size, qreal ratio) {
-    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(QColor(245, 240, 230));
-    return image;
-}
-
 /// Labels at places a whole pixel apart, which share a picture, a fraction of a pixel off and
 /// in another colour, over a shape already on the device.
 QImage labels(qreal ratio, qreal opacity) {
