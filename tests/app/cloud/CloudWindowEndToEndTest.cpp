@@ -8,6 +8,7 @@
 #include "cloud/CloudStatusBadge.h"
 #include "cloud/CloudView.h"
 #include "project/QvnProject.h"
+#include "service/CurlTransport.h"
 #include "settings/SettingsStore.h"
 
 #include <QAction>
@@ -210,6 +211,44 @@ TEST(CloudWindowEndToEndOpening, DoubleClickOpensTheProjectWithItsBadge) {
     badge.setPath(opened);
     EXPECT_TRUE(badge.isVisible());
     EXPECT_EQ(badge.button()->text(), "Uloženo v Tarvik Cloudu");
+}
+
+TEST(CloudWindowEndToEndOpening, ALongDownloadShowsItsFractionOnTheCardAndTheRow) {
+    WindowFixture f;
+    const std::string large = f.firstVersion + std::string(2'000'000, ' ');
+    const std::string id = f.service.addProject("zak@skola.cz", "Velký", test::bytesOf(large));
+    f.sync();
+    // About two seconds for the download, over a transport that waits for it.
+    f.transport->inner = std::make_shared<CurlTransport>(
+        CurlTransport::Timeouts{.connect = std::chrono::seconds(1),
+                                .idle = std::chrono::seconds(1),
+                                .transfer = std::chrono::seconds(10)});
+    f.service.trickleAnswers({"GET", test::TarvikIDTestService::anyProject}, 100'000,
+                             std::chrono::milliseconds(90));
+    QAbstractItemModel* model = f.view->grid()->model();
+    const auto card = [&] { return model->index(f.rowOf(id), 0); };
+    const QString info = card().data(Qt::DisplayRole).toString();
+    const auto fraction = [&] { return card().data(CloudProjectModel::progressRole); };
+    bool shownEarly = false;
+    QObject::connect(f.library.get(), &CloudLibrary::progressChanged, [&] {
+        shownEarly = shownEarly || (fraction().isValid() && !f.library->progress().empty() &&
+                                    f.library->progress().begin()->second < 0.1);
+    });
+
+    f.view->grid()->setFocus();
+    QTest::mouseDClick(f.view->grid()->viewport(), Qt::LeftButton, {},
+                       f.view->grid()->visualRect(card()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fraction().isValid(); }, 10000));
+    EXPECT_FALSE(shownEarly);
+    EXPECT_GT(fraction().toDouble(), 0.0);
+    EXPECT_LE(fraction().toDouble(), 1.0);
+    EXPECT_EQ(card().data(Qt::DisplayRole).toString(), info);
+    // Both views paint the bar beside their texts.
+    EXPECT_FALSE(f.view->grid()->grab().isNull());
+    EXPECT_FALSE(f.view->table()->grab().isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.windows.shown.empty(); }, 15000));
+    EXPECT_FALSE(fraction().isValid());
+    EXPECT_EQ(card().data(Qt::DisplayRole).toString(), info);
 }
 
 } // namespace
