@@ -161,9 +161,15 @@ void CloudCard::paint(QPainter& painter, const QRect& rect, const QPalette& pale
     }
     painter.setFont(captionFont(base));
     painter.setPen(secondary);
+    QRect infoRoom = parts.info;
+    if (progress) {
+        const QRect bar = cloudProgressBarRect(parts.info);
+        paintCloudProgressBar(painter, bar, *progress, palette);
+        infoRoom.setRight(bar.left() - spacing);
+    }
     const QString info =
-        QFontMetrics(painter.font()).elidedText(infoText(), Qt::ElideRight, parts.info.width());
-    painter.drawText(parts.info, Qt::AlignLeft | Qt::AlignVCenter, info);
+        QFontMetrics(painter.font()).elidedText(infoText(), Qt::ElideRight, infoRoom.width());
+    painter.drawText(infoRoom, Qt::AlignLeft | Qt::AlignVCenter, info);
     painter.restore();
 }
 

@@ -23,6 +23,8 @@ struct CloudCard {
     QImage image;
     bool selected = false;
     CloudStatusLook status;
+    /// How far the project's transfer is, while its bar shows.
+    std::optional<double> progress;
     /// The moment the card's date is told relative to.
     std::chrono::system_clock::time_point now;
 

@@ -16,10 +16,12 @@ namespace {
 
 using Content = TarvikIDClient::CloudContent;
 
-/// Downloads the project's current content.
-auto download(const CloudLibrary::ProjectID& id) {
-    return [id](const TarvikIDClient& client, const TarvikIDCredential& credential,
-                std::stop_token stop) { return client.downloadProject(id, credential, stop); };
+/// Downloads the project's current content, reporting how far it is when asked.
+auto download(const CloudLibrary::ProjectID& id, TarvikIDClient::Progress progress = {}) {
+    return [id, progress](const TarvikIDClient& client, const TarvikIDCredential& credential,
+                          std::stop_token stop) {
+        return client.downloadProject(id, credential, stop, progress);
+    };
 }
 
 QString pathText(const std::filesystem::path& path) {
@@ -75,8 +77,10 @@ void CloudLibrary::open(const Project& project, std::function<void()> done) {
         }
         return;
     }
-    serviceCall<Content>(download(project.id),
+    // Opening waits for this download, so its card and row show how far it is.
+    serviceCall<Content>(download(project.id, progressOf(project.id, false)),
                          [this, id = project.id, entry, existed, finish](Outcome<Content> outcome) {
+                             setProgress(id, std::nullopt);
                              if (!outcome.ok()) {
                                  reportFailure(outcome.error);
                                  finish(false);

@@ -120,10 +120,15 @@ void CloudNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->drawEllipse(QRect(x, row.top() + (row.height() - 8) / 2, 8, 8));
         x += 8 + gap;
     }
+    QRect nameRoom(x, row.top(), row.right() - x, row.height());
+    if (const QVariant progress = index.data(CloudProjectModel::progressRole); progress.isValid()) {
+        const QRect bar = cloudProgressBarRect(row);
+        paintCloudProgressBar(*painter, bar, progress.toDouble(), option.palette);
+        nameRoom.setRight(bar.left() - gap);
+    }
     const QString name = QString::fromStdString(project->name);
     painter->setPen(text);
-    painter->drawText(QRect(x, row.top(), row.right() - x, row.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, name);
+    painter->drawText(nameRoom, Qt::AlignLeft | Qt::AlignVCenter, name);
     x += option.fontMetrics.horizontalAdvance(name) + gap;
     const CloudNameMarks marks = CloudNameMarks::of(*project);
     if (marks.star) {

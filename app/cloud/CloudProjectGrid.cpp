@@ -76,6 +76,10 @@ private:
         const QStringList status = index.data(CloudProjectModel::statusRole).toStringList();
         card.status = {status.value(0), !status.value(1).isEmpty(), status.value(2)};
         card.now = m_grid.m_clock();
+        if (const QVariant progress = index.data(CloudProjectModel::progressRole);
+            progress.isValid()) {
+            card.progress = progress.toDouble();
+        }
         return card;
     }
 

@@ -51,6 +51,16 @@ void CloudProjectModel::show(std::vector<TarvikIDClient::CloudProject> projects,
     }
 }
 
+void CloudProjectModel::setTransfers(std::map<std::string, double> transfers) {
+    if (transfers == m_transfers) {
+        return;
+    }
+    m_transfers = std::move(transfers);
+    if (!m_projects.empty()) {
+        emit dataChanged(index(0, name), index(rowCount() - 1, name), {progressRole});
+    }
+}
+
 int CloudProjectModel::row(const std::string& id) const {
     const auto found = std::ranges::find(m_projects, id, &TarvikIDClient::CloudProject::id);
     return found == m_projects.end() ? -1 : static_cast<int>(found - m_projects.begin());
@@ -80,6 +90,10 @@ QVariant CloudProjectModel::data(const QModelIndex& index, int role) const {
             state == m_states.end() ? std::nullopt : std::optional(state->second));
         return QStringList{look.symbol, look.warning ? QStringLiteral("warning") : QString(),
                            look.tooltip};
+    }
+    case progressRole: {
+        const auto transfer = m_transfers.find(project.id);
+        return transfer == m_transfers.end() ? QVariant() : QVariant(transfer->second);
     }
     case Qt::DisplayRole:
         switch (index.column()) {

@@ -31,7 +31,8 @@ class CloudProjectModel : public QAbstractTableModel {
 
 public:
     enum Column { name, profile, date, size, columnCount_ };
-    enum Role { idRole = Qt::UserRole + 1, deviceRole, statusRole };
+    /// `progressRole`: the fraction of the project's transfer while it shows, else nothing.
+    enum Role { idRole = Qt::UserRole + 1, deviceRole, statusRole, progressRole };
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     explicit CloudProjectModel(QObject* parent = nullptr);
@@ -41,6 +42,9 @@ public:
     /// shared place) and the library's sync states.
     void show(std::vector<TarvikIDClient::CloudProject> projects, bool inTrash, bool inShared,
               std::map<std::string, CloudLibrary::SyncState> states);
+
+    /// The transfer fractions to show, by project id.
+    void setTransfers(std::map<std::string, double> transfers);
 
     const std::vector<TarvikIDClient::CloudProject>& projects() const { return m_projects; }
     /// The row of the project; -1 when it is not shown.
@@ -58,6 +62,7 @@ public:
 private:
     std::vector<TarvikIDClient::CloudProject> m_projects;
     std::map<std::string, CloudLibrary::SyncState> m_states;
+    std::map<std::string, double> m_transfers;
     bool m_inTrash = false;
     bool m_inShared = false;
     Clock m_clock;

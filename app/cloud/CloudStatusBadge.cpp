@@ -38,8 +38,8 @@ CloudStatusBadge::Label CloudStatusBadge::label(const CloudLibrary::SyncState& s
 }
 
 CloudStatusBadge::CloudStatusBadge(CloudLibrary& library, QObject* parent)
-    : QWidgetAction(parent), m_library(library), m_button(new QToolButton),
-      m_bar(new QProgressBar) {
+    : QWidgetAction(parent), m_library(library), m_button(new QToolButton), m_bar(new QProgressBar),
+      m_transfers(library) {
     auto* shown = new QWidget;
     auto* row = new QHBoxLayout(shown);
     row->setContentsMargins(0, 0, 0, 0);
@@ -53,18 +53,14 @@ CloudStatusBadge::CloudStatusBadge(CloudLibrary& library, QObject* parent)
     m_bar->hide();
     row->addWidget(m_bar);
     setDefaultWidget(shown);
-    m_delay.setSingleShot(true);
-    m_delay.setInterval(progressDelay);
-    connect(&m_delay, &QTimer::timeout, this, &CloudStatusBadge::updateProgress);
     connect(m_button, &QToolButton::clicked, this, &CloudStatusBadge::cloudWindowRequested);
     connect(&m_library, &CloudLibrary::statesChanged, this, &CloudStatusBadge::update);
-    connect(&m_library, &CloudLibrary::progressChanged, this, &CloudStatusBadge::updateProgress);
+    connect(&m_transfers, &CloudTransferDelay::changed, this, &CloudStatusBadge::updateProgress);
     update();
 }
 
 void CloudStatusBadge::setPath(std::optional<QString> path) {
     m_path = std::move(path);
-    m_transferring = false;
     update();
     updateProgress();
 }
@@ -83,23 +79,11 @@ void CloudStatusBadge::update() {
 
 void CloudStatusBadge::updateProgress() {
     const std::optional<CloudLibrary::ProjectID> id = CloudLibrary::projectID(m_path);
-    const auto found = id ? m_library.progress().find(*id) : m_library.progress().end();
-    if (found == m_library.progress().end()) {
-        m_transferring = false;
-        m_delay.stop();
-        m_bar->hide();
-        return;
+    const std::optional<double> fraction = id ? m_transfers.shown(*id) : std::nullopt;
+    m_bar->setVisible(fraction.has_value());
+    if (fraction) {
+        m_bar->setValue(static_cast<int>(std::lround(*fraction * barSteps)));
     }
-    // A short transfer comes and goes without a bar.
-    if (!m_transferring) {
-        m_transferring = true;
-        m_delay.start();
-    }
-    if (m_delay.isActive()) {
-        return;
-    }
-    m_bar->setValue(static_cast<int>(std::lround(found->second * barSteps)));
-    m_bar->show();
 }
 
 } // namespace tarvik

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "cloud/CloudLibrary.h"
+#include "cloud/CloudTransferDelay.h"
 
 #include <QString>
-#include <QTimer>
 #include <QWidgetAction>
 
-#include <chrono>
 #include <optional>
 
 class QProgressBar;
@@ -39,8 +38,6 @@ public:
     void setPath(std::optional<QString> path);
     QToolButton* button() const { return m_button; }
     QProgressBar* progressBar() const { return m_bar; }
-    /// How long a transfer runs before its bar shows.
-    static constexpr std::chrono::milliseconds progressDelay{1000};
 
 signals:
     void cloudWindowRequested();
@@ -53,9 +50,7 @@ private:
     QToolButton* m_button;
     QProgressBar* m_bar;
     std::optional<QString> m_path;
-    /// Runs from the start of the shown project's transfer until its bar may show.
-    QTimer m_delay;
-    bool m_transferring = false;
+    CloudTransferDelay m_transfers;
 };
 
 } // namespace tarvik

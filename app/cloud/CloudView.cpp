@@ -13,6 +13,7 @@
 #include "cloud/CloudProjectModel.h"
 #include "cloud/CloudProjectTable.h"
 #include "cloud/CloudShareSheet.h"
+#include "cloud/CloudTransferDelay.h"
 #include "service/ServiceJson.h"
 #include "shell/SymbolIcon.h"
 
@@ -130,6 +131,9 @@ CloudView::CloudView(CloudLibrary& library, CloudOperations& operations, Setting
       m_state(CloudViewState::initial(settings)), m_model(std::make_unique<CloudProjectModel>()) {
     setWindowTitle(QStringLiteral("Tarvik Cloud"));
     m_model->setClock([this] { return m_timers->now(); });
+    m_transfers = new CloudTransferDelay(m_library, this);
+    connect(m_transfers, &CloudTransferDelay::changed, this,
+            [this] { m_model->setTransfers(m_transfers->shownAll()); });
     const CloudProjectsContext context{m_state, m_operations, m_dialogs.savePanel,
                                        [this] { applyState(); }};
 

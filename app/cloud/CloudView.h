@@ -30,6 +30,7 @@ class CloudProjectGrid;
 class CloudProjectModel;
 class CloudProjectTable;
 class CloudShareSheet;
+class CloudTransferDelay;
 class SettingsStore;
 
 /// The cloud library window: places and folders in the sidebar, the projects of the chosen
@@ -118,6 +119,8 @@ private:
     CloudProjectGrid* m_grid = nullptr;
     QWidget* m_empty = nullptr;
     CloudFooter* m_footer = nullptr;
+    /// The transfers whose fractions the cards and rows show.
+    CloudTransferDelay* m_transfers = nullptr;
     QPointer<CloudHistorySheet> m_history;
     QPointer<CloudShareSheet> m_share;
 };
