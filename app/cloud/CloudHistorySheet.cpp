@@ -30,9 +30,9 @@ namespace {
 enum Page { placeholderPage, progressPage, changesPage };
 
 QString shortDateTime(ServiceDate date) {
-    return QLocale().toString(
-        QDateTime::fromSecsSinceEpoch(date.time_since_epoch().count()).toLocalTime(),
-        QLocale::ShortFormat);
+    return QLocale(QLocale::Czech, QLocale::Czechia)
+        .toString(QDateTime::fromSecsSinceEpoch(date.time_since_epoch().count()).toLocalTime(),
+                  QLocale::ShortFormat);
 }
 
 std::shared_ptr<const QvnProject> projectOf(const std::vector<std::uint8_t>& bytes) {

@@ -86,13 +86,14 @@ QString relativeDateText(ServiceDate date, std::chrono::system_clock::time_point
         }
     }
     // Without the locale's data the date itself stands in.
-    return QLocale().toString(
-        QDateTime::fromSecsSinceEpoch(date.time_since_epoch().count()).toLocalTime(),
-        QLocale::ShortFormat);
+    return QLocale(QLocale::Czech, QLocale::Czechia)
+        .toString(QDateTime::fromSecsSinceEpoch(date.time_since_epoch().count()).toLocalTime(),
+                  QLocale::ShortFormat);
 }
 
 QString byteCountText(std::int64_t bytes) {
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    return QLocale(QLocale::Czech, QLocale::Czechia)
+        .formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 QString quotaCountText(const TarvikIDClient::CloudQuota& quota) {

@@ -114,8 +114,8 @@ QString HistorySheet::dateText(const ProjectHistory::Version& version) {
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(version.date.time_since_epoch())
             .count();
-    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(milliseconds).toLocalTime(),
-                              QLocale::ShortFormat);
+    return QLocale(QLocale::Czech, QLocale::Czechia)
+        .toString(QDateTime::fromMSecsSinceEpoch(milliseconds).toLocalTime(), QLocale::ShortFormat);
 }
 
 void HistorySheet::select(const std::string& id) {

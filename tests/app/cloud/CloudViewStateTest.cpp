@@ -232,7 +232,8 @@ TEST(CloudTextsTest, FooterLinesAndByteCounts) {
     EXPECT_EQ(quotaCountText(quota), "Projekty v cloudu: 12 · neomezeně (10 000+ projektů)");
     EXPECT_EQ(quotaKeepText(quota), "Projekty zůstávají v cloudu, dokud je nesmažeš.");
     EXPECT_EQ(trashKeepText(quota), "Koš se vysypává po 30 dnech.");
-    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
+    // Czech whatever the system speaks.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(byteCountText(2048), "2,0 kB");
     QLocale::setDefault(QLocale::c());
 }
