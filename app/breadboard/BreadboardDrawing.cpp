@@ -26,8 +26,8 @@ QPointF holePoint(const BreadboardHole& hole) {
 }
 
 QFont surfaceFont(double pixelSize, QFont::Weight weight, bool fixedWidth) {
-    QFont font = fixedWidth ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
-                            : QGuiApplication::font();
+    QFont font =
+        fixedWidth ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
     font.setPixelSize(std::max(1, int(pixelSize + 0.5)));
     font.setWeight(weight);
     return font;
@@ -54,8 +54,8 @@ TextSize measured(const QString& text, const QFont& font) {
         sizes.clear();
     }
     const QFontMetricsF metrics(font);
-    return *sizes.insert(key, {metrics.horizontalAdvance(text), metrics.ascent(),
-                               metrics.descent()});
+    return *sizes.insert(key,
+                         {metrics.horizontalAdvance(text), metrics.ascent(), metrics.descent()});
 }
 
 } // namespace
@@ -118,20 +118,14 @@ void tintedSymbol(QPainter& painter, const QString& name, QPointF anchor, double
                         QString::number(color.rgba64(), 16);
     auto found = tinted.find(key);
     if (found == tinted.end()) {
-        QImage image = symbolImage(name, QSize(pixels, pixels));
-        if (!image.isNull()) {
-            QPainter tint(&image);
-            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(image.rect(), color);
-        }
+        const QImage image = tintedSymbolImage(name, QSize(pixels, pixels), color);
         if (tinted.size() > 256) {
             tinted.clear();
         }
         found = tinted.insert(key, image);
     }
     if (!found->isNull()) {
-        painter.drawImage(QRectF(anchor.x() - size / 2, anchor.y() - size / 2, size, size),
-                          *found);
+        painter.drawImage(QRectF(anchor.x() - size / 2, anchor.y() - size / 2, size, size), *found);
     }
 }
 

@@ -5,13 +5,31 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPalette>
+#include <QPixmap>
 
 namespace tarvik {
 
+namespace {
+
+/// The place's symbol, drawn in the highlighted text's colour while the row is chosen: the
+/// plain grey symbol would all but vanish on the highlight.
+QIcon rowIcon(const QString& symbol, const QPalette& palette) {
+    const QSize size(64, 64);
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(symbolImage(symbol, size)), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(QPixmap::fromImage(
+                       tintedSymbolImage(symbol, size, palette.color(QPalette::HighlightedText))),
+                   QIcon::Normal, QIcon::On);
+    return icon;
+}
+
+} // namespace
+
 CloudPlaceRow::CloudPlaceRow(CloudPlace place, int indent,
                              std::function<bool(const QStringList&)> dropped, QWidget* parent)
-    : QPushButton(symbolIcon(place.symbol()), place.title(), parent), m_place(std::move(place)),
-      m_dropped(std::move(dropped)) {
+    : QPushButton(rowIcon(place.symbol(), QPalette()), place.title(), parent),
+      m_place(std::move(place)), m_dropped(std::move(dropped)) {
     setFlat(true);
     setCheckable(true);
     setFocusPolicy(Qt::NoFocus);

@@ -80,4 +80,14 @@ QImage symbolImage(const QString& name, const QSize& size) {
     return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+QImage tintedSymbolImage(const QString& name, const QSize& size, const QColor& color) {
+    QImage image = symbolImage(name, size);
+    if (!image.isNull()) {
+        QPainter tint(&image);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(image.rect(), color);
+    }
+    return image;
+}
+
 } // namespace tarvik

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QImage>
 #include <QSize>
@@ -13,5 +14,7 @@ QIcon symbolIcon(const QString& name);
 /// The same symbol drawn into an image of that size (ARGB32 premultiplied). It goes through no
 /// pixmap, so that painting off the GUI thread may ask for it; a null image when there is none.
 QImage symbolImage(const QString& name, const QSize& size);
+/// That image with every drawn pixel in one colour, keeping its coverage.
+QImage tintedSymbolImage(const QString& name, const QSize& size, const QColor& color);
 
 } // namespace tarvik

@@ -159,6 +159,26 @@ TEST_F(ViewFixture, SidebarShowsFolderRowsIndentedAndTheTrashAsATable) {
     EXPECT_FALSE(view->findChild<QLabel*>("foldersHeading"));
 }
 
+// The grey symbol would all but vanish on the highlight of the chosen row.
+TEST(CloudPlaceRowTest, TheChosenRowDrawsItsSymbolInTheHighlightedTextColour) {
+    CloudPlaceRow row(CloudPlace::folder(QStringLiteral("Škola")), 0, {});
+    const auto inkOf = [](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) == 255) {
+                    return QColor(image.pixel(x, y));
+                }
+            }
+        }
+        return QColor();
+    };
+    const QColor chosen = inkOf(row.icon().pixmap(32, QIcon::Normal, QIcon::On).toImage());
+    const QColor plain = inkOf(row.icon().pixmap(32, QIcon::Normal, QIcon::Off).toImage());
+    EXPECT_EQ(chosen, QPalette().color(QPalette::HighlightedText));
+    EXPECT_TRUE(plain.isValid());
+    EXPECT_NE(plain, chosen);
+}
+
 TEST_F(ViewFixture, DropsCarryTheSelectionAndRefuseOtherTexts) {
     view->grid()->clickCard(0, false);
     view->grid()->clickCard(1, true);
