@@ -184,4 +184,17 @@ void fillProjectMenu(QMenu& menu, std::vector<Project> targets, CloudMenuContext
     }
 }
 
+QMenu* projectMenuForRow(QWidget* parent, const std::vector<Project>& shown, int row,
+                         CloudMenuContext context) {
+    if (row < 0 || row >= static_cast<int>(shown.size())) {
+        return nullptr;
+    }
+    const std::string& id = shown[static_cast<std::size_t>(row)].id;
+    auto* menu = new QMenu(parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fillProjectMenu(*menu, menuTargets(shown, menuIDs(context.state.selection, id)),
+                    std::move(context));
+    return menu;
+}
+
 } // namespace tarvik

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QMenu;
+class QWidget;
 
 namespace tarvik {
 
@@ -45,5 +46,10 @@ QString folderEntryTitle(const QString& path);
 /// target, one operation per project where it works project by project.
 void fillProjectMenu(QMenu& menu, std::vector<TarvikIDClient::CloudProject> targets,
                      CloudMenuContext context);
+
+/// The context menu over the row of `shown` that was clicked, deleting itself once closed: it
+/// acts on the selection when that row is selected, else on the row alone; none outside the rows.
+QMenu* projectMenuForRow(QWidget* parent, const std::vector<TarvikIDClient::CloudProject>& shown,
+                         int row, CloudMenuContext context);
 
 } // namespace tarvik

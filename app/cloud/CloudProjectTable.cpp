@@ -80,15 +80,7 @@ void CloudProjectTable::takeSelection() {
 }
 
 QMenu* CloudProjectTable::menuFor(int row) {
-    if (row < 0 || row >= m_model.rowCount()) {
-        return nullptr;
-    }
-    const std::string id = m_model.projects()[static_cast<std::size_t>(row)].id;
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    fillProjectMenu(*menu, menuTargets(m_model.projects(), menuIDs(m_context.state.selection, id)),
-                    m_context.menu());
-    return menu;
+    return projectMenuForRow(this, m_model.projects(), row, m_context.menu());
 }
 
 void CloudProjectTable::contextMenuEvent(QContextMenuEvent* event) {
