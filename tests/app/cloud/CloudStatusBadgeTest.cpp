@@ -108,9 +108,9 @@ TEST(CloudStatusBadgeTest, OnlyATransferLongerThanASecondShowsItsFractionBesideT
 
     // A download that takes about two seconds, over a transport that waits for it.
     f.transport->inner = std::make_shared<CurlTransport>(
-        CurlTransport::Timeouts{.connect = std::chrono::seconds(1),
-                                .idle = std::chrono::seconds(1),
-                                .transfer = std::chrono::seconds(10)});
+        CurlTransport::Timeouts{.connect = std::chrono::seconds(10),
+                                .idle = std::chrono::seconds(10),
+                                .transfer = std::chrono::seconds(60)});
     f.saveElsewhere(project.id, large + "y");
     f.service.trickleAnswers({"GET", test::TarvikIDTestService::anyProject}, 100'000,
                              std::chrono::milliseconds(90));

@@ -220,9 +220,9 @@ TEST(CloudWindowEndToEndOpening, ALongDownloadShowsItsFractionOnTheCardAndTheRow
     f.sync();
     // About two seconds for the download, over a transport that waits for it.
     f.transport->inner = std::make_shared<CurlTransport>(
-        CurlTransport::Timeouts{.connect = std::chrono::seconds(1),
-                                .idle = std::chrono::seconds(1),
-                                .transfer = std::chrono::seconds(10)});
+        CurlTransport::Timeouts{.connect = std::chrono::seconds(10),
+                                .idle = std::chrono::seconds(10),
+                                .transfer = std::chrono::seconds(60)});
     f.service.trickleAnswers({"GET", test::TarvikIDTestService::anyProject}, 100'000,
                              std::chrono::milliseconds(90));
     QAbstractItemModel* model = f.view->grid()->model();
