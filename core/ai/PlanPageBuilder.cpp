@@ -1,6 +1,7 @@
 #include "ai/PlanBuilder.h"
 
 #include "ai/PlanLayout.h"
+#include "ai/PlanPagePlaces.h"
 #include "ai/PlanText.h"
 #include "catalog/BlockCatalog.h"
 #include "catalog/PlcProfiles.h"
@@ -505,35 +506,11 @@ PlanBuilder::Result PlanBuilder::build(const std::vector<ProjectPlan::Block>& bl
 
 PlanBuilder::Result PlanBuilder::replacePage(const ProjectPlan& plan, QvnProject& project,
                                              std::string_view page, const BlockCatalog& catalog) {
-    std::map<std::string, PagePoint> places;
-    std::vector<std::int64_t> old;
-    std::optional<std::int64_t> rightmost;
-    for (const QvnModule& module : project.modules()) {
-        if (module.page() != page) {
-            continue;
-        }
-        const PagePoint at{module.node->intAttribute("X").value_or(0),
-                           module.node->intAttribute("Y").value_or(0)};
-        places[module.name()] = at;
-        rightmost = std::max(rightmost.value_or(at.x), at.x);
-        old.push_back(module.id());
-    }
-    for (const std::int64_t id : old) {
-        project.removeModule(id);
-    }
+    const PlanPagePlaces places = PlanPagePlaces::clear(project, page);
     const Result result = build(plan.blocks, plan.wires, project, page, catalog);
     for (const auto& [id, moduleID] : result.moduleIDs) {
-        const std::optional<QvnModule> module = project.module(moduleID);
-        if (!module) {
-            continue;
-        }
-        const auto place = places.find(module->name());
-        if (place != places.end()) {
-            module->node->setAttribute(std::to_string(place->second.x), "X");
-            module->node->setAttribute(std::to_string(place->second.y), "Y");
-        } else if (rightmost) {
-            const std::int64_t x = module->node->intAttribute("X").value_or(0) + *rightmost + 260;
-            module->node->setAttribute(std::to_string(x), "X");
+        if (const std::optional<QvnModule> module = project.module(moduleID)) {
+            places.place(*module);
         }
     }
     return result;

@@ -1,4 +1,5 @@
 #include "ai/PlanBuilder.h"
+#include "ai/PlanPagePlaces.h"
 
 #include "catalog/BlockCatalog.h"
 #include "catalog/PlcProfiles.h"
@@ -131,22 +132,7 @@ void buildPageStep(Application& app, const std::string& caption,
     for (const auto& entry : interface) {
         interfaceIDs.insert(entry.second.id());
     }
-    std::map<std::string, PagePoint> places;
-    std::optional<std::int64_t> rightmost;
-    std::vector<std::int64_t> old;
-    for (const QvnModule& module : app.project.modules()) {
-        if (module.page() != caption || interfaceIDs.contains(module.id())) {
-            continue;
-        }
-        const PagePoint at{module.node->intAttribute("X").value_or(0),
-                           module.node->intAttribute("Y").value_or(0)};
-        places[module.name()] = at;
-        rightmost = std::max(rightmost.value_or(at.x), at.x);
-        old.push_back(module.id());
-    }
-    for (const std::int64_t id : old) {
-        app.project.removeModule(id);
-    }
+    const PlanPagePlaces places = PlanPagePlaces::clear(app.project, caption, interfaceIDs);
     const bool macro = caption.starts_with('*');
     const PlanBuilder::Result built = PlanBuilder::build(blocks, wires, app.project, caption,
                                                          app.catalog, interface, deferrable, false);
@@ -168,14 +154,7 @@ void buildPageStep(Application& app, const std::string& caption,
         } else {
             app.blocks.insert_or_assign(id, *module);
         }
-        const auto place = places.find(module->name());
-        if (place != places.end()) {
-            module->node->setAttribute(std::to_string(place->second.x), "X");
-            module->node->setAttribute(std::to_string(place->second.y), "Y");
-        } else if (rightmost) {
-            const std::int64_t x = module->node->intAttribute("X").value_or(0) + *rightmost + 260;
-            module->node->setAttribute(std::to_string(x), "X");
-        }
+        places.place(*module);
     }
     app.result.pages.push_back(caption);
 }
