@@ -4,15 +4,15 @@
 #include "cloud/CloudLibrary.h"
 #include "settings/LaunchArguments.h"
 #include "settings/SettingsStore.h"
-#include "shell/AppStartup.h"
 #include "shell/Appearance.h"
 #include "shell/Application.h"
 #include "shell/KeychainSecretStore.h"
 #include "shell/LaunchMode.h"
 #include "shell/QtTranslation.h"
 #include "shell/SavedBlocks.h"
-#include "shell/ShellCloudDocuments.h"
 #include "shell/SingleInstance.h"
+#include "window/AppStartup.h"
+#include "window/ShellCloudDocuments.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -59,6 +59,7 @@ int main(int argc, char* argv[]) {
     instance.listen();
 
     Appearance::apply(Appearance::stored(settings));
+    installWindowFactory();
     AccountSavedBlockService::install(SavedBlocks::shared(), TarvikAccount::shared(),
                                 [] { return std::chrono::system_clock::now(); });
     Application shell(settings);

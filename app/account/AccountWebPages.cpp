@@ -1,17 +1,17 @@
 #include "account/AccountWebPages.h"
 
-#include "shell/EditorCommands.h"
+#include "shell/WebPage.h"
 
 #include <QDesktopServices>
 
 namespace tarvik {
 
 QUrl AccountWebPages::accountPage() {
-    return EditorCommands::webPage(QStringLiteral("ucet/"));
+    return webPage(QStringLiteral("ucet/"));
 }
 
 QUrl AccountWebPages::registrationPage() {
-    return EditorCommands::webPage(QStringLiteral("ucet/#registrace"));
+    return webPage(QStringLiteral("ucet/#registrace"));
 }
 
 std::function<bool(const QUrl&)>& AccountWebPages::opener() {

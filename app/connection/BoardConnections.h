@@ -6,14 +6,10 @@
 
 namespace tarvik {
 
-class CanvasView;
-class LiveSession;
 class LogoDriveController;
-class ProjectToolbar;
 class QvnDocument;
 class SettingsStore;
 class SimulationController;
-class StatusLine;
 class WatchController;
 
 /// A project window's board connections: its live watch and its LOGO! drive, kept exclusive
@@ -29,13 +25,6 @@ public:
 
     WatchController& watch() const { return *m_watch; }
     LogoDriveController& logoDrive() const { return *m_logoDrive; }
-
-    /// Answers the toolbar's watch and drive buttons (each starts, or stops what it started)
-    /// and stops both before the toolbar's simulation start; connect this before the
-    /// simulation's own handling of the toolbar. Reports both on the toolbar and the status
-    /// line and lets the canvas draw the watch through a session around `simulation`.
-    void attach(ProjectToolbar& toolbar, StatusLine& statusLine, CanvasView& canvas,
-                LiveSession& simulation);
 
     /// Stops the drive and the simulation, then watches the document's project.
     void startWatch();

@@ -1,9 +1,9 @@
 #include "shell/Application.h"
 
 #include "shell/DocumentController.h"
+#include "shell/DocumentWindow.h"
 #include "shell/EditorOptions.h"
-#include "shell/ProjectWindow.h"
-#include "shell/SingleWindows.h"
+#include "shell/WindowFactory.h"
 
 #include <QApplication>
 
@@ -11,7 +11,8 @@ namespace tarvik {
 
 Application::Application(SettingsStore& settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_options(new EditorOptions(settings, this)),
-      m_documents(new DocumentController(*this, this)), m_singleWindows(new SingleWindows(this)) {}
+      m_documents(new DocumentController(*this, this)),
+      m_singleWindows(WindowFactory::installed().singleWindows(*this)) {}
 
 Application::~Application() {
     // The windows refer to the application; none may outlive it.
@@ -22,7 +23,7 @@ void Application::openFiles(const QStringList& files) {
     if (!files.isEmpty()) {
         m_documents->openFiles(files);
     }
-    const QList<ProjectWindow*> windows = m_documents->windows();
+    const QList<DocumentWindow*> windows = m_documents->windows();
     if (windows.isEmpty()) {
         if (files.isEmpty()) {
             m_documents->newDocument();
@@ -30,7 +31,7 @@ void Application::openFiles(const QStringList& files) {
         return;
     }
     if (files.isEmpty()) {
-        ProjectWindow* last = windows.constLast();
+        DocumentWindow* last = windows.constLast();
         last->raise();
         last->activateWindow();
     }

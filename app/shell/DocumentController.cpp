@@ -1,9 +1,10 @@
 #include "shell/DocumentController.h"
 
 #include "shell/Application.h"
+#include "shell/DocumentWindow.h"
 #include "shell/EditorState.h"
-#include "shell/ProjectWindow.h"
 #include "shell/QvnDocument.h"
+#include "shell/WindowFactory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,8 +77,8 @@ QString suggestedPath(const QvnDocument& document) {
 DocumentController::DocumentController(Application& application, QObject* parent)
     : QObject(parent), m_application(application), m_dialogs(standardDialogs()) {}
 
-ProjectWindow* DocumentController::show(QvnDocument* document) {
-    auto* window = new ProjectWindow(document, m_application);
+DocumentWindow* DocumentController::show(QvnDocument* document) {
+    DocumentWindow* window = WindowFactory::installed().projectWindow(document, m_application);
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_windows.append(window);
     connect(window, &QObject::destroyed, this,
@@ -88,13 +89,13 @@ ProjectWindow* DocumentController::show(QvnDocument* document) {
     return window;
 }
 
-ProjectWindow* DocumentController::newDocument() {
+DocumentWindow* DocumentController::newDocument() {
     return show(new QvnDocument());
 }
 
 std::optional<QString> DocumentController::openFile(const QString& path) {
     const QString wanted = canonical(path);
-    for (ProjectWindow* window : windows()) {
+    for (DocumentWindow* window : windows()) {
         const auto& shown = window->document().filePath();
         if (shown && canonical(*shown) == wanted) {
             window->raise();
@@ -169,7 +170,7 @@ bool DocumentController::confirmClose(QvnDocument& document, QWidget* parent) {
 }
 
 bool DocumentController::closeAll() {
-    for (ProjectWindow* window : windows()) {
+    for (DocumentWindow* window : windows()) {
         if (!window->close()) {
             return false;
         }
@@ -177,16 +178,16 @@ bool DocumentController::closeAll() {
     return true;
 }
 
-QList<ProjectWindow*> DocumentController::windows() const {
-    QList<ProjectWindow*> open;
+QList<DocumentWindow*> DocumentController::windows() const {
+    QList<DocumentWindow*> open;
     for (QObject* window : m_windows) {
-        open.append(static_cast<ProjectWindow*>(window));
+        open.append(static_cast<DocumentWindow*>(window));
     }
     return open;
 }
 
 EditorState* DocumentController::activeState() const {
-    auto* window = qobject_cast<ProjectWindow*>(QApplication::activeWindow());
+    auto* window = qobject_cast<DocumentWindow*>(QApplication::activeWindow());
     return window != nullptr ? &window->state() : nullptr;
 }
 

@@ -12,11 +12,12 @@ class QWidget;
 namespace tarvik {
 
 class Application;
+class DocumentWindow;
 class EditorState;
-class ProjectWindow;
 class QvnDocument;
 
-/// The open documents, each with its one project window: new, open, save, save as, and the
+/// The open documents, each with its one project window (made by the installed
+/// `WindowFactory`): new, open, save, save as, and the
 /// question before a changed document closes. Main thread only.
 class DocumentController : public QObject {
     Q_OBJECT
@@ -43,7 +44,7 @@ public:
     Dialogs& dialogs() { return m_dialogs; }
 
     /// A window with a new empty project.
-    ProjectWindow* newDocument();
+    DocumentWindow* newDocument();
     /// Opens the file in a new window, or raises the window that shows it already; the reader's
     /// message when it cannot be opened (then no window opens).
     std::optional<QString> openFile(const QString& path);
@@ -66,12 +67,12 @@ public:
     bool closeAll();
 
     /// The open project windows, in opening order.
-    QList<ProjectWindow*> windows() const;
+    QList<DocumentWindow*> windows() const;
     /// The state of the project window in front, none when no project window is active.
     EditorState* activeState() const;
 
     /// Takes the document over and shows it in a new project window.
-    ProjectWindow* show(QvnDocument* document);
+    DocumentWindow* show(QvnDocument* document);
 
 private:
     Application& m_application;

@@ -1,14 +1,7 @@
 #include "shell/EditorState.h"
 
-#include "account/TarvikAccount.h"
-#include "ai/AIController.h"
-#include "settings/SettingsStore.h"
-#include "simulation/SimulationController.h"
-#include "signals/GraphRecorder.h"
-#include "signals/ScopeState.h"
-#include "simulator/ScopeCapture.h"
-
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -32,12 +25,14 @@ double hundredths(double value) {
 
 } // namespace
 
-EditorState::EditorState(QObject* parent)
-    : QObject(parent), m_sim(new SimulationController(this)), m_graph(new GraphRecorder(this)),
-      m_scope(std::make_unique<ScopeCapture>()), m_scopeView(new ScopeState(this)),
-      m_ai(new AIController(SettingsStore::shared(), &TarvikAccount::shared, this)) {}
+EditorState::EditorState(QObject* parent) : QObject(parent) {}
 
 EditorState::~EditorState() = default;
+
+void EditorState::setControllers(const Controllers& controllers) {
+    assert(m_controllers.sim == nullptr && "a window hands its controllers in once");
+    m_controllers = controllers;
+}
 
 void EditorState::setPage(const QString& value) {
     if (assign(m_page, value)) {

@@ -11,7 +11,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <set>
 
@@ -38,19 +37,32 @@ public:
     static constexpr double minZoom = 0.25;
     static constexpr double maxZoom = 4.0;
 
+    /// The controllers of the window that stand above the ground. The window makes them with
+    /// the state and hands them in before anything asks for one; they live as long as it.
+    struct Controllers {
+        SimulationController* sim = nullptr;
+        GraphRecorder* graph = nullptr;
+        ScopeCapture* scope = nullptr;
+        ScopeState* scopeView = nullptr;
+        AIController* ai = nullptr;
+    };
+
     explicit EditorState(QObject* parent = nullptr);
     ~EditorState() override;
 
-    /// The window's signal recorder.
-    GraphRecorder& graph() const { return *m_graph; }
-    /// The samples of the window's oscilloscope and its settings.
-    ScopeCapture& scope() const { return *m_scope; }
-    ScopeState& scopeView() const { return *m_scopeView; }
+    /// Once, before the first accessor below is called.
+    void setControllers(const Controllers& controllers);
 
-    /// The window's simulation, made with the state and living as long as it.
-    SimulationController& sim() const { return *m_sim; }
-    /// The window's AI chat, made with the state and living as long as it.
-    AIController& ai() const { return *m_ai; }
+    /// The window's signal recorder.
+    GraphRecorder& graph() const { return *m_controllers.graph; }
+    /// The samples of the window's oscilloscope and its settings.
+    ScopeCapture& scope() const { return *m_controllers.scope; }
+    ScopeState& scopeView() const { return *m_controllers.scopeView; }
+
+    /// The window's simulation.
+    SimulationController& sim() const { return *m_controllers.sim; }
+    /// The window's AI chat.
+    AIController& ai() const { return *m_controllers.ai; }
 
     /// Caption of the page shown on the canvas.
     const QString& page() const { return m_page; }
@@ -285,11 +297,7 @@ signals:
     void graphPresetRequestChanged();
 
 private:
-    SimulationController* m_sim;
-    GraphRecorder* m_graph;
-    std::unique_ptr<ScopeCapture> m_scope;
-    ScopeState* m_scopeView;
-    AIController* m_ai;
+    Controllers m_controllers;
     QString m_page;
     std::optional<std::int64_t> m_selectedModuleID;
     std::set<std::int64_t> m_selection;

@@ -1,4 +1,4 @@
-#include "shell/AppStartup.h"
+#include "window/AppStartup.h"
 
 #include <QApplication>
 
@@ -13,6 +13,7 @@ int main(int argc, char* argv[]) {
     // As in the program: the templates and the catalog hooks come before any test reads the
     // shared catalog, whatever order the tests run in.
     tarvik::installCoreHooks();
+    tarvik::installWindowFactory();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 #include "ai/AIRowButton.h"
 #include "ai/AISegmentedPicker.h"
 #include "ai/GeminiUsage.h"
+#include "app/ControlledEditorState.h"
 #include "app/ai/AIChatTestSupport.h"
 #include "breadboard/SystemColors.h"
 #include "catalog/BlockCatalog.h"
@@ -28,7 +29,7 @@ using Role = AIController::Message::Role;
 
 struct ChatViewFixture : test::AIChatFixture {
     QvnDocument document;
-    EditorState state;
+    test::ControlledEditorState state;
     std::chrono::system_clock::time_point now{std::chrono::seconds(1'900'000'000)};
     std::unique_ptr<AIChatView> view;
 
@@ -355,7 +356,7 @@ TEST(AIChatViewCardsTest, AnAnswerWithAPlanEndsWithItsCardWhichConfirmsForGood) 
     SettingsStore settings((folder.path() + QStringLiteral("/settings.json")).toStdString());
     Application application(settings);
     QvnDocument document;
-    EditorState state;
+    test::ControlledEditorState state;
     AIChatView view(document, state);
     view.setDocuments(application.documents());
     view.resize(340, 700);

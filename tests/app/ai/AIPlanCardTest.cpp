@@ -3,13 +3,14 @@
 #include "ai/AIPlanActions.h"
 #include "ai/AIPlanText.h"
 #include "ai/PlanBuilder.h"
+#include "app/ProjectWindowsSupport.h"
 #include "catalog/BlockCatalog.h"
 #include "settings/SettingsStore.h"
 #include "shell/Application.h"
 #include "shell/DocumentController.h"
 #include "shell/EditorState.h"
-#include "shell/ProjectWindow.h"
 #include "shell/QvnDocument.h"
+#include "window/ProjectWindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -86,7 +87,7 @@ protected:
         project.root()->setAttribute(std::string("Tarvik Uno"), "PROFILE");
         project.addPage("Druhý");
         project.addModule(*BlockCatalog::shared().blockOfType("Not"), "Druhý", {40, 40});
-        window = application->documents().show(document);
+        window = test::projectWindow(application->documents().show(document));
         window->state().setPage(QStringLiteral("List 1"));
         chat = &window->state().ai();
     }
@@ -301,7 +302,7 @@ TEST_F(AIPlanCardTest, OpeningAsANewProjectOpensAnUntitledChangedWindowAndLeaves
         QString::fromUtf8("Otevře nové okno s novým souborem; tento projekt zůstane beze změny"));
 
     QTest::mouseClick(actionButton(shown), Qt::LeftButton);
-    const auto windows = application->documents().windows();
+    const auto windows = test::projectWindows(application->documents());
     ASSERT_EQ(windows.size(), 2);
     ProjectWindow* opened = windows[1];
     QvnDocument& created = opened->document();

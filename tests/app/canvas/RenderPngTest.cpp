@@ -2,9 +2,9 @@
 
 #include "canvas/PageGeometry.h"
 #include "settings/SettingsStore.h"
-#include "shell/AppStartup.h"
 #include "shell/EditorColors.h"
 #include "shell/LaunchMode.h"
+#include "window/AppStartup.h"
 
 #include <gtest/gtest.h>
 

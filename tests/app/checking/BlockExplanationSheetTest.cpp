@@ -4,7 +4,7 @@
 #include "checking/BlockExplainer.h"
 #include "checking/PinGrid.h"
 #include "comm/LiveValues.h"
-#include "shell/SheetRouter.h"
+#include "window/SheetRouter.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 #include "CheckSheetSupport.h"
 #include "checking/CheckStyle.h"
 #include "checking/CheckSummary.h"
-#include "shell/SheetRouter.h"
+#include "window/SheetRouter.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,17 +1,18 @@
 #include "cloud/CloudCommands.h"
 
 #include "CloudTestSupport.h"
+#include "app/ProjectWindowsSupport.h"
 
 #include "cloud/CloudStatusBadge.h"
 #include "settings/SettingsStore.h"
 #include "shell/Application.h"
 #include "shell/DocumentController.h"
-#include "shell/EditorCommands.h"
-#include "shell/ProjectToolbar.h"
-#include "shell/ProjectWindow.h"
 #include "shell/QvnDocument.h"
-#include "shell/ShellCloudDocuments.h"
-#include "shell/SingleWindows.h"
+#include "window/EditorCommands.h"
+#include "window/ProjectToolbar.h"
+#include "window/ProjectWindow.h"
+#include "window/ShellCloudDocuments.h"
+#include "window/SingleWindows.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -68,7 +69,7 @@ struct CommandsFixture : test::CloudFixture {
     }
     /// The window of a cloud project's local copy, once one is open.
     ProjectWindow* cloudWindow() const {
-        for (ProjectWindow* window : application.documents().windows()) {
+        for (ProjectWindow* window : test::projectWindows(application.documents())) {
             if (CloudLibrary::isInCloudFolder(window->document().filePath())) {
                 return window;
             }
@@ -116,7 +117,7 @@ TEST(CloudCommandsTest, SavingToTheCloudReplacesTheDocumentByItsCloudCopyWithIts
     CommandsFixture f;
     QTemporaryDir folder;
     const QString file = folder.filePath("Semafor.jzt");
-    ProjectWindow* original = f.show(f.application.documents().newDocument());
+    ProjectWindow* original = f.show(test::projectWindow(f.application.documents().newDocument()));
     ASSERT_FALSE(original->document().saveAs(file));
     // An edit that is not saved goes to the cloud too.
     XmlNodePtr before = original->document().project().root()->copy();
@@ -150,7 +151,7 @@ TEST(CloudCommandsTest, SavingToTheCloudReplacesTheDocumentByItsCloudCopyWithIts
 
 TEST(CloudCommandsTest, ANewCloudProjectIsCreatedEmptyAndOpened) {
     CommandsFixture f;
-    ProjectWindow* window = f.show(f.application.documents().newDocument());
+    ProjectWindow* window = f.show(test::projectWindow(f.application.documents().newDocument()));
     f.menuItem(window, "Nový projekt v Tarvik Cloudu")->trigger();
     const auto created = f.createdAndOpened();
     ASSERT_TRUE(created);
@@ -182,11 +183,11 @@ TEST(CloudCommandsTest, AFailedCreationKeepsTheDocumentAndOpensTheCloudWindow) {
         } else {
             f.transport->fail("POST", "/v1/cloud/projects");
         }
-        ProjectWindow* window = f.show(f.application.documents().newDocument());
+        ProjectWindow* window = f.show(test::projectWindow(f.application.documents().newDocument()));
         f.menuItem(window, c.command)->trigger();
         EXPECT_TRUE(QTest::qWaitFor([&] { return f.cloudWindowShown(); }, 10000)) << c.command;
         EXPECT_EQ(f.library->error(), QString::fromUtf8(c.message)) << c.command;
-        EXPECT_EQ(f.application.documents().windows(), QList<ProjectWindow*>{window});
+        EXPECT_EQ(test::projectWindows(f.application.documents()), QList<ProjectWindow*>{window});
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(f.service.projectsOf("zak@skola.cz").empty());
     }

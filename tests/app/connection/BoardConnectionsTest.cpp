@@ -1,6 +1,7 @@
 #include "connection/BoardConnections.h"
 
 #include "ConnectionTestSupport.h"
+#include "app/ControlledEditorState.h"
 #include "canvas/CanvasView.h"
 #include "catalog/PlcProfiles.h"
 #include "comm/CommProfile.h"
@@ -9,13 +10,14 @@
 #include "connection/WatchController.h"
 #include "shell/EditorOptions.h"
 #include "shell/EditorState.h"
-#include "shell/ProjectToolbar.h"
 #include "shell/QvnDocument.h"
 #include "shell/StatusLine.h"
 #include "simulation/SimulationController.h"
 #include "simulation/SimulationLiveSession.h"
-#include "simulation/SimulationWiring.h"
 #include "simulator/FakePlc.h"
+#include "window/ConnectionWiring.h"
+#include "window/ProjectToolbar.h"
+#include "window/SimulationWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +31,7 @@ using Command = ProjectToolbar::Command;
 class BoardConnectionsTest : public ::testing::Test {
 protected:
     BoardConnectionsTest() {
-        connections.attach(toolbar, statusLine, canvas, simulationSession);
+        wireConnections(connections, toolbar, statusLine, canvas, simulationSession);
         wireSimulation(state.sim(), document, toolbar, statusLine);
     }
     ~BoardConnectionsTest() override { connections.stopAll(); }
@@ -49,7 +51,7 @@ protected:
     FakePlc board{0, defaultBoardPassword, 1, "Braxo-P"};
     LogoTestServer logo{0, {0x0102}, 240};
     QvnDocument document;
-    EditorState state;
+    test::ControlledEditorState state;
     EditorOptions options{settings.store};
     ProjectToolbar toolbar{document, state, PlcProfiles::shared(), settings.store};
     StatusLine statusLine{document};

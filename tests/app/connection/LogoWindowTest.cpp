@@ -5,7 +5,7 @@
 #include "connection/LogoAreaGrid.h"
 #include "connection/LogoMonitorController.h"
 #include "connection/LogoMonitorView.h"
-#include "shell/SingleWindows.h"
+#include "window/SingleWindows.h"
 
 #include <QImage>
 #include <QLabel>

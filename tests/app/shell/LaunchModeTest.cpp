@@ -1,7 +1,7 @@
 #include "shell/LaunchMode.h"
 
 #include "settings/SettingsStore.h"
-#include "shell/AppStartup.h"
+#include "window/AppStartup.h"
 
 #include <gtest/gtest.h>
 

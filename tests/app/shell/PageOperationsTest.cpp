@@ -1,6 +1,7 @@
 #include "shell/PageOperations.h"
 
-#include "ShellTestSupport.h"
+#include "app/ProjectWindowsSupport.h"
+#include "app/ShellTestSupport.h"
 
 #include "settings/SettingsStore.h"
 #include "shell/Application.h"
@@ -9,8 +10,8 @@
 #include "shell/EditorState.h"
 #include "shell/PageList.h"
 #include "shell/PageTabs.h"
-#include "shell/ProjectWindow.h"
 #include "shell/QvnDocument.h"
+#include "window/ProjectWindow.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -412,7 +413,7 @@ protected:
 };
 
 TEST_F(PageOperationsWindowTest, AfterUndoingANewOrRenamedPageTheShownPageExists) {
-    ProjectWindow* window = application->documents().newDocument();
+    ProjectWindow* window = test::projectWindow(application->documents().newDocument());
     ASSERT_NE(window, nullptr);
     auto* operations = window->findChild<PageOperations*>();
     auto* tabs = window->findChild<PageTabs*>();

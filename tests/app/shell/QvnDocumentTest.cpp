@@ -1,6 +1,6 @@
 #include "shell/QvnDocument.h"
 
-#include "ShellTestSupport.h"
+#include "app/ShellTestSupport.h"
 
 #include "Error.h"
 #include "project/ProjectHistory.h"

@@ -1,6 +1,6 @@
 #include "shell/RequestHandler.h"
 
-#include "ShellTestSupport.h"
+#include "app/ShellTestSupport.h"
 
 #include "project/XmlReader.h"
 #include "shell/EditorState.h"

@@ -1,6 +1,6 @@
 #include "shell/StartOptions.h"
 
-#include "ShellTestSupport.h"
+#include "app/ShellTestSupport.h"
 
 #include "settings/SettingsStore.h"
 #include "shell/EditorState.h"

@@ -1,6 +1,7 @@
 #include "signals/GraphPanel.h"
 
 #include "SignalsTestSupport.h"
+#include "app/ControlledEditorState.h"
 #include "shell/EditorState.h"
 #include "shell/QvnDocument.h"
 #include "signals/GraphChart.h"
@@ -40,7 +41,7 @@ GraphRecorder::Sample sample(double t, std::map<std::string, double> values) {
 
 struct PanelFixture : ::testing::Test {
     QvnDocument document;
-    EditorState state;
+    test::ControlledEditorState state;
     GraphRecorder& recorder = state.graph();
     std::unique_ptr<GraphPanel> panel;
 

@@ -1,6 +1,7 @@
 #include "signals/GraphPresets.h"
 
 #include "SignalsTestSupport.h"
+#include "app/ControlledEditorState.h"
 #include "catalog/BlockCatalog.h"
 #include "shell/EditorState.h"
 #include "shell/QvnDocument.h"
@@ -55,7 +56,7 @@ TEST(GraphSignalTest, OutputsOutsideMacroPagesSortedAsUsersReadNames) {
 
 struct PresetFixture : ::testing::Test {
     QvnDocument document;
-    EditorState state;
+    test::ControlledEditorState state;
     GraphRecorder& recorder = state.graph();
 
     void SetUp() override {

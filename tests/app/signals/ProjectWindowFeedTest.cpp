@@ -1,14 +1,15 @@
-#include "shell/ProjectWindow.h"
+#include "window/ProjectWindow.h"
 
 #include "SignalsTestSupport.h"
+#include "app/ControlledEditorState.h"
 #include "settings/SettingsStore.h"
 #include "shell/Application.h"
 #include "shell/EditorState.h"
-#include "shell/ProjectColumns.h"
 #include "shell/QvnDocument.h"
 #include "signals/GraphRecorder.h"
 #include "signals/ScopePanel.h"
 #include "signals/ScopeState.h"
+#include "window/ProjectColumns.h"
 
 #include <QTemporaryDir>
 
@@ -43,7 +44,7 @@ TEST(ProjectWindowFeedTest, FramesRecordTheGraphOnlyWhileItIsShown) {
 }
 
 TEST(ProjectWindowFeedTest, AnEditorStateStartsWithAnEmptyRecorderAndScope) {
-    EditorState state;
+    test::ControlledEditorState state;
     EXPECT_TRUE(state.graph().graphNumber().empty());
     EXPECT_TRUE(state.graph().samples().empty());
     EXPECT_EQ(state.graph().start(), std::nullopt);

@@ -1,6 +1,7 @@
 #include "signals/ScopePanel.h"
 
 #include "SignalsTestSupport.h"
+#include "app/ControlledEditorState.h"
 #include "shell/EditorState.h"
 #include "shell/QvnDocument.h"
 #include "signals/ScopeScreen.h"
@@ -45,7 +46,7 @@ QAction* item(QMenu* menu, const QString& sub, const QString& name) {
 
 struct ScopePanelFixture : ::testing::Test {
     QvnDocument document;
-    EditorState state;
+    test::ControlledEditorState state;
     std::optional<ScopeLogic::DigitalOutputs> outputs;
     std::unique_ptr<ScopePanel> panel;
 

@@ -1,5 +1,6 @@
 #include "SimulationSupport.h"
 
+#include "app/ControlledEditorState.h"
 #include "canvas/CanvasView.h"
 #include "canvas/PageGeometry.h"
 #include "settings/SettingsStore.h"
@@ -117,7 +118,7 @@ protected:
     SettingsStore settings;
     EditorOptions options;
     QvnDocument document;
-    EditorState state;
+    test::ControlledEditorState state;
     SimulationController& sim;
     std::unique_ptr<CanvasView> view;
     std::unique_ptr<SimulationLiveSession> live;

@@ -1,0 +1,7 @@
+#include "shell/DocumentWindow.h"
+
+namespace tarvik {
+
+DocumentWindow::~DocumentWindow() = default;
+
+} // namespace tarvik

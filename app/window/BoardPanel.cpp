@@ -1,0 +1,72 @@
+#include "window/BoardPanel.h"
+
+#include "catalog/PlcProfiles.h"
+#include "compiler/BlockAvailability.h"
+#include "shell/QvnDocument.h"
+#include "simulation/VirtualBoardView.h"
+#include "window/BreadboardAttachment.h"
+#include "window/EditorBoardTarget.h"
+
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+BoardPanel::BoardPanel(QvnDocument& document, BreadboardAttachment& breadboard, QWidget* parent)
+    : QWidget(parent), m_document(document), m_breadboard(breadboard) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(&m_breadboard, &BreadboardAttachment::breadboardChanged, this, &BoardPanel::update);
+    connect(&m_document, &QvnDocument::revisionChanged, this, &BoardPanel::update);
+    update();
+}
+
+BoardPanel::Look BoardPanel::look(const std::string& profile) {
+    const PlcProfiles& profiles = PlcProfiles::shared();
+    Look look;
+    look.profile = profiles.canonicalName(profile);
+    look.braxo = !BlockAvailability::ownFirmwareProfiles().contains(look.profile) &&
+                 look.profile != "Siemens LOGO! 8";
+    // The board names are aliases of the shipped sections: both sides are resolved.
+    look.zariZez = look.profile == profiles.canonicalName("Tarvik Kappa");
+    look.microbit = look.profile == profiles.canonicalName("Tarvik micro:bit");
+    return look;
+}
+
+QString BoardPanel::idleMessage() {
+    return QStringLiteral("Spusť simulaci (▶) – deska pak ovládá vstupy programu a ukazuje "
+                          "jeho výstupy.");
+}
+
+bool BoardPanel::hasBoard() const {
+    return m_view && m_view->isVisibleTo(this);
+}
+
+void BoardPanel::setSimulation(Snapshot snapshot, Perform perform) {
+    m_snapshot = std::move(snapshot);
+    m_perform = std::move(perform);
+    update();
+}
+
+void BoardPanel::setFrame(int frame) {
+    if (m_view) {
+        m_view->setFrame(frame);
+    }
+}
+
+void BoardPanel::update() {
+    // The board shows only while the window's breadboard exists.
+    if (!m_breadboard.breadboard()) {
+        return;
+    }
+    BoardTarget target = editorBoardTarget(m_document.project(), m_snapshot, m_perform,
+                                           m_breadboard.sharedBreadboard());
+    if (m_view) {
+        m_view->setTarget(std::move(target));
+        return;
+    }
+    m_view = new VirtualBoardView(std::move(target), idleMessage(), true, this);
+    layout()->addWidget(m_view);
+    m_view->show();
+}
+
+} // namespace tarvik

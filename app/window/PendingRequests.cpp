@@ -1,0 +1,52 @@
+#include "window/PendingRequests.h"
+
+#include "shell/LibraryPalette.h"
+#include "shell/PlaceholderSheet.h"
+
+#include <utility>
+
+namespace tarvik {
+
+namespace {
+
+using Command = ProjectToolbar::Command;
+
+// The toolbar's commands whose services are not in the program yet.
+constexpr std::pair<Command, const char*> pendingCommands[] = {
+    {Command::openVisualisationWindow, "Vizualizace v okně"},
+    {Command::toggleLanSharing, "Zobrazit v místní síti"},
+    {Command::startScada, "SCADA server"},
+    {Command::togglePublicLink, "Veřejný odkaz"},
+};
+
+} // namespace
+
+PendingRequests::PendingRequests(QWidget* window, ProjectToolbar& toolbar, LibraryPalette& library)
+    : QObject(window), m_window(window) {
+    connect(&toolbar, &ProjectToolbar::commandRequested, this, [this](Command command) {
+        if (const std::optional<QString> title = placeholderTitle(command)) {
+            openPlaceholder(*title);
+        }
+    });
+    connect(&library, &LibraryPalette::storeRequested, this,
+            [this] { openPlaceholder(QStringLiteral("Rozšíření")); });
+}
+
+std::optional<QString> PendingRequests::placeholderTitle(Command command) {
+    for (const auto& [pending, title] : pendingCommands) {
+        if (pending == command) {
+            return QString::fromUtf8(title);
+        }
+    }
+    return std::nullopt;
+}
+
+QDialog* PendingRequests::openPlaceholder(const QString& title) {
+    auto* sheet = new PlaceholderSheet(title, m_window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
+    return sheet;
+}
+
+} // namespace tarvik

@@ -1,0 +1,148 @@
+#include "window/ProjectColumns.h"
+
+#include "ai/AIChatView.h"
+#include "catalog/BlockCatalog.h"
+#include "catalog/PlcProfiles.h"
+#include "shell/EditorOptions.h"
+#include "shell/EditorState.h"
+#include "shell/LibraryPalette.h"
+#include "shell/PageList.h"
+#include "shell/PageTabs.h"
+#include "shell/QvnDocument.h"
+#include "signals/GraphPanel.h"
+#include "signals/ScopePanel.h"
+#include "window/BoardPanel.h"
+#include "window/Inspector.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+// The panels below come with their own parts of the program; until then each says so.
+QWidget* placeholder(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+// A splitter counts the minimum height of its hidden children too, so a panel holds its
+// minimum only while it is shown.
+void showPanel(QWidget* panel, bool shown, int minimumHeight) {
+    panel->setMinimumHeight(shown ? minimumHeight : 0);
+    panel->setVisible(shown);
+}
+
+QFrame* divider(QFrame::Shape shape) {
+    auto* line = new QFrame;
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+} // namespace
+
+ProjectColumns::ProjectColumns(QvnDocument& document, EditorState& state, EditorOptions& options,
+                               BreadboardAttachment& breadboard, QWidget* program, QWidget* parent)
+    : QSplitter(Qt::Horizontal, parent), m_document(document), m_state(state), m_options(options),
+      m_library(new LibraryPalette(document, state, BlockCatalog::shared(), PlcProfiles::shared())),
+      m_tabs(new PageTabs(state)), m_middle(new QStackedWidget),
+      m_panels(new QSplitter(Qt::Vertical)), m_graph(new GraphPanel(document, state)),
+      m_scope(ScopePanel::simulation(state, document)),
+      m_board(new BoardPanel(document, breadboard)), m_aiDivider(divider(QFrame::VLine)),
+      m_ai(new AIChatView(document, state)),
+      m_inspector(new Inspector(document, state, BlockCatalog::shared(), PlcProfiles::shared())) {
+    setChildrenCollapsible(false);
+    m_library->setMinimumWidth(200);
+    m_library->setMaximumWidth(360);
+    m_inspector->setMinimumWidth(240);
+    m_inspector->setMaximumWidth(420);
+    m_ai->setFixedWidth(340);
+
+    program->setMinimumHeight(200);
+    m_panels->setChildrenCollapsible(false);
+    m_panels->addWidget(program);
+    m_panels->addWidget(m_graph);
+    m_panels->addWidget(m_scope);
+    m_panels->addWidget(m_board);
+    m_panels->setStretchFactor(0, 1);
+
+    auto* programArea = new QWidget;
+    auto* stack = new QVBoxLayout(programArea);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(m_tabs);
+    stack->addWidget(divider(QFrame::HLine));
+    stack->addWidget(m_panels, 1);
+    m_middle->addWidget(programArea);
+    m_middle->addWidget(placeholder(QStringLiteral("Vizualizace Tarvik Orvane se připravuje.")));
+
+    auto* middleArea = new QWidget;
+    auto* row = new QHBoxLayout(middleArea);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_middle, 1);
+    row->addWidget(m_aiDivider);
+    row->addWidget(m_ai);
+
+    addWidget(m_library);
+    addWidget(middleArea);
+    addWidget(m_inspector);
+    setStretchFactor(1, 1);
+    setSizes({240, 1400 - 240 - 280, 280});
+
+    connect(&m_document, &QvnDocument::revisionChanged, this, &ProjectColumns::updatePages);
+    connect(&m_options, &EditorOptions::showHiddenPagesChanged, this, &ProjectColumns::updatePages);
+    connect(&m_state, &EditorState::showOrvaneChanged, this, &ProjectColumns::updateColumns);
+    connect(&m_state, &EditorState::showInspectorChanged, this, &ProjectColumns::updateColumns);
+    for (auto changed : {&EditorState::showGraphChanged, &EditorState::showScopeChanged,
+                         &EditorState::showBoardChanged, &EditorState::showAIChanged}) {
+        connect(&m_state, changed, this, &ProjectColumns::updatePanels);
+    }
+    updatePages();
+    updateColumns();
+    updatePanels();
+}
+
+QWidget* ProjectColumns::program() const {
+    return m_panels->widget(0);
+}
+
+QWidget* ProjectColumns::visualisation() const {
+    return m_middle->widget(1);
+}
+
+void ProjectColumns::setProgram(QWidget* program) {
+    program->setMinimumHeight(200);
+    delete m_panels->replaceWidget(0, program);
+}
+
+void ProjectColumns::updatePages() {
+    QvnProject& project = m_document.project();
+    m_tabs->setPages(
+        listedPages(project, m_options.showHiddenPages()),
+        [this](const QString& c) { return m_document.project().isPageReadOnly(c.toStdString()); },
+        [this](const QString& c) { return m_document.project().isPageHidden(c.toStdString()); });
+}
+
+void ProjectColumns::updateColumns() {
+    const bool orvane = m_state.showOrvane();
+    m_library->setVisible(!orvane);
+    m_inspector->setVisible(m_state.showInspector() && !orvane);
+    m_middle->setCurrentIndex(orvane ? 1 : 0);
+}
+
+void ProjectColumns::updatePanels() {
+    showPanel(m_graph, m_state.showGraph(), 180);
+    showPanel(m_scope, m_state.showScope(), 220);
+    showPanel(m_board, m_state.showBoard(), 160);
+    m_aiDivider->setVisible(m_state.showAI());
+    m_ai->setVisible(m_state.showAI());
+}
+
+} // namespace tarvik

@@ -1,0 +1,69 @@
+#include "window/SingleWindows.h"
+
+#include "account/AccountView.h"
+#include "account/SystemAccountTimers.h"
+#include "account/TarvikAccount.h"
+#include "cloud/CloudLibrary.h"
+#include "cloud/CloudOperations.h"
+#include "cloud/CloudView.h"
+#include "connection/LogoWindow.h"
+#include "settings/SettingsStore.h"
+#include "simulation/FakeBraxoView.h"
+
+namespace tarvik {
+
+SingleWindows::SingleWindows(QObject* parent) : QObject(parent) {}
+
+SingleWindows::~SingleWindows() {
+    for (const QPointer<QWidget>& window : std::as_const(m_windows)) {
+        delete window.data();
+    }
+}
+
+QWidget* SingleWindows::make(const QString& id) const {
+    if (id == QLatin1String(fakeBraxo)) {
+        auto* window = new FakeBraxoView;
+        window->resize(480, 520);
+        return window;
+    }
+    if (id == QLatin1String(logo8)) {
+        auto* window = new LogoWindow;
+        window->resize(980, 720);
+        return window;
+    }
+    if (id == QLatin1String(tarvikCloud)) {
+        auto* window = new CloudView(CloudLibrary::instance(), CloudLibraryOperations::program(),
+                                     SettingsStore::shared(),
+                                     std::make_shared<SystemAccountTimers>());
+        window->resize(1040, 660);
+        return window;
+    }
+    if (id == QLatin1String(tarvikID)) {
+        // Sized by its content.
+        auto* window = new AccountView(TarvikAccount::shared());
+        window->adjustSize();
+        return window;
+    }
+    return nullptr;
+}
+
+QWidget* SingleWindows::show(const QString& id) {
+    QWidget* window = existing(id);
+    if (window == nullptr) {
+        window = make(id);
+        if (window == nullptr) {
+            return nullptr;
+        }
+        m_windows.insert(id, window);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+QWidget* SingleWindows::existing(const QString& id) const {
+    return m_windows.value(id).data();
+}
+
+} // namespace tarvik

@@ -1,0 +1,160 @@
+#include "window/ProjectColumns.h"
+
+#include "ai/AIChatView.h"
+#include "app/ControlledEditorState.h"
+#include "settings/SettingsStore.h"
+#include "shell/EditorOptions.h"
+#include "shell/EditorState.h"
+#include "shell/LibraryPalette.h"
+#include "shell/PageTabs.h"
+#include "shell/QvnDocument.h"
+#include "signals/GraphPanel.h"
+#include "signals/ScopePanel.h"
+#include "window/BoardPanel.h"
+#include "window/BreadboardAttachment.h"
+#include "window/Inspector.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tarvik {
+namespace {
+
+struct ColumnsFixture : ::testing::Test {
+    QTemporaryDir dir;
+    SettingsStore settings{dir.filePath("settings.json").toStdString()};
+    EditorOptions options{settings};
+    QvnDocument document;
+    test::ControlledEditorState state;
+    BreadboardAttachment breadboard;
+    QLabel* program = new QLabel("program");
+    ProjectColumns columns{document, state, options, breadboard, program};
+
+    QList<QWidget*> shownPanels() {
+        QList<QWidget*> shown;
+        for (int i = 0; i < columns.panels()->count(); ++i) {
+            if (columns.panels()->widget(i)->isVisible()) {
+                shown.append(columns.panels()->widget(i));
+            }
+        }
+        return shown;
+    }
+};
+
+TEST_F(ColumnsFixture, VisualisationHidesTheLibraryAndTheInspector) {
+    columns.resize(1400, 800);
+    columns.show();
+    EXPECT_TRUE(columns.library()->isVisible());
+    EXPECT_TRUE(columns.inspector()->isVisible());
+    EXPECT_TRUE(program->isVisible());
+
+    state.setShowOrvane(true);
+    EXPECT_FALSE(columns.library()->isVisible());
+    EXPECT_FALSE(columns.inspector()->isVisible());
+    EXPECT_FALSE(program->isVisible());
+    EXPECT_TRUE(state.showInspector());
+
+    state.setShowOrvane(false);
+    EXPECT_TRUE(columns.library()->isVisible());
+    EXPECT_TRUE(columns.inspector()->isVisible());
+    EXPECT_TRUE(columns.pageTabs()->isVisible());
+
+    state.setShowInspector(false);
+    EXPECT_FALSE(columns.inspector()->isVisible());
+    EXPECT_GE(columns.library()->width(), 200);
+}
+
+TEST_F(ColumnsFixture, PanelsStackBelowTheProgramInTheirOwnOrder) {
+    columns.resize(1400, 1200);
+    columns.show();
+    EXPECT_EQ(shownPanels(), QList<QWidget*>{program});
+    EXPECT_FALSE(columns.aiPanel()->isVisible());
+
+    state.setShowBoard(true);
+    state.setShowGraph(true);
+    state.setShowScope(true);
+    QApplication::processEvents();
+    const QList<QWidget*> all{program, columns.graphPanel(), columns.scopePanel(),
+                              columns.boardPanel()};
+    EXPECT_EQ(shownPanels(), all);
+    for (int i = 1; i < all.size(); ++i) {
+        EXPECT_LT(all[i - 1]->mapTo(&columns, QPoint()).y(), all[i]->mapTo(&columns, QPoint()).y());
+    }
+    EXPECT_GE(program->height(), 200);
+    EXPECT_GE(columns.graphPanel()->height(), 180);
+    EXPECT_GE(columns.scopePanel()->height(), 220);
+    EXPECT_GE(columns.boardPanel()->height(), 160);
+
+    state.setShowGraph(false);
+    EXPECT_EQ(shownPanels(),
+              (QList<QWidget*>{program, columns.scopePanel(), columns.boardPanel()}));
+
+    // The chat stays at the right edge of the middle, also beside the visualisation.
+    state.setShowAI(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(columns.aiPanel()->isVisible());
+    EXPECT_EQ(columns.aiPanel()->width(), 340);
+    EXPECT_GT(columns.aiPanel()->mapTo(&columns, QPoint()).x(),
+              program->mapTo(&columns, QPoint()).x());
+    state.setShowOrvane(true);
+    EXPECT_TRUE(columns.aiPanel()->isVisible());
+    EXPECT_TRUE(columns.visualisation()->isVisible());
+    EXPECT_FALSE(columns.boardPanel()->isVisible());
+}
+
+TEST_F(ColumnsFixture, TheProgramViewCanBeReplaced) {
+    auto* canvas = new QLabel("canvas");
+    columns.setProgram(canvas);
+    EXPECT_EQ(columns.program(), canvas);
+    EXPECT_EQ(columns.panels()->indexOf(canvas), 0);
+    EXPECT_EQ(columns.panels()->count(), 4);
+}
+
+TEST_F(ColumnsFixture, BoardPanelShowsTheBoardOnlyOnceTheBreadboardIsBound) {
+    state.setShowBoard(true);
+    columns.show();
+    EXPECT_FALSE(columns.boardPanel()->hasBoard());
+    breadboard.attach(document);
+    EXPECT_TRUE(columns.boardPanel()->hasBoard());
+}
+
+TEST(BoardPanelTest, LookFollowsTheCanonicalProfile) {
+    struct Case {
+        const char* profile;
+        BoardPanel::Look look;
+    } const cases[] = {
+        {"Tarvik micro:bit", {"Tarvik micro:bit", false, false, true}},
+        {"Tarvik Kappa", {"Tarvik ZariZez", false, true, false}},
+        {"Tarvik ZariZez", {"Tarvik ZariZez", false, true, false}},
+        {"Siemens LOGO! 8", {"Siemens LOGO! 8", false, false, false}},
+        {"Braxo-P", {"Braxo-P", true, false, false}},
+        {"Deska, kterou nikdo nezná", {"Braxo-P", true, false, false}},
+        {"", {"Braxo-P", true, false, false}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BoardPanel::look(c.profile), c.look) << c.profile;
+    }
+}
+
+TEST_F(ColumnsFixture, TabsListThePagesAfterEveryChangeAndTheHiddenOnesByTheOption) {
+    QvnProject& project = document.project();
+    const QStringList start = columns.pageTabs()->pages();
+    XmlNodePtr before = project.root()->copy();
+    project.addPage(std::string("Skrytý"));
+    project.setPageHidden("Skrytý", true);
+    project.addPage(std::string("*Kód"));
+    project.pages().back().node->setAttribute(std::string("y = x0"), "TARVIK_CODE");
+    document.registerUndo(std::move(before), "Nový list");
+    EXPECT_EQ(columns.pageTabs()->pages(), start);
+
+    options.setShowHiddenPages(true);
+    EXPECT_EQ(columns.pageTabs()->pages(), start + QStringList{"Skrytý"});
+    options.setShowHiddenPages(false);
+    EXPECT_EQ(columns.pageTabs()->pages(), start);
+}
+
+} // namespace
+} // namespace tarvik
