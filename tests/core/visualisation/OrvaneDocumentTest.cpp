@@ -3,6 +3,8 @@
 #include "project/QvnProject.h"
 #include "visualisation/OrvaneJson.h"
 
+#include "DocumentBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -15,9 +17,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytes(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
+using testing_support::bytes;
 
 std::vector<std::string> childNames(const QvnProject& project) {
     std::vector<std::string> names;

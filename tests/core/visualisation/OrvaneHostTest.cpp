@@ -8,6 +8,8 @@
 #include "visualisation/OrvaneSource.h"
 #include "visualisation/OrvaneStation.h"
 
+#include "DocumentBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,9 +21,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
-Bytes bytes(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
+using testing_support::bytes;
 
 // A project of one IntVar (block 1) with a simulator, as the own program and as station "A".
 class HostFixture : public ::testing::Test {

@@ -8,6 +8,8 @@
 #include "visualisation/OrvaneHost.h"
 #include "visualisation/OrvaneSource.h"
 
+#include "DocumentBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -23,9 +25,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
-Bytes bytes(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
+using testing_support::bytes;
 
 std::string httpDocument(const std::string& url, const std::string& extra = "") {
     return R"({"http":{"enabled":true,"url":")" + url + R"(")" + extra +

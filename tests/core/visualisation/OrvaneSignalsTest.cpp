@@ -4,6 +4,8 @@
 #include "core/support/TestProjectBuilder.h"
 #include "project/QvnProject.h"
 
+#include "DocumentBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,9 +16,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytes(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
+using testing_support::bytes;
 
 std::vector<std::string> names(const std::vector<OrvaneSignal>& signals) {
     std::vector<std::string> found;
