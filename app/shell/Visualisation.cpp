@@ -5,8 +5,8 @@
 namespace tarvik {
 
 bool hasVisualisation(const QvnProject& project) {
-    const XmlNodePtr item = project.root()->child("TARVIK_ORVANE");
-    return item != nullptr && item->text && !item->text->empty();
+    const auto document = project.orvaneDocument();
+    return document && !document->empty();
 }
 
 } // namespace tarvik

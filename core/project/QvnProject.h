@@ -190,6 +190,16 @@ public:
     /// Replaces every TARVIK_BREADBOARD by one holding the data; data that is not UTF-8 text (or
     /// none) leaves the project without one.
     void setBreadboardDocument(const std::optional<std::vector<std::uint8_t>>& data);
+    /// The text of the first TARVIK_ORVANE child as UTF-8 bytes (empty text gives empty bytes);
+    /// none without one or without its text.
+    std::optional<std::vector<std::uint8_t>> orvaneDocument() const;
+    /// Replaces every TARVIK_ORVANE by one holding the data, as the last child, with VERSION
+    /// read from it; none removes them. Data that is not UTF-8 text changes nothing at all.
+    void setOrvaneDocument(const std::optional<std::vector<std::uint8_t>>& data);
+    /// The VERSION a visualisation text is stored with: its top-level "version" when that is an
+    /// integral number (saturated to 64 bits), else 0, also for text that is no JSON object or
+    /// nests deeper than 512 levels.
+    static std::int64_t orvaneVersion(std::string_view text);
 
     // ---- Pin counts, macros and drawing objects ----
 

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "project/QvnProject.h"
+#include "service/HttpRequest.h"
+#include "visualisation/OrvaneBinding.h"
+#include "visualisation/OrvaneHistorianOpener.h"
+#include "visualisation/OrvaneReportsOpener.h"
+#include "visualisation/OrvaneSchedulerOpener.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvik {
+
+class BlockCatalog;
+class OrvaneAudit;
+class OrvaneSource;
+class OrvaneStation;
+struct OrvaneHttpConfig;
+
+/// The run-time host of one visualisation document: joins the pages to the project's own live
+/// data source and to those of further stations, pushes values to an HTTP endpoint and opens
+/// the per-project services on first use. It keeps no copy of the document: every call reads
+/// it afresh from the project. Main thread only.
+class OrvaneHost {
+public:
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    /// How the per-project services are opened; an empty opener leaves the service absent.
+    struct Services {
+        OrvaneHistorianOpener historian;
+        OrvaneReportsOpener reports;
+        OrvaneSchedulerOpener scheduler;
+    };
+
+    /// Where a binding's value lives: the source serving it and the binding as that source
+    /// knows it (without the station).
+    struct Route {
+        std::shared_ptr<OrvaneSource> source;
+        OrvaneBinding binding;
+    };
+
+    explicit OrvaneHost(QvnProject project, Services services = {});
+    ~OrvaneHost();
+    OrvaneHost(const OrvaneHost&) = delete;
+    OrvaneHost& operator=(const OrvaneHost&) = delete;
+
+    QvnProject& project() { return m_project; }
+
+    const std::shared_ptr<OrvaneSource>& source() const { return m_source; }
+    /// Set and replaced by the owner as the simulation or the watched board changes.
+    void setSource(std::shared_ptr<OrvaneSource> source);
+    bool hasSource() const { return m_source != nullptr; }
+    /// Further stations by station key.
+    std::map<std::string, std::shared_ptr<OrvaneStation>>& stations() { return m_stations; }
+    const std::shared_ptr<OrvaneAudit>& audit() const { return m_audit; }
+    void setAudit(std::shared_ptr<OrvaneAudit> audit) { m_audit = std::move(audit); }
+
+    /// The document bytes; none without the item or its text.
+    std::optional<std::vector<std::uint8_t>> documentData() const;
+
+    // ---- Routing and keys ----
+
+    /// A binding without station goes to the own source unchanged; one with a station to that
+    /// station's source without its station. None without such a source.
+    std::optional<Route> route(const OrvaneBinding& binding) const;
+    /// The value key of a binding: "station:" when there is one, module ".", pin.
+    static std::string keyText(std::int64_t module, int pin,
+                               const std::optional<std::string>& station);
+    /// Every binding of the document's "pages", "alarms" and "tags", each once.
+    static std::vector<OrvaneBinding> bindings(std::span<const std::uint8_t> document);
+    /// The bindings of the current document, walked again only when its bytes changed.
+    const std::vector<OrvaneBinding>& documentBindings();
+    /// How often the document was walked for its bindings.
+    std::size_t bindingWalks() const { return m_bindingWalks; }
+
+    /// The document's "users" section as JSON text while it is enabled.
+    std::optional<std::string> usersJSON() const;
+    /// The free input and parameter pins a page control could drive, for the page editor.
+    nlohmann::json editorInputs();
+    nlohmann::json editorInputs(const BlockCatalog& catalog);
+
+    // ---- HTTP push, on the owner's timer; the window sends what it is given ----
+
+    /// The host name of the configured endpoint.
+    std::optional<std::string> httpHost() const;
+    /// The push period in seconds; 10 without a configuration.
+    double httpInterval() const;
+    /// The time-out of a push: the period, at most 15 seconds.
+    std::chrono::milliseconds httpTimeout() const;
+    /// The request due now: none without a source that is connected, a document, a
+    /// configuration, or before the next push is due; a request moves the next push on.
+    std::optional<HttpRequest> httpRequest(TimePoint now);
+    /// Writes the answered values of writable two-way items; how many writes succeeded.
+    int applyHttpReply(std::string_view reply);
+
+    // ---- Services, opened on first use and kept, also when they could not be opened ----
+
+    std::shared_ptr<OrvaneHistorian> historian();
+    std::shared_ptr<OrvaneReports> reports();
+    std::shared_ptr<OrvaneScheduler> scheduler();
+
+private:
+    std::optional<OrvaneHttpConfig> httpConfig() const;
+
+    QvnProject m_project;
+    Services m_services;
+    std::shared_ptr<OrvaneSource> m_source;
+    std::map<std::string, std::shared_ptr<OrvaneStation>> m_stations;
+    std::optional<std::shared_ptr<OrvaneHistorian>> m_historian;
+    std::shared_ptr<OrvaneAudit> m_audit;
+    std::optional<std::shared_ptr<OrvaneReports>> m_reports;
+    std::optional<std::shared_ptr<OrvaneScheduler>> m_scheduler;
+    std::optional<std::vector<std::uint8_t>> m_cachedRaw;
+    std::vector<OrvaneBinding> m_cachedBindings;
+    std::size_t m_bindingWalks = 0;
+    TimePoint m_nextHttp = TimePoint::min();
+};
+
+} // namespace tarvik
