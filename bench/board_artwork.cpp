@@ -4,41 +4,26 @@
 // Reports frames per second (items_per_second).
 // Goals: under 3 ms a frame for the ZariZez view, under 2 ms for the micro:bit view.
 
-#include "settings/SettingsStore.h"
+#include "BoardViewRig.h"
+#include "QtBenchmarkMain.h"
 #include "simulation/BoardSections.h"
-#include "simulation/BoardSettings.h"
 #include "simulation/MicrobitArtwork.h"
+#include "simulation/MicrobitBoardArea.h"
 #include "simulation/MicrobitBoardView.h"
-#include "simulation/ToneGenerator.h"
-#include "simulation/VirtualBoardView.h"
 #include "simulation/ZariZezArtwork.h"
 #include "simulation/ZariZezBoardArea.h"
 #include "simulation/ZariZezBoardView.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <memory>
-#include <optional>
 
 namespace {
 
 using tarvik::VirtualBoard;
 
 constexpr int frames = 1000;
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_board_artwork";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 /// A busy board: LEDs dimming, the LCD counting, the relay ticking, the motor turning.
 VirtualBoard::Snapshot busySnapshot(int frame) {
@@ -61,64 +46,52 @@ VirtualBoard::Snapshot busySnapshot(int frame) {
     return s;
 }
 
-class NullOutput final : public tarvik::ToneOutput {
-public:
-    int preferredRate() override { return 48000; }
-    bool start(QIODevice&, int) override { return false; }
-    void stop() override {}
-};
-
-/// A board view of one kind over a fixed snapshot source, shown, with its settings.
-struct Rig {
-    explicit Rig(bool zariZez)
-        : store(dir.filePath("settings.json").toStdString()), settings(store),
-          tone(std::make_unique<NullOutput>()) {
-        application();
+/// A board view of one kind over the busy snapshots, shown, with its settings.
+struct Rig : tarvik::bench::BoardViewRig {
+    explicit Rig(bool zariZez) : BoardViewRig(busySnapshot) {
         store.set("zariZezS6", true);
-        target.snapshot = [this] { return std::optional(busySnapshot(frame)); };
-        target.perform = [](const std::function<void(tarvik::Simulator&)>&) {};
         target.zariZez = zariZez;
         target.microbit = !zariZez;
         target.pinout = zariZez ? tarvik::BoardPinout::zariZez() : tarvik::BoardPinout::microbit();
-        view = std::make_unique<tarvik::VirtualBoardView>(target, QStringLiteral("Nic"), false,
-                                                          settings, tone);
-        view->show();
-        view->setFrame(++frame);
+        open();
         QApplication::processEvents();
     }
 
-    QTemporaryDir dir;
-    tarvik::SettingsStore store;
-    tarvik::BoardSettings settings;
-    tarvik::ToneGenerator tone;
-    tarvik::BoardTarget target;
-    std::unique_ptr<tarvik::VirtualBoardView> view;
-    int frame = 0;
+    tarvik::ZariZezBoardArea& zariZezArea() const {
+        return *qobject_cast<tarvik::ZariZezBoardView*>(
+                    view->sections().content(tarvik::BoardSections::Kind::zariZez))
+                    ->area();
+    }
+    tarvik::MicrobitBoardArea& microbitArea() const {
+        return *qobject_cast<tarvik::MicrobitBoardView*>(
+                    view->sections().content(tarvik::BoardSections::Kind::microbit))
+                    ->board();
+    }
+
+    /// The board area redrawn into an image for each of the benchmark's frames.
+    void renderFrames(benchmark::State& state, QWidget& area) {
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        for (auto _ : state) {
+            for (int i = 0; i < frames; ++i) {
+                view->setFrame(++frame);
+                image.fill(Qt::transparent);
+                area.render(&image);
+            }
+            benchmark::DoNotOptimize(image.constBits());
+        }
+        state.SetItemsProcessed(state.iterations() * frames);
+    }
 };
 
 void BM_ZariZezFrame(benchmark::State& state) {
     Rig rig(true);
-    auto* board = qobject_cast<tarvik::ZariZezBoardView*>(
-        rig.view->sections().content(tarvik::BoardSections::Kind::zariZez));
-    tarvik::ZariZezBoardArea* area = board->area();
-    QImage image(area->size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        for (int i = 0; i < frames; ++i) {
-            rig.view->setFrame(++rig.frame);
-            image.fill(Qt::transparent);
-            area->render(&image);
-        }
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    state.SetItemsProcessed(state.iterations() * frames);
+    rig.renderFrames(state, rig.zariZezArea());
 }
 BENCHMARK(BM_ZariZezFrame)->Unit(benchmark::kMillisecond);
 
 void BM_ZariZezFrameArtworkAnew(benchmark::State& state) {
     Rig rig(true);
-    auto* board = qobject_cast<tarvik::ZariZezBoardView*>(
-        rig.view->sections().content(tarvik::BoardSections::Kind::zariZez));
-    tarvik::ZariZezBoardArea* area = board->area();
+    tarvik::ZariZezBoardArea* area = &rig.zariZezArea();
     QImage image(area->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         for (int i = 0; i < frames; ++i) {
@@ -138,24 +111,11 @@ BENCHMARK(BM_ZariZezFrameArtworkAnew)->Unit(benchmark::kMillisecond);
 
 void BM_MicrobitFrame(benchmark::State& state) {
     Rig rig(false);
-    auto* board = qobject_cast<tarvik::MicrobitBoardView*>(
-        rig.view->sections().content(tarvik::BoardSections::Kind::microbit));
-    QWidget* area = reinterpret_cast<QWidget*>(board->board());
-    QImage image(area->size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        for (int i = 0; i < frames; ++i) {
-            rig.view->setFrame(++rig.frame);
-            image.fill(Qt::transparent);
-            area->render(&image);
-        }
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    state.SetItemsProcessed(state.iterations() * frames);
+    rig.renderFrames(state, rig.microbitArea());
 }
 BENCHMARK(BM_MicrobitFrame)->Unit(benchmark::kMillisecond);
 
 void BM_MicrobitArtworkOnly(benchmark::State& state) {
-    application();
     QImage image(QSize(344, 280), QImage::Format_ARGB32_Premultiplied);
     int frame = 0;
     for (auto _ : state) {
@@ -173,3 +133,7 @@ void BM_MicrobitArtworkOnly(benchmark::State& state) {
 BENCHMARK(BM_MicrobitArtworkOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return tarvik::runQtBenchmarks(argc, argv);
+}

@@ -5,23 +5,16 @@
 // with QPainter into an image. Reports frames per second (items_per_second).
 // Goal: under 10 ms per frame.
 
-#include "settings/SettingsStore.h"
+#include "BoardViewRig.h"
+#include "QtBenchmarkMain.h"
 #include "simulation/BoardSections.h"
-#include "simulation/BoardSettings.h"
 #include "simulation/OledScreen.h"
 #include "simulation/StripRows.h"
-#include "simulation/ToneGenerator.h"
-#include "simulation/VirtualBoardView.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <memory>
-#include <optional>
 
 namespace {
 
@@ -31,15 +24,6 @@ constexpr int strips = 4;
 constexpr int ledsPerStrip = 300;
 constexpr int sensors = 8;
 constexpr int frames = 300;
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_board_view";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 VirtualBoard::Snapshot busySnapshot(int frame) {
     VirtualBoard::Snapshot s;
@@ -62,28 +46,12 @@ VirtualBoard::Snapshot busySnapshot(int frame) {
     return s;
 }
 
-class NullOutput final : public tarvik::ToneOutput {
-public:
-    int preferredRate() override { return 48000; }
-    bool start(QIODevice&, int) override { return false; }
-    void stop() override {}
-};
-
 void BM_BoardViewFrame(benchmark::State& state) {
-    application();
-    QTemporaryDir dir;
-    tarvik::SettingsStore store(dir.filePath("settings.json").toStdString());
-    tarvik::BoardSettings settings(store);
-    tarvik::ToneGenerator tone(std::make_unique<NullOutput>());
-    int frame = 0;
-    tarvik::BoardTarget target;
-    target.snapshot = [&frame] { return std::optional(busySnapshot(frame)); };
-    target.perform = [](const std::function<void(tarvik::Simulator&)>&) {};
-    target.braxo = true;
-    target.pinout = tarvik::BoardPinout::braxoP();
-    tarvik::VirtualBoardView view(target, QStringLiteral("Nic"), false, settings, tone);
-    view.show();
-    view.setFrame(++frame);
+    tarvik::bench::BoardViewRig rig(busySnapshot);
+    rig.target.braxo = true;
+    rig.target.pinout = tarvik::BoardPinout::braxoP();
+    rig.open();
+    tarvik::VirtualBoardView& view = *rig.view;
     // Nested layouts settle one level per pass; then the window takes the whole row.
     for (int pass = 0; pass < 10; ++pass) {
         QApplication::processEvents();
@@ -94,7 +62,7 @@ void BM_BoardViewFrame(benchmark::State& state) {
     state.counters["height"] = view.height();
     for (auto _ : state) {
         for (int i = 0; i < frames; ++i) {
-            view.setFrame(++frame);
+            view.setFrame(++rig.frame);
             QApplication::processEvents();
         }
     }
@@ -103,7 +71,6 @@ void BM_BoardViewFrame(benchmark::State& state) {
 BENCHMARK(BM_BoardViewFrame)->Unit(benchmark::kMillisecond);
 
 void BM_PlainPainterFrame(benchmark::State& state) {
-    application();
     QImage image(QSize(1400, 700), QImage::Format_ARGB32_Premultiplied);
     int frame = 0;
     for (auto _ : state) {
@@ -145,3 +112,7 @@ void BM_PlainPainterFrame(benchmark::State& state) {
 BENCHMARK(BM_PlainPainterFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return tarvik::runQtBenchmarks(argc, argv);
+}

@@ -288,13 +288,11 @@ void CloudHistorySheet::fail(const QString& text) {
     refresh();
 }
 
-void CloudHistorySheet::restore(std::int64_t revision) {
+void CloudHistorySheet::workOnVersion(std::int64_t revision, std::function<void(Bytes)> use) {
     m_working = true;
-    m_message.reset();
-    m_problem.reset();
     refresh();
     QPointer<CloudHistorySheet> self(this);
-    versionData(revision, [self, revision](Outcome<Bytes> got) {
+    versionData(revision, [self, use = std::move(use)](Outcome<Bytes> got) {
         if (!self) {
             return;
         }
@@ -302,7 +300,15 @@ void CloudHistorySheet::restore(std::int64_t revision) {
             self->fail(TarvikAccount::errorMessage(got.error));
             return;
         }
-        Bytes content = *got.value;
+        use(std::move(*got.value));
+    });
+}
+
+void CloudHistorySheet::restore(std::int64_t revision) {
+    m_message.reset();
+    m_problem.reset();
+    QPointer<CloudHistorySheet> self(this);
+    workOnVersion(revision, [self, revision](Bytes content) {
         self->m_operations.restoreVersion(
             self->m_project, content, [self, revision, content](std::optional<QString> refusal) {
                 if (!self) {
@@ -348,23 +354,14 @@ void CloudHistorySheet::restore(std::int64_t revision) {
 }
 
 void CloudHistorySheet::openAsCopy(std::int64_t revision) {
-    m_working = true;
-    refresh();
     QPointer<CloudHistorySheet> self(this);
-    versionData(revision, [self, revision](Outcome<Bytes> got) {
-        if (!self) {
-            return;
-        }
-        if (!got.ok()) {
-            self->fail(TarvikAccount::errorMessage(got.error));
-            return;
-        }
+    workOnVersion(revision, [self, revision](Bytes content) {
         const auto version =
             std::ranges::find(self->m_versions, revision, &CloudLibrary::Version::revision);
         const QString stamp = version != self->m_versions.end() ? shortDateTime(version->createdAt)
                                                                 : QString::number(revision);
         self->m_operations.create(copyName(QString::fromStdString(self->m_project.name), stamp),
-                                  *got.value, true, [self](bool created) {
+                                  content, true, [self](bool created) {
                                       if (!self) {
                                           return;
                                       }

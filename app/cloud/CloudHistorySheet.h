@@ -60,6 +60,9 @@ private:
 
     /// The version's content, from the sheet's cache when it was fetched before.
     void versionData(std::int64_t revision, std::function<void(Outcome<Bytes>)> done);
+    /// Marks the sheet working and hands the version's content to `use` while the sheet is still
+    /// open; a failed fetch ends the work with its message.
+    void workOnVersion(std::int64_t revision, std::function<void(Bytes)> use);
     void loadChanges(std::function<void()> done = {});
     void setProblem(const std::exception_ptr& error);
     void fail(const QString& text);

@@ -14,7 +14,7 @@
 namespace tarvik {
 
 MicrobitBoardView::MicrobitBoardView(VirtualBoardView& view, QWidget* footer, QWidget* parent)
-    : BoardSectionContent(view, parent), m_board(new MicrobitBoardArea(*this, this)),
+    : DrawnBoardView(view, parent), m_board(new MicrobitBoardArea(*this, this)),
       m_panel(new MicrobitPanel(*this, footer, this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -54,17 +54,6 @@ std::optional<double> MicrobitBoardView::outputLevel(const VirtualBoard::Snapsho
     return std::nullopt;
 }
 
-bool MicrobitBoardView::inputOn(const VirtualBoard::Snapshot& s, int input) {
-    const auto index = std::size_t(input);
-    return index < s.di.size() && s.di[index].value_or(false);
-}
-
-bool MicrobitBoardView::speakerActive(const VirtualBoard::Snapshot& s) {
-    return std::any_of(s.tones.begin(), s.tones.end(), [](const VirtualBoard::Device& tone) {
-        return !tone.values.empty() && tone.values.front() != 0;
-    });
-}
-
 bool MicrobitBoardView::micActive() const {
     return m_snapshot.microbitSoundLevel >= 91 || m_state.clapping;
 }
@@ -74,16 +63,11 @@ bool MicrobitBoardView::ringClickable(int pin) const {
 }
 
 void MicrobitBoardView::pressGroup(const std::vector<int>& inputs) {
-    const bool anyHeld = std::any_of(inputs.begin(), inputs.end(),
-                                     [this](int input) { return m_state.held.contains(input); });
-    if (anyHeld) {
+    const std::optional<bool> pressed = hold(m_state.held, inputs);
+    if (!pressed) {
         return;
     }
-    m_state.held.insert(inputs.begin(), inputs.end());
-    const bool allOn = std::all_of(inputs.begin(), inputs.end(),
-                                   [this](int input) { return inputOn(m_snapshot, input); });
-    const bool value = m_view.switches() ? !allOn : true;
-    m_view.perform([inputs, value](Simulator& sim) {
+    m_view.perform([inputs, value = *pressed](Simulator& sim) {
         for (const int input : inputs) {
             sim.setDigitalInput(input, value);
         }
@@ -110,7 +94,7 @@ void MicrobitBoardView::releaseGroup(const std::vector<int>& inputs) {
 }
 
 void MicrobitBoardView::showEvent(QShowEvent* event) {
-    BoardSectionContent::showEvent(event);
+    DrawnBoardView::showEvent(event);
     followRadioGroups();
     pushSensorState();
 }
@@ -162,29 +146,23 @@ void MicrobitBoardView::setTilt(double pitch, double roll) {
 }
 
 void MicrobitBoardView::setLightLevel(double value) {
-    m_state.lightLevel = std::clamp(value, 0.0, 255.0);
-    sendLight();
-    emit stateChanged();
+    setSensor(m_state.lightLevel, value, 0.0, 255.0, [this] { sendLight(); });
 }
 
 void MicrobitBoardView::setChipTemperature(double celsius) {
-    m_state.chipTempC = std::clamp(celsius, -10.0, 60.0);
-    sendTemperature();
-    emit stateChanged();
+    setSensor(m_state.chipTempC, celsius, -10.0, 60.0, [this] { sendTemperature(); });
 }
 
 void MicrobitBoardView::setHeading(double degrees) {
-    m_state.heading = std::clamp(degrees, 0.0, 359.0);
-    sendHeading();
-    emit stateChanged();
+    setSensor(m_state.heading, degrees, 0.0, 359.0, [this] { sendHeading(); });
 }
 
 void MicrobitBoardView::setMicLevel(double value) {
-    m_state.micLevel = std::clamp(value, 0.0, 255.0);
-    if (!m_state.clapping) {
-        sendMic(micValue());
-    }
-    emit stateChanged();
+    setSensor(m_state.micLevel, value, 0.0, 255.0, [this] {
+        if (!m_state.clapping) {
+            sendMic(micValue());
+        }
+    });
 }
 
 void MicrobitBoardView::setRadioGroup(int group) {

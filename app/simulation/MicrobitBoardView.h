@@ -1,7 +1,7 @@
 #pragma once
 
-#include "simulation/BoardSection.h"
 #include "simulation/BoardTimer.h"
+#include "simulation/DrawnBoardView.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,19 +18,19 @@ struct MicrobitViewState {
     std::set<int> held;
     double pitch = 0;
     double roll = 0;
+    bool shaking = false;
     double lightLevel = 120;
     double chipTempC = 24;
     double micLevel = 25;
+    bool clapping = false;
     double heading = 0;
     int radioGroup = 1;
     int radioValue = 42;
-    bool shaking = false;
-    bool clapping = false;
 };
 
 /// The virtual BBC micro:bit V2: the drawn board beside its sensor and radio panel. Shows the
 /// snapshots it is given and sends every press and sensor value through the board target.
-class MicrobitBoardView : public BoardSectionContent {
+class MicrobitBoardView : public DrawnBoardView {
     Q_OBJECT
 
 public:
@@ -38,7 +38,6 @@ public:
     ~MicrobitBoardView() override;
 
     void setSnapshot(const VirtualBoard::Snapshot& snapshot) override;
-    const VirtualBoard::Snapshot& snapshot() const { return m_snapshot; }
     MicrobitViewState& state() { return m_state; }
     const MicrobitViewState& state() const { return m_state; }
     VirtualBoardView& boardView() const { return m_view; }
@@ -48,10 +47,6 @@ public:
     /// Output channel n's level 0-1: 1 when on, PWM / 255 when dimmed, 0 when off; none when
     /// the program does not drive it.
     static std::optional<double> outputLevel(const VirtualBoard::Snapshot& snapshot, int channel);
-    /// Digital input n as the snapshot shows it; an absent entry is off.
-    static bool inputOn(const VirtualBoard::Snapshot& snapshot, int input);
-    /// Some buzzer sounds a tone other than 0.
-    static bool speakerActive(const VirtualBoard::Snapshot& snapshot);
     bool micActive() const;
     /// Ring pin P0-P2 may be clicked: the program does not drive it and no circuit feeds it.
     bool ringClickable(int pin) const;
@@ -89,8 +84,6 @@ public:
 
 signals:
     void snapshotChanged();
-    /// A value of the view state changed.
-    void stateChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -102,7 +95,6 @@ private:
     void sendHeading();
     void followRadioGroups();
 
-    VirtualBoard::Snapshot m_snapshot;
     MicrobitViewState m_state;
     MicrobitBoardArea* m_board;
     MicrobitPanel* m_panel;

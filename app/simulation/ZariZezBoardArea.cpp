@@ -264,9 +264,7 @@ void ZariZezBoardArea::paintOverlays(QPainter& p) const {
 
     // Buttons.
     for (int i = 0; i < 4; ++i) {
-        const auto index = std::size_t(i);
-        const bool down =
-            (index < snap.di.size() && snap.di[index].value_or(false)) || st.held.contains(i);
+        const bool down = ZariZezBoardView::inputOn(snap, i) || st.held.contains(i);
         if (down) {
             const QRectF disc = target(Part(i));
             p.setBrush(rgb(1, 1, 1, 0.35));

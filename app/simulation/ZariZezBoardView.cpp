@@ -19,7 +19,7 @@
 namespace tarvik {
 
 ZariZezBoardView::ZariZezBoardView(VirtualBoardView& view, QWidget* parent)
-    : BoardSectionContent(view, parent), m_area(new ZariZezBoardArea(*this, this)),
+    : DrawnBoardView(view, parent), m_area(new ZariZezBoardArea(*this, this)),
       m_lines(std::make_shared<EncoderLines>()) {
     m_state.sevenSegmentDip = view.settings().store().boolValue(dipKey);
     auto* layout = new QVBoxLayout(this);
@@ -66,23 +66,14 @@ double ZariZezBoardView::lightValue(double lux) {
 
 bool ZariZezBoardView::buzzerSounds() const {
     const std::optional<double> level = outputLevel(m_snapshot, 5);
-    if (level && *level > 0) {
-        return true;
-    }
-    return std::any_of(m_snapshot.tones.begin(), m_snapshot.tones.end(), [](const auto& tone) {
-        return !tone.values.empty() && tone.values.front() != 0;
-    });
+    return (level && *level > 0) || speakerActive(m_snapshot);
 }
 
 void ZariZezBoardView::pressButton(int button) {
-    if (m_state.held.contains(button)) {
-        return;
+    if (const std::optional<bool> pressed = hold(m_state.held, {button})) {
+        setButton(button, *pressed);
+        m_area->update();
     }
-    m_state.held.insert(button);
-    const auto index = std::size_t(button);
-    const bool on = index < m_snapshot.di.size() && m_snapshot.di[index].value_or(false);
-    setButton(button, m_view.switches() ? !on : true);
-    m_area->update();
 }
 
 void ZariZezBoardView::releaseButton(int button) {
@@ -132,21 +123,15 @@ void ZariZezBoardView::pushAnalogInputs() {
 }
 
 void ZariZezBoardView::setPot(double value) {
-    m_state.pot = std::clamp(value, 0.0, 1.0);
-    pushAnalogInputs();
-    emit stateChanged();
+    setSensor(m_state.pot, value, 0.0, 1.0, [this] { pushAnalogInputs(); });
 }
 
 void ZariZezBoardView::setLux(double value) {
-    m_state.lux = std::clamp(value, 1.0, 2000.0);
-    pushAnalogInputs();
-    emit stateChanged();
+    setSensor(m_state.lux, value, 1.0, 2000.0, [this] { pushAnalogInputs(); });
 }
 
 void ZariZezBoardView::setCelsius(double value) {
-    m_state.celsius = std::clamp(value, 0.0, 100.0);
-    pushAnalogInputs();
-    emit stateChanged();
+    setSensor(m_state.celsius, value, 0.0, 100.0, [this] { pushAnalogInputs(); });
 }
 
 void ZariZezBoardView::setDip(bool on) {
@@ -176,14 +161,14 @@ void ZariZezBoardView::endPotDrag() {
 }
 
 void ZariZezBoardView::showEvent(QShowEvent* event) {
-    BoardSectionContent::showEvent(event);
+    DrawnBoardView::showEvent(event);
     pushAnalogInputs();
     installScrollMonitor();
 }
 
 void ZariZezBoardView::hideEvent(QHideEvent* event) {
     removeScrollMonitor();
-    BoardSectionContent::hideEvent(event);
+    DrawnBoardView::hideEvent(event);
 }
 
 void ZariZezBoardView::dragEncoder(double distance) {
@@ -267,7 +252,7 @@ bool ZariZezBoardView::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return BoardSectionContent::eventFilter(watched, event);
+    return DrawnBoardView::eventFilter(watched, event);
 }
 
 } // namespace tarvik

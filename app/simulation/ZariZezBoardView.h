@@ -1,6 +1,6 @@
 #pragma once
 
-#include "simulation/BoardSection.h"
+#include "simulation/DrawnBoardView.h"
 
 #include <QString>
 
@@ -35,7 +35,7 @@ struct ZariZezViewState {
 /// The virtual ZariZez board: its picture with the live LEDs, LCD, display, relay, buzzer and
 /// motor laid over it, and its buttons, potentiometer, sensors and S6 switch. Every press and
 /// sensor value goes to the simulator through the board target.
-class ZariZezBoardView : public BoardSectionContent {
+class ZariZezBoardView : public DrawnBoardView {
     Q_OBJECT
 
 public:
@@ -46,7 +46,6 @@ public:
     static constexpr const char* dipKey = "zariZezS6";
 
     void setSnapshot(const VirtualBoard::Snapshot& snapshot) override;
-    const VirtualBoard::Snapshot& snapshot() const { return m_snapshot; }
     const ZariZezViewState& state() const { return m_state; }
     ZariZezBoardArea* area() const { return m_area; }
     VirtualBoardView& boardView() const { return m_view; }
@@ -93,16 +92,12 @@ public:
     /// The encoder's simulator key: its A pin.
     static constexpr std::int64_t encoderKey = 6;
 
-signals:
-    void stateChanged();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    VirtualBoard::Snapshot m_snapshot;
     ZariZezViewState m_state;
     ZariZezBoardArea* m_area;
     std::shared_ptr<EncoderLines> m_lines;

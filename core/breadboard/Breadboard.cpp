@@ -221,67 +221,29 @@ bool Breadboard::isAnalogInputWired(int input) const {
 }
 
 void Breadboard::removeComponent(const std::string& id) {
-    changeCircuit([&](BreadboardCircuit& c) { c.removeComponent(id); });
+    edit(&BreadboardCircuit::removeComponent, id);
     if (m_selectedComponentID == id) {
         setSelectedComponentID(std::nullopt);
     }
 }
 
 void Breadboard::removeCable(const std::string& id) {
-    changeCircuit([&](BreadboardCircuit& c) { c.removeCable(id); });
+    edit(&BreadboardCircuit::removeCable, id);
     if (m_selectedCableID == id) {
         setSelectedCableID(std::nullopt);
     }
-}
-
-void Breadboard::movePin(const std::string& id, int pin, const BreadboardHole& hole) {
-    changeCircuit([&](BreadboardCircuit& c) { c.movePin(id, pin, hole); });
-}
-void Breadboard::shiftComponent(const std::string& id, std::int64_t columns) {
-    changeCircuit([&](BreadboardCircuit& c) { c.shiftComponent(id, columns); });
-}
-void Breadboard::moveCable(const std::string& id, const BreadboardHole& hole) {
-    changeCircuit([&](BreadboardCircuit& c) { c.moveCable(id, hole); });
-}
-void Breadboard::toggleButton(const std::string& id) {
-    changeCircuit([&](BreadboardCircuit& c) { c.toggleButton(id); });
-}
-void Breadboard::setButton(const std::string& id, bool pressed) {
-    changeCircuit([&](BreadboardCircuit& c) { c.setButton(id, pressed); });
 }
 
 void Breadboard::discharge(const std::string& id) {
     std::map<std::string, double> volts = m_volts;
     volts[id] = 0;
     assign(m_volts, std::move(volts), Field::volts);
-    changeCircuit([&](BreadboardCircuit& c) { c.discharge(id); });
+    edit(&BreadboardCircuit::discharge, id);
 }
 
 void Breadboard::loadSample(void (BreadboardCircuit::*loader)()) {
-    changeCircuit([&](BreadboardCircuit& c) { (c.*loader)(); });
+    edit(loader);
     resetSelection();
-}
-
-void Breadboard::loadRCExample() {
-    loadSample(&BreadboardCircuit::loadRCExample);
-}
-void Breadboard::loadLedButtonExample() {
-    loadSample(&BreadboardCircuit::loadLedButtonExample);
-}
-void Breadboard::loadTransistorExample() {
-    loadSample(&BreadboardCircuit::loadTransistorExample);
-}
-void Breadboard::loadTMP36Example() {
-    loadSample(&BreadboardCircuit::loadTMP36Example);
-}
-void Breadboard::loadServoExample() {
-    loadSample(&BreadboardCircuit::loadServoExample);
-}
-void Breadboard::loadDallasExample() {
-    loadSample(&BreadboardCircuit::loadDallasExample);
-}
-void Breadboard::clearBoard() {
-    loadSample(&BreadboardCircuit::clear);
 }
 
 } // namespace tarvik

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
@@ -136,21 +137,31 @@ public:
 
     void removeComponent(const std::string& id);
     void removeCable(const std::string& id);
-    void movePin(const std::string& id, int pin, const BreadboardHole& hole);
-    void shiftComponent(const std::string& id, std::int64_t columns);
-    void moveCable(const std::string& id, const BreadboardHole& hole);
-    void toggleButton(const std::string& id);
-    void setButton(const std::string& id, bool pressed);
     /// A capacitor or an RC circuit starts again from 0 V.
     void discharge(const std::string& id);
+    // The circuit's own edits, with nothing of the editor's to follow them.
+    void movePin(const std::string& id, int pin, const BreadboardHole& hole) {
+        edit(&BreadboardCircuit::movePin, id, pin, hole);
+    }
+    void shiftComponent(const std::string& id, std::int64_t columns) {
+        edit(&BreadboardCircuit::shiftComponent, id, columns);
+    }
+    void moveCable(const std::string& id, const BreadboardHole& hole) {
+        edit(&BreadboardCircuit::moveCable, id, hole);
+    }
+    void toggleButton(const std::string& id) { edit(&BreadboardCircuit::toggleButton, id); }
+    void setButton(const std::string& id, bool pressed) {
+        edit(&BreadboardCircuit::setButton, id, pressed);
+    }
 
-    void loadRCExample();
-    void loadLedButtonExample();
-    void loadTransistorExample();
-    void loadTMP36Example();
-    void loadServoExample();
-    void loadDallasExample();
-    void clearBoard();
+    // The circuit's sample circuits, each replacing what the editor had chosen.
+    void loadRCExample() { loadSample(&BreadboardCircuit::loadRCExample); }
+    void loadLedButtonExample() { loadSample(&BreadboardCircuit::loadLedButtonExample); }
+    void loadTransistorExample() { loadSample(&BreadboardCircuit::loadTransistorExample); }
+    void loadTMP36Example() { loadSample(&BreadboardCircuit::loadTMP36Example); }
+    void loadServoExample() { loadSample(&BreadboardCircuit::loadServoExample); }
+    void loadDallasExample() { loadSample(&BreadboardCircuit::loadDallasExample); }
+    void clearBoard() { loadSample(&BreadboardCircuit::clear); }
 
     // ---- Running ----
 
@@ -175,6 +186,11 @@ private:
     void notify(Field field) const;
     /// Runs an in-place change of the circuit and its change handling.
     void changeCircuit(const std::function<void(BreadboardCircuit&)>& change);
+    /// One of the circuit's edits, run as such a change.
+    template <typename... Params, typename... Args>
+    void edit(void (BreadboardCircuit::*change)(Params...), Args&&... args) {
+        changeCircuit([&](BreadboardCircuit& c) { (c.*change)(std::forward<Args>(args)...); });
+    }
     void layoutChanged(const BreadboardCircuit& before);
     void circuitsChanged();
     /// Sets a field and tells the listeners, unless it already holds the value.
