@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace tarvik {
@@ -380,6 +384,42 @@ TEST(LogoTestServerTest, AConnectionBeyondTheThreadsWaitsForAFreeOne) {
     held.front().reset();
     EXPECT_EQ(receivePacket(waiting).size(), 22u) << "served once a thread is free";
     EXPECT_LE(server.threadCount(), LogoTestServer::maxConnections);
+}
+
+/// Runs a server whose first connection finds no room for a thread's stack (the address
+/// space is limited to what the process holds, and a little more); true when that connection
+/// is closed unanswered and the next one, with the limit lifted, is served.
+bool refusedWithoutAThreadThenServed() {
+    LogoTestServer server(0, {0x0200}, 240);
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit before{};
+    getrlimit(RLIMIT_AS, &before);
+    const rlimit tight{pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + (4u << 20),
+                       before.rlim_max};
+    if (setrlimit(RLIMIT_AS, &tight) != 0) {
+        return false;
+    }
+    std::string refused;
+    {
+        TcpSocket socket("127.0.0.1", server.port(), patientMs);
+        socket.send(S7Frame::connectRequest(pair.local, pair.remote));
+        refused = commMessage([&] { socket.receive(1); });
+    }
+    setrlimit(RLIMIT_AS, &before);
+    const auto served = confirmedConnection(server);
+    return refused == "Síťová chyba: protistrana ukončila spojení" && server.threadCount() == 1;
+}
+
+TEST(LogoTestServerTest, AConnectionWithoutAThreadIsRefusedAndTheServerGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory leaves no address space to limit";
+#else
+    // A limit on the address space would hold up the other tests: a child process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(refusedWithoutAThreadThenServed() ? 0 : 1), ::testing::ExitedWithCode(0),
+                "");
+#endif
 }
 
 TEST(LogoTestServerTest, AStalledFrameIsClosedAfterItsTimeOutWhileOthersAreServed) {
