@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -340,11 +341,11 @@ TEST(LogoTestServerTest, ManyShortConnectionsRunOnABoundedSetOfThreads) {
     // More connections than a process may have threads, from four clients at a time.
     constexpr int clients = 4;
     constexpr int connectionsEach = 10000;
-    std::atomic<int> mostThreads{0};
+    std::vector<int> mostThreads(clients, 0);
     std::atomic<bool> failed{false};
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
-        threads.emplace_back([&] {
+        threads.emplace_back([&, c] {
             for (int i = 0; i < connectionsEach && !failed; ++i) {
                 try {
                     const auto socket = confirmedConnection(server);
@@ -354,10 +355,7 @@ TEST(LogoTestServerTest, ManyShortConnectionsRunOnABoundedSetOfThreads) {
                 } catch (const CommError&) {
                     failed = true;
                 }
-                const int held = server.threadCount();
-                for (int most = mostThreads;
-                     held > most && !mostThreads.compare_exchange_weak(most, held);) {
-                }
+                mostThreads[c] = std::max(mostThreads[c], server.threadCount());
             }
         });
     }
@@ -365,7 +363,9 @@ TEST(LogoTestServerTest, ManyShortConnectionsRunOnABoundedSetOfThreads) {
         thread.join();
     }
     EXPECT_FALSE(failed) << "every connection was served";
-    EXPECT_LE(mostThreads, LogoTestServer::maxConnections);
+    // Not one per connection: a connection's thread serves the next ones once it has ended.
+    EXPECT_LE(*std::max_element(mostThreads.begin(), mostThreads.end()),
+              LogoTestServer::maxConnections);
     S7Client plc("127.0.0.1", server.port(), pair, patientMs, 480);
     server.write(0, Bytes{0x5A});
     EXPECT_EQ(plc.readVM(0, 1), Bytes{0x5A}) << "the server still answers";
