@@ -414,12 +414,11 @@ bool refusedWithoutAThreadThenServed() {
 TEST(LogoTestServerTest, AConnectionWithoutAThreadIsRefusedAndTheServerGoesOn) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory leaves no address space to limit";
-#else
+#endif
     // A limit on the address space would hold up the other tests: a child process of its own.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(refusedWithoutAThreadThenServed() ? 0 : 1), ::testing::ExitedWithCode(0),
                 "");
-#endif
 }
 
 TEST(LogoTestServerTest, AStalledFrameIsClosedAfterItsTimeOutWhileOthersAreServed) {
