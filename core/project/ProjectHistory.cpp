@@ -255,6 +255,13 @@ void removeUnlisted(const std::filesystem::path& folder,
     }
 }
 
+// An index that is there but cannot be read: the snapshots beside it are the only trace of the
+// versions it listed, so nothing sweeps them while it stands.
+bool indexIsDamaged(const std::filesystem::path& folder) {
+    const auto text = readFile(folder / kIndexName);
+    return text && !Json::parse(*text, nullptr, false).is_array();
+}
+
 } // namespace
 
 ProjectHistory::ProjectHistory(std::filesystem::path directory, std::size_t limit)
@@ -377,6 +384,7 @@ ProjectHistory::SaveResult ProjectHistory::save(std::string_view bytes, QvnProje
         return {SaveOutcome::failed, std::nullopt};
     }
     auto entries = readIndex(folder);
+    const bool sweep = !indexIsDamaged(folder);
     bool mergeWithNewest = false;
     if (!entries.empty()) {
         const Version& newest = entries.back();
@@ -411,7 +419,9 @@ ProjectHistory::SaveResult ProjectHistory::save(std::string_view bytes, QvnProje
         removeSnapshot(folder, version.id);
         return {SaveOutcome::failed, std::nullopt};
     }
-    removeUnlisted(folder, entries);
+    if (sweep) {
+        removeUnlisted(folder, entries);
+    }
     return {SaveOutcome::stored, version};
 }
 

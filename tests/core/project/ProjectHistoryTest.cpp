@@ -334,6 +334,18 @@ TEST_F(ProjectHistoryTest, SnapshotsTheIndexDoesNotListGoWithTheNextSave) {
     EXPECT_TRUE(fs::exists(folder() / "notes.txt")) << "nothing but snapshots goes";
 }
 
+TEST_F(ProjectHistoryTest, ADamagedIndexLeavesTheSnapshotsBesideItInPlace) {
+    ProjectHistory history(m_root);
+    save(history, snapshot("A"), "a", kStart);
+    const auto versions = history.versions(kProjectID);
+    ASSERT_EQ(versions.size(), 1u);
+    writeText(folder() / "index.json", "[{\"id\": ");
+    ASSERT_EQ(save(history, snapshot("B"), "b", kStart + 1h).outcome,
+              ProjectHistory::SaveOutcome::stored);
+    EXPECT_TRUE(fs::exists(folder() / versions.front().id))
+        << "the only trace of a version the damaged index listed";
+}
+
 TEST_F(ProjectHistoryTest, RemoveDeletesTheFileAndEveryEntryOfThatID) {
     ProjectHistory history(m_root);
     const auto a = save(history, snapshot("A"), "a", kStart);
