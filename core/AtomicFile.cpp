@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace tarvik {
 
@@ -14,16 +16,71 @@ std::error_code lastError() {
     return {errno, std::generic_category()};
 }
 
+namespace fs = std::filesystem;
+
+constexpr std::string_view temporaryMark = ".tmp-";
+constexpr std::string_view suffixDigits = "0123456789abcdef";
+constexpr std::size_t suffixLength = 16;
+
 // Hidden, so that folder listings do not show half-written files, and random, so that two
 // writers of the same target never share a temporary file.
-std::filesystem::path temporaryPath(const std::filesystem::path& target) {
-    static constexpr char digits[] = "0123456789abcdef";
+fs::path temporaryPath(const fs::path& target) {
     std::random_device random;
     std::string suffix;
-    for (int i = 0; i < 16; ++i) {
-        suffix += digits[random() % 16];
+    for (std::size_t i = 0; i < suffixLength; ++i) {
+        suffix += suffixDigits[random() % suffixDigits.size()];
     }
-    return target.parent_path() / ("." + target.filename().string() + ".tmp-" + suffix);
+    return target.parent_path() /
+           ("." + target.filename().string() + std::string(temporaryMark) + suffix);
+}
+
+// The target's file name when `name` is one that temporaryPath() makes, else nothing.
+std::optional<std::string_view> temporaryTarget(std::string_view name) {
+    if (name.size() < 2 + temporaryMark.size() + suffixLength || name.front() != '.') {
+        return std::nullopt;
+    }
+    const std::string_view suffix = name.substr(name.size() - suffixLength);
+    name.remove_suffix(suffixLength);
+    if (!name.ends_with(temporaryMark) || suffix.find_first_not_of(suffixDigits) != suffix.npos) {
+        return std::nullopt;
+    }
+    return name.substr(1, name.size() - 1 - temporaryMark.size());
+}
+
+// A temporary file of this naming, not touched for leftoverAge. Links are never followed.
+bool isLeftover(const fs::directory_entry& entry, fs::file_time_type now,
+                std::optional<std::string_view> target) {
+    const std::string name = entry.path().filename().string();
+    const auto owner = temporaryTarget(name);
+    std::error_code error;
+    if (!owner || (target && *owner != *target) || !entry.is_regular_file(error) ||
+        entry.is_symlink(error)) {
+        return false;
+    }
+    const fs::file_time_type changed = entry.last_write_time(error);
+    return !error && now - changed > AtomicFile::leftoverAge;
+}
+
+void removeAll(const std::vector<fs::path>& paths) {
+    for (const fs::path& path : paths) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+}
+
+// Failures are absorbed: a leftover that cannot go now goes on a later write.
+void removeLeftoversOf(const fs::path& target) {
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const std::string name = target.filename().string();
+    const fs::file_time_type now = fs::file_time_type::clock::now();
+    std::vector<fs::path> leftovers;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (isLeftover(*it, now, name)) {
+            leftovers.push_back(it->path());
+        }
+    }
+    removeAll(leftovers);
 }
 
 std::error_code writeAll(int fd, std::string_view bytes) {
@@ -57,7 +114,25 @@ std::error_code AtomicFile::write(const std::filesystem::path& path, std::string
     for (int attempt = 0; attempt < 8 && error == std::errc::file_exists; ++attempt) {
         error = writeThrough(temporaryPath(path), path, bytes, 0666);
     }
+    if (!path.filename().empty()) {
+        removeLeftoversOf(path);
+    }
     return error;
+}
+
+void AtomicFile::removeLeftovers(const fs::path& folder) {
+    const fs::file_time_type now = fs::file_time_type::clock::now();
+    std::vector<fs::path> leftovers;
+    std::error_code error;
+    for (fs::recursive_directory_iterator
+             it(folder, fs::directory_options::skip_permission_denied, error),
+         end;
+         !error && it != end; it.increment(error)) {
+        if (isLeftover(*it, now, std::nullopt)) {
+            leftovers.push_back(it->path());
+        }
+    }
+    removeAll(leftovers);
 }
 
 std::error_code AtomicFile::writeThrough(const std::filesystem::path& temporary,

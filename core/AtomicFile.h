@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -8,11 +9,17 @@ namespace tarvik {
 
 /// Writes whole files so that a reader sees either the old content or the new one, never a part:
 /// the bytes go to a new temporary file in the same folder, are flushed to the disk, and the
-/// temporary file is then renamed over the target.
+/// temporary file is then renamed over the target. A writer killed before the rename leaves its
+/// temporary file behind; those are removed once they are old enough that no writer can still
+/// be at work on them.
 class AtomicFile {
 public:
+    /// A temporary file of write() last changed longer ago than this is a leftover.
+    static constexpr std::chrono::minutes leftoverAge{10};
+
     /// Replaces the file at path with the bytes; an empty error code on success, else what the
-    /// system reported (the target is then left as it was and no temporary file remains).
+    /// system reported (the target is then left as it was and no temporary file remains). The
+    /// leftovers of earlier writes of that same target go too.
     [[nodiscard]] static std::error_code write(const std::filesystem::path& path,
                                                std::string_view bytes);
     /// The same steps through a temporary file of the caller's choosing, which must not exist
@@ -21,6 +28,9 @@ public:
     [[nodiscard]] static std::error_code writeThrough(const std::filesystem::path& temporary,
                                                       const std::filesystem::path& path,
                                                       std::string_view bytes, unsigned mode);
+    /// Removes the leftovers of write() in the folder and every folder below it, whatever
+    /// their target; other files, younger temporary files and symbolic links stay.
+    static void removeLeftovers(const std::filesystem::path& folder);
 };
 
 } // namespace tarvik

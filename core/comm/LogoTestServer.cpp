@@ -5,12 +5,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
+#include <system_error>
 
 namespace tarvik {
 
@@ -84,10 +87,21 @@ int elementBytes(std::uint8_t transportSize) {
     }
 }
 
-bool receiveExactly(int fd, Bytes& into, std::size_t count) {
+/// Appends `count` bytes of the frame being read into `into`. Before its first byte the wait has
+/// no end (an idle connection may stay); once a frame has begun, a peer that sends nothing more
+/// for `stallTimeoutMs` has stalled, and false ends its connection.
+bool receiveExactly(int fd, Bytes& into, std::size_t count, int stallTimeoutMs) {
     const std::size_t target = into.size() + count;
     std::uint8_t buffer[512];
     while (into.size() < target) {
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, into.empty() ? -1 : stallTimeoutMs);
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        if (polled <= 0) {
+            return false;
+        }
         const ssize_t got = ::recv(fd, buffer, std::min(sizeof buffer, target - into.size()), 0);
         if (got <= 0) {
             return false;
@@ -172,8 +186,12 @@ Bytes userdataRefusal(std::uint16_t ref, std::span<const std::uint8_t> params) {
 
 } // namespace
 
-LogoTestServer::LogoTestServer(std::uint16_t port, std::set<std::uint16_t> acceptedTsaps, int pdu)
-    : m_acceptedTsaps(std::move(acceptedTsaps)), m_pdu(pdu), m_vm(vmSize, 0) {
+LogoTestServer::LogoTestServer(std::uint16_t port, std::set<std::uint16_t> acceptedTsaps, int pdu,
+                               std::chrono::milliseconds stallTimeout)
+    : m_acceptedTsaps(std::move(acceptedTsaps)), m_pdu(pdu),
+      m_stallTimeoutMs(
+          static_cast<int>(std::max<std::chrono::milliseconds::rep>(stallTimeout.count(), 1))),
+      m_vm(vmSize, 0) {
     m_listenFd = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (m_listenFd < 0) {
         throw CommError::socket("socket");
@@ -186,7 +204,7 @@ LogoTestServer::LogoTestServer(std::uint16_t port, std::set<std::uint16_t> accep
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(m_listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listenFd, 4) != 0) {
+        ::listen(m_listenFd, SOMAXCONN) != 0) {
         ::close(m_listenFd);
         throw CommError::socket("port " + std::to_string(port) + " je obsazený");
     }
@@ -199,9 +217,9 @@ LogoTestServer::LogoTestServer(std::uint16_t port, std::set<std::uint16_t> accep
 LogoTestServer::~LogoTestServer() {
     stop();
     m_acceptThread.join();
-    // No thread is started once stopped, so the list no longer changes.
-    for (std::thread& thread : m_clientThreads) {
-        thread.join();
+    // Only the accept loop makes threads, so the list no longer changes.
+    for (std::thread& worker : m_workers) {
+        worker.join();
     }
     ::close(m_listenFd);
 }
@@ -217,27 +235,91 @@ void LogoTestServer::stop() {
     for (const int fd : m_clients) {
         ::shutdown(fd, SHUT_RDWR);
     }
+    for (const int fd : m_waiting) {
+        ::close(fd);
+    }
+    m_waiting.clear();
+    m_work.notify_all();
+    m_room.notify_all();
 }
 
 void LogoTestServer::acceptLoop() {
-    for (;;) {
+    while (awaitRoom()) {
         const int fd = ::accept(m_listenFd, nullptr, nullptr);
-        if (fd < 0) {
-            return;
-        }
-        const std::lock_guard<std::mutex> guard(m_lock);
-        if (m_stopped) {
-            ::close(fd);
-            return;
-        }
-        // A LOGO! in Slave mode serves one master.
-        if (m_slave && !m_clients.empty()) {
-            ::close(fd);
+        if (fd >= 0) {
+            admit(fd);
             continue;
         }
-        m_clients.push_back(fd);
-        m_clientThreads.emplace_back([this, fd] { serveClient(fd); });
+        const int error = errno;
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (m_stopped) {
+            return;
+        }
+        if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+            // Out of descriptors or memory: a connection that ends frees some.
+            m_room.wait_for(lock, std::chrono::milliseconds(10));
+        } else if (error != EINTR && error != ECONNABORTED && error != EPROTO) {
+            return;
+        }
     }
+}
+
+bool LogoTestServer::awaitRoom() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_room.wait(lock, [&] { return m_stopped || openConnections() < maxConnections; });
+    return !m_stopped;
+}
+
+void LogoTestServer::admit(int fd) {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    // A LOGO! in Slave mode serves one master.
+    if (m_stopped || (m_slave && openConnections() > 0)) {
+        ::close(fd);
+        return;
+    }
+    m_waiting.push_back(fd);
+    if (static_cast<int>(m_waiting.size()) > m_freeWorkers) {
+        // Free from the start, so that no second thread is made for the same socket.
+        ++m_freeWorkers;
+        try {
+            m_workers.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this one connection is refused, the server goes on.
+            --m_freeWorkers;
+            m_waiting.pop_back();
+            ::close(fd);
+            return;
+        }
+    }
+    m_work.notify_one();
+}
+
+void LogoTestServer::work() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_work.wait(lock, [&] { return m_stopped || !m_waiting.empty(); });
+        if (m_stopped) {
+            return;
+        }
+        --m_freeWorkers;
+        const int fd = m_waiting.front();
+        m_waiting.pop_front();
+        m_clients.push_back(fd);
+        lock.unlock();
+        serveClient(fd);
+        lock.lock();
+        m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), fd), m_clients.end());
+        ::close(fd);
+        if (m_slave) {
+            std::fill_n(m_vm.begin() + outputBase, outputBytes, 0);
+        }
+        ++m_freeWorkers;
+        m_room.notify_one();
+    }
+}
+
+int LogoTestServer::openConnections() const {
+    return static_cast<int>(m_clients.size() + m_waiting.size());
 }
 
 void LogoTestServer::serveClient(int fd) {
@@ -245,8 +327,10 @@ void LogoTestServer::serveClient(int fd) {
     int negotiated = m_pdu;
     for (;;) {
         Bytes packet;
-        if (!receiveExactly(fd, packet, 4) || packet[0] != 3 || u16(packet, 2) < 5 ||
-            !receiveExactly(fd, packet, u16(packet, 2) - 4u) || packet.size() <= 5) {
+        if (!receiveExactly(fd, packet, 4, m_stallTimeoutMs) || packet[0] != 3 ||
+            u16(packet, 2) < 5 ||
+            !receiveExactly(fd, packet, u16(packet, 2) - 4u, m_stallTimeoutMs) ||
+            packet.size() <= 5) {
             break;
         }
         if (packet[5] == connectRequestType) {
@@ -271,12 +355,6 @@ void LogoTestServer::serveClient(int fd) {
         } else {
             break;
         }
-    }
-    const std::lock_guard<std::mutex> guard(m_lock);
-    m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), fd), m_clients.end());
-    ::close(fd);
-    if (m_slave) {
-        std::fill_n(m_vm.begin() + outputBase, outputBytes, 0);
     }
 }
 
@@ -475,7 +553,12 @@ void LogoTestServer::setRefusedAreas(std::set<S7Area> areas) {
 
 int LogoTestServer::clientCount() const {
     const std::lock_guard<std::mutex> guard(m_lock);
-    return static_cast<int>(m_clients.size());
+    return openConnections();
+}
+
+int LogoTestServer::threadCount() const {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return static_cast<int>(m_workers.size());
 }
 
 } // namespace tarvik

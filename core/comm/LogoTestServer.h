@@ -3,7 +3,10 @@
 #include "comm/S7ReadItem.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <set>
 #include <span>
@@ -19,9 +22,14 @@ namespace tarvik {
 class LogoTestServer {
 public:
     static constexpr std::size_t vmSize = 1470;
+    /// Connections served at once, each by one of as many threads; further ones wait in the
+    /// listen queue for a free thread.
+    static constexpr int maxConnections = 64;
 
-    /// Listens on 127.0.0.1:`port` (0: the system chooses); throws CommError.
-    LogoTestServer(std::uint16_t port, std::set<std::uint16_t> acceptedTsaps, int pdu);
+    /// Listens on 127.0.0.1:`port` (0: the system chooses); throws CommError. A connection
+    /// that has sent part of a frame and nothing more for `stallTimeout` is closed.
+    LogoTestServer(std::uint16_t port, std::set<std::uint16_t> acceptedTsaps, int pdu,
+                   std::chrono::milliseconds stallTimeout = std::chrono::seconds(10));
     /// Stops and waits for every connection thread.
     ~LogoTestServer();
     LogoTestServer(const LogoTestServer&) = delete;
@@ -49,10 +57,22 @@ public:
     void setRefusedAreas(std::set<S7Area> areas);
     /// Connections open right now.
     int clientCount() const;
+    /// Connection threads made so far; they serve one connection after another and are never
+    /// more than maxConnections.
+    int threadCount() const;
 
 private:
     void acceptLoop();
+    /// Waits until a connection more may be taken; false once stopped.
+    bool awaitRoom();
+    /// Hands the accepted socket to a free thread, making one when none is free; closes it when
+    /// it cannot be served.
+    void admit(int fd);
+    /// One connection thread: serves the accepted connections one after another until stopped.
+    void work();
     void serveClient(int fd);
+    /// Connections being served or waiting for a thread.
+    int openConnections() const;
     /// The answer to one S7 PDU; `negotiated` is the connection's PDU length, which a setup
     /// request sets.
     std::vector<std::uint8_t> answer(std::span<const std::uint8_t> pdu, int& negotiated);
@@ -62,6 +82,7 @@ private:
 
     std::set<std::uint16_t> m_acceptedTsaps;
     int m_pdu;
+    int m_stallTimeoutMs;
     std::uint16_t m_port = 0;
     int m_listenFd = -1;
     std::atomic<bool> m_slave{false};
@@ -69,8 +90,15 @@ private:
     mutable std::mutex m_lock;
     std::vector<std::uint8_t> m_vm;
     std::set<S7Area> m_refusedAreas;
+    /// Sockets being served, and accepted ones that wait for a free thread.
     std::vector<int> m_clients;
-    std::vector<std::thread> m_clientThreads;
+    std::deque<int> m_waiting;
+    std::vector<std::thread> m_workers;
+    /// Threads not serving a connection: waiting for one, or not yet running.
+    int m_freeWorkers = 0;
+    /// Signalled when a socket starts waiting, and when a connection ends or the server stops.
+    std::condition_variable m_work;
+    std::condition_variable m_room;
     bool m_stopped = false;
     int m_requests = 0;
     int m_writes = 0;

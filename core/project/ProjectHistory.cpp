@@ -233,6 +233,35 @@ void removeSnapshot(const std::filesystem::path& folder, const std::string& id) 
     std::filesystem::remove(folder / id, ignored);
 }
 
+// The snapshots in the folder that the index just written does not list: no version points to
+// them, so nothing could ever show or load them. Other files stay.
+void removeUnlisted(const std::filesystem::path& folder,
+                    const std::vector<ProjectHistory::Version>& listed) {
+    std::vector<std::string> unlisted;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code ignored;
+        if (ProjectHistory::isVersionID(name) && it->is_regular_file(ignored) &&
+            !it->is_symlink(ignored) &&
+            std::none_of(listed.begin(), listed.end(),
+                         [&](const ProjectHistory::Version& v) { return v.id == name; })) {
+            unlisted.push_back(name);
+        }
+    }
+    for (const std::string& id : unlisted) {
+        removeSnapshot(folder, id);
+    }
+}
+
+// An index that is there but cannot be read: the snapshots beside it are the only trace of the
+// versions it listed, so nothing sweeps them while it stands.
+bool indexIsDamaged(const std::filesystem::path& folder) {
+    const auto text = readFile(folder / kIndexName);
+    return text && !Json::parse(*text, nullptr, false).is_array();
+}
+
 } // namespace
 
 ProjectHistory::ProjectHistory(std::filesystem::path directory, std::size_t limit)
@@ -355,6 +384,7 @@ ProjectHistory::SaveResult ProjectHistory::save(std::string_view bytes, QvnProje
         return {SaveOutcome::failed, std::nullopt};
     }
     auto entries = readIndex(folder);
+    const bool sweep = !indexIsDamaged(folder);
     bool mergeWithNewest = false;
     if (!entries.empty()) {
         const Version& newest = entries.back();
@@ -366,13 +396,12 @@ ProjectHistory::SaveResult ProjectHistory::save(std::string_view bytes, QvnProje
     version.id = freeVersionID(date, entries);
 
     // The new snapshot and then the index go first; older snapshots are deleted only once the
-    // index no longer lists them, so no failure at any step loses a stored version.
+    // index no longer lists them, so no failure at any step loses a stored version. Deleting
+    // every snapshot the new index leaves out also takes those of saves cut off before.
     if (AtomicFile::write(folder / version.id, bytes)) {
         return {SaveOutcome::failed, std::nullopt};
     }
-    std::vector<Version> dropped;
     if (mergeWithNewest) {
-        dropped.push_back(entries.back());
         entries.pop_back();
     }
     entries.push_back(version);
@@ -384,18 +413,14 @@ ProjectHistory::SaveResult ProjectHistory::save(std::string_view bytes, QvnProje
         if (victim == candidatesEnd) {
             victim = entries.begin();
         }
-        dropped.push_back(*victim);
         entries.erase(victim);
     }
     if (!writeIndex(folder, entries)) {
         removeSnapshot(folder, version.id);
         return {SaveOutcome::failed, std::nullopt};
     }
-    for (const auto& old : dropped) {
-        if (std::none_of(entries.begin(), entries.end(),
-                         [&](const Version& v) { return v.id == old.id; })) {
-            removeSnapshot(folder, old.id);
-        }
+    if (sweep) {
+        removeUnlisted(folder, entries);
     }
     return {SaveOutcome::stored, version};
 }
@@ -409,7 +434,9 @@ void ProjectHistory::remove(const Version& version, std::string_view projectID) 
     auto entries = readIndex(folder);
     if (std::erase_if(entries, [&](const Version& v) { return v.id == version.id; }) > 0) {
         // The index first: a listed version whose file is gone would show but not load.
-        (void)writeIndex(folder, entries);
+        if (writeIndex(folder, entries)) {
+            removeUnlisted(folder, entries);
+        }
     }
     removeSnapshot(folder, version.id);
 }

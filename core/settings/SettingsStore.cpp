@@ -1,5 +1,6 @@
 #include "settings/SettingsStore.h"
 
+#include "AppData.h"
 #include "AtomicFile.h"
 
 #include <nlohmann/json.hpp>
@@ -117,6 +118,12 @@ SettingsStore::SettingsStore(std::filesystem::path file) : m_path(std::move(file
 }
 
 SettingsStore& SettingsStore::shared() {
+    static const bool swept = [] {
+        AtomicFile::removeLeftovers(defaultPath().parent_path());
+        AtomicFile::removeLeftovers(appDataLocation());
+        return true;
+    }();
+    (void)swept;
     static SettingsStore store(defaultPath());
     return store;
 }

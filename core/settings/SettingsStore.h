@@ -32,7 +32,9 @@ public:
     explicit SettingsStore(std::filesystem::path file);
 
     /// The store of the process, $XDG_CONFIG_HOME/Tarvik/settings.json (by default under
-    /// ~/.config), read on first use.
+    /// ~/.config), read on first use. The program opens it first thing at start, so that first
+    /// use also removes the leftovers of writes cut off in an earlier run from the settings'
+    /// folder and the data folder.
     static SettingsStore& shared();
     /// Where shared() keeps its file.
     static std::filesystem::path defaultPath();

@@ -19,6 +19,10 @@ TEST(PlanValidatorTest, PagePlans) {
         {{block("a.b")}, 0, {"Id bloku \"a.b\" obsahuje tečku."}},
         {{block("a<b>")}, 0, {"Id bloku \"a<b>\" obsahuje řídicí znak nebo < či >."}},
         {{block("a\nb")}, 0, {"Id bloku \"a?b\" obsahuje řídicí znak nebo < či >."}},
+        {{block("a\x7F"
+                "b")},
+         0,
+         {"Id bloku \"a?b\" obsahuje řídicí znak nebo < či >."}},
         {{block(std::string(65, 'x'))},
          0,
          {"Id bloku \"" + std::string(40, 'x') + "…\" je delší než 64 znaků."}},

@@ -265,6 +265,14 @@ TEST(ProjectCheckerTest, EachBlockCheckFiresAndItsNearMissDoesNot) {
            "Pořadí 5 < 7: blok dostane hodnotu až v dalším cyklu (zpoždění o jeden cyklus).",
            "Projekt ▸ Pořadí bloků ▸ Přeřadit bloky (podle toku dat) to srovná."}},
          {}},
+        {"a read from a block of the same order",
+         [](CheckFixture& f) {
+             f.add("Or", 1, "A")->setAttribute("5", "ORDER");
+             f.add("Or", 2, "B")->setAttribute("5", "ORDER");
+             f.wire(2, 0, 1, 1);
+         },
+         {},
+         {"„A“ se provádí dřív než „B“, ze kterého čte"}},
         {"a later pulse generator still delays",
          [](CheckFixture& f) {
              f.add("Or", 1, "A");

@@ -8,7 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace tarvik {
@@ -306,6 +315,135 @@ TEST(LogoTestServerTest, StopEndsConnectionsAndReleasesThePort) {
         EXPECT_THROW(plc.readVM(0, 1), CommError);
     }
     EXPECT_THROW(S7Client("127.0.0.1", port, pair, 2000, 480), CommError);
+}
+
+/// Long enough that only a server that never answers runs into it.
+constexpr int patientMs = 60000;
+
+std::unique_ptr<TcpSocket> confirmedConnection(const LogoTestServer& server) {
+    auto socket = std::make_unique<TcpSocket>("127.0.0.1", server.port(), patientMs);
+    socket->send(S7Frame::connectRequest(pair.local, pair.remote));
+    EXPECT_EQ(receivePacket(*socket).size(), 22u);
+    return socket;
+}
+
+std::string commMessage(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const CommError& error) {
+        return error.what();
+    }
+    return "(no CommError)";
+}
+
+TEST(LogoTestServerTest, ManyShortConnectionsRunOnABoundedSetOfThreads) {
+    LogoTestServer server(0, {0x0200}, 240);
+    // More connections than a process may have threads, from four clients at a time.
+    constexpr int clients = 4;
+    constexpr int connectionsEach = 10000;
+    std::vector<int> mostThreads(clients, 0);
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            for (int i = 0; i < connectionsEach && !failed; ++i) {
+                try {
+                    const auto socket = confirmedConnection(server);
+                    // Closed with a reset, so that the client's ports do not wait in TIME_WAIT.
+                    const linger reset{1, 0};
+                    setsockopt(socket->fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                } catch (const CommError&) {
+                    failed = true;
+                }
+                mostThreads[c] = std::max(mostThreads[c], server.threadCount());
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_FALSE(failed) << "every connection was served";
+    // Not one per connection: a connection's thread serves the next ones once it has ended.
+    EXPECT_LE(*std::max_element(mostThreads.begin(), mostThreads.end()),
+              LogoTestServer::maxConnections);
+    S7Client plc("127.0.0.1", server.port(), pair, patientMs, 480);
+    server.write(0, Bytes{0x5A});
+    EXPECT_EQ(plc.readVM(0, 1), Bytes{0x5A}) << "the server still answers";
+}
+
+TEST(LogoTestServerTest, AConnectionBeyondTheThreadsWaitsForAFreeOne) {
+    LogoTestServer server(0, {0x0200}, 240);
+    std::vector<std::unique_ptr<TcpSocket>> held;
+    for (int i = 0; i < LogoTestServer::maxConnections; ++i) {
+        held.push_back(confirmedConnection(server));
+    }
+    TcpSocket waiting("127.0.0.1", server.port(), patientMs);
+    waiting.send(S7Frame::connectRequest(pair.local, pair.remote));
+    pollfd answer{waiting.fd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&answer, 1, 100), 0) << "no answer while every thread is busy";
+    held.front().reset();
+    EXPECT_EQ(receivePacket(waiting).size(), 22u) << "served once a thread is free";
+    EXPECT_LE(server.threadCount(), LogoTestServer::maxConnections);
+}
+
+/// Runs a server whose first connection finds no room for a thread's stack (the address
+/// space is limited to what the process holds, and a little more); true when that connection
+/// is closed unanswered and the next one, with the limit lifted, is served.
+bool refusedWithoutAThreadThenServed() {
+    LogoTestServer server(0, {0x0200}, 240);
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit before{};
+    getrlimit(RLIMIT_AS, &before);
+    const rlimit tight{pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + (4u << 20),
+                       before.rlim_max};
+    if (setrlimit(RLIMIT_AS, &tight) != 0) {
+        return false;
+    }
+    std::string refused;
+    {
+        TcpSocket socket("127.0.0.1", server.port(), patientMs);
+        socket.send(S7Frame::connectRequest(pair.local, pair.remote));
+        refused = commMessage([&] { socket.receive(1); });
+    }
+    setrlimit(RLIMIT_AS, &before);
+    const auto served = confirmedConnection(server);
+    return refused == "Síťová chyba: protistrana ukončila spojení" && server.threadCount() == 1;
+}
+
+TEST(LogoTestServerTest, AConnectionWithoutAThreadIsRefusedAndTheServerGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory leaves no address space to limit";
+#endif
+    // A limit on the address space would hold up the other tests: a child process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(refusedWithoutAThreadThenServed() ? 0 : 1), ::testing::ExitedWithCode(0),
+                "");
+}
+
+TEST(LogoTestServerTest, AStalledFrameIsClosedAfterItsTimeOutWhileOthersAreServed) {
+    LogoTestServer server(0, {0x0200}, 240, std::chrono::milliseconds(100));
+    // Idle between frames, and for longer than any stalled connection below.
+    const auto idle = confirmedConnection(server);
+    const struct {
+        const char* name;
+        Bytes sent;
+    } stalls[] = {
+        {"half a header", {0x03, 0x00}},
+        {"a header and part of its frame", {0x03, 0x00, 0x00, 0x16, 0x11, 0xE0}},
+    };
+    for (const auto& c : stalls) {
+        TcpSocket stalled("127.0.0.1", server.port(), patientMs);
+        stalled.send(c.sent);
+        S7Client plc("127.0.0.1", server.port(), pair, patientMs, 480);
+        EXPECT_EQ(plc.readVM(0, 1), Bytes{0x00}) << "served beside " << c.name;
+        EXPECT_EQ(commMessage([&] { stalled.receive(1); }),
+                  "Síťová chyba: protistrana ukončila spojení")
+            << c.name;
+    }
+    idle->send(S7Frame::setupRequest(240, 1));
+    EXPECT_EQ(S7Frame::negotiatedPdu(receivePacket(*idle)), 240)
+        << "a connection between frames is never closed for waiting";
 }
 
 } // namespace

@@ -162,6 +162,30 @@ TEST(S7FrameTest, ReadRepliesGiveDataOrATextPerItem) {
     EXPECT_EQ(S7Frame::parseRead(reply({0x04, 0x04}, data), items), expected);
 }
 
+TEST(S7FrameTest, BitAndIntegerRepliesCountTheirLengthInBits) {
+    // The case's item, then one byte counted in bytes that only a right length finds.
+    const std::vector<S7ReadItem> items{S7ReadItem::vm(0, 3), S7ReadItem::vm(8, 1)};
+    const Bytes second{0xFF, 0x09, 0x00, 0x01, 0xAA};
+    const struct {
+        const char* what;
+        Bytes first;
+        Bytes data;
+    } cases[] = {
+        {"one bit, then the fill byte", {0xFF, 0x03, 0x00, 0x01, 0x01, 0x00}, {0x01}},
+        {"sixteen bits", {0xFF, 0x03, 0x00, 0x10, 0x12, 0x34}, {0x12, 0x34}},
+        {"an integer of 24 bits, then the fill byte",
+         {0xFF, 0x05, 0x00, 0x18, 1, 2, 3, 0x00},
+         {1, 2, 3}},
+        {"an integer of 9 bits", {0xFF, 0x05, 0x00, 0x09, 1, 2}, {1, 2}},
+    };
+    for (const auto& c : cases) {
+        Bytes data = c.first;
+        data.insert(data.end(), second.begin(), second.end());
+        const std::vector<S7ReadResult> expected{{c.data, std::nullopt}, {{0xAA}, std::nullopt}};
+        EXPECT_EQ(S7Frame::parseRead(reply({0x04, 0x02}, data), items), expected) << c.what;
+    }
+}
+
 TEST(S7FrameTest, ReadAndWriteRepliesThatDoNotFit) {
     const std::vector<S7ReadItem> two{S7ReadItem::vm(0, 2), S7ReadItem::vm(2, 2)};
     const Bytes one{0xFF, 0x04, 0x00, 0x10, 7, 7};

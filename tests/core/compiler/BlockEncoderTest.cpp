@@ -83,6 +83,13 @@ TEST(BlockEncoderTest, GenericLayoutRecords) {
         {"stored values past the count field",
          moduleXml(1, "StoreIntData", pinGroup("IN", {"VALUE=\"0\""}), "OUTPUT_COUNT=\"20\""),
          {0x00BE, 0xC000, 20}},
+        // 15 is the most the field holds; 16 is the first to need the word.
+        {"fifteen stored values in the count field",
+         moduleXml(1, "StoreIntData", pinGroup("IN", {"VALUE=\"0\""}), "OUTPUT_COUNT=\"15\""),
+         {0x3CBE, 0xC000}},
+        {"sixteen stored values past the count field",
+         moduleXml(1, "StoreIntData", pinGroup("IN", {"VALUE=\"0\""}), "OUTPUT_COUNT=\"16\""),
+         {0x00BE, 0xC000, 16}},
         {"stored values in the count field",
          moduleXml(1, "StoreIntData", pinGroup("IN", {""}) + pinGroup("OUT", {"", "", ""}),
                    "OUTPUT_COUNT=\"3\""),

@@ -87,15 +87,22 @@ TEST(VariableAllocatorTest, Int2BitsSharesTheWordOfItsSource) {
 }
 
 TEST(VariableAllocatorTest, Int2BitsWithMoreThanSixteenOutputsIsRefused) {
-    ProjectBuilder builder;
-    builder.add("Int2Bits", 1, 1, 0, 17);
-    const PlcProfiles profiles = profilesWith("[Plain]\n");
-    const CompileContext context = flattened(builder, profiles);
-    EXPECT_EQ(var(context, {1}, "v15"), VarRef::bitOf(0, 15));
-    EXPECT_FALSE(var(context, {1}, "v16"));
-    EXPECT_EQ(context.errors,
-              (std::vector<std::string>{"Blok Int2Bits1 [Int2Bits] má 17 výstupů, slovo jich má "
-                                        "jen 16"}));
+    const struct {
+        int outputs;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {16, {}},
+        {17, {"Blok Int2Bits1 [Int2Bits] má 17 výstupů, slovo jich má jen 16"}},
+    };
+    for (const auto& c : cases) {
+        ProjectBuilder builder;
+        builder.add("Int2Bits", 1, 1, 0, c.outputs);
+        const PlcProfiles profiles = profilesWith("[Plain]\n");
+        const CompileContext context = flattened(builder, profiles);
+        EXPECT_EQ(var(context, {1}, "v15"), VarRef::bitOf(0, 15)) << c.outputs;
+        EXPECT_FALSE(var(context, {1}, "v16")) << c.outputs;
+        EXPECT_EQ(context.errors, c.errors) << c.outputs;
+    }
 }
 
 TEST(VariableAllocatorTest, YesChainsEndOnTheFirstRealSource) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -66,6 +67,66 @@ TEST_F(AtomicFileTest, FailuresAreReportedAndKeepTheOldFile) {
     }
     EXPECT_TRUE(fs::is_directory(occupied / "inside"));
     EXPECT_EQ(entryCount(m_folder), 1u) << "no temporary file left behind";
+}
+
+/// Makes an empty file last changed `age` ago.
+void plant(const fs::path& path, std::chrono::seconds age) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << "part";
+    fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+}
+
+using namespace std::chrono_literals;
+
+TEST_F(AtomicFileTest, WritingATargetRemovesOnlyItsOwnOldLeftovers) {
+    const struct {
+        const char* name;
+        std::chrono::seconds age;
+        bool stays;
+    } cases[] = {
+        {".index.json.tmp-0123456789abcdef", 1h, false},
+        {".index.json.tmp-00ff00ff00ff00ff", 11min, false},
+        {".index.json.tmp-fedcba9876543210", 1s, true},
+        {".index.json.tmp-0123456789abcd00", 9min, true},
+        {".settings.json.tmp-0123456789abcdef", 1h, true},
+        {".index.json.tmp-0123456789abcde", 1h, true},
+        {".index.json.tmp-0123456789ABCDEF", 1h, true},
+        {"index.json.tmp-0123456789abcdef", 1h, true},
+        {".index.json.bak", 1h, true},
+        {".tmp-0123456789abcdef", 1h, true},
+    };
+    for (const auto& c : cases) {
+        plant(m_folder / c.name, c.age);
+    }
+    ASSERT_FALSE(AtomicFile::write(m_folder / "index.json", "new"));
+    EXPECT_EQ(contents(m_folder / "index.json"), "new");
+    for (const auto& c : cases) {
+        EXPECT_EQ(fs::exists(m_folder / c.name), c.stays) << c.name;
+    }
+}
+
+TEST_F(AtomicFileTest, TheSweepRemovesOldLeftoversInEveryFolderBelow) {
+    const fs::path old =
+        m_folder / "History" / "project" / ".20240101-120000-000.qvn.tmp-0123456789abcdef";
+    const fs::path young = m_folder / ".account.json.tmp-0123456789abcdef";
+    const fs::path other = m_folder / "History" / "project" / "20240101-120000-000.qvn";
+    const fs::path outside = m_folder / "outside" / "file";
+    plant(old, 1h);
+    plant(young, 1s);
+    plant(other, 1h);
+    plant(outside, 1h);
+    const fs::path link = m_folder / "History" / ".file.tmp-0123456789abcdef";
+    fs::create_symlink(outside, link);
+    AtomicFile::removeLeftovers(m_folder / "History");
+    AtomicFile::removeLeftovers(m_folder / "missing");
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(young)) << "outside the swept folder, and young";
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::is_symlink(link)) << "a link is no file of the writer's";
+    EXPECT_TRUE(fs::exists(outside));
+
+    AtomicFile::removeLeftovers(m_folder);
+    EXPECT_TRUE(fs::exists(young)) << "another writer may be at work on it";
 }
 
 using AppDataTest = TemporaryFolderTest;

@@ -310,6 +310,42 @@ TEST_F(ProjectHistoryTest, ProjectIdentitiesThatAreNoUuidNameAHashedFolder) {
     EXPECT_EQ(history.versions("../../escaped").size(), 1u);
 }
 
+TEST_F(ProjectHistoryTest, SnapshotsTheIndexDoesNotListGoWithTheNextSave) {
+    ProjectHistory history(m_root);
+    save(history, snapshot("A"), "a", kStart);
+    save(history, snapshot("B"), "b", kStart + 1h);
+    // What a save cut off between its snapshot and its index leaves behind.
+    const fs::path unlisted = folder() / "20261221-123000-000.qvn";
+    const fs::path otherProject =
+        m_root / ProjectHistory::folderName("other") / unlisted.filename();
+    for (const fs::path& path : {unlisted, otherProject, folder() / "notes.txt"}) {
+        fs::create_directories(path.parent_path());
+        writeText(path, snapshot("lost"));
+    }
+    ASSERT_EQ(save(history, snapshot("C"), "c", kStart + 2h).outcome,
+              ProjectHistory::SaveOutcome::stored);
+    EXPECT_FALSE(fs::exists(unlisted));
+    const auto versions = history.versions(kProjectID);
+    EXPECT_EQ(versions.size(), 3u);
+    for (const auto& v : versions) {
+        EXPECT_TRUE(history.load(v, kProjectID)) << v.id;
+    }
+    EXPECT_TRUE(fs::exists(otherProject)) << "only that project's folder is swept";
+    EXPECT_TRUE(fs::exists(folder() / "notes.txt")) << "nothing but snapshots goes";
+}
+
+TEST_F(ProjectHistoryTest, ADamagedIndexLeavesTheSnapshotsBesideItInPlace) {
+    ProjectHistory history(m_root);
+    save(history, snapshot("A"), "a", kStart);
+    const auto versions = history.versions(kProjectID);
+    ASSERT_EQ(versions.size(), 1u);
+    writeText(folder() / "index.json", "[{\"id\": ");
+    ASSERT_EQ(save(history, snapshot("B"), "b", kStart + 1h).outcome,
+              ProjectHistory::SaveOutcome::stored);
+    EXPECT_TRUE(fs::exists(folder() / versions.front().id))
+        << "the only trace of a version the damaged index listed";
+}
+
 TEST_F(ProjectHistoryTest, RemoveDeletesTheFileAndEveryEntryOfThatID) {
     ProjectHistory history(m_root);
     const auto a = save(history, snapshot("A"), "a", kStart);

@@ -54,10 +54,17 @@ TEST(ServerClockTest, SnapsBackWhenTheClocksAgree) {
     EXPECT_DOUBLE_EQ(clock.offset(), 0);
     const HttpResponse small = answerDated(httpDate(kLocal + seconds(10)));
     EXPECT_FALSE(clock.update(&small));
-    // With offset 10, an answer 1 s ahead snaps to 0 without counting as moved.
+    // From 45 s, an answer 10 s ahead moves the offset to 10; then one 1 s ahead snaps it to 0
+    // without counting as moved, the step being 9 s.
     ServerClock drifted([] { return kLocal; });
     const HttpResponse far = answerDated(httpDate(kLocal + seconds(45)));
-    drifted.update(&far);
+    EXPECT_TRUE(drifted.update(&far));
+    EXPECT_TRUE(drifted.update(&small));
+    EXPECT_DOUBLE_EQ(drifted.offset(), 10);
+    EXPECT_FALSE(drifted.update(&agree));
+    EXPECT_DOUBLE_EQ(drifted.offset(), 0);
+    // An answer within 30 s of the offset and not near 0 changes nothing.
+    EXPECT_TRUE(drifted.update(&far));
     const HttpResponse near = answerDated(httpDate(kLocal + seconds(20)));
     EXPECT_FALSE(drifted.update(&near));
     EXPECT_DOUBLE_EQ(drifted.offset(), 45);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -156,6 +159,33 @@ TEST(SettingsStoreTest, DamagedFileGivesAnEmptyStoreAndAFailedWriteKeepsTheOldFi
     SettingsStore unwritable(folder.path() / "plain" / "settings.json");
     EXPECT_TRUE(unwritable.set("appearance", std::string("light")));
     EXPECT_EQ(SettingsStore(file).stringValue("appearance"), "dark");
+}
+
+/// Plants leftovers of an hour ago in the settings' folder and the data folder, opens the
+/// shared store and tells whether they are gone.
+bool sharedStoreSweepsLeftovers() {
+    TemporaryFolder folder;
+    setenv("XDG_CONFIG_HOME", (folder.path() / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
+    const std::filesystem::path leftovers[] = {
+        folder.path() / "config" / "Tarvik" / ".settings.json.tmp-0123456789abcdef",
+        folder.path() / "data" / "Tarvik" / "History" / "p" / ".index.json.tmp-0123456789abcdef",
+    };
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& path : leftovers) {
+        std::filesystem::create_directories(path.parent_path());
+        writeFile(path, "part");
+        std::filesystem::last_write_time(path, hourAgo);
+    }
+    SettingsStore::shared();
+    return std::none_of(std::begin(leftovers), std::end(leftovers),
+                        [](const auto& path) { return std::filesystem::exists(path); });
+}
+
+TEST(SettingsStoreTest, FirstUseOfTheSharedStoreSweepsLeftoversOfEarlierRuns) {
+    // The shared store is made once per process: the case runs in a fresh child process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(sharedStoreSweepsLeftovers() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LaunchArgumentsTest, SplitsSettingsFromFiles) {

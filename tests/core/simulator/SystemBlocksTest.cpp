@@ -80,6 +80,24 @@ TEST(SystemBlocksTest, AdvCounterLimits) {
     EXPECT_EQ(low.edge(), (std::vector<PinState>{{i16(6), 0}, f, f}));
 }
 
+TEST(SystemBlocksTest, AdvCounterOutput2IsOnAtMinItself) {
+    const PinState t{SimValue(true), 0};
+    const PinState f{SimValue(false), 0};
+    AdvCounter down({{"Max", i16(100)}, {"Min", i16(-2)}});
+    down.block.feed(1, i16(-1));
+    EXPECT_EQ(down.edge(), (std::vector<PinState>{{i16(-1), 0}, f, f}));
+    EXPECT_EQ(down.edge(), (std::vector<PinState>{{i16(-2), 0}, f, t})) << "counted down to Min";
+    EXPECT_EQ(down.edge(), (std::vector<PinState>{{i16(-3), 0}, f, t}));
+
+    AdvCounter preset(
+        {{"Pres", SimValue(true)}, {"PV", i16(7)}, {"Max", i16(100)}, {"Min", i16(7)}});
+    preset.block.run();
+    EXPECT_EQ(preset.block.out(0), (PinState{i16(7), 0}));
+    EXPECT_EQ(preset.block.out(2), t) << "preset to Min";
+    preset.block.feed(3, i16(8)).run();
+    EXPECT_EQ(preset.block.out(2), f);
+}
+
 TEST(SystemBlocksTest, AdvCounterPresetWinsOverReset) {
     AdvCounter counter(
         {{"Rst", SimValue(true)}, {"Pres", SimValue(true)}, {"PV", i16(42)}, {"Max", i16(100)}});
