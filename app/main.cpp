@@ -67,17 +67,16 @@ int main(int argc, char* argv[]) {
     ShellCloudDocuments cloudDocuments(shell.documents());
     CloudLibrary::instance().setDocuments(cloudDocuments);
     shell.openFiles(files);
-    // Once the event loop runs: the stored session shows at once, its check comes later; the
-    // cloud library follows the account.
-    QTimer::singleShot(0, &shell, [startsCloud = mode.startsServices] {
-        TarvikAccount::shared().start();
-        if (startsCloud) {
+    // Once the event loop runs, the application-wide services in their order (the stored
+    // session shows at once, its check comes later; the cloud library follows the account). The
+    // modes that try the account, the cloud or the breadboard by hand start none of them.
+    if (mode.startsServices) {
+        QTimer::singleShot(0, &shell, [] {
+            KeychainSecretStore legacy(QString::fromUtf8(AIController::legacyKeyService));
+            AIController::deleteLegacyStoredKey(legacy);
+            TarvikAccount::shared().start();
             CloudLibrary::instance().start();
-        }
-    });
-    QTimer::singleShot(0, &shell, [] {
-        KeychainSecretStore legacy(QString::fromUtf8(AIController::legacyKeyService));
-        AIController::deleteLegacyStoredKey(legacy);
-    });
+        });
+    }
     return app.exec();
 }

@@ -23,8 +23,8 @@ AIPlanOutcome refused(const std::vector<std::string>& reasons) {
     return outcome;
 }
 
-/// A working copy of the document's project: a plan is built there first, so that a plan
-/// that fails leaves no trace in the document.
+/// A working copy of the document's project: a plan is built there first, so that the document
+/// takes the whole of it in one step.
 QvnProject workingCopy(QvnDocument& document) {
     return QvnProject(document.project().root()->copy());
 }
@@ -66,11 +66,8 @@ AIPlanOutcome insertPlan(const ProjectPlan& plan, QvnDocument& document) {
     }
     QvnProject working = workingCopy(document);
     const QString page = newPageName(working, plan.name);
-    const PlanBuilder::Result result =
-        PlanBuilder::buildPage(plan, working, page.toStdString(), BlockCatalog::shared());
-    if (!result.errors.empty()) {
-        return refused(result.errors);
-    }
+    // What the builder could not build stays out; the rest is taken, as one undo step.
+    PlanBuilder::buildPage(plan, working, page.toStdString(), BlockCatalog::shared());
     take(document, working, QStringLiteral("AI: ") + page);
     return {{}, page, page};
 }
@@ -80,11 +77,7 @@ AIPlanOutcome replacePage(const ProjectPlan& plan, const QString& page, QvnDocum
         return refused(problems);
     }
     QvnProject working = workingCopy(document);
-    const PlanBuilder::Result result =
-        PlanBuilder::replacePage(plan, working, page.toStdString(), BlockCatalog::shared());
-    if (!result.errors.empty()) {
-        return refused(result.errors);
-    }
+    PlanBuilder::replacePage(plan, working, page.toStdString(), BlockCatalog::shared());
     take(document, working, QString::fromUtf8("AI: úprava listu ") + page);
     return {{}, page, page};
 }
@@ -96,9 +89,6 @@ AIPlanOutcome applyProjectPlan(const ProjectPlanSet& plan, QvnDocument& document
     QvnProject working = workingCopy(document);
     const PlanBuilder::ProjectResult result =
         PlanBuilder::applyProjectPlan(plan, working, false, BlockCatalog::shared());
-    if (!result.errors.empty()) {
-        return refused(result.errors);
-    }
     take(document, working, QString::fromUtf8("AI: úprava projektu"));
     AIPlanOutcome outcome{{}, AIPlanText::appliedToProject(), std::nullopt};
     for (const std::string& built : result.pages) {
@@ -117,11 +107,7 @@ AIPlanOutcome openAsNewProject(const ProjectPlanSet& plan, const QvnProject& pro
     }
     QvnProject built(QvnProject::newProjectRoot(QvnProject::creatorName()));
     built.root()->setAttribute(project.root()->attribute("PROFILE").value_or(""), "PROFILE");
-    const PlanBuilder::ProjectResult result =
-        PlanBuilder::applyProjectPlan(plan, built, true, BlockCatalog::shared());
-    if (!result.errors.empty()) {
-        return refused(result.errors);
-    }
+    PlanBuilder::applyProjectPlan(plan, built, true, BlockCatalog::shared());
     const QString name = newProjectName(plan.name);
     documents.show(QvnDocument::untitled(std::move(built), name));
     return {{}, AIPlanText::openedAsNewProject(name), std::nullopt};

@@ -23,9 +23,10 @@ struct AIPlanOutcome {
     std::optional<QString> page;
 };
 
-/// The actions of the plan cards. A plan comes from the model: each action checks it, then
-/// builds it on a copy of the project, and only a plan that passes both reaches the document,
-/// as one undo step named "AI: …". Main thread only.
+/// The actions of the plan cards. A plan comes from the model: each action refuses one past the
+/// validator's limits, which would be unsafe to build, and builds any other on a copy of the
+/// project; what the builder could not build stays out, and the rest reaches the document as one
+/// undo step named "AI: …". Main thread only.
 namespace AIPlanActions {
 
 /// The caption a page plan gets as a new page: its name without "*" (else "AI"), followed by

@@ -442,9 +442,10 @@ void CloudView::applyState() {
                                             QStringLiteral("Název (podsložka: Škola/3. ročník)"),
                                             m_state.folderName, QStringLiteral("Přesunout"));
         if (name && !name->trimmed().isEmpty()) {
-            TarvikIDClient::CloudChange change;
-            change.folder = name->toStdString();
+            // The service stores the folder as sent: it gets the tidied path the window goes to.
             const QString path = normalizedFolderPath(*name);
+            TarvikIDClient::CloudChange change;
+            change.folder = path.toStdString();
             QPointer<CloudView> self(this);
             // The window goes to the new folder once the change has returned, also after a
             // failure and after the user chose another place meanwhile.

@@ -169,6 +169,22 @@ TEST_F(AIPlanCardTest, EachActionIsOneUndoStepThatShowsItsPageAndCtrlZGivesThePr
          "List 1",
          {},
          "Použito na projekt (Ctrl+Z vrátí)"},
+        // What the builder cannot build stays out; the rest is still one step.
+        {"insert with an unknown type",
+         pagePlan(R"({"blocks": [{"id": "a", "type": "Kouzlo"}, {"id": "b", "type": "Not"}],
+             "wires": [["a.Q", "b.X"]]})"),
+         "AI: AI",
+         "AI",
+         {"Not"},
+         "Vloženo na list „AI“ (Ctrl+Z vrátí)"},
+        {"replace with an unknown type",
+         pagePlan(R"({"blocks": [{"id": "a", "type": "Kouzlo"}], "wires": []})", "Druhý"),
+         "AI: úprava listu Druhý",
+         "Druhý",
+         {},
+         "Vloženo na list „Druhý“ (Ctrl+Z vrátí)"},
+        {"empty project plan", projectPlan("{}"), "AI: úprava projektu", "List 1", {},
+         "Použito na projekt (Ctrl+Z vrátí)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,7 +215,7 @@ TEST_F(AIPlanCardTest, EachActionIsOneUndoStepThatShowsItsPageAndCtrlZGivesThePr
     }
 }
 
-TEST_F(AIPlanCardTest, APlanThatCannotBeBuiltChangesNothingAndKeepsItsButton) {
+TEST_F(AIPlanCardTest, APlanPastTheValidatorsLimitsChangesNothingAndKeepsItsButton) {
     std::string manyBlocks = R"({"blocks": [)";
     for (int i = 0; i < 2000; ++i) {
         manyBlocks += (i > 0 ? ", " : "") + std::string(R"({"id": "b)") + std::to_string(i) +
@@ -211,16 +227,12 @@ TEST_F(AIPlanCardTest, APlanThatCannotBeBuiltChangesNothingAndKeepsItsButton) {
         Message message;
         const char* firstReason;
     } cases[] = {
-        {"unknown type", pagePlan(R"({"blocks": [{"id": "a", "type": "Kouzlo"}], "wires": []})"),
-         "Neznámý typ bloku \"Kouzlo\" (a)."},
-        {"unknown type on a replaced page",
-         pagePlan(R"({"blocks": [{"id": "a", "type": "Kouzlo"}], "wires": []})", "Druhý"),
-         "Neznámý typ bloku \"Kouzlo\" (a)."},
         {"2,000 blocks", pagePlan(manyBlocks.c_str()), "Plán má 2000 bloků, nejvýš lze 1000."},
         {"markup in the name", pagePlan(R"({"name": "<b>x</b>", "blocks": [], "wires": []})"),
          "Název plánu \"<b>x</b>\" obsahuje řídicí znak nebo < či >."},
-        {"empty project plan", projectPlan("{}"), "Plán projektu nemá žádný list ani makro."},
-        {"empty new project", projectPlan("{}", true), "Plán projektu nemá žádný list ani makro."},
+        {"markup in a new project's name",
+         projectPlan(R"({"name": "<i>", "pages": [{"name": "A", "blocks": []}]})", true),
+         "Název plánu \"<i>\" obsahuje řídicí znak nebo < či >."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -250,7 +262,6 @@ TEST_F(AIPlanCardTest, APlanThatCannotBeBuiltChangesNothingAndKeepsItsButton) {
         ASSERT_GE(reasons.size(), 2);
         EXPECT_EQ(reasons[0]->text(),
                   QString::fromUtf8("Návrh nejde použít – projekt zůstal beze změny:"));
-        // Unknown types may come with a suggestion after the sentence.
         EXPECT_TRUE(reasons[1]->text().startsWith(QString::fromUtf8("• ") +
                                                   QString::fromUtf8(c.firstReason)))
             << reasons[1]->text().toStdString();
@@ -261,9 +272,10 @@ TEST_F(AIPlanCardTest, APlanThatCannotBeBuiltChangesNothingAndKeepsItsButton) {
 }
 
 TEST_F(AIPlanCardTest, AtMostSixReasonsAndSixProblemsAreListed) {
-    Message message = pagePlan(R"({"blocks": [{"id": "a", "type": "K1"}, {"id": "b", "type": "K2"},
-        {"id": "c", "type": "K3"}, {"id": "d", "type": "K4"}, {"id": "e", "type": "K5"},
-        {"id": "f", "type": "K6"}, {"id": "g", "type": "K7"}], "wires": []})");
+    Message message = pagePlan(R"({"blocks": [{"id": "a.", "type": "Not"},
+        {"id": "b.", "type": "Not"}, {"id": "c.", "type": "Not"}, {"id": "d.", "type": "Not"},
+        {"id": "e.", "type": "Not"}, {"id": "f.", "type": "Not"}, {"id": "g.", "type": "Not"}],
+        "wires": []})");
     for (int i = 1; i <= 7; ++i) {
         message.problems.append(QStringLiteral("Problém %1").arg(i));
     }
@@ -284,9 +296,8 @@ TEST_F(AIPlanCardTest, AtMostSixReasonsAndSixProblemsAreListed) {
     const auto* refusal = shown.findChild<QWidget*>(QStringLiteral("planRefusal"));
     ASSERT_NE(refusal, nullptr);
     const auto reasons = refusal->findChildren<QLabel*>();
-    EXPECT_EQ(reasons.size(), 7) << "the heading and six of the seven unknown types";
-    EXPECT_TRUE(
-        reasons.back()->text().startsWith(QString::fromUtf8("• Neznámý typ bloku \"K6\" (f).")));
+    EXPECT_EQ(reasons.size(), 7) << "the heading and six of the seven block ids";
+    EXPECT_EQ(reasons.back()->text(), QString::fromUtf8("• Id bloku \"f.\" obsahuje tečku."));
 }
 
 TEST_F(AIPlanCardTest, OpeningAsANewProjectOpensAnUntitledChangedWindowAndLeavesThisOne) {
