@@ -5,8 +5,8 @@
 #include "visualisation/OrvaneReportPeriod.h"
 #include "visualisation/OrvaneReports.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
+#include <cairo/cairo-pdf.h>
+#include <cairo/cairo.h>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>

@@ -4,7 +4,7 @@
 #include "FileBytes.h"
 #include "visualisation/OrvaneReportPeriod.h"
 
-#include <cairo.h>
+#include <cairo/cairo.h>
 #include <sys/stat.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
