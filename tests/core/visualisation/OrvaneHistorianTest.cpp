@@ -89,6 +89,13 @@ TEST_F(OrvaneHistorianTest, ProjectFolderNeverLeavesTheDataFolder) {
     EXPECT_EQ(historian->url().parent_path().parent_path(), orvane);
     EXPECT_TRUE(fs::exists(historian->url()));
     EXPECT_EQ(OrvaneHistorian::forProject(id), historian) << "one instance per project";
+
+    // A failed open is not kept: once the way is clear, the next call opens the file.
+    const std::string blocked = freshProjectID();
+    std::ofstream(orvane / OrvaneHistorian::folderName(blocked)) << "a file, not a folder";
+    EXPECT_FALSE(OrvaneHistorian::forProject(blocked));
+    fs::remove(orvane / OrvaneHistorian::folderName(blocked));
+    EXPECT_TRUE(OrvaneHistorian::forProject(blocked));
 }
 
 TEST_F(OrvaneHistorianTest, SchemaRunsInWriteAheadMode) {
