@@ -304,50 +304,57 @@ void OrvaneHistorian::reduceLocked(const std::string& key, int maxPoints, double
     const int half = maxPoints / 2;
     const int bucketCount = half >= 2 ? half : 1;
     const double width = (toMs - fromMs) / bucketCount;
-    const auto bind = [&](const Statement& statement) {
-        statement.number(1, fromMs);
-        statement.number(2, width);
-        statement.text(3, key);
-        statement.number(4, toMs);
-    };
-    const std::string bucket = "SELECT CAST((t - ?1) / ?2 AS INTEGER)";
-    std::map<std::int64_t, double> firstValues;
-    const std::string firstSql = bucket + " AS b, MIN(t), v FROM samples WHERE key = ?3 AND t >= "
-                                          "?1 AND t <= ?4 GROUP BY b";
-    if (Statement first(m_db, firstSql.c_str()); first) {
-        bind(first);
-        while (first.row()) {
-            firstValues[sqlite3_column_int64(first.get(), 0)] = first.column(2);
-        }
-    }
-    const std::string extremesSql = bucket + " AS b, MIN(t), MAX(t), MIN(v), MAX(v) FROM samples "
-                                             "WHERE key = ?3 AND t >= ?1 AND t <= ?4 GROUP BY b "
-                                             "ORDER BY b";
-    Statement extremes(m_db, extremesSql.c_str());
-    if (!extremes) {
+    // One pass in time order gives each bucket's earliest value and its extremes, where two
+    // grouped statements would read every row of the range twice more.
+    Statement rows(m_db, "SELECT t, v FROM samples WHERE key = ? AND t >= ? AND t <= ? ORDER BY t");
+    if (!rows) {
         return;
     }
-    bind(extremes);
-    while (extremes.row()) {
-        const std::int64_t b = sqlite3_column_int64(extremes.get(), 0);
-        const double tMin = extremes.column(1);
-        const double tMax = extremes.column(2);
-        const double vMin = extremes.column(3);
-        const double vMax = extremes.column(4);
-        if (tMin != tMax && vMin != vMax) {
-            const auto found = firstValues.find(b);
-            const double first = found != firstValues.end() ? found->second : vMin;
-            const double tMid = (tMin + tMax) * 0.5;
-            if (first <= (vMin + vMax) * 0.5) {
-                series.push_back({tMin, vMin});
-                series.push_back({tMid, vMax});
+    rows.text(1, key);
+    rows.number(2, fromMs);
+    rows.number(3, toMs);
+    struct Bucket {
+        std::int64_t number = 0;
+        double first = 0;
+        double tMin = 0;
+        double tMax = 0;
+        double vMin = 0;
+        double vMax = 0;
+    };
+    const auto emit = [&series](const Bucket& bucket) {
+        if (bucket.tMin != bucket.tMax && bucket.vMin != bucket.vMax) {
+            const double tMid = (bucket.tMin + bucket.tMax) * 0.5;
+            if (bucket.first <= (bucket.vMin + bucket.vMax) * 0.5) {
+                series.push_back({bucket.tMin, bucket.vMin});
+                series.push_back({tMid, bucket.vMax});
             } else {
-                series.push_back({tMin, vMax});
-                series.push_back({tMid, vMin});
+                series.push_back({bucket.tMin, bucket.vMax});
+                series.push_back({tMid, bucket.vMin});
             }
         } else {
-            series.push_back({tMin, vMin});
+            series.push_back({bucket.tMin, bucket.vMin});
         }
+    };
+    std::optional<Bucket> open;
+    while (rows.row()) {
+        const double t = rows.column(0);
+        const double v = rows.column(1);
+        // The same arithmetic as SQL's CAST((t - from) / width AS INTEGER): truncation. A
+        // sample at exactly the range end makes a bucket of its own, one past the last.
+        const auto number = static_cast<std::int64_t>((t - fromMs) / width);
+        if (open && open->number == number) {
+            open->tMax = t;
+            open->vMin = std::min(open->vMin, v);
+            open->vMax = std::max(open->vMax, v);
+            continue;
+        }
+        if (open) {
+            emit(*open);
+        }
+        open = Bucket{number, v, t, t, v, v};
+    }
+    if (open) {
+        emit(*open);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/visualisation/VisualisationTestSupport.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace tarvik {
@@ -220,6 +221,35 @@ TEST_F(OrvaneHistorianTest, QueriesThinLongSeriesIntoBuckets) {
         EXPECT_LT(many[i - 1][0], many[i][0]);
     }
     EXPECT_EQ(many.front()[0], from);
+
+    // The same buckets as SQL's grouping gives them: each bucket's minimum and maximum, in the
+    // order of the side its earliest value lies on.
+    SqliteProbe probe(historian->url());
+    char bucket[160];
+    std::snprintf(bucket, sizeof bucket, "SELECT CAST((t - %.17g) / %.17g AS INTEGER) AS b, ", from,
+                  (to - from) / 250);
+    const std::string range = " FROM samples WHERE key = 'many' AND t >= " +
+                              std::to_string(static_cast<long long>(from)) + " AND t <= " +
+                              std::to_string(static_cast<long long>(to)) + " GROUP BY b";
+    std::map<double, double> firsts;
+    for (const auto& row : probe.rows(bucket + std::string("MIN(t), v") + range)) {
+        firsts[row[0]] = row[2];
+    }
+    OrvaneHistorian::Series grouped;
+    for (const auto& row :
+         probe.rows(bucket + std::string("MIN(t), MAX(t), MIN(v), MAX(v)") + range + " ORDER BY b")) {
+        const double tMid = (row[1] + row[2]) * 0.5;
+        if (row[1] == row[2] || row[3] == row[4]) {
+            grouped.push_back({row[1], row[3]});
+        } else if (firsts.at(row[0]) <= (row[3] + row[4]) * 0.5) {
+            grouped.push_back({row[1], row[3]});
+            grouped.push_back({tMid, row[4]});
+        } else {
+            grouped.push_back({row[1], row[4]});
+            grouped.push_back({tMid, row[3]});
+        }
+    }
+    EXPECT_EQ(many, grouped);
 
     // maxPoints 1 makes one bucket of the whole range: the rising values give min then max.
     const auto one = historian->query({"three", "few"}, 1, from, to);

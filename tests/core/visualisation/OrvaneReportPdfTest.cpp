@@ -2,6 +2,9 @@
 
 #include "core/visualisation/VisualisationTestSupport.h"
 
+#include <cairo/cairo.h>
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -65,6 +68,21 @@ const Word* find(const std::vector<Word>& all, const std::string& text, int page
     }
     return nullptr;
 }
+
+/// Frees the font caches that cairo and fontconfig keep for the process once every test has
+/// run, so that the leak check sees only what our own code keeps.
+class FontCachesReset : public ::testing::Environment {
+public:
+    void TearDown() override {
+        cairo_debug_reset_static_data();
+        // fontconfig comes in with cairo; the test links no header of its own.
+        if (auto* finish = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "FcFini"))) {
+            finish();
+        }
+    }
+};
+[[maybe_unused]] ::testing::Environment* const fontCachesReset =
+    ::testing::AddGlobalTestEnvironment(new FontCachesReset);
 
 class OrvaneReportPdfTest : public testing::VisualisationTest {
 protected:

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tarvik::testing {
 
@@ -29,6 +30,21 @@ public:
             sqlite3_step(statement) == SQLITE_ROW) {
             if (const unsigned char* value = sqlite3_column_text(statement, 0)) {
                 result = reinterpret_cast<const char*>(value);
+            }
+        }
+        sqlite3_finalize(statement);
+        return result;
+    }
+    /// Every row of the statement, its columns as numbers.
+    std::vector<std::vector<double>> rows(const std::string& sql) {
+        std::vector<std::vector<double>> result;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                std::vector<double>& row = result.emplace_back();
+                for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                    row.push_back(sqlite3_column_double(statement, i));
+                }
             }
         }
         sqlite3_finalize(statement);
