@@ -285,16 +285,25 @@ std::optional<OrvaneHistorian::Sample> OrvaneHistorian::previousLocked(const std
 std::vector<OrvaneHistorian::Sample>
 OrvaneHistorian::distinctLocked(const std::string& key, double fromMs, double toMs) const {
     std::vector<Sample> result;
-    Statement rows(m_db, "SELECT DISTINCT t, v FROM samples WHERE key = ? AND t >= ? AND t <= ? "
-                         "ORDER BY t");
+    // Rows come in time order through the (key, t) index; repeats of one moment (a key in two
+    // logs) are dropped here rather than through a temporary table of SELECT DISTINCT.
+    Statement rows(m_db, "SELECT t, v FROM samples WHERE key = ? AND t >= ? AND t <= ? ORDER BY t");
     if (!rows) {
         return result;
     }
     rows.text(1, key);
     rows.number(2, fromMs);
     rows.number(3, toMs);
+    std::size_t sameMoment = 0; // first index of the samples at the newest moment
     while (rows.row()) {
-        result.push_back(Sample{rows.column(0), rows.column(1)});
+        const Sample sample{rows.column(0), rows.column(1)};
+        if (result.empty() || result.back().t != sample.t) {
+            sameMoment = result.size();
+        } else if (std::find(result.begin() + static_cast<std::ptrdiff_t>(sameMoment),
+                             result.end(), sample) != result.end()) {
+            continue;
+        }
+        result.push_back(sample);
     }
     return result;
 }
