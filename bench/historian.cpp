@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,9 +29,20 @@ constexpr int signalCount = 100;
 constexpr double start = 1'700'000'000; // seconds since 1970
 constexpr int daySeconds = 86'400;
 
+fs::path scratchFolder() {
+    return fs::temp_directory_path() / ("tarvik-bench-historian-" + std::to_string(getpid()));
+}
+
+/// A fresh file in the run's scratch folder; the folder (a day of history is most of a
+/// gigabyte) goes when the program ends, after the day's historian has closed.
 fs::path scratch(const std::string& name) {
-    const fs::path folder =
-        fs::temp_directory_path() / ("tarvik-bench-historian-" + std::to_string(getpid()));
+    const fs::path folder = scratchFolder();
+    if (!fs::exists(folder)) {
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(scratchFolder(), ignored);
+        });
+    }
     fs::create_directories(folder);
     fs::remove(folder / name);
     fs::remove(folder / (name + "-wal"));
