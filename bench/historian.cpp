@@ -1,0 +1,249 @@
+// The historian under a SCADA load: recording 100 signals per call, beside a raw SQLite loop
+// writing the same rows in the same transactions; and a day of 1 s samples of 100 signals
+// (8.64 million rows, recorded tick by tick), read back as trend queries, raw samples and a
+// 50-row report, beside a bare indexed SELECT of the same rows.
+
+#include "visualisation/OrvaneHistorian.h"
+#include "visualisation/OrvaneReports.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarvik::OrvaneHistorian;
+using tarvik::OrvaneLog;
+
+constexpr int signalCount = 100;
+constexpr double start = 1'700'000'000; // seconds since 1970
+constexpr int daySeconds = 86'400;
+
+fs::path scratchFolder() {
+    return fs::temp_directory_path() / ("tarvik-bench-historian-" + std::to_string(getpid()));
+}
+
+/// A fresh file in the run's scratch folder; the folder (a day of history is most of a
+/// gigabyte) goes when the program ends, after the day's historian has closed.
+fs::path scratch(const std::string& name) {
+    const fs::path folder = scratchFolder();
+    if (!fs::exists(folder)) {
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(scratchFolder(), ignored);
+        });
+    }
+    fs::create_directories(folder);
+    fs::remove(folder / name);
+    fs::remove(folder / (name + "-wal"));
+    fs::remove(folder / (name + "-shm"));
+    return folder / name;
+}
+
+std::vector<std::string> keys() {
+    std::vector<std::string> result;
+    for (int i = 0; i < signalCount; ++i) {
+        result.push_back(std::to_string(i / 8 + 1) + "." + std::to_string(i % 8));
+    }
+    return result;
+}
+
+/// Signal i at tick n: a slow wave of its own phase, so every call changes every value.
+double value(int i, long long n) {
+    return 50 + 40 * std::sin(n * 0.01 + i) + n * 1e-6;
+}
+
+void BM_Record100KeysPerCall(benchmark::State& state) {
+    auto historian = OrvaneHistorian::open(scratch("record.sqlite"));
+    const auto names = keys();
+    historian->setLogs({OrvaneLog::make("log", "", names, OrvaneLog::Mode::Change, 1, 0, 3650)},
+                       start);
+    std::map<std::string, double> values;
+    long long n = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < signalCount; ++i) {
+            values[names[i]] = value(i, n);
+        }
+        historian->record(values, start + n * 0.1);
+        ++n;
+    }
+    historian.reset();
+    state.SetItemsProcessed(state.iterations() * signalCount);
+}
+BENCHMARK(BM_Record100KeysPerCall)->Unit(benchmark::kMicrosecond)->MinTime(3);
+
+/// The yardstick: the same rows, held and written 10,000 to a transaction sorted by key and
+/// time, with one prepared INSERT and nothing else.
+void BM_RawInsertSameTransactions(benchmark::State& state) {
+    const fs::path url = scratch("raw.sqlite");
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(url.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                          SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;CREATE TABLE samples("
+                     "log TEXT NOT NULL, key TEXT NOT NULL, t REAL NOT NULL, v REAL NOT NULL);"
+                     "CREATE INDEX samples_key_t ON samples(key, t);CREATE INDEX samples_log_t "
+                     "ON samples(log, t);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO samples(log, key, t, v) VALUES (?, ?, ?, ?)", -1, &insert,
+                       nullptr);
+    struct Row {
+        const std::string* key;
+        double t;
+        double v;
+    };
+    const auto names = keys();
+    std::vector<Row> held;
+    const auto flush = [&] {
+        std::stable_sort(held.begin(), held.end(), [](const Row& a, const Row& b) {
+            return *a.key != *b.key ? *a.key < *b.key : a.t < b.t;
+        });
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const Row& row : held) {
+            sqlite3_bind_text(insert, 1, "log", -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, row.key->c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 3, row.t);
+            sqlite3_bind_double(insert, 4, row.v);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        held.clear();
+    };
+    long long n = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < signalCount; ++i) {
+            held.push_back({&names[i], (start + n * 0.1) * 1000, value(i, n)});
+        }
+        if (held.size() >= OrvaneHistorian::heldRowLimit) {
+            flush();
+        }
+        ++n;
+    }
+    flush();
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * signalCount);
+}
+BENCHMARK(BM_RawInsertSameTransactions)->Unit(benchmark::kMicrosecond)->MinTime(3);
+
+/// The day of history, recorded once per run on first use.
+struct Day {
+    std::shared_ptr<OrvaneHistorian> historian;
+    std::vector<std::string> names;
+    double fromMs = start * 1000;
+    double toMs = (start + daySeconds - 1) * 1000;
+    double recordSeconds = 0;
+
+    Day() : names(keys()) {
+        const fs::path url = scratch("day.sqlite");
+        historian = OrvaneHistorian::open(url);
+        historian->setLogs({OrvaneLog::make("log", "", names, OrvaneLog::Mode::Cyclic, 1, 0, 3650)},
+                           start);
+        std::map<std::string, double> values;
+        const auto began = std::chrono::steady_clock::now();
+        for (int n = 0; n < daySeconds; ++n) {
+            for (int i = 0; i < signalCount; ++i) {
+                values[names[i]] = value(i, n);
+            }
+            historian->record(values, start + n);
+        }
+        historian->samples(names[0], 0, 1); // writes what is held
+        recordSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began)
+                            .count();
+    }
+};
+
+Day& day() {
+    static Day shared;
+    return shared;
+}
+
+void BM_DayQuery500Points(benchmark::State& state) {
+    Day& d = day();
+    state.counters["record_s"] = d.recordSeconds;
+    const std::string& key = d.names[static_cast<std::size_t>(state.range(0))];
+    std::size_t points = 0;
+    for (auto _ : state) {
+        const auto series = d.historian->query({key}, 500, d.fromMs, d.toMs);
+        points = series.at(key).size();
+        benchmark::DoNotOptimize(points);
+    }
+    state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_DayQuery500Points)->DenseRange(0, signalCount - 1)->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DayRawSamplesOfOneKey(benchmark::State& state) {
+    Day& d = day();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        rows = d.historian->samples(d.names[42], d.fromMs, d.toMs).samples.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_DayRawSamplesOfOneKey)->Unit(benchmark::kMillisecond);
+
+/// The yardstick of both reads: every row of one key through the (key, t) index.
+void BM_DayBareIndexedSelect(benchmark::State& state) {
+    Day& d = day();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(d.historian->url().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(db, "SELECT t, v FROM samples WHERE key = ? AND t >= ? AND t <= ?", -1,
+                           &select, nullptr);
+        sqlite3_bind_text(select, 1, d.names[42].c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(select, 2, d.fromMs);
+        sqlite3_bind_double(select, 3, d.toMs);
+        rows = 0;
+        double sum = 0;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            sum += sqlite3_column_double(select, 0) + sqlite3_column_double(select, 1);
+            ++rows;
+        }
+        benchmark::DoNotOptimize(sum);
+        sqlite3_finalize(select);
+    }
+    sqlite3_close(db);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_DayBareIndexedSelect)->Unit(benchmark::kMillisecond);
+
+void BM_DayReportOf50Rows(benchmark::State& state) {
+    Day& d = day();
+    const fs::path folder = scratch("reports");
+    tarvik::OrvaneReports reports(folder, d.historian, nullptr,
+                                  std::make_shared<tarvik::OrvaneAlarmLog>(folder / "a.jsonl"));
+    reports.setTimeZone("Europe/Prague");
+    std::vector<tarvik::OrvaneReportDef::Item> items;
+    for (int i = 0; i < 50; ++i) {
+        items.push_back({d.names[static_cast<std::size_t>(i)], std::nullopt,
+                         static_cast<tarvik::OrvaneReportDef::Agg>(i % 6)});
+    }
+    const auto def = tarvik::OrvaneReportDef::make(
+        "den", "Den", tarvik::OrvaneReportDef::Schedule::Manual, "00:00", {}, items,
+        tarvik::OrvaneReportDef::Format::Pdf, false);
+    for (auto _ : state) {
+        const auto file = reports.generate(def, start + daySeconds, "bench");
+        if (!file) {
+            state.SkipWithError("no report was written");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_DayReportOf50Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace

@@ -1,0 +1,423 @@
+#include "visualisation/OrvaneHistorian.h"
+
+#include "AppData.h"
+
+#include <sqlite3.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <system_error>
+#include <utility>
+
+namespace tarvik {
+
+namespace {
+
+constexpr const char* schema =
+    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;CREATE TABLE IF NOT EXISTS samples(log "
+    "TEXT NOT NULL, key TEXT NOT NULL, t REAL NOT NULL, v REAL NOT NULL);CREATE INDEX IF NOT "
+    "EXISTS samples_key_t ON samples(key, t);CREATE INDEX IF NOT EXISTS samples_log_t ON "
+    "samples(log, t);";
+
+constexpr char logSeparator = '\x01';
+constexpr int busyTimeoutMs = 2000;
+constexpr double pruneIntervalMs = 3'600'000;
+constexpr double dayMs = 86'400'000;
+
+/// A statement prepared for one call and finalised when it goes out of scope.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_statement);
+            m_statement = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    explicit operator bool() const { return m_statement != nullptr; }
+    sqlite3_stmt* get() const { return m_statement; }
+
+    void text(int index, const std::string& value) const {
+        sqlite3_bind_text(m_statement, index, value.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    void number(int index, double value) const { sqlite3_bind_double(m_statement, index, value); }
+    bool row() const { return sqlite3_step(m_statement) == SQLITE_ROW; }
+    double column(int index) const { return sqlite3_column_double(m_statement, index); }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+bool exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::mutex& registryLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::string, std::shared_ptr<OrvaneHistorian>>& registry() {
+    static std::map<std::string, std::shared_ptr<OrvaneHistorian>> historians;
+    return historians;
+}
+
+} // namespace
+
+std::string OrvaneHistorian::folderName(std::string_view projectID) {
+    std::string name;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(projectID.data());
+    const auto length = static_cast<std::int32_t>(projectID.size());
+    std::int32_t i = 0;
+    while (i < length) {
+        const std::int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        const bool kept = c == '-' || c == '_' ||
+                          (c >= 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0);
+        if (kept) {
+            name.append(projectID.substr(static_cast<std::size_t>(start),
+                                         static_cast<std::size_t>(i - start)));
+        }
+    }
+    return name.empty() ? "unknown" : name;
+}
+
+std::filesystem::path OrvaneHistorian::directory(const std::string& projectID) {
+    return appDataLocation() / "Orvane" / folderName(projectID);
+}
+
+std::shared_ptr<OrvaneHistorian> OrvaneHistorian::forProject(const std::string& projectID) {
+    const std::lock_guard guard(registryLock());
+    auto& historians = registry();
+    if (const auto found = historians.find(projectID); found != historians.end()) {
+        return found->second;
+    }
+    const std::filesystem::path folder = directory(projectID);
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    std::shared_ptr<OrvaneHistorian> historian = open(folder / "history.sqlite");
+    if (historian) {
+        historians.emplace(projectID, historian);
+    }
+    return historian;
+}
+
+std::unique_ptr<OrvaneHistorian> OrvaneHistorian::open(const std::filesystem::path& url) {
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(url.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    exec(db, schema);
+    return std::unique_ptr<OrvaneHistorian>(new OrvaneHistorian(url, db));
+}
+
+OrvaneHistorian::OrvaneHistorian(std::filesystem::path url, sqlite3* db)
+    : m_url(std::move(url)), m_db(db) {
+    if (sqlite3_prepare_v2(m_db, "INSERT INTO samples(log, key, t, v) VALUES (?, ?, ?, ?)", -1,
+                           &m_insert, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(m_insert);
+        m_insert = nullptr;
+    }
+}
+
+OrvaneHistorian::~OrvaneHistorian() {
+    {
+        const std::lock_guard guard(m_lock);
+        writeHeldLocked();
+    }
+    sqlite3_finalize(m_insert);
+    sqlite3_close(m_db);
+}
+
+void OrvaneHistorian::setLogs(std::vector<OrvaneLog> logs, double now) {
+    const std::lock_guard guard(m_lock);
+    writeHeldLocked();
+    m_logs = std::move(logs);
+    std::set<std::string> ids;
+    for (const OrvaneLog& log : m_logs) {
+        ids.insert(log.id);
+    }
+    std::erase_if(m_last, [&](const auto& entry) {
+        return ids.count(entry.first.substr(0, entry.first.find(logSeparator))) == 0;
+    });
+    pruneLocked(now * 1000);
+}
+
+void OrvaneHistorian::record(const std::map<std::string, double>& values, double now) {
+    const std::lock_guard guard(m_lock);
+    const double nowMs = now * 1000;
+    for (const OrvaneLog& log : m_logs) {
+        for (const std::string& key : log.keys) {
+            const auto given = values.find(key);
+            if (given == values.end() || !std::isfinite(given->second)) {
+                continue;
+            }
+            const double v = given->second;
+            std::string lastKey = log.id + logSeparator + key;
+            if (const auto last = m_last.find(lastKey); last != m_last.end()) {
+                const Sample& previous = last->second;
+                const bool skip =
+                    log.mode == OrvaneLog::Mode::Change
+                        ? (log.deadband > 0 ? std::abs(v - previous.v) < log.deadband
+                                            : v == previous.v)
+                        : nowMs - previous.t < log.period * 1000 - 500;
+                if (skip) {
+                    continue;
+                }
+            }
+            m_last[std::move(lastKey)] = Sample{nowMs, v};
+            if (m_held.empty()) {
+                m_heldSince = nowMs;
+            }
+            m_held.push_back(Row{log.id, key, nowMs, v});
+        }
+    }
+    const bool due = !m_held.empty() && nowMs >= m_retryAfter &&
+                     (nowMs - m_heldSince >= heldSpanMs || m_held.size() >= heldRowLimit);
+    if (due) {
+        writeHeldLocked();
+        if (!m_held.empty()) {
+            // A database that refused the rows is tried again a full span later, so that a
+            // locked file does not stall every call by the busy timeout.
+            m_retryAfter = nowMs + heldSpanMs;
+        }
+    }
+    if (nowMs >= m_nextPrune) {
+        pruneLocked(nowMs);
+    }
+}
+
+void OrvaneHistorian::prune(double now) {
+    const std::lock_guard guard(m_lock);
+    pruneLocked(now * 1000);
+}
+
+void OrvaneHistorian::pruneLocked(double nowMs) {
+    m_nextPrune = nowMs + pruneIntervalMs;
+    writeHeldLocked();
+    Statement remove(m_db, "DELETE FROM samples WHERE log = ? AND t < ?");
+    if (!remove) {
+        return;
+    }
+    for (const OrvaneLog& log : m_logs) {
+        remove.text(1, log.id);
+        remove.number(2, nowMs - log.keepDays * dayMs);
+        sqlite3_step(remove.get());
+        sqlite3_reset(remove.get());
+    }
+}
+
+void OrvaneHistorian::writeHeldLocked() {
+    if (m_held.empty()) {
+        return;
+    }
+    // Rows of one key at neighbouring times land on the same index pages.
+    std::stable_sort(m_held.begin(), m_held.end(), [](const Row& a, const Row& b) {
+        return a.key != b.key ? a.key < b.key : a.t < b.t;
+    });
+    if (insertLocked(m_held)) {
+        for (const Row& row : m_held) {
+            m_lastCommitted = std::max(m_lastCommitted, row.t);
+        }
+        m_held.clear();
+        m_retryAfter = 0;
+        return;
+    }
+    if (m_held.size() > keptRowLimit) {
+        std::stable_sort(m_held.begin(), m_held.end(),
+                         [](const Row& a, const Row& b) { return a.t < b.t; });
+        m_held.erase(m_held.begin(),
+                     m_held.begin() + static_cast<std::ptrdiff_t>(m_held.size() - keptRowLimit));
+    }
+}
+
+bool OrvaneHistorian::insertLocked(const std::vector<Row>& rows) {
+    if (!m_insert || !exec(m_db, "BEGIN IMMEDIATE")) {
+        return false;
+    }
+    for (const Row& row : rows) {
+        sqlite3_bind_text(m_insert, 1, row.log.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_insert, 2, row.key.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(m_insert, 3, row.t);
+        sqlite3_bind_double(m_insert, 4, row.v);
+        const int stepped = sqlite3_step(m_insert);
+        sqlite3_reset(m_insert);
+        if (stepped != SQLITE_DONE) {
+            exec(m_db, "ROLLBACK");
+            return false;
+        }
+    }
+    if (!exec(m_db, "COMMIT")) {
+        // A COMMIT refused for a busy reader leaves the transaction open.
+        if (sqlite3_get_autocommit(m_db) == 0) {
+            exec(m_db, "ROLLBACK");
+        }
+        return false;
+    }
+    return true;
+}
+
+std::optional<OrvaneHistorian::Sample> OrvaneHistorian::previousLocked(const std::string& key,
+                                                                       double fromMs) const {
+    Statement previous(m_db,
+                       "SELECT t, v FROM samples WHERE key = ? AND t < ? ORDER BY t DESC LIMIT 1");
+    if (!previous) {
+        return std::nullopt;
+    }
+    previous.text(1, key);
+    previous.number(2, fromMs);
+    if (!previous.row()) {
+        return std::nullopt;
+    }
+    return Sample{previous.column(0), previous.column(1)};
+}
+
+std::vector<OrvaneHistorian::Sample>
+OrvaneHistorian::distinctLocked(const std::string& key, double fromMs, double toMs) const {
+    std::vector<Sample> result;
+    // Rows come in time order through the (key, t) index; repeats of one moment (a key in two
+    // logs) are dropped here rather than through a temporary table of SELECT DISTINCT.
+    Statement rows(m_db, "SELECT t, v FROM samples WHERE key = ? AND t >= ? AND t <= ? ORDER BY t");
+    if (!rows) {
+        return result;
+    }
+    rows.text(1, key);
+    rows.number(2, fromMs);
+    rows.number(3, toMs);
+    std::size_t sameMoment = 0; // first index of the samples at the newest moment
+    while (rows.row()) {
+        const Sample sample{rows.column(0), rows.column(1)};
+        if (result.empty() || result.back().t != sample.t) {
+            sameMoment = result.size();
+        } else if (std::find(result.begin() + static_cast<std::ptrdiff_t>(sameMoment),
+                             result.end(), sample) != result.end()) {
+            continue;
+        }
+        result.push_back(sample);
+    }
+    return result;
+}
+
+void OrvaneHistorian::reduceLocked(const std::string& key, int maxPoints, double fromMs,
+                                   double toMs, Series& series) const {
+    const int half = maxPoints / 2;
+    const int bucketCount = half >= 2 ? half : 1;
+    const double width = (toMs - fromMs) / bucketCount;
+    // One pass in time order gives each bucket's earliest value and its extremes, where two
+    // grouped statements would read every row of the range twice more.
+    Statement rows(m_db, "SELECT t, v FROM samples WHERE key = ? AND t >= ? AND t <= ? ORDER BY t");
+    if (!rows) {
+        return;
+    }
+    rows.text(1, key);
+    rows.number(2, fromMs);
+    rows.number(3, toMs);
+    struct Bucket {
+        std::int64_t number = 0;
+        double first = 0;
+        double tMin = 0;
+        double tMax = 0;
+        double vMin = 0;
+        double vMax = 0;
+    };
+    const auto emit = [&series](const Bucket& bucket) {
+        if (bucket.tMin != bucket.tMax && bucket.vMin != bucket.vMax) {
+            const double tMid = (bucket.tMin + bucket.tMax) * 0.5;
+            if (bucket.first <= (bucket.vMin + bucket.vMax) * 0.5) {
+                series.push_back({bucket.tMin, bucket.vMin});
+                series.push_back({tMid, bucket.vMax});
+            } else {
+                series.push_back({bucket.tMin, bucket.vMax});
+                series.push_back({tMid, bucket.vMin});
+            }
+        } else {
+            series.push_back({bucket.tMin, bucket.vMin});
+        }
+    };
+    std::optional<Bucket> open;
+    while (rows.row()) {
+        const double t = rows.column(0);
+        const double v = rows.column(1);
+        // The same arithmetic as SQL's CAST((t - from) / width AS INTEGER): truncation. A
+        // sample at exactly the range end makes a bucket of its own, one past the last.
+        const auto number = static_cast<std::int64_t>((t - fromMs) / width);
+        if (open && open->number == number) {
+            open->tMax = t;
+            open->vMin = std::min(open->vMin, v);
+            open->vMax = std::max(open->vMax, v);
+            continue;
+        }
+        if (open) {
+            emit(*open);
+        }
+        open = Bucket{number, v, t, t, v, v};
+    }
+    if (open) {
+        emit(*open);
+    }
+}
+
+std::map<std::string, OrvaneHistorian::Series>
+OrvaneHistorian::query(const std::vector<std::string>& keys, int maxPoints, double fromMs,
+                       double toMs) {
+    const std::lock_guard guard(m_lock);
+    std::map<std::string, Series> result;
+    if (!(fromMs < toMs)) {
+        return result;
+    }
+    writeHeldLocked();
+    for (const std::string& key : std::set<std::string>(keys.begin(), keys.end())) {
+        Series series;
+        if (const auto previous = previousLocked(key, fromMs)) {
+            series.push_back({previous->t, previous->v});
+        }
+        bool reduce = false;
+        if (Statement count(m_db, "SELECT COUNT(DISTINCT t) FROM samples WHERE key = ? AND t >= "
+                                  "? AND t <= ?");
+            count) {
+            count.text(1, key);
+            count.number(2, fromMs);
+            count.number(3, toMs);
+            const std::int64_t n = count.row() ? sqlite3_column_int64(count.get(), 0) : 0;
+            reduce = maxPoints >= 2 ? n > maxPoints : n > 2;
+        }
+        if (reduce) {
+            reduceLocked(key, maxPoints, fromMs, toMs, series);
+        } else {
+            for (const Sample& sample : distinctLocked(key, fromMs, toMs)) {
+                series.push_back({sample.t, sample.v});
+            }
+        }
+        result[key] = std::move(series);
+    }
+    return result;
+}
+
+OrvaneHistorian::Samples OrvaneHistorian::samples(const std::string& key, double fromMs,
+                                                  double toMs) {
+    const std::lock_guard guard(m_lock);
+    writeHeldLocked();
+    return Samples{previousLocked(key, fromMs), distinctLocked(key, fromMs, toMs)};
+}
+
+double OrvaneHistorian::lastCommitted() const {
+    const std::lock_guard guard(m_lock);
+    return m_lastCommitted;
+}
+
+std::size_t OrvaneHistorian::heldRows() const {
+    const std::lock_guard guard(m_lock);
+    return m_held.size();
+}
+
+} // namespace tarvik
