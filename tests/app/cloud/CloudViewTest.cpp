@@ -206,7 +206,7 @@ TEST_F(ViewFixture, DropsCarryTheSelectionAndRefuseOtherTexts) {
     EXPECT_EQ(operations.calls, (std::vector<std::string>{"trash:" + idB, "trash:" + idC}));
 }
 
-TEST_F(ViewFixture, NewFolderIsSentAsTypedAndTheWindowGoesThereOnceTheChangeReturns) {
+TEST_F(ViewFixture, NewFolderIsSentTidiedAndTheWindowGoesThereOnceTheChangeReturns) {
     answers = {" Škola / 4. ročník "};
     std::unique_ptr<QMenu> menu(view->grid()->menuFor(1));
     QMenu* folders = nullptr;
@@ -218,7 +218,7 @@ TEST_F(ViewFixture, NewFolderIsSentAsTypedAndTheWindowGoesThereOnceTheChangeRetu
     ASSERT_TRUE(folders);
     folders->actions().last()->trigger();
     EXPECT_EQ(asked, std::vector<QString>{"Nová složka|"});
-    EXPECT_EQ(operations.changes.back().folder, " Škola / 4. ročník ");
+    EXPECT_EQ(operations.changes.back().folder, "Škola/4. ročník") << "where the window goes";
     EXPECT_FALSE(view->state().newFolderFor);
     // The user goes elsewhere while the change runs; its end still leads to the folder.
     view->choose(CloudPlace::of(CloudPlace::Kind::trash));

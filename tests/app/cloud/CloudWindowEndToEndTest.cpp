@@ -144,15 +144,6 @@ const WindowCase windowCases[] = {
                 f.listed(f.vytah).folder == "Škola/3. ročník" && shown.size() == 1 &&
                 shown[0].id == f.vytah;
      }},
-    {"MoveToANewFolderTypedLoosely",
-     [](WindowFixture& f) {
-         f.answers = {" Škola / 3. ročník "};
-         f.choose(f.vytah, "Nová složka…");
-     },
-     [](WindowFixture& f) {
-         return f.view->state().place == CloudPlace::folder("Škola/3. ročník") &&
-                f.listed(f.vytah).folder == "Škola/3. ročník";
-     }},
     {"TrashAndRestore",
      [](WindowFixture& f) {
          f.choose(f.semafor, "Přesunout do koše");
