@@ -193,6 +193,9 @@ public:
     /// The text of the first TARVIK_ORVANE child as UTF-8 bytes (empty text gives empty bytes);
     /// none without one or without its text.
     std::optional<std::vector<std::uint8_t>> orvaneDocument() const;
+    /// The same text where the project keeps it, for callers that only compare or read it;
+    /// nullptr without the child or its text. Valid until the project changes.
+    const std::string* orvaneText() const;
     /// Replaces every TARVIK_ORVANE by one holding the data, as the last child, with VERSION
     /// read from it; none removes them. Data that is not UTF-8 text changes nothing at all.
     void setOrvaneDocument(const std::optional<std::vector<std::uint8_t>>& data);

@@ -113,6 +113,11 @@ std::optional<std::vector<std::uint8_t>> QvnProject::orvaneDocument() const {
     return std::vector<std::uint8_t>(element->text->begin(), element->text->end());
 }
 
+const std::string* QvnProject::orvaneText() const {
+    const XmlNode* element = m_root->findChild(orvaneElement);
+    return element != nullptr && element->text ? &*element->text : nullptr;
+}
+
 void QvnProject::setOrvaneDocument(const std::optional<std::vector<std::uint8_t>>& data) {
     std::string text;
     if (data) {

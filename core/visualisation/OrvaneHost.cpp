@@ -1,6 +1,7 @@
 #include "visualisation/OrvaneHost.h"
 
 #include "catalog/BlockCatalog.h"
+#include "visualisation/OrvaneDeviceSource.h"
 #include "visualisation/OrvaneHttpConfig.h"
 #include "visualisation/OrvaneJson.h"
 #include "visualisation/OrvaneSource.h"
@@ -52,7 +53,12 @@ std::shared_ptr<Service> opened(std::optional<std::shared_ptr<Service>>& kept, c
 OrvaneHost::OrvaneHost(QvnProject project, Services services)
     : m_project(std::move(project)), m_services(std::move(services)) {}
 
-OrvaneHost::~OrvaneHost() = default;
+OrvaneHost::~OrvaneHost() {
+    // A dropped host must not leave its devices polling.
+    if (m_devices) {
+        m_devices->stop();
+    }
+}
 
 void OrvaneHost::setSource(std::shared_ptr<OrvaneSource> source) {
     m_source = std::move(source);
@@ -95,13 +101,15 @@ std::vector<OrvaneBinding> OrvaneHost::bindings(std::span<const std::uint8_t> do
 
 const std::vector<OrvaneBinding>& OrvaneHost::documentBindings() {
     static const std::vector<OrvaneBinding> none;
-    std::optional<std::vector<std::uint8_t>> raw = m_project.orvaneDocument();
-    if (!raw) {
+    // Compared where the project keeps it: the pages ask for values many times a second.
+    const std::string* raw = m_project.orvaneText();
+    if (raw == nullptr) {
         return none;
     }
-    if (raw != m_cachedRaw) {
-        m_cachedBindings = bindings(*raw);
-        m_cachedRaw = std::move(raw);
+    if (!m_cachedRaw || *raw != *m_cachedRaw) {
+        m_cachedBindings = bindings(std::span(reinterpret_cast<const std::uint8_t*>(raw->data()),
+                                              raw->size()));
+        m_cachedRaw = *raw;
         ++m_bindingWalks;
     }
     return m_cachedBindings;

@@ -4,27 +4,34 @@
 #include "service/HttpRequest.h"
 #include "visualisation/OrvaneBinding.h"
 #include "visualisation/OrvaneHistorianOpener.h"
+#include "visualisation/OrvaneHostEvent.h"
+#include "visualisation/OrvaneRemoteProvider.h"
 #include "visualisation/OrvaneReportsOpener.h"
 #include "visualisation/OrvaneSchedulerOpener.h"
+#include "visualisation/OrvaneServiceCalls.h"
+#include "visualisation/OrvaneSource.h"
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace tarvik {
 
 class BlockCatalog;
 class OrvaneAudit;
-class OrvaneSource;
+class OrvaneDeviceSource;
+struct OrvaneDevice;
 class OrvaneStation;
 struct OrvaneHttpConfig;
 
@@ -32,7 +39,7 @@ struct OrvaneHttpConfig;
 /// data source and to those of further stations, pushes values to an HTTP endpoint and opens
 /// the per-project services on first use. It keeps no copy of the document: every call reads
 /// it afresh from the project. Main thread only.
-class OrvaneHost {
+class OrvaneHost : public OrvaneRemoteProvider {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
 
@@ -41,7 +48,11 @@ public:
         OrvaneHistorianOpener historian;
         OrvaneReportsOpener reports;
         OrvaneSchedulerOpener scheduler;
+        /// What the opened services are asked to do for the pages.
+        OrvaneServiceCalls calls;
     };
+    /// Delivers a message text to the page later, from any thread.
+    using Post = std::function<void(std::string)>;
 
     /// Where a binding's value lives: the source serving it and the binding as that source
     /// knows it (without the station).
@@ -51,7 +62,7 @@ public:
     };
 
     explicit OrvaneHost(QvnProject project, Services services = {});
-    ~OrvaneHost();
+    ~OrvaneHost() override;
     OrvaneHost(const OrvaneHost&) = delete;
     OrvaneHost& operator=(const OrvaneHost&) = delete;
 
@@ -60,14 +71,53 @@ public:
     const std::shared_ptr<OrvaneSource>& source() const { return m_source; }
     /// Set and replaced by the owner as the simulation or the watched board changes.
     void setSource(std::shared_ptr<OrvaneSource> source);
-    bool hasSource() const { return m_source != nullptr; }
     /// Further stations by station key.
     std::map<std::string, std::shared_ptr<OrvaneStation>>& stations() { return m_stations; }
     const std::shared_ptr<OrvaneAudit>& audit() const { return m_audit; }
     void setAudit(std::shared_ptr<OrvaneAudit> audit) { m_audit = std::move(audit); }
 
     /// The document bytes; none without the item or its text.
-    std::optional<std::vector<std::uint8_t>> documentData() const;
+    std::optional<std::vector<std::uint8_t>> documentData() const override;
+    bool hasSource() const override { return m_source != nullptr; }
+    void setPost(Post post) { m_post = std::move(post); }
+    /// Where device sources get their queues and wait between passes.
+    void setDeviceSeams(OrvaneSourceSeams seams) { m_deviceSeams = std::move(seams); }
+    bool historianUsed() const { return m_historianUsed; }
+    const std::string& lastMode() const { return m_lastMode; }
+
+    // ---- Messages to the pages ----
+
+    /// "load" for the own page; polls the field devices only in mode "run".
+    std::string loadMessage(const std::string& mode, const std::string& theme);
+    /// "load" for a remote viewer: mode "run", theme "light", user PINs masked.
+    std::string viewerLoadMessage() override;
+    /// "values"; none without any source or without a document.
+    std::optional<std::string> valuesMessage() override;
+    std::string connectionMessage() const override;
+    std::string writableKeysMessage() override;
+
+    // ---- Messages from the pages ----
+
+    /// Carries out a page message, given as JSON or as its text; never fails.
+    OrvaneHostEvent handleMessage(const nlohmann::json& message);
+    OrvaneHostEvent handleMessageText(std::string_view text);
+    void receiveRemoteMessage(const nlohmann::json& message) override;
+    void shelveAlarm(const std::string&, double) override {}
+    /// The report and alarm-event messages, answered by the report generator's calls.
+    OrvaneHostEvent handleReportMessage(const std::string& type, const nlohmann::json& message);
+
+    // ---- Field devices ----
+
+    const std::shared_ptr<OrvaneDeviceSource>& devices() const { return m_devices; }
+    /// Starts, keeps, replaces or stops device polling to match the document in mode "run".
+    void refreshDevices();
+    /// Stops polling; the next refresh in mode "run" builds anew.
+    void stopDevices();
+    /// The event of a device command or test; none for any other message.
+    std::optional<OrvaneHostEvent> handleDeviceMessage(const nlohmann::json& message);
+    /// The "deviceTest" reply to a test's value or failure text.
+    static std::string deviceTestReply(const std::string& id,
+                                       const std::variant<double, std::string>& result);
 
     // ---- Routing and keys ----
 
@@ -112,6 +162,15 @@ public:
 
 private:
     std::optional<OrvaneHttpConfig> httpConfig() const;
+    nlohmann::json signalList();
+    nlohmann::json valueObject();
+    std::string loadText(const std::string& document, const std::string& mode,
+                         const std::string& theme, nlohmann::json inputs);
+    /// The document text, or the empty document's.
+    std::string documentText() const;
+    OrvaneHostEvent programMessage(const std::string& type, const nlohmann::json& message);
+    OrvaneHostEvent serviceMessage(const std::string& type, const nlohmann::json& message);
+    std::int64_t nowMs() const;
 
     QvnProject m_project;
     Services m_services;
@@ -121,10 +180,16 @@ private:
     std::shared_ptr<OrvaneAudit> m_audit;
     std::optional<std::shared_ptr<OrvaneReports>> m_reports;
     std::optional<std::shared_ptr<OrvaneScheduler>> m_scheduler;
-    std::optional<std::vector<std::uint8_t>> m_cachedRaw;
+    std::optional<std::string> m_cachedRaw;
     std::vector<OrvaneBinding> m_cachedBindings;
     std::size_t m_bindingWalks = 0;
     TimePoint m_nextHttp = TimePoint::min();
+    bool m_historianUsed = false;
+    std::string m_lastMode;
+    std::shared_ptr<OrvaneDeviceSource> m_devices;
+    std::optional<std::string> m_devicesRaw;
+    Post m_post;
+    OrvaneSourceSeams m_deviceSeams;
 };
 
 } // namespace tarvik

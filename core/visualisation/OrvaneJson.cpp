@@ -112,6 +112,13 @@ std::optional<std::int64_t> integer(const nlohmann::json& value) {
     return std::nullopt;
 }
 
+std::optional<std::int64_t> truncated(const nlohmann::json& value) {
+    if (value.is_number_float()) {
+        return integer(nlohmann::json(std::trunc(value.get<double>())));
+    }
+    return integer(value);
+}
+
 std::optional<double> number(const nlohmann::json& value) {
     if (value.is_boolean()) {
         return value.get<bool>() ? 1.0 : 0.0;

@@ -26,6 +26,9 @@ nlohmann::json object(std::span<const std::uint8_t> bytes);
 
 /// An integral JSON number (3.0 included), saturated to 64 bits; none for anything else.
 std::optional<std::int64_t> integer(const nlohmann::json& value);
+/// A JSON number with its fraction cut off towards zero, saturated to 64 bits; none for
+/// anything else (a Boolean included).
+std::optional<std::int64_t> truncated(const nlohmann::json& value);
 /// A JSON number or a Boolean (1 or 0) as a double; none for anything else.
 std::optional<double> number(const nlohmann::json& value);
 /// A JSON number, never a Boolean.

@@ -5,6 +5,7 @@
 #include "comm/WatchSession.h"
 #include "project/QvnProject.h"
 #include "simulator/Simulator.h"
+#include "visualisation/OrvaneRounding.h"
 #include "visualisation/OrvaneSignals.h"
 #include "visualisation/SerialQueue.h"
 
@@ -17,17 +18,6 @@
 
 namespace tarvik {
 
-namespace {
-
-// Halves away from zero, then clamped into the type, so no cast ever leaves its range.
-template <class Int> Int roundedInto(double raw) {
-    const double rounded = std::trunc(raw + std::copysign(0.49999999999999994, raw));
-    const double lowest = static_cast<double>(std::numeric_limits<Int>::min());
-    const double highest = static_cast<double>(std::numeric_limits<Int>::max());
-    return static_cast<Int>(std::clamp(rounded, lowest, highest));
-}
-
-} // namespace
 
 std::shared_ptr<OrvaneSource> OrvaneSource::simulation(QvnProject& project,
                                                        std::shared_ptr<Simulator> simulator,

@@ -29,11 +29,16 @@ class SimValue;
 class Simulator;
 class WatchSession;
 
-/// Where a live data source reads the time, gets its write queue and looks block types up;
-/// empty members take the system clock, a new SerialQueue and the shared catalog.
+/// Where a live data source reads the time, gets its queues, waits and looks block types up;
+/// empty members take the system clock, a new SerialQueue, the queue's own delay and the
+/// shared catalog.
 struct OrvaneSourceSeams {
     std::function<std::chrono::system_clock::time_point()> now;
     std::function<std::unique_ptr<SerialQueue>(std::string label)> queue;
+    /// Runs the task on the queue once the delay has passed.
+    std::function<void(SerialQueue& queue, std::chrono::milliseconds delay,
+                       std::function<void()> task)>
+        after;
     const BlockCatalog* catalog = nullptr;
 };
 

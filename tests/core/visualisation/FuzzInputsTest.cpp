@@ -1,0 +1,34 @@
+#include "fuzz/VisualisationInputs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Replays the inputs kept from fuzzing the page messages and the device addresses, so that a
+// fault found once stays fixed in the ordinary test run.
+TEST(FuzzInputsTest, PageMessagesAndDeviceAddressesSurviveTheirKeptInputs) {
+    const struct {
+        const char* name;
+        void (*drive)(const std::uint8_t*, std::size_t);
+    } targets[] = {{"PageMessage", fuzz::pageMessage}, {"DeviceAddress", fuzz::deviceAddress}};
+    for (const auto& target : targets) {
+        int replayed = 0;
+        for (const auto& entry : fs::directory_iterator(fs::path(TARVIK_FUZZ_CORPUS_DIR) / target.name)) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            const std::vector<std::uint8_t> input{std::istreambuf_iterator<char>(file), {}};
+            target.drive(input.data(), input.size());
+            ++replayed;
+        }
+        EXPECT_GE(replayed, 2) << target.name << " keeps its seed inputs";
+    }
+}
+
+} // namespace
+} // namespace tarvik

@@ -1,0 +1,94 @@
+#pragma once
+
+// The drives of the visualisation's fuzz targets, shared with the test that replays their kept
+// inputs.
+
+#include "catalog/BlockCatalog.h"
+#include "project/QvnProject.h"
+#include "simulator/Simulator.h"
+#include "simulator/SimulatorBuilder.h"
+#include "visualisation/OrvaneDeviceAddress.h"
+#include "visualisation/OrvaneDeviceError.h"
+#include "visualisation/OrvaneHost.h"
+#include "visualisation/OrvaneJson.h"
+#include "visualisation/OrvaneSource.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace tarvik::fuzz {
+
+inline void check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+/// Parsing any text for either driver gives an address that fits its rules or the typed
+/// rejection, and the normal form is stable.
+inline void deviceAddress(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string normal = OrvaneDeviceAddress::normalize(text);
+    check(OrvaneDeviceAddress::normalize(normal) == normal);
+    for (const auto driver : {OrvaneDevice::Driver::modbusTcp, OrvaneDevice::Driver::s7}) {
+        try {
+            const OrvaneDeviceAddress address = OrvaneDeviceAddress::parse(text, driver);
+            if (const auto* modbus = address.modbus()) {
+                check(modbus->offset >= 0 && modbus->offset <= 65535);
+            } else {
+                const auto* s7 = address.s7();
+                check(s7->size == 1 || s7->size == 2 || s7->size == 4);
+                check(!s7->bit || (*s7->bit >= 0 && *s7->bit <= 7 && s7->size == 1));
+            }
+            for (const auto type : {OrvaneDeviceType::boolean, OrvaneDeviceType::integer,
+                                    OrvaneDeviceType::longInt, OrvaneDeviceType::floating}) {
+                address.typeProblem(type);
+            }
+        } catch (const OrvaneDeviceError&) {
+        }
+    }
+}
+
+/// Whether a message, or the text holding it, is a write, press or release of block 1.
+inline bool writesTheVariable(std::string_view text) {
+    auto parsed = OrvaneJson::parse(text);
+    if (parsed && parsed->is_string()) {
+        parsed = OrvaneJson::parse(parsed->get<std::string>());
+    }
+    if (!parsed || !parsed->is_object()) {
+        return false;
+    }
+    const auto* type = OrvaneJson::member(*parsed, "t");
+    const auto* key = OrvaneJson::member(*parsed, "key");
+    return type != nullptr && key != nullptr && *key == "1.0" &&
+           (*type == "write" || *type == "press" || *type == "release");
+}
+
+/// Any page message leaves the program's value and the document as they were unless it is a
+/// valid write; no message starts devices or the historian, and nothing throws.
+inline void pageMessage(const std::uint8_t* data, std::size_t size) {
+    static const std::string document =
+        R"({"pages":[{"elements":[{"binding":{"module":1,"pin":0}}]}]})";
+    QvnProject project{QvnProject::newProjectRoot(std::nullopt)};
+    project.addModule(*BlockCatalog::shared().blockOfType("IntVar"), "List 1", {0, 0});
+    project.setOrvaneDocument(std::vector<std::uint8_t>(document.begin(), document.end()));
+    const std::shared_ptr<Simulator> simulator = SimulatorBuilder::build(project, BlockCatalog::shared());
+    OrvaneHost host(project);
+    host.setSource(OrvaneSource::simulation(host.project(), simulator,
+                                            OrvaneConnection::simulation()));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    host.handleMessageText(text);
+    if (const auto parsed = OrvaneJson::parse(text)) {
+        host.handleMessage(*parsed);
+    }
+    if (simulator->outputValue(1, 0)->value.intValue() != 0) {
+        check(writesTheVariable(text));
+    }
+    check(host.project().orvaneText() != nullptr && *host.project().orvaneText() == document);
+    check(host.devices() == nullptr);
+    check(!host.historianUsed());
+}
+
+} // namespace tarvik::fuzz
