@@ -3,6 +3,8 @@
 #include "breadboard/BreadboardObserver.h"
 #include "shell/SymbolIcon.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -90,6 +92,7 @@ BreadboardPinStrip::BreadboardPinStrip(BreadboardObserver& observer, QWidget* pa
         }
     });
     refresh();
+    qApp->installEventFilter(this);
 }
 
 void BreadboardPinStrip::setSnapshot(const VirtualBoard::Snapshot& snapshot) {
@@ -116,6 +119,23 @@ void BreadboardPinStrip::refresh() {
         }
     }
     m_row = std::move(row);
+}
+
+bool BreadboardPinStrip::eventFilter(QObject* watched, QEvent* event) {
+    // The ground chip takes the appearance's text colour: a new appearance restyles every chip,
+    // once the widgets have taken the new palette (restyling a button brings back its old one).
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const std::vector<PinChip> chips = m_row.all();
+                for (std::size_t i = 0; i < chips.size() && i < m_buttons.size(); ++i) {
+                    showChip(m_buttons[i], chips[i], nullptr);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void BreadboardPinStrip::showPending() {

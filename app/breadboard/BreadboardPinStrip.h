@@ -31,6 +31,9 @@ public:
     QLabel* pending() const { return m_pending; }
     QToolButton* cancel() const { return m_cancel; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     /// Shows the pending board pin in the header and the chips for the board and the snapshot,
     /// made anew when the cables or the pins differ from those shown.

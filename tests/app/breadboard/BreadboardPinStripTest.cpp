@@ -2,7 +2,9 @@
 
 #include "breadboard/BreadboardObserver.h"
 #include "breadboard/BreadboardSamplesMenu.h"
+#include "shell/Appearance.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
@@ -196,6 +198,24 @@ TEST(BreadboardPinStripTest, ARunningProgramRestylesTheChipsItHasNewCablesOrPins
     ASSERT_FALSE(strip.chipButtons().empty());
     EXPECT_NE(strip.chipButtons()[0], cabled[0]) << "other pins make the chips anew";
     EXPECT_EQ(strip.chipButtons()[0]->text(), "● +3,3V");
+}
+
+TEST(BreadboardPinStripTest, TheGroundChipTakesTheTextColourOfANewAppearance) {
+    const auto board = boardOn(BoardPinout::braxoP());
+    BreadboardObserver observer(board);
+    BreadboardPinStrip strip(observer);
+    strip.show();
+    QToolButton* ground = strip.chipButtons().at(1);
+    const auto shown = [&](AppAppearance appearance) {
+        Appearance::apply(appearance);
+        QCoreApplication::processEvents();
+        return ground->palette().color(QPalette::ButtonText);
+    };
+    const QColor dark = shown(AppAppearance::dark);
+    const QColor light = shown(AppAppearance::light);
+    EXPECT_EQ(strip.chipButtons().at(1), ground);
+    EXPECT_GT(dark.lightness(), 200);
+    EXPECT_LT(light.lightness(), 60);
 }
 
 TEST(BreadboardPinStripTest, TheSamplesMenuNamesTheBoardsPins) {
