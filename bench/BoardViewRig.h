@@ -1,8 +1,10 @@
 #pragma once
 
 // A virtual board view for the benchmarks: the board target reads its snapshots from a function
-// of the frame number, the settings sit in a temporary store and the tones play nowhere.
+// of the frame number, the settings sit in a temporary store and the tones play nowhere. A
+// breadboard is attached, as the program always has one, so its card redraws with every frame.
 
+#include "breadboard/Breadboard.h"
 #include "settings/SettingsStore.h"
 #include "simulation/BoardSettings.h"
 #include "simulation/ToneGenerator.h"
@@ -35,6 +37,11 @@ struct BoardViewRig {
 
     /// Makes the view for the target's board, shows it and gives it its first frame.
     void open() {
+        // The breadboard takes the board's pins, as attaching it to a running board does.
+        BreadboardCircuit circuit = breadboard->circuit();
+        circuit.pinout = target.pinout;
+        breadboard->setCircuit(std::move(circuit));
+        target.breadboard = breadboard;
         view = std::make_unique<VirtualBoardView>(target, QStringLiteral("Nic"), false, settings,
                                                   tone);
         view->show();
@@ -46,6 +53,7 @@ struct BoardViewRig {
     BoardSettings settings;
     ToneGenerator tone;
     std::function<VirtualBoard::Snapshot(int frame)> snapshotOf;
+    std::shared_ptr<Breadboard> breadboard = std::make_shared<Breadboard>();
     BoardTarget target;
     std::unique_ptr<VirtualBoardView> view;
     int frame = 0;

@@ -1,6 +1,7 @@
 // The drawn boards redrawn for new frames of a running program on the offscreen platform: 1000
 // frames of the ZariZez view (picture kept, live overlays drawn over it) rendered into an image,
-// beside the same frames with the picture drawn anew each time, and the micro:bit view.
+// beside the same frames with the picture drawn anew each time, and the micro:bit view; each view
+// has a breadboard attached, whose card takes every frame too.
 // Reports frames per second (items_per_second).
 // Goals: under 3 ms a frame for the ZariZez view, under 2 ms for the micro:bit view.
 

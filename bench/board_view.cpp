@@ -1,9 +1,9 @@
 // The board view redrawn for a new frame of a busy program: 4 RGB strips of 300 LEDs running a
 // rainbow chase (the colours move on by one LED each frame), an OLED and 8 sensors, in a window
-// on the offscreen platform, each frame a new snapshot and one pass of the event loop that lays
-// out and repaints what changed; next to it the same LEDs, screen and sliders painted straight
-// with QPainter into an image. Reports frames per second (items_per_second).
-// Goal: under 10 ms per frame.
+// on the offscreen platform with a breadboard attached, each frame a new snapshot and one pass
+// of the event loop that lays out and repaints what changed; next to it the same LEDs, screen
+// and sliders painted straight with QPainter into an image. Reports frames per second
+// (items_per_second). Goal: under 10 ms per frame.
 
 #include "BoardViewRig.h"
 #include "QtBenchmarkMain.h"

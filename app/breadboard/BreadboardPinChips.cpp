@@ -59,7 +59,26 @@ void colourDigital(PinChip& chip, int pin, const BoardPinout& pinout,
     }
 }
 
+bool sameGroup(const std::vector<PinChip>& a, const std::vector<PinChip>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const PinChip& x, const PinChip& y) {
+                          return x.source == y.source && x.label == y.label;
+                      });
+}
+
 } // namespace
+
+bool PinChipRow::samePins(const PinChipRow& other) const {
+    return sameGroup(power, other.power) && sameGroup(digital, other.digital) &&
+           sameGroup(analog, other.analog);
+}
+
+std::vector<PinChip> PinChipRow::all() const {
+    std::vector<PinChip> chips = power;
+    chips.insert(chips.end(), digital.begin(), digital.end());
+    chips.insert(chips.end(), analog.begin(), analog.end());
+    return chips;
+}
 
 bool cableBelongs(const PlcCable& cable, const PlcPinSource& source, const BoardPinout& pinout) {
     if (cable.source == source) {

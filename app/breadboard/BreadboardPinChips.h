@@ -28,6 +28,8 @@ struct PinChip {
     /// The plug-in hint, and what the pin does on the board (empty when not known).
     QString hint;
     QString role;
+
+    bool operator==(const PinChip&) const = default;
 };
 
 /// The strip's chips in their three groups, shown with dividers between them.
@@ -35,6 +37,12 @@ struct PinChipRow {
     std::vector<PinChip> power;
     std::vector<PinChip> digital;
     std::vector<PinChip> analog;
+
+    /// Whether the other row shows the same pins in the same places: then the same chips can
+    /// show it, with only their looks changed.
+    bool samePins(const PinChipRow& other) const;
+    /// The chips of all groups in the order the strip shows them.
+    std::vector<PinChip> all() const;
 };
 
 /// The chips for the board the breadboard is attached to, lit by the snapshot; a digital chip

@@ -3,9 +3,13 @@
 #include "breadboard/BreadboardObserver.h"
 #include "shell/SymbolIcon.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPalette>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -84,10 +88,11 @@ BreadboardPinStrip::BreadboardPinStrip(BreadboardObserver& observer, QWidget* pa
 
     connect(&m_observer, &BreadboardObserver::changed, this, [this](Breadboard::Field field) {
         if (field == Breadboard::Field::circuit || field == Breadboard::Field::pendingPlcPin) {
-            rebuild();
+            refresh();
         }
     });
-    rebuild();
+    refresh();
+    qApp->installEventFilter(this);
 }
 
 void BreadboardPinStrip::setSnapshot(const VirtualBoard::Snapshot& snapshot) {
@@ -95,38 +100,45 @@ void BreadboardPinStrip::setSnapshot(const VirtualBoard::Snapshot& snapshot) {
         return;
     }
     m_snapshot = snapshot;
-    rebuild();
+    refresh();
 }
 
-QToolButton* BreadboardPinStrip::addChip(const PinChip& chip) {
-    auto* button = new QToolButton;
-    button->setAutoRaise(true);
-    // The dot is lit, or dimmed while the pin is idle; a link mark shows a plugged cable.
-    const QColor dot = pinChipColor(chip.color);
-    button->setText(QStringLiteral("● ") + chip.label);
-    if (chip.cable) {
-        button->setIcon(symbolIcon(QStringLiteral("link")));
-        button->setIconSize({12, 12});
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+void BreadboardPinStrip::refresh() {
+    showPending();
+    const Breadboard& board = m_observer.board();
+    PinChipRow row = pinChips(board, m_snapshot);
+    // A running circuit changes with every tick, its cables and the board's pins seldom.
+    if (m_buttons.empty() || board.circuit().cables != m_cables || !row.samePins(m_row)) {
+        m_cables = board.circuit().cables;
+        rebuildChips(row);
+    } else {
+        const std::vector<PinChip> before = m_row.all();
+        const std::vector<PinChip> now = row.all();
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            showChip(m_buttons[i], now[i], &before[i]);
+        }
     }
-    QPalette palette = button->palette();
-    QColor text = dot;
-    text.setAlphaF(chip.lit ? 1.0 : 0.35);
-    palette.setColor(QPalette::ButtonText, text);
-    button->setPalette(palette);
-    button->setStyleSheet(chipStyle(chip));
-    button->setToolTip(chip.role.isEmpty() ? chip.hint : chip.hint + QLatin1Char('\n') + chip.role);
-    button->setProperty("lit", chip.lit);
-    button->setProperty("selected", chip.selected);
-    button->setProperty("hasCable", chip.cable.has_value());
-    connect(button, &QToolButton::clicked, this,
-            [this, chip] { tapPinChip(m_observer.board(), chip); });
-    m_chips->addWidget(button);
-    m_buttons.push_back(button);
-    return button;
+    m_row = std::move(row);
 }
 
-void BreadboardPinStrip::rebuild() {
+bool BreadboardPinStrip::eventFilter(QObject* watched, QEvent* event) {
+    // The ground chip takes the appearance's text colour: a new appearance restyles every chip,
+    // once the widgets have taken the new palette (restyling a button brings back its old one).
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const std::vector<PinChip> chips = m_row.all();
+                for (std::size_t i = 0; i < chips.size() && i < m_buttons.size(); ++i) {
+                    showChip(m_buttons[i], chips[i], nullptr);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BreadboardPinStrip::showPending() {
     const Breadboard& board = m_observer.board();
     const std::optional<PlcPinSource> pending = board.pendingPlcPin();
     m_hint->setVisible(!pending);
@@ -136,6 +148,68 @@ void BreadboardPinStrip::rebuild() {
         m_pending->setText(QStringLiteral("Klikni do dírky v poli pro zapojení ") +
                            pendingPinName(*pending, board.circuit().pinout));
     }
+}
+
+void BreadboardPinStrip::showChip(QToolButton* button, const PinChip& chip, const PinChip* before) {
+    if (before && *before == chip) {
+        return;
+    }
+    // Each look is set only when it changed: a style sheet set anew restyles the button.
+    const auto changed = [&](auto member) { return !before || before->*member != chip.*member; };
+    if (changed(&PinChip::label)) {
+        button->setText(QStringLiteral("● ") + chip.label);
+    }
+    const bool cableChanged = !before || before->cable.has_value() != chip.cable.has_value();
+    // A link mark shows a plugged cable.
+    if (cableChanged) {
+        if (chip.cable) {
+            button->setIcon(symbolIcon(QStringLiteral("link")));
+            button->setIconSize({12, 12});
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        } else {
+            button->setIcon(QIcon());
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        }
+    }
+    const bool restyled = cableChanged || changed(&PinChip::color) || changed(&PinChip::selected);
+    if (restyled) {
+        button->setStyleSheet(chipStyle(chip));
+    }
+    // The dot is lit, or dimmed while the pin is idle. Set after the style sheet, since
+    // restyling brings back the palette the button had before its first one.
+    if (restyled || changed(&PinChip::lit)) {
+        QPalette palette = button->palette();
+        QColor text = pinChipColor(chip.color);
+        text.setAlphaF(chip.lit ? 1.0 : 0.35);
+        palette.setColor(QPalette::ButtonText, text);
+        button->setPalette(palette);
+    }
+    if (changed(&PinChip::hint) || changed(&PinChip::role)) {
+        button->setToolTip(chip.role.isEmpty() ? chip.hint
+                                               : chip.hint + QLatin1Char('\n') + chip.role);
+    }
+    button->setProperty("lit", chip.lit);
+    button->setProperty("selected", chip.selected);
+    button->setProperty("hasCable", chip.cable.has_value());
+}
+
+void BreadboardPinStrip::addChip(const PinChip& chip) {
+    auto* button = new QToolButton;
+    button->setAutoRaise(true);
+    showChip(button, chip, nullptr);
+    // The chip is looked up at the tap: the button outlives the looks it was made with.
+    const std::size_t index = m_buttons.size();
+    connect(button, &QToolButton::clicked, this, [this, index] {
+        const std::vector<PinChip> chips = m_row.all();
+        if (index < chips.size()) {
+            tapPinChip(m_observer.board(), chips[index]);
+        }
+    });
+    m_chips->addWidget(button);
+    m_buttons.push_back(button);
+}
+
+void BreadboardPinStrip::rebuildChips(const PinChipRow& row) {
     // A chip may be rebuilt from its own click: its button goes once the click is over.
     while (QLayoutItem* item = m_chips->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -145,7 +219,6 @@ void BreadboardPinStrip::rebuild() {
         delete item;
     }
     m_buttons.clear();
-    const PinChipRow row = pinChips(board, m_snapshot);
     for (const PinChip& chip : row.power) {
         addChip(chip);
     }

@@ -14,7 +14,9 @@ class BreadboardObserver;
 
 /// The board-pin strip above the breadboard: a header with the hint or the pending board pin,
 /// and a scrolling row of chips, one per connection point of the board. A tap on a chip starts
-/// a cable from it, cancels it or selects the cable already plugged from it.
+/// a cable from it, cancels it or selects the cable already plugged from it. A running program
+/// changes the snapshot every frame: the chips then keep their widgets and change only their
+/// looks; they are made anew when the cables or the board's pins change.
 class BreadboardPinStrip : public QWidget {
     Q_OBJECT
 
@@ -29,9 +31,18 @@ public:
     QLabel* pending() const { return m_pending; }
     QToolButton* cancel() const { return m_cancel; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void rebuild();
-    QToolButton* addChip(const PinChip& chip);
+    /// Shows the pending board pin in the header and the chips for the board and the snapshot,
+    /// made anew when the cables or the pins differ from those shown.
+    void refresh();
+    void showPending();
+    void rebuildChips(const PinChipRow& row);
+    void addChip(const PinChip& chip);
+    /// Brings the chip's button to the chip's looks; `before` is what it shows now, if anything.
+    void showChip(QToolButton* button, const PinChip& chip, const PinChip* before);
 
     BreadboardObserver& m_observer;
     VirtualBoard::Snapshot m_snapshot;
@@ -40,6 +51,9 @@ private:
     QToolButton* m_cancel;
     QHBoxLayout* m_chips;
     std::vector<QToolButton*> m_buttons;
+    /// What the chips show now, and the cables they were made for.
+    PinChipRow m_row;
+    std::vector<PlcCable> m_cables;
 };
 
 } // namespace tarvik

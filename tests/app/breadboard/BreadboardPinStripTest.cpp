@@ -2,9 +2,13 @@
 
 #include "breadboard/BreadboardObserver.h"
 #include "breadboard/BreadboardSamplesMenu.h"
+#include "shell/Appearance.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -114,6 +118,104 @@ TEST(BreadboardPinStripTest, TappingChipsStartsCancelsAndSelectsCables) {
     EXPECT_TRUE(strip.chipButtons().at(1)->property("hasCable").toBool());
     QTest::mouseClick(strip.cancel(), Qt::LeftButton);
     EXPECT_EQ(board->pendingPlcPin(), std::nullopt);
+}
+
+TEST(BreadboardPinStripTest, ARunningProgramRestylesTheChipsItHasNewCablesOrPinsMakeThemAnew) {
+    const BoardPinout& pinout = BoardPinout::braxoP();
+    const auto board = boardOn(pinout);
+    BreadboardObserver observer(board);
+    BreadboardPinStrip strip(observer);
+    strip.show();
+    const std::vector<QToolButton*> made = strip.chipButtons();
+    const std::vector<QPointer<QToolButton>> watched(made.begin(), made.end());
+    const auto deletePending = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto kept = [&] {
+        deletePending();
+        return strip.chipButtons() == made &&
+               std::all_of(watched.begin(), watched.end(),
+                           [](const auto& b) { return !b.isNull(); });
+    };
+    const auto [pin, channel] = *pinout.outputChannelByPin().begin();
+    const auto at = 2 +
+                    std::find_if(pinout.pins.begin(), pinout.pins.end(),
+                                 [pin](const auto& p) { return p.number == pin; }) -
+                    pinout.pins.begin();
+    QToolButton* output = made.at(static_cast<std::size_t>(at));
+    const auto textColor = [](QToolButton* b) { return b->palette().color(QPalette::ButtonText); };
+    const QColor idle = textColor(output);
+
+    VirtualBoard::Snapshot snapshot;
+    snapshot.dout[static_cast<std::size_t>(channel)] = true;
+    strip.setSnapshot(snapshot);
+    EXPECT_TRUE(kept()) << "a new snapshot keeps the chips";
+    EXPECT_TRUE(output->property("lit").toBool());
+    EXPECT_EQ(textColor(output), pinChipColor(PinChipColor::red));
+    EXPECT_NE(textColor(output), idle);
+    snapshot.dout[static_cast<std::size_t>(channel)] = false;
+    strip.setSnapshot(snapshot);
+    EXPECT_FALSE(output->property("lit").toBool());
+    EXPECT_NEAR(textColor(output).alphaF(), 0.35, 0.01) << "an idle pin's dot is dimmed";
+
+    // The running circuit's readings change with every tick; its cables stay.
+    BreadboardCircuit running = board->circuit();
+    running.componentVolts["R1"] = 2.5;
+    board->setCircuit(running);
+    snapshot.dout[static_cast<std::size_t>(channel)] = true;
+    strip.setSnapshot(snapshot);
+    board->setPendingPlcPin(PlcPinSource::dio(pin));
+    EXPECT_TRUE(kept());
+    EXPECT_TRUE(output->property("selected").toBool());
+    EXPECT_TRUE(output->styleSheet().contains("rgb(0,122,255)"));
+    EXPECT_EQ(textColor(output), pinChipColor(PinChipColor::red)) << "selected, still lit";
+    board->setPendingPlcPin(std::nullopt);
+    EXPECT_FALSE(output->styleSheet().contains("rgb(0,122,255)"));
+    EXPECT_EQ(textColor(output), pinChipColor(PinChipColor::red));
+    EXPECT_TRUE(made[1]->icon().isNull());
+
+    board->setCables({PlcCable::make("00000000-0000-4000-8000-000000000001", PlcPinSource::gnd(),
+                                     Hole::topMinus(1))});
+    deletePending();
+    EXPECT_TRUE(std::all_of(watched.begin(), watched.end(), [](const auto& b) {
+        return b.isNull();
+    })) << "a new cable makes the chips anew";
+    const std::vector<QToolButton*> cabled = strip.chipButtons();
+    ASSERT_EQ(cabled.size(), made.size());
+    EXPECT_FALSE(cabled[1]->icon().isNull()) << "the link mark";
+    EXPECT_EQ(cabled[1]->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_TRUE(cabled[1]->toolTip().startsWith("GND – zapojeno do pole."));
+    snapshot.dout[static_cast<std::size_t>(channel)] = false;
+    strip.setSnapshot(snapshot);
+    deletePending();
+    EXPECT_EQ(strip.chipButtons(), cabled);
+    EXPECT_FALSE(cabled[1]->icon().isNull());
+
+    BreadboardCircuit other = board->circuit();
+    other.pinout = BoardPinout::esp32();
+    board->setCircuit(other);
+    deletePending();
+    ASSERT_FALSE(strip.chipButtons().empty());
+    EXPECT_NE(strip.chipButtons()[0], cabled[0]) << "other pins make the chips anew";
+    EXPECT_EQ(strip.chipButtons()[0]->text(), "● +3,3V");
+}
+
+TEST(BreadboardPinStripTest, TheGroundChipTakesTheTextColourOfANewAppearance) {
+    const auto board = boardOn(BoardPinout::braxoP());
+    BreadboardObserver observer(board);
+    BreadboardPinStrip strip(observer);
+    strip.show();
+    QToolButton* ground = strip.chipButtons().at(1);
+    const auto shown = [&](AppAppearance appearance) {
+        Appearance::apply(appearance);
+        QCoreApplication::processEvents();
+        return ground->palette().color(QPalette::ButtonText);
+    };
+    const QColor dark = shown(AppAppearance::dark);
+    const QColor light = shown(AppAppearance::light);
+    EXPECT_EQ(strip.chipButtons().at(1), ground);
+    EXPECT_GT(dark.lightness(), 200);
+    EXPECT_LT(light.lightness(), 60);
 }
 
 TEST(BreadboardPinStripTest, TheSamplesMenuNamesTheBoardsPins) {
