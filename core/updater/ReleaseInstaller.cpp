@@ -89,7 +89,9 @@ ReleaseInstaller::ReleaseInstaller(Options options) : m_options(std::move(option
 void ReleaseInstaller::installArchive(const std::filesystem::path& archive,
                                       const std::string& version) const {
     const std::optional<ReleaseInstall>& install = m_options.install;
-    if (!install || ::access(install->releases().c_str(), W_OK) != 0) {
+    // The links live in R itself: both folders must take new names.
+    if (!install || ::access(install->releases().c_str(), W_OK) != 0 ||
+        ::access(install->root.c_str(), W_OK) != 0) {
         if (m_options.openFolder) {
             m_options.openFolder(archive.parent_path());
         }
