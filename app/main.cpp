@@ -1,3 +1,4 @@
+#include "Resources.h"
 #include "account/AccountSavedBlockService.h"
 #include "account/TarvikAccount.h"
 #include "ai/AIController.h"
@@ -11,6 +12,9 @@
 #include "shell/QtTranslation.h"
 #include "shell/SavedBlocks.h"
 #include "shell/SingleInstance.h"
+#include "updater/Lifeline.h"
+#include "updater/ReleaseInstall.h"
+#include "updater/Updater.h"
 #include "window/AppStartup.h"
 #include "window/ShellCloudDocuments.h"
 
@@ -32,6 +36,12 @@ int main(int argc, char* argv[]) {
     const LaunchMode mode = LaunchMode::parse(arguments);
     if (mode.isHeadless() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    // A release carries its resources beside its bin/ folder.
+    const auto program = ReleaseInstall::runningExecutable();
+    if (const auto resources = ReleaseInstall::resourceFolder(program)) {
+        setResourceDirectory(*resources);
     }
 
     QApplication app(argc, argv);
@@ -63,6 +73,7 @@ int main(int argc, char* argv[]) {
     AccountSavedBlockService::install(SavedBlocks::shared(), TarvikAccount::shared(),
                                 [] { return std::chrono::system_clock::now(); });
     Application shell(settings);
+    Updater::shared().setQuit([&shell] { shell.quit(); });
     QObject::connect(&instance, &SingleInstance::filesReceived, &shell, &Application::openFiles);
     ShellCloudDocuments cloudDocuments(shell.documents());
     CloudLibrary::instance().setDocuments(cloudDocuments);
@@ -74,6 +85,7 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(0, &shell, [] {
             KeychainSecretStore legacy(QString::fromUtf8(AIController::legacyKeyService));
             AIController::deleteLegacyStoredKey(legacy);
+            Lifeline::shared().start();
             TarvikAccount::shared().start();
             CloudLibrary::instance().start();
         });

@@ -20,21 +20,25 @@ std::filesystem::path homeDirectory() {
     return std::filesystem::current_path();
 }
 
-std::filesystem::path dataHome() {
+std::filesystem::path xdgHome(const char* variable, const std::filesystem::path& fallback) {
     // Relative values are to be ignored: they would depend on the current folder.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    if (const char* xdg = std::getenv(variable); xdg && *xdg) {
         std::filesystem::path path(xdg);
         if (path.is_absolute()) {
             return path;
         }
     }
-    return homeDirectory() / ".local" / "share";
+    return homeDirectory() / fallback;
 }
 
 } // namespace
 
 std::filesystem::path appDataLocation() {
-    return dataHome() / "Tarvik";
+    return xdgHome("XDG_DATA_HOME", std::filesystem::path(".local") / "share") / "Tarvik";
+}
+
+std::filesystem::path appCacheLocation() {
+    return xdgHome("XDG_CACHE_HOME", ".cache") / "Tarvik";
 }
 
 std::filesystem::path appDataDirectory() {

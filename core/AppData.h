@@ -11,4 +11,8 @@ std::filesystem::path appDataDirectory();
 /// The same folder without creating it: for writers that make it with rights of their own.
 std::filesystem::path appDataLocation();
 
+/// The application's cache folder, $XDG_CACHE_HOME/Tarvik (by default ~/.cache/Tarvik), not
+/// created: what can be fetched again (downloaded updates).
+std::filesystem::path appCacheLocation();
+
 } // namespace tarvik

@@ -18,6 +18,7 @@
 #include "shell/QvnDocument.h"
 #include "shell/Visualisation.h"
 #include "shell/WebPage.h"
+#include "updater/UpdateCommands.h"
 #include "window/SingleWindows.h"
 
 #include <QActionGroup>
@@ -491,6 +492,9 @@ void EditorCommands::buildHelp() {
     help->addSeparator();
     page(help, "Podmínky použití", "podminky/");
     page(help, "Ochrana osobních údajů", "soukromi/");
+    // Linux has no application menu; the update check closes the help menu instead.
+    help->addSeparator();
+    UpdateCommands::addTo(*help);
 }
 
 void EditorCommands::openWebPage(const QString& path) {

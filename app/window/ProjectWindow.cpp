@@ -23,6 +23,8 @@
 #include "simulation/SimulationController.h"
 #include "simulation/SimulationLiveSession.h"
 #include "simulator/SimulatorScopeBoard.h"
+#include "updater/UpdateBanner.h"
+#include "updater/Updater.h"
 #include "window/BoardPanel.h"
 #include "window/BreadboardAttachment.h"
 #include "window/ConnectionWiring.h"
@@ -63,6 +65,7 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     auto* columns = new ProjectColumns(*m_document, *m_state, m_application.options(),
                                        *m_breadboard, canvas, this);
     setCentralWidget(columns);
+    UpdateBanner::attach(*this, Updater::shared());
     columns->aiPanel()->setDocuments(m_application.documents());
     statusBar()->addWidget(m_statusLine, 1);
     connect(columns->library(), &LibraryPalette::accountWindowRequested, this,

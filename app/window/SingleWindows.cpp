@@ -9,6 +9,8 @@
 #include "connection/LogoWindow.h"
 #include "settings/SettingsStore.h"
 #include "simulation/FakeBraxoView.h"
+#include "updater/UpdateBanner.h"
+#include "updater/Updater.h"
 
 namespace tarvik {
 
@@ -54,6 +56,8 @@ QWidget* SingleWindows::show(const QString& id) {
         if (window == nullptr) {
             return nullptr;
         }
+        // Every window shows the update on offer along its top.
+        UpdateBanner::attach(*window, Updater::shared());
         m_windows.insert(id, window);
     }
     window->show();

@@ -20,6 +20,8 @@ struct Transfer {
     std::optional<TransferFailure> endedBy;
     TransferProgress reported;
     std::exception_ptr listenerError;
+    /// What went to the request's receiver instead of the body.
+    std::int64_t received = 0;
 
     bool allows(std::int64_t bytes) const {
         return !request.maxResponseBytes || bytes <= *request.maxResponseBytes;
@@ -29,9 +31,16 @@ struct Transfer {
 std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
-    if (!transfer->allows(std::int64_t(transfer->response.body.size() + bytes))) {
+    const std::int64_t before = transfer->request.receive
+                                    ? transfer->received
+                                    : std::int64_t(transfer->response.body.size());
+    if (!transfer->allows(before + std::int64_t(bytes))) {
         transfer->endedBy = TransferFailure::tooLarge;
         return 0;
+    }
+    if (transfer->request.receive) {
+        transfer->received += std::int64_t(bytes);
+        return transfer->request.receive(std::string_view(data, bytes)) ? bytes : 0;
     }
     transfer->response.body.append(data, bytes);
     return bytes;
@@ -156,7 +165,8 @@ HttpResult CurlTransport::perform(const HttpRequest& request, std::stop_token st
                       .response = {},
                       .endedBy = {},
                       .reported = {},
-                      .listenerError = {}};
+                      .listenerError = {},
+                      .received = 0};
     const std::string method = request.method.value_or("GET");
 
     curl_easy_setopt(handle, CURLOPT_URL, request.url->c_str());

@@ -52,6 +52,9 @@ struct HttpRequest {
     /// The most bytes the answer's body may have: a transfer whose announced or received body
     /// grows beyond it ends at once, as too large. None: no limit.
     std::optional<std::int64_t> maxResponseBytes;
+    /// When set, the answer's body goes here piece by piece, on the transfer's own thread,
+    /// instead of into `body`; false ends the transfer (the receiver knows why).
+    std::function<bool(std::string_view)> receive;
 };
 
 /// An HTTP answer: its status, headers and body bytes.

@@ -40,7 +40,8 @@ std::string httpDate(std::chrono::system_clock::time_point at) {
 enum class RouteAuth { none, signIn, refresh, bearer };
 
 RouteAuth routeAuth(const std::string& path) {
-    if (path == "/v1/config" || path == "/v1/auth/register" || path == "/v1/auth/resend" ||
+    if (path == "/v1/config" || path == "/v1/app/ping" || path == "/v1/auth/register" ||
+        path == "/v1/auth/resend" ||
         path == "/v1/auth/forgot" || !path.starts_with("/v1/")) {
         return RouteAuth::none;
     }
@@ -89,6 +90,15 @@ TarvikIDTestService::TarvikIDTestService(Options options) : m_options(options) {
     routeAccounts();
     routeCloud();
     routeBlocksAndStore();
+    // The update check needs no account: it names the release the test offers, if any.
+    on("POST", "/v1/app/ping", [this](const httplib::Request&, httplib::Response& response) {
+        const std::lock_guard lock(m_lock);
+        nlohmann::json body{{"status", "ok"}};
+        if (m_latestRelease) {
+            body["latest"] = *m_latestRelease;
+        }
+        answer(response, 200, body);
+    });
     // Whatever no route serves is still logged (and may be scripted), then not found.
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
         on(method, ".*", [](const httplib::Request&, httplib::Response& response) {

@@ -156,6 +156,10 @@ public:
     /// unless set); it is answered at once when a change comes.
     void setFeedWait(std::chrono::milliseconds wait);
 
+    // ---- Update check ----
+    /// The release that "v1/app/ping" names as "latest"; none: the answer has no "latest".
+    void setLatestRelease(std::optional<nlohmann::json> release);
+
     // ---- Store ----
     /// Offers a package (its JSON); the store lists its manifest.
     void addStorePackage(const nlohmann::json& package);
@@ -238,6 +242,7 @@ private:
     std::vector<std::shared_ptr<Project>> m_projects;
     std::vector<std::shared_ptr<Block>> m_blocks;
     std::vector<nlohmann::json> m_storePackages;
+    std::optional<nlohmann::json> m_latestRelease;
     /// Account id -> the ids of the extensions it installed.
     std::map<std::string, std::set<std::string>> m_installed;
     /// Raised by every change of a cloud library; the change feed's cursor.

@@ -20,6 +20,11 @@ void TarvikIDTestService::addStorePackage(const nlohmann::json& package) {
     m_storePackages.push_back(package);
 }
 
+void TarvikIDTestService::setLatestRelease(std::optional<nlohmann::json> release) {
+    const std::lock_guard lock(m_lock);
+    m_latestRelease = std::move(release);
+}
+
 void TarvikIDTestService::routeBlocksAndStore() {
     const auto listing = [this](const Account& account) {
         nlohmann::json items = nlohmann::json::array();

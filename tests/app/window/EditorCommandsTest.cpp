@@ -102,6 +102,7 @@ TEST_F(EditorCommandsTest, ItemsNeedingTheWindowsDocumentAreDisabledWithoutOne) 
         {"Nápověda", "Tarvik Orvane – co umí"},
         {"Nápověda", "Podmínky použití"},
         {"Nápověda", "Ochrana osobních údajů"},
+        {"Nápověda", "Zkontrolovat aktualizace…"},
     };
     const QList<QStringList> needsDocument = {
         {"Soubor", "Uložit do Tarvik Cloudu"},
