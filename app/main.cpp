@@ -50,6 +50,11 @@ int main(int argc, char* argv[]) {
 
     const LaunchArguments launch = LaunchArguments::parse(arguments);
     SettingsStore& settings = SettingsStore::shared();
+    if (mode.isHeadless()) {
+        // The modes change settings as they go (the LOGO! address, the breadboard): none of it
+        // may reach the user's file.
+        settings.keepChangesInMemory();
+    }
     settings.setLaunchArguments(launch);
     installCoreHooks();
 

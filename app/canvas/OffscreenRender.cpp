@@ -6,7 +6,9 @@
 #include "simulator/SimulatorBuilder.h"
 
 #include <QFile>
+#include <QImageWriter>
 #include <QPainter>
+#include <QSaveFile>
 
 #include <cmath>
 #include <exception>
@@ -16,9 +18,7 @@
 
 namespace tarvik {
 
-namespace {
-
-std::optional<QvnProject> loadProject(const std::string& path) {
+std::optional<QvnProject> OffscreenRender::loadProject(const std::string& path) {
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
@@ -34,7 +34,21 @@ std::optional<QvnProject> loadProject(const std::string& path) {
     }
 }
 
-} // namespace
+bool OffscreenRender::savePNG(const QImage& image, const QString& path) {
+    if (image.isNull()) {
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    QImageWriter writer(&file, "PNG");
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
 
 void OffscreenRender::drawPage(QPainter& painter, const PageLayout& layout, QvnProject& project,
                                const QString& page, const LiveValues* live, const QRectF& rect) {
@@ -79,7 +93,7 @@ int OffscreenRender::renderPage(const std::string& projectPath, const std::strin
     const PageLayout layout = PageGeometry::forEditor().page(*project, page);
     const QRectF rect = layout.bounds.adjusted(-margin, -margin, margin, margin);
     const QImage image = pagePicture(layout, *project, page, simulator.get(), rect);
-    if (!image.save(QString::fromLocal8Bit(outputPath), "PNG")) {
+    if (!savePNG(image, QString::fromLocal8Bit(outputPath))) {
         err << "cannot write " << outputPath << std::endl;
         return 1;
     }

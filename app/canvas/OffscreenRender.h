@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 class QPainter;
@@ -27,6 +28,12 @@ public:
     /// Simulator threads one pass runs, each once and in order from 1.
     static constexpr int passThreads = 16;
 
+    /// The project file at the path (a plain file path in the local encoding); none when it
+    /// cannot be read or is no project.
+    static std::optional<QvnProject> loadProject(const std::string& path);
+    /// Encodes the picture as PNG into the path in one step, so that a failure leaves what was
+    /// there; false when it cannot be written.
+    static bool savePNG(const QImage& image, const QString& path);
     /// Draws the page so that the rectangle's top-left corner is the painter's origin.
     static void drawPage(QPainter& painter, const PageLayout& layout, QvnProject& project,
                          const QString& page, const LiveValues* live, const QRectF& rect);

@@ -78,6 +78,11 @@ LaunchMode chooseMode(const std::vector<std::string>& arguments) {
     };
     for (const Entry& entry : modes) {
         if (auto mode = modeWithArguments(arguments, entry.flag, entry.kind, entry.count)) {
+            // The AI panel's picture takes a project for the board beside it when one follows.
+            const std::size_t project = *indexOf(arguments, entry.flag) + 2;
+            if (entry.kind == Kind::renderAIPanel && project < arguments.size()) {
+                mode->arguments.push_back(arguments[project]);
+            }
             return *mode;
         }
     }

@@ -29,7 +29,8 @@ struct LaunchMode {
     Kind kind = Kind::normal;
     /// The flag that chose the mode; empty for normal.
     std::string flag;
-    /// The arguments that follow the flag (paths), as many as the mode takes.
+    /// The arguments that follow the flag (paths), as many as the mode takes; the AI panel's
+    /// optional project path is its second when present.
     std::vector<std::string> arguments;
     /// Simulation ticks of renderPage: the argument after the two paths when it is a decimal
     /// integer (negative counts as 0), else 5.

@@ -70,6 +70,11 @@ VirtualBoardView::VirtualBoardView(BoardTarget target, const QString& idleMessag
 
 VirtualBoardView::~VirtualBoardView() = default;
 
+QString VirtualBoardView::runHint() {
+    return QStringLiteral("Spusť simulaci (▶) – deska pak ovládá vstupy programu a ukazuje "
+                          "jeho výstupy.");
+}
+
 QStringList VirtualBoardView::styleItems() {
     return {QStringLiteral("Podle profilu"), QStringLiteral("Braxo shield"),
             QStringLiteral("ESP32 / Uno"), QStringLiteral("ZariZez"),

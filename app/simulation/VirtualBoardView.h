@@ -40,6 +40,8 @@ public:
 
     /// The items of the board picker.
     static QStringList styleItems();
+    /// The idle face's text where the board waits for the editor's simulation.
+    static QString runHint();
 
     const BoardTarget& target() const { return m_target; }
     /// A new target: the picture follows its flags, and a new pin map re-attaches the

@@ -1,19 +1,26 @@
 #include "window/AppStartup.h"
 
-#include "canvas/OffscreenRender.h"
 #include "catalog/BlockCatalog.h"
 #include "macros/BuiltinMacros.h"
+#include "selftest/BreadboardScenarios.h"
+#include "selftest/LogoSelfChecks.h"
+#include "selftest/RenderHarness.h"
 #include "settings/SettingsStore.h"
 #include "shell/Appearance.h"
 #include "shell/Application.h"
+#include "shell/EditorState.h"
 #include "shell/LaunchMode.h"
 #include "shell/WindowFactory.h"
 #include "window/ProjectWindow.h"
 #include "window/SingleWindows.h"
+#include "window/WindowControllers.h"
 
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 namespace tarvik {
 
@@ -36,19 +43,52 @@ void installWindowFactory() {
     WindowFactory::install(std::move(factory));
 }
 
-int runHeadless(const LaunchMode& mode, const SettingsStore& settings, std::ostream& out,
+int runHeadless(const LaunchMode& mode, SettingsStore& settings, std::ostream& out,
                 std::ostream& err) {
-    if (mode.kind == LaunchMode::Kind::printAppearance) {
+    using Kind = LaunchMode::Kind;
+    if (mode.kind == Kind::printAppearance) {
         out << "vzhled: " << Appearance::rawValue(Appearance::stored(settings)).toStdString()
             << ", tmavý: " << (Appearance::effectiveIsDark() ? "true" : "false") << std::endl;
         return 0;
     }
-    if (mode.kind == LaunchMode::Kind::renderPage) {
-        return OffscreenRender::renderPage(mode.arguments.at(0), mode.arguments.at(1), mode.ticks,
-                                           err);
+    const HarnessContext context{out, err, settings, [] {
+                                     auto state = std::make_unique<EditorState>();
+                                     WindowControllers::attach(*state);
+                                     return state;
+                                 }};
+    const std::vector<std::string>& operands = mode.arguments;
+    switch (mode.kind) {
+    case Kind::normal:
+    case Kind::printAppearance:
+        return 0;
+    case Kind::renderPage:
+        return RenderHarness(context).renderPage(operands.at(0), operands.at(1), mode.ticks);
+    case Kind::testLogoDrive:
+        return LogoSelfChecks(context).runDriveCheck() ? 0 : 1;
+    case Kind::renderLogo:
+        return LogoSelfChecks(context).runMonitorCheck(QString::fromLocal8Bit(operands.at(0)));
+    case Kind::renderBoard:
+        return RenderHarness(context).renderBoard(operands.at(0), operands.at(1));
+    case Kind::renderBreadboard: {
+        std::optional<std::string> resistor;
+        if (qEnvironmentVariableIsSet("TARVIK_RC_RESISTOR")) {
+            resistor = qgetenv("TARVIK_RC_RESISTOR").toStdString();
+        }
+        return BreadboardScenarios(context).runRCResistorTest(operands.at(0), operands.at(1),
+                                                              resistor);
     }
-    err << "Tarvik: " << mode.flag << " v tomto sestavení zatím není." << std::endl;
-    return mode.kind == LaunchMode::Kind::testLogoDrive ? 1 : 0;
+    case Kind::testBreadboardDevices:
+        return BreadboardScenarios(context).testBreadboardDevices(operands.at(0), operands.at(1));
+    case Kind::renderBreadboardPlus:
+        return BreadboardScenarios(context).renderBreadboardPlus(operands.at(0), operands.at(1));
+    case Kind::renderAIPanel:
+        return RenderHarness(context).renderAIPanel(
+            operands.at(0),
+            operands.size() > 1 ? std::optional<std::string>(operands[1]) : std::nullopt);
+    case Kind::renderScope:
+        return RenderHarness(context).renderScope(operands.at(0), operands.at(1));
+    }
+    return 1;
 }
 
 } // namespace tarvik

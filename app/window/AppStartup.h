@@ -15,10 +15,10 @@ void installCoreHooks();
 /// features. Before the first Application; later calls replace them with the same.
 void installWindowFactory();
 
-/// Runs a launch mode without windows and gives the exit status: the appearance line, or the
-/// note that a render or self-test mode is not in this build (status 0, but 1 for the LOGO!
-/// drive test, whose status tells success).
-int runHeadless(const LaunchMode& mode, const SettingsStore& settings, std::ostream& out,
+/// Runs a launch mode without windows and gives the exit status: the appearance line, a render
+/// mode (1 when a file it should write is not written) or a self-check (1 when it failed).
+/// "TARVIK_RC_RESISTOR" is read from the environment for the RC run.
+int runHeadless(const LaunchMode& mode, SettingsStore& settings, std::ostream& out,
                 std::ostream& err);
 
 } // namespace tarvik

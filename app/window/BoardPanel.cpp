@@ -1,7 +1,5 @@
 #include "window/BoardPanel.h"
 
-#include "catalog/PlcProfiles.h"
-#include "compiler/BlockAvailability.h"
 #include "shell/QvnDocument.h"
 #include "simulation/VirtualBoardView.h"
 #include "window/BreadboardAttachment.h"
@@ -20,21 +18,8 @@ BoardPanel::BoardPanel(QvnDocument& document, BreadboardAttachment& breadboard, 
     update();
 }
 
-BoardPanel::Look BoardPanel::look(const std::string& profile) {
-    const PlcProfiles& profiles = PlcProfiles::shared();
-    Look look;
-    look.profile = profiles.canonicalName(profile);
-    look.braxo = !BlockAvailability::ownFirmwareProfiles().contains(look.profile) &&
-                 look.profile != "Siemens LOGO! 8";
-    // The board names are aliases of the shipped sections: both sides are resolved.
-    look.zariZez = look.profile == profiles.canonicalName("Tarvik Kappa");
-    look.microbit = look.profile == profiles.canonicalName("Tarvik micro:bit");
-    return look;
-}
-
 QString BoardPanel::idleMessage() {
-    return QStringLiteral("Spusť simulaci (▶) – deska pak ovládá vstupy programu a ukazuje "
-                          "jeho výstupy.");
+    return VirtualBoardView::runHint();
 }
 
 bool BoardPanel::hasBoard() const {

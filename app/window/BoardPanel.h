@@ -1,5 +1,6 @@
 #pragma once
 
+#include "simulation/BoardLook.h"
 #include "simulator/VirtualBoard.h"
 
 #include <QWidget>
@@ -22,23 +23,12 @@ class BoardPanel : public QWidget {
     Q_OBJECT
 
 public:
-    /// How the board of a profile is drawn.
-    struct Look {
-        /// The profile's canonical name, which also chooses the pin map.
-        std::string profile;
-        /// The school board's look: every profile that runs neither the own board firmware
-        /// nor is the LOGO!.
-        bool braxo = true;
-        bool zariZez = false;
-        bool microbit = false;
-
-        bool operator==(const Look&) const = default;
-    };
+    using Look = BoardLook;
 
     BoardPanel(QvnDocument& document, BreadboardAttachment& breadboard, QWidget* parent = nullptr);
 
     /// The look for a raw PROFILE value.
-    static Look look(const std::string& profile);
+    static Look look(const std::string& profile) { return BoardLook::of(profile); }
     static QString idleMessage();
 
     /// Whether the board is shown (the breadboard is bound).

@@ -76,6 +76,8 @@ public:
     /// Replaces the circuit; views hear of it only when some field differs.
     void setCircuit(BreadboardCircuit circuit);
     bool persists() const { return m_persists; }
+    /// Off: no later change reaches the user's defaults; it cannot be turned back on.
+    void stopPersisting() { assign(m_persists, false, Field::persists); }
     const std::optional<ComponentKind>& activeTool() const { return m_activeTool; }
     void setActiveTool(std::optional<ComponentKind> tool);
     const std::optional<BreadboardHole>& pendingPin1() const { return m_pendingPin1; }

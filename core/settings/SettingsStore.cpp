@@ -245,7 +245,15 @@ std::error_code SettingsStore::remove(std::string_view key) {
     return writeLocked();
 }
 
+void SettingsStore::keepChangesInMemory() {
+    std::lock_guard guard(m_lock);
+    m_inMemory = true;
+}
+
 std::error_code SettingsStore::writeLocked() const {
+    if (m_inMemory) {
+        return {};
+    }
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [key, value] : m_stored) {
         document[key] = toJson(value);

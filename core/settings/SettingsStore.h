@@ -67,10 +67,15 @@ public:
 
     static bool isLaunchOnly(std::string_view key);
 
+    /// From now on changes stay in this store and the file is left as it is: the render and
+    /// test launch modes change settings while they run, which must not reach the user's file.
+    void keepChangesInMemory();
+
 private:
     std::error_code writeLocked() const;
 
     std::filesystem::path m_path;
+    bool m_inMemory = false;
     std::map<std::string, SettingValue, std::less<>> m_stored;
     std::map<std::string, std::string, std::less<>> m_launch;
     mutable std::mutex m_lock;

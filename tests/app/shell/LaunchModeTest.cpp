@@ -50,6 +50,7 @@ TEST(LaunchModeTest, ArgumentsChooseOneModeInTheirFixedOrder) {
          5},
         {{"tarvik", "-TarvikRenderAIPanel"}, Kind::normal, {}, 5},
         {{"tarvik", "-TarvikRenderAIPanel", "o"}, Kind::renderAIPanel, {"o"}, 5},
+        {{"tarvik", "-TarvikRenderAIPanel", "o", "p.qvn"}, Kind::renderAIPanel, {"o", "p.qvn"}, 5},
         {{"tarvik", "-TarvikRenderLogo", "o"}, Kind::renderLogo, {"o"}, 5},
         {{"tarvik", "-TarvikRenderScope", "p", "o", "-TarvikRenderLogo", "x"},
          Kind::renderLogo,
@@ -106,13 +107,15 @@ TEST(LaunchModeTest, HeadlessRunsTellTheirOutcome) {
     EXPECT_TRUE(out.str().starts_with("vzhled: system, tmavý: ")) << out.str();
     EXPECT_TRUE(out.str().ends_with("\n"));
 
-    // A self-test that is not there has not passed.
-    EXPECT_EQ(
-        runHeadless(LaunchMode::parse({"tarvik", "-TarvikTestLogoDrive"}), settings, out, err), 1);
-    EXPECT_EQ(runHeadless(LaunchMode::parse({"tarvik", "-TarvikRenderScope", "p", "o"}), settings,
-                          out, err),
-              0);
-    EXPECT_NE(err.str().find("-TarvikRenderScope"), std::string::npos);
+    // A render that wrote nothing has not succeeded.
+    for (const char* flag : {"-TarvikRenderScope", "-TarvikRenderBoard", "-TarvikRenderPNG"}) {
+        std::ostringstream failed;
+        EXPECT_EQ(runHeadless(LaunchMode::parse({"tarvik", flag, "/nonexistent/p.qvn", "o.png"}),
+                              settings, out, failed),
+                  1)
+            << flag;
+        EXPECT_EQ(failed.str(), "cannot load /nonexistent/p.qvn\n") << flag;
+    }
 }
 
 } // namespace

@@ -188,6 +188,24 @@ TEST(SettingsStoreTest, FirstUseOfTheSharedStoreSweepsLeftoversOfEarlierRuns) {
     EXPECT_EXIT(std::exit(sharedStoreSweepsLeftovers() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
+TEST(SettingsStoreTest, ChangesKeptInMemoryLeaveTheFileAsItWas) {
+    TemporaryFolder folder;
+    const auto file = folder.path() / "settings.json";
+    writeFile(file, "{\"LogoHost\": \"10.0.0.7\", \"boardSound\": true}\n");
+    const std::string before = readFile(file);
+    SettingsStore store(file);
+    store.keepChangesInMemory();
+
+    EXPECT_FALSE(store.set("LogoHost", std::string("127.0.0.1")));
+    EXPECT_FALSE(store.setAll({{"LogoWatch", std::string("[]")}}));
+    EXPECT_FALSE(store.remove("boardSound"));
+    EXPECT_EQ(store.stringValue("LogoHost"), "127.0.0.1");
+    EXPECT_EQ(store.stringValue("LogoWatch"), "[]");
+    EXPECT_FALSE(store.value("boardSound"));
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(SettingsStore(file).stringValue("LogoHost"), "10.0.0.7");
+}
+
 TEST(LaunchArgumentsTest, SplitsSettingsFromFiles) {
     const LaunchArguments parsed = LaunchArguments::parse(
         {"/usr/bin/tarvik", "a.jzt", "-TarvikZoom", "2", "-TarvikZoom", "3", "b.qvn", "-x"});
