@@ -118,6 +118,8 @@ public:
     int activeSessions(const std::string& email) const;
     /// Makes every access token expire.
     void expireAccessTokens();
+    /// The add-on names the account's session answers carry.
+    void setAccountAddons(const std::string& email, std::vector<std::string> names);
 
     // ---- Cloud projects, changed as another device or the web would ----
     /// A new project of the account with one version; returns its id.
@@ -215,6 +217,8 @@ private:
     void routeAccounts();
     void routeCloud();
     void routeBlocksAndStore();
+    /// The account's profile with its add-ons and installed extensions; m_lock held.
+    nlohmann::json userRecord(const Account& account);
 
     Options m_options;
     std::unique_ptr<TestCertificate> m_certificate;
