@@ -1,5 +1,6 @@
 #include "account/AccountSavedBlockService.h"
 #include "account/TarvikAccount.h"
+#include "addons/Extensions.h"
 #include "ai/AIController.h"
 #include "cloud/CloudLibrary.h"
 #include "settings/LaunchArguments.h"
@@ -66,6 +67,9 @@ int main(int argc, char* argv[]) {
     QObject::connect(&instance, &SingleInstance::filesReceived, &shell, &Application::openFiles);
     ShellCloudDocuments cloudDocuments(shell.documents());
     CloudLibrary::instance().setDocuments(cloudDocuments);
+    // Projects that use extension blocks open with them.
+    installExtensionStore(shell);
+    Extensions::shared().loadInstalled();
     shell.openFiles(files);
     // Once the event loop runs: the stored session shows at once, its check comes later; the
     // cloud library follows the account.
@@ -73,6 +77,7 @@ int main(int argc, char* argv[]) {
         TarvikAccount::shared().start();
         if (startsCloud) {
             CloudLibrary::instance().start();
+            Extensions::shared().startLoop();
         }
     });
     QTimer::singleShot(0, &shell, [] {

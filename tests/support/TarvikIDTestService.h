@@ -159,7 +159,8 @@ public:
     void setFeedWait(std::chrono::milliseconds wait);
 
     // ---- Store ----
-    /// Offers a package (its JSON); the store lists its manifest.
+    /// Offers a package (its JSON); the store lists its manifest. A package of an id offered
+    /// already replaces it: a new version.
     void addStorePackage(const nlohmann::json& package);
 
     /// Private state and routes, in the files that serve each group of calls.
