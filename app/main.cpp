@@ -1,6 +1,7 @@
 #include "Resources.h"
 #include "account/AccountSavedBlockService.h"
 #include "account/TarvikAccount.h"
+#include "addons/Extensions.h"
 #include "ai/AIController.h"
 #include "cloud/CloudLibrary.h"
 #include "settings/LaunchArguments.h"
@@ -82,6 +83,9 @@ int main(int argc, char* argv[]) {
     QObject::connect(&instance, &SingleInstance::filesReceived, &shell, &Application::openFiles);
     ShellCloudDocuments cloudDocuments(shell.documents());
     CloudLibrary::instance().setDocuments(cloudDocuments);
+    // Projects that use extension blocks open with them.
+    installExtensionStore(shell);
+    Extensions::shared().loadInstalled();
     shell.openFiles(files);
     // Once the event loop runs, the application-wide services in their order (the stored
     // session shows at once, its check comes later; the cloud library follows the account). The
@@ -93,6 +97,7 @@ int main(int argc, char* argv[]) {
             Lifeline::shared().start();
             TarvikAccount::shared().start();
             CloudLibrary::instance().start();
+            Extensions::shared().startLoop();
         });
     }
     return app.exec();

@@ -3,28 +3,30 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 namespace tarvik {
 
 namespace {
 
+/// The value of each byte in the standard alphabet, -1 for a byte outside it: decoding whole
+/// packages of projects goes a table look-up per character.
+constexpr std::array<std::int8_t, 256> alphabetTable() {
+    std::array<std::int8_t, 256> table{};
+    table.fill(-1);
+    constexpr std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < alphabet.size(); ++i) {
+        table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+    }
+    return table;
+}
+
+constexpr std::array<std::int8_t, 256> alphabetValues = alphabetTable();
+
 int alphabetValue(char c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A';
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 26;
-    }
-    if (c >= '0' && c <= '9') {
-        return c - '0' + 52;
-    }
-    if (c == '+') {
-        return 62;
-    }
-    if (c == '/') {
-        return 63;
-    }
-    return -1;
+    return alphabetValues[static_cast<unsigned char>(c)];
 }
 
 } // namespace
@@ -59,8 +61,8 @@ std::optional<std::vector<std::uint8_t>> base64DecodeStrict(std::string_view tex
     if (!text.empty() && text.back() == '=') {
         padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
     }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 4 * 3);
+    std::vector<std::uint8_t> bytes(text.size() / 4 * 3 - padding);
+    std::size_t out = 0;
     for (std::size_t group = 0; group < text.size(); group += 4) {
         const bool last = group + 4 == text.size();
         const std::size_t filled = last ? 4 - padding : 4;
@@ -79,12 +81,12 @@ std::optional<std::vector<std::uint8_t>> base64DecodeStrict(std::string_view tex
         if ((filled == 3 && (bits & 0xFF) != 0) || (filled == 2 && (bits & 0xFFFF) != 0)) {
             return std::nullopt;
         }
-        bytes.push_back(static_cast<std::uint8_t>(bits >> 16));
+        bytes[out++] = static_cast<std::uint8_t>(bits >> 16);
         if (filled >= 3) {
-            bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
+            bytes[out++] = static_cast<std::uint8_t>(bits >> 8);
         }
         if (filled == 4) {
-            bytes.push_back(static_cast<std::uint8_t>(bits));
+            bytes[out++] = static_cast<std::uint8_t>(bits);
         }
     }
     return bytes;

@@ -102,12 +102,14 @@ void TarvikAccount::setSnapshot(const Snapshot& value) {
         return;
     }
     const bool wasSignedIn = m_snapshot.isSignedIn();
+    const bool extensionsChanged = value.extensions != m_snapshot.extensions;
     m_snapshot = value;
     emit snapshotChanged();
     if (m_hooks.updateAddons) {
         m_hooks.updateAddons(m_snapshot);
     }
-    if (wasSignedIn != m_snapshot.isSignedIn() && m_hooks.accountDidChange) {
+    if ((wasSignedIn != m_snapshot.isSignedIn() || extensionsChanged) &&
+        m_hooks.accountDidChange) {
         m_hooks.accountDidChange();
     }
 }

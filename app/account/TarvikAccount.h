@@ -32,7 +32,7 @@ public:
     struct Hooks {
         /// Brings the add-ons into line with the account.
         std::function<void(const Snapshot&)> updateAddons;
-        /// After the user signed in or out.
+        /// After the user signed in or out, or the account's extensions changed.
         std::function<void()> accountDidChange;
         /// Uploads what the cloud library still has to send, then calls back.
         std::function<void(std::function<void()>)> flushPending;

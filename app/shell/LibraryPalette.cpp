@@ -2,8 +2,11 @@
 
 #include "catalog/PlcProfiles.h"
 #include "compiler/BlockAvailability.h"
+#include "extensions/ExtensionLibrary.h"
 #include "shell/EditorColors.h"
 #include "shell/EditorState.h"
+#include "shell/ExtensionNoticeBar.h"
+#include "shell/ExtensionStore.h"
 #include "shell/LibraryRow.h"
 #include "shell/NewBlockFlow.h"
 #include "shell/ProjectBlockRow.h"
@@ -22,7 +25,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 
 namespace tarvik {
 
@@ -44,6 +50,17 @@ QString lowerCase(const std::string& text) {
 
 std::string text(const QString& value) {
     return value.toStdString();
+}
+
+/// The profiles the installed package of an extension allows its blocks on.
+std::optional<std::vector<std::string>> packageProfiles(std::string_view addon) {
+    const auto package = ExtensionLibrary::shared().package(addon);
+    return package ? std::optional(package->manifest.profiles) : std::nullopt;
+}
+
+std::set<std::string> installedExtensions() {
+    const ExtensionStore* store = ExtensionStore::shared();
+    return store != nullptr ? store->installed() : std::set<std::string>{};
 }
 
 void moveToFront(std::vector<BlockCatalog::Group>& groups, const QString& category) {
@@ -89,6 +106,7 @@ LibraryPalette::LibraryPalette(QvnDocument& document, EditorState& state,
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll, 1);
 
+    layout->addWidget(new ExtensionNoticeBar(ExtensionStore::shared(), this));
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
@@ -102,8 +120,21 @@ LibraryPalette::LibraryPalette(QvnDocument& document, EditorState& state,
     store->setToolTip(
         QStringLiteral("Obchod s rozšířeními – další bloky, např. pro robota Cutebot Pro"));
     store->setContentsMargins(12, 8, 12, 8);
-    connect(store, &QToolButton::clicked, this, &LibraryPalette::storeRequested);
+    connect(store, &QToolButton::clicked, this, [this] {
+        if (ExtensionStore* extensions = ExtensionStore::shared()) {
+            extensions->openStore(window(), QString::fromStdString(
+                                                m_document.project().root()->attribute("PROFILE")
+                                                    .value_or("")));
+        }
+        emit storeRequested();
+    });
     layout->addWidget(store);
+    if (ExtensionStore* extensions = ExtensionStore::shared()) {
+        connect(extensions, &ExtensionStore::installedChanged, this, &LibraryPalette::rebuild);
+        connect(extensions, &ExtensionStore::generationChanged, this,
+                &LibraryPalette::refreshExtensionBlocks);
+        connect(extensions, &ExtensionStore::generationChanged, this, &LibraryPalette::rebuild);
+    }
 
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString& value) { m_state.setLibrarySearch(value); });
@@ -146,18 +177,18 @@ bool LibraryPalette::matches(const QString& name, const QString& query) {
     return query.isEmpty() || name.toLower().contains(query);
 }
 
-std::vector<BlockCatalog::Group> LibraryPalette::catalogGroups(QvnProject& project,
-                                                               const QString& search,
-                                                               const BlockCatalog& catalog,
-                                                               const PlcProfiles& profiles) {
+std::vector<BlockCatalog::Group> LibraryPalette::catalogGroups(
+    QvnProject& project, const QString& search, const BlockCatalog& catalog,
+    const PlcProfiles& profiles, const std::set<std::string>& installed) {
     const std::string profile = project.root()->attribute("PROFILE").value_or("");
     const QString q = query(search);
     std::vector<BlockCatalog::Group> shown;
     for (BlockCatalog::Group& group : catalog.groups()) {
         std::vector<BlockDef> kept;
         for (BlockDef& block : group.second) {
-            // No extension is installed yet, so an extension's blocks are never offered.
-            if (!block.addon && BlockAvailability::isOffered(block, profile, profiles)) {
+            // An extension's blocks only while the account has it installed.
+            if ((!block.addon || installed.contains(*block.addon)) &&
+                BlockAvailability::isOffered(block, profile, profiles, packageProfiles)) {
                 kept.push_back(std::move(block));
             }
         }
@@ -300,6 +331,13 @@ void LibraryPalette::rebuild() {
     }
     shown << QString::number(macros.size())
           << m_savedSection->signature(query(m_state.librarySearch()));
+    const std::set<std::string> installed = installedExtensions();
+    for (const std::string& id : installed) {
+        shown << QString::fromStdString(id);
+    }
+    if (const ExtensionStore* extensions = ExtensionStore::shared()) {
+        shown << QString::number(extensions->generation());
+    }
     if (m_scroll->widget() && shown == m_shown) {
         return;
     }
@@ -315,7 +353,7 @@ void LibraryPalette::rebuild() {
     m_rows->setSpacing(1);
 
     for (const BlockCatalog::Group& group :
-         catalogGroups(project, m_state.librarySearch(), m_catalog, m_profiles)) {
+         catalogGroups(project, m_state.librarySearch(), m_catalog, m_profiles, installed)) {
         addSectionHeader(groupTitle(QString::fromStdString(group.first)));
         for (const BlockDef& block : group.second) {
             auto* row = new LibraryRow(block, content);
@@ -349,6 +387,14 @@ void LibraryPalette::rebuild() {
     m_savedSection->addTo(*m_rows, m_state.librarySearch());
     m_rows->addStretch(1);
     m_scroll->setWidget(content);
+}
+
+void LibraryPalette::refreshExtensionBlocks() {
+    QvnProject& project = m_document.project();
+    XmlNodePtr before = project.root()->copy();
+    if (ExtensionLibrary::shared().refreshPins(project)) {
+        m_document.registerUndo(std::move(before), QStringLiteral("Aktualizace rozšíření"));
+    }
 }
 
 void LibraryPalette::addSectionHeader(const QString& text) {

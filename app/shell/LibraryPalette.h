@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <set>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -41,12 +43,12 @@ public:
     /// Whether the lower-cased name contains the query; an empty query matches everything.
     static bool matches(const QString& name, const QString& query);
     /// The catalogue groups shown: the blocks the project's profile offers (extension blocks
-    /// only when their extension is installed, and none is yet), the micro:bit groups first on
-    /// the micro:bit profile, then filtered by the query over type, title and description.
-    static std::vector<BlockCatalog::Group> catalogGroups(QvnProject& project,
-                                                          const QString& search,
-                                                          const BlockCatalog& catalog,
-                                                          const PlcProfiles& profiles);
+    /// only when the installed set holds their extension, on the profiles its package allows),
+    /// the micro:bit groups first on the micro:bit profile, then filtered by the query over
+    /// type, title and description.
+    static std::vector<BlockCatalog::Group> catalogGroups(
+        QvnProject& project, const QString& search, const BlockCatalog& catalog,
+        const PlcProfiles& profiles, const std::set<std::string>& installed = {});
     /// The header of a catalogue group.
     static QString groupTitle(const QString& category);
     /// The row colours of macros and of custom blocks, in the project and in "Moje bloky".
@@ -67,6 +69,9 @@ public:
     /// Removes the macro page "*" + name, its blocks and every Macro block calling it, as one
     /// undo step "Smazat blok " + name.
     void deleteMacro(const QString& name);
+    /// Brings the placed extension blocks to the installed versions' pins, as one undo step
+    /// "Aktualizace rozšíření" when any changed.
+    void refreshExtensionBlocks();
     /// The context menu of a macro row (custom false) or a custom-block row.
     QMenu* createRowMenu(const QString& name, bool custom, QWidget* parent);
 
@@ -79,7 +84,7 @@ signals:
     /// "Nové makro" and "Přidat blok": the new-block flows take over.
     void newMacroRequested();
     void newCustomBlockRequested();
-    /// "Rozšíření": the extension store.
+    /// "Rozšíření": the extension store; the palette opens its sheet when a store is installed.
     void storeRequested();
     /// "Přihlásit se…" of a new block for all projects: the account window.
     void accountWindowRequested();

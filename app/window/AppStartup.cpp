@@ -1,14 +1,20 @@
 #include "window/AppStartup.h"
 
+#include "account/TarvikAccount.h"
+#include "addons/Extensions.h"
 #include "catalog/BlockCatalog.h"
+#include "extensions/ExtensionLibrary.h"
 #include "macros/BuiltinMacros.h"
+#include "project/ProjectLoadHooks.h"
 #include "selftest/BreadboardScenarios.h"
 #include "selftest/LogoSelfChecks.h"
 #include "selftest/RenderHarness.h"
 #include "settings/SettingsStore.h"
 #include "shell/Appearance.h"
 #include "shell/Application.h"
+#include "shell/DocumentController.h"
 #include "shell/EditorState.h"
+#include "shell/ExtensionStore.h"
 #include "shell/LaunchMode.h"
 #include "shell/WindowFactory.h"
 #include "window/ProjectWindow.h"
@@ -28,6 +34,13 @@ void installCoreHooks() {
     static std::once_flag installed;
     std::call_once(installed, [] {
         BuiltinMacros::installHooks();
+        // Extension blocks resolve through the library; their pins follow the installed
+        // version before the catalog normalises the blocks it knows.
+        ExtensionLibrary& extensions = ExtensionLibrary::shared();
+        BlockCatalog::setSharedExtensionSource(&extensions);
+        BuiltinMacros::setExtensionTemplates(&extensions);
+        ProjectLoadHooks::addPostRead(
+            [](QvnProject& project) { ExtensionLibrary::shared().refreshPins(project); });
         BlockCatalog::installLoadHook();
     });
 }
@@ -41,6 +54,22 @@ void installWindowFactory() {
         return new SingleWindows(&application);
     };
     WindowFactory::install(std::move(factory));
+}
+
+void installExtensionStore(Application& application) {
+    Extensions& store = Extensions::shared();
+    DocumentController& documents = application.documents();
+    store.setWindowActions(
+        {.showDocument = [&documents](QvnDocument* document) {
+             return documents.show(document) != nullptr;
+         },
+         .openFile = [&documents](const QString& path) { return documents.openFile(path); },
+         .openAccountWindow =
+             [&application] { application.singleWindows().show(SingleWindows::tarvikID); }});
+    ExtensionStore::install(&store);
+    TarvikAccount::shared().hooks().accountDidChange = [] {
+        Extensions::shared().accountDidChange();
+    };
 }
 
 int runHeadless(const LaunchMode& mode, SettingsStore& settings, std::ostream& out,

@@ -4,6 +4,7 @@
 
 namespace tarvik {
 
+class Application;
 class SettingsStore;
 struct LaunchMode;
 
@@ -14,6 +15,10 @@ void installCoreHooks();
 /// Hands the ground the makers of the project window and the single windows, which compose the
 /// features. Before the first Application; later calls replace them with the same.
 void installWindowFactory();
+
+/// Makes the extension store the one the ground sees, hands it the program's windows and lets
+/// it follow the account. Once, before the first project window opens.
+void installExtensionStore(Application& application);
 
 /// Runs a launch mode without windows and gives the exit status: the appearance line, a render
 /// mode (1 when a file it should write is not written) or a self-check (1 when it failed).

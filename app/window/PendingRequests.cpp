@@ -1,6 +1,5 @@
 #include "window/PendingRequests.h"
 
-#include "shell/LibraryPalette.h"
 #include "shell/PlaceholderSheet.h"
 
 #include <utility>
@@ -21,15 +20,13 @@ constexpr std::pair<Command, const char*> pendingCommands[] = {
 
 } // namespace
 
-PendingRequests::PendingRequests(QWidget* window, ProjectToolbar& toolbar, LibraryPalette& library)
+PendingRequests::PendingRequests(QWidget* window, ProjectToolbar& toolbar)
     : QObject(window), m_window(window) {
     connect(&toolbar, &ProjectToolbar::commandRequested, this, [this](Command command) {
         if (const std::optional<QString> title = placeholderTitle(command)) {
             openPlaceholder(*title);
         }
     });
-    connect(&library, &LibraryPalette::storeRequested, this,
-            [this] { openPlaceholder(QStringLiteral("Rozšíření")); });
 }
 
 std::optional<QString> PendingRequests::placeholderTitle(Command command) {

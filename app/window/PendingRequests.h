@@ -11,8 +11,6 @@ class QDialog;
 
 namespace tarvik {
 
-class LibraryPalette;
-
 /// Where a project window sends the requests that no part of the program takes yet: each opens
 /// the placeholder saying so, under its title. A part that lands takes its entry out of the
 /// table and connects the request itself.
@@ -21,7 +19,7 @@ class PendingRequests : public QObject {
 
 public:
     /// `window` parents the placeholders.
-    PendingRequests(QWidget* window, ProjectToolbar& toolbar, LibraryPalette& library);
+    PendingRequests(QWidget* window, ProjectToolbar& toolbar);
 
     /// The placeholder's title for a toolbar command no part takes yet; none for the others.
     static std::optional<QString> placeholderTitle(ProjectToolbar::Command command);

@@ -12,6 +12,7 @@
 #include "shell/DocumentController.h"
 #include "shell/EditorOptions.h"
 #include "shell/EditorState.h"
+#include "shell/ExtensionStore.h"
 #include "shell/LibraryPalette.h"
 #include "shell/PageList.h"
 #include "shell/PageOperations.h"
@@ -34,6 +35,7 @@
 #include "window/ProjectToolbar.h"
 #include "window/SimulationWiring.h"
 #include "window/SingleWindows.h"
+#include "window/StoreExtensionGate.h"
 #include "window/WindowControllers.h"
 
 #include <QCloseEvent>
@@ -62,6 +64,11 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     resize(1400, 880);
 
     auto* canvas = new CanvasView(*m_document, *m_state, m_application.options());
+    // Blocks of extensions the account has not installed are refused; a program without the
+    // store (a test's window) checks nothing.
+    if (ExtensionStore::shared() != nullptr) {
+        canvas->setExtensionGate(&StoreExtensionGate::shared());
+    }
     auto* columns = new ProjectColumns(*m_document, *m_state, m_application.options(),
                                        *m_breadboard, canvas, this);
     setCentralWidget(columns);
@@ -106,7 +113,7 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
             m_application.singleWindows().show(SingleWindows::tarvikCloud);
         }
     });
-    new PendingRequests(this, *toolbar, *columns->library());
+    new PendingRequests(this, *toolbar);
 
     installProjectCommands(*this);
     updateTitle();

@@ -57,6 +57,17 @@ ExtensionPackage ExtensionPackage::fromJson(const nlohmann::json& json) {
     return package;
 }
 
+ExtensionPackage ExtensionPackage::read(std::string_view bytes) {
+    if (bytes.size() > maxDocumentBytes) {
+        throw JsonFieldError("extension package too large");
+    }
+    const nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
+    if (json.is_discarded()) {
+        throw JsonFieldError("extension package is not JSON");
+    }
+    return fromJson(json);
+}
+
 nlohmann::ordered_json ExtensionPackage::toJson() const {
     nlohmann::ordered_json json;
     json["manifest"] = manifest.toJson();

@@ -38,11 +38,17 @@ nlohmann::ordered_json TarvikIDClient::Device::toJson() const {
 }
 
 TarvikIDClient::Profile TarvikIDClient::Profile::fromJson(const nlohmann::json& json) {
+    const auto names = [&](std::string_view key) {
+        const nlohmann::json* list = optionalMember(json, key);
+        return list != nullptr ? stringList(*list) : std::vector<std::string>{};
+    };
     return {.id = requiredUuid(json, "id"),
             .email = requiredString(json, "email"),
             .displayName = requiredString(json, "displayName"),
             .locale = requiredString(json, "locale"),
-            .createdAt = requiredDate(json, "createdAt")};
+            .createdAt = requiredDate(json, "createdAt"),
+            .addons = names("addons"),
+            .extensions = names("extensions")};
 }
 
 nlohmann::ordered_json TarvikIDClient::Profile::toJson() const {
@@ -50,7 +56,9 @@ nlohmann::ordered_json TarvikIDClient::Profile::toJson() const {
             {"email", email},
             {"displayName", displayName},
             {"locale", locale},
-            {"createdAt", formatDate(createdAt)}};
+            {"createdAt", formatDate(createdAt)},
+            {"addons", addons},
+            {"extensions", extensions}};
 }
 
 TarvikIDClient::Session TarvikIDClient::Session::fromJson(const nlohmann::json& json) {

@@ -48,6 +48,10 @@ struct TarvikIDClient::Profile {
     std::string displayName;
     std::string locale;
     ServiceDate createdAt;
+    /// The add-ons the service delivers for the account; empty when the answer has none.
+    std::vector<std::string> addons;
+    /// The ids of the extensions installed for the account; empty when the answer has none.
+    std::vector<std::string> extensions;
 
     bool operator==(const Profile&) const = default;
     static Profile fromJson(const nlohmann::json& json);

@@ -77,7 +77,10 @@ TarvikIDSession::Snapshot TarvikIDSession::snapshotLocked() const {
     if (!m_saved) {
         return Snapshot::signedOut();
     }
-    return {.profile = m_saved->profile, .lastSync = m_saved->lastSync};
+    return {.profile = m_saved->profile,
+            .lastSync = m_saved->lastSync,
+            .addons = m_saved->profile.addons,
+            .extensions = m_saved->profile.extensions};
 }
 
 TarvikIDSession::Snapshot TarvikIDSession::signIn(const std::string& email,

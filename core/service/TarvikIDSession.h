@@ -39,6 +39,10 @@ public:
     struct Snapshot {
         std::optional<TarvikIDClient::Profile> profile;
         std::optional<ServiceDate> lastSync;
+        /// The add-on names and extension ids of the account as the service last reported
+        /// them; empty when signed out.
+        std::vector<std::string> addons;
+        std::vector<std::string> extensions;
 
         static Snapshot signedOut() { return {}; }
         bool isSignedIn() const { return profile.has_value(); }

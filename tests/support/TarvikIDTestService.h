@@ -118,6 +118,8 @@ public:
     int activeSessions(const std::string& email) const;
     /// Makes every access token expire.
     void expireAccessTokens();
+    /// The add-on names the account's session answers carry.
+    void setAccountAddons(const std::string& email, std::vector<std::string> names);
 
     // ---- Cloud projects, changed as another device or the web would ----
     /// A new project of the account with one version; returns its id.
@@ -161,7 +163,8 @@ public:
     void setLatestRelease(std::optional<nlohmann::json> release);
 
     // ---- Store ----
-    /// Offers a package (its JSON); the store lists its manifest.
+    /// Offers a package (its JSON); the store lists its manifest. A package of an id offered
+    /// already replaces it: a new version.
     void addStorePackage(const nlohmann::json& package);
 
     /// Private state and routes, in the files that serve each group of calls.
@@ -219,6 +222,8 @@ private:
     void routeAccounts();
     void routeCloud();
     void routeBlocksAndStore();
+    /// The account's profile with its add-ons and installed extensions; m_lock held.
+    nlohmann::json userRecord(const Account& account);
 
     Options m_options;
     std::unique_ptr<TestCertificate> m_certificate;

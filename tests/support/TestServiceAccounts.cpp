@@ -40,6 +40,23 @@ void TarvikIDTestService::expireAccessTokens() {
     }
 }
 
+nlohmann::json TarvikIDTestService::userRecord(const Account& account) {
+    nlohmann::json user = account.profile();
+    user["addons"] = account.addons;
+    user["extensions"] = m_installed[account.id];
+    return user;
+}
+
+void TarvikIDTestService::setAccountAddons(const std::string& email,
+                                           std::vector<std::string> names) {
+    const std::lock_guard lock(m_lock);
+    for (const auto& account : m_accounts) {
+        if (account->email == email) {
+            account->addons = names;
+        }
+    }
+}
+
 void TarvikIDTestService::routeAccounts() {
     // Issues new tokens for a sign-in: the refresh token rotates with every answer.
     const auto session = [this](SignIn& signIn) {
@@ -51,7 +68,7 @@ void TarvikIDTestService::routeAccounts() {
         return nlohmann::json{{"accessToken", signIn.accessToken},
                               {"refreshToken", signIn.refreshToken},
                               {"expiresIn", m_accessLifetime},
-                              {"user", signIn.account->profile()}};
+                              {"user", userRecord(*signIn.account)}};
     };
 
     on("GET", "/v1/config", [](const httplib::Request&, httplib::Response& response) {
@@ -128,7 +145,7 @@ void TarvikIDTestService::routeAccounts() {
     on("GET", "/v1/me", [this](const httplib::Request& request, httplib::Response& response) {
         SignIn* signIn = bearerSignIn(request);
         const std::lock_guard lock(m_lock);
-        answer(response, 200, signIn->account->profile());
+        answer(response, 200, userRecord(*signIn->account));
     });
     on("PATCH", "/v1/me", [this](const httplib::Request& request, httplib::Response& response) {
         SignIn* signIn = bearerSignIn(request);
@@ -136,7 +153,7 @@ void TarvikIDTestService::routeAccounts() {
         const std::lock_guard lock(m_lock);
         signIn->account->displayName = body.value("displayName", signIn->account->displayName);
         signIn->account->locale = body.value("locale", signIn->account->locale);
-        answer(response, 200, signIn->account->profile());
+        answer(response, 200, userRecord(*signIn->account));
     });
     on("DELETE", "/v1/me", [this](const httplib::Request& request, httplib::Response& response) {
         SignIn* signIn = bearerSignIn(request);

@@ -17,6 +17,12 @@ nlohmann::json parsed(const httplib::Request& request) {
 
 void TarvikIDTestService::addStorePackage(const nlohmann::json& package) {
     const std::lock_guard lock(m_lock);
+    for (nlohmann::json& offered : m_storePackages) {
+        if (offered["manifest"]["id"] == package["manifest"]["id"]) {
+            offered = package;
+            return;
+        }
+    }
     m_storePackages.push_back(package);
 }
 

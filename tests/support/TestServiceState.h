@@ -19,6 +19,7 @@ struct TarvikIDTestService::Account {
     std::string displayName;
     std::string locale = "cs";
     std::string createdAt;
+    std::vector<std::string> addons;
     nlohmann::json profile() const {
         return {{"id", id},
                 {"email", email},

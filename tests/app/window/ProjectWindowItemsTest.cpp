@@ -1,4 +1,7 @@
 #include "window/ProjectWindow.h"
+#include "app/addons/ExtensionsFixture.h"
+#include "addons/StoreSheet.h"
+#include "shell/ExtensionStore.h"
 
 #include "app/MenuTestSupport.h"
 #include "app/ProjectWindowsSupport.h"
@@ -370,11 +373,16 @@ TEST_F(ProjectWindowItemsTest, RequestsNoPartTakesYetOpenTheirPlaceholder) {
         }
     }
     ASSERT_NE(store, nullptr);
+    // The store button opens the store's sheet over the window.
+    test::ExtensionsFixture extensions;
+    ExtensionStore::install(extensions.model.get());
     store->click();
-    EXPECT_EQ(placeholderTitles(window), QStringList{QString::fromUtf8("Rozšíření")});
-    for (QWidget* other : otherWindows(window)) {
-        other->close();
-    }
+    ExtensionStore::install(nullptr);
+    EXPECT_TRUE(placeholderTitles(window).isEmpty());
+    ASSERT_NE(window->findChild<StoreSheet*>(), nullptr);
+    EXPECT_TRUE(window->findChild<StoreSheet*>()->isVisible());
+    window->findChild<StoreSheet*>()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // The inspector's button opens the block's configuration; closing it ends the request.
     EditorState& state = window->state();

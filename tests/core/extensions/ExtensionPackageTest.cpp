@@ -54,6 +54,8 @@ TEST(ExtensionPackageTest, ReadsOptionalPartsAsAbsentAndRoundTrips) {
     nlohmann::json json = {
         {"manifest", manifestJson()}, {"examples", nlohmann::json::array()}, {"unknown", 1}};
     json["manifest"]["icon"] = nullptr;
+    json["macros"] = nullptr;
+    json["library"] = nullptr;
     const ExtensionPackage package = ExtensionPackage::fromJson(json);
     EXPECT_FALSE(package.macros);
     EXPECT_FALSE(package.library);

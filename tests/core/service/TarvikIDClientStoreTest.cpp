@@ -68,6 +68,18 @@ TEST(TarvikIDClientStoreTest, StoreListsInstallsAndDelivers) {
     EXPECT_FALSE(removed.items[0].installed);
 }
 
+// A listing or package far larger than any real one is refused before it is parsed.
+TEST(TarvikIDClientStoreTest, AnswersOverTheBoundAreRefused) {
+    Store f;
+    nlohmann::json huge = package("cutebot-pro");
+    huge["library"] = std::string(ExtensionPackage::maxDocumentBytes, 'A');
+    for (const auto& call : {std::function<void()>([&] { f.client.storeContent("x", f.auth); }),
+                             std::function<void()>([&] { f.client.listStore(f.auth); })}) {
+        f.service.scriptNext({.status = 200, .body = huge.dump()});
+        EXPECT_THROW(call(), TarvikIDDecodingError);
+    }
+}
+
 TEST(TarvikIDClientStoreTest, StoreIdsOutsideTheirFormAreNeverSent) {
     Store f;
     const TarvikIDError invalid{0, "invalid_id", "Neplatný identifikátor rozšíření."};

@@ -1,6 +1,7 @@
 #include "service/TarvikIDSession.h"
 #include "Base64.h"
 #include "ServiceTestSupport.h"
+#include "service/StoreRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,41 @@ TEST(TarvikIDSessionTest, AStoredRecordRestoresAndRenewsFirst) {
     EXPECT_EQ(restored->snapshot().lastSync, ServiceDate(std::chrono::seconds(f.now.load())));
     // The renewed token works for a bearer call, with the restored key's proof.
     EXPECT_EQ(f.client.profile(credential).email, "zak@skola.cz");
+}
+
+// The session answer's add-ons and extensions reach the snapshot and survive a restart; an
+// answer without them counts as empty lists.
+TEST(TarvikIDSessionTest, SnapshotCarriesTheAccountsAddonsAndExtensions) {
+    SessionFixture f;
+    const auto session = f.makeSession();
+    EXPECT_TRUE(session->signIn("zak@skola.cz", "heslo").extensions.empty());
+    const TarvikIDClient::Auth auth = TarvikIDClient::Bearer{session->credential()};
+    f.service.addStorePackage({{"manifest",
+                                {{"id", "cutebot-pro"},
+                                 {"version", "1.0"},
+                                 {"title", "Cutebot"},
+                                 {"summary", ""},
+                                 {"description", ""},
+                                 {"publisher", ""},
+                                 {"profiles", nlohmann::json::array()},
+                                 {"minApp", "0"},
+                                 {"blocks", nlohmann::json::array()}}},
+                               {"examples", nlohmann::json::array()}});
+    f.client.installExtension("cutebot-pro", auth);
+    f.service.setAccountAddons("zak@skola.cz", {"orvane"});
+    const Session::Snapshot renewed = session->refresh();
+    EXPECT_EQ(renewed.extensions, std::vector<std::string>{"cutebot-pro"});
+    EXPECT_EQ(renewed.addons, std::vector<std::string>{"orvane"});
+    EXPECT_EQ(f.makeSession()->initialSnapshot().extensions, renewed.extensions);
+
+    nlohmann::json bare = {{"id", "0B6E8C6C-3C49-4B8E-9A0F-2D2C1E3B4A5F"},
+                           {"email", "a@b.cz"},
+                           {"displayName", "A"},
+                           {"locale", "cs"},
+                           {"createdAt", "2026-01-01T00:00:00Z"}};
+    const TarvikIDClient::Profile profile = TarvikIDClient::Profile::fromJson(bare);
+    EXPECT_TRUE(profile.addons.empty());
+    EXPECT_TRUE(profile.extensions.empty());
 }
 
 TEST(TarvikIDSessionTest, TokenIsReusedWhileMoreThanThirtySecondsRemain) {
