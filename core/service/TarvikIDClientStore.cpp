@@ -57,7 +57,8 @@ TarvikIDClient::StoreListing TarvikIDClient::uninstallExtension(const std::strin
 
 ExtensionPackage TarvikIDClient::storeContent(const std::string& id, const Auth& auth,
                                               std::stop_token stop) const {
-    return call<ExtensionPackage>("GET", storePath(id, "/content"), std::nullopt, auth, stop);
+    return call<ExtensionPackage>("GET", storePath(id, "/content"), std::nullopt, auth, stop, {},
+                                  maxContentAnswerBytes);
 }
 
 TarvikIDClient::SavedBlockListing TarvikIDClient::listBlocks(const Auth& auth,
@@ -67,7 +68,8 @@ TarvikIDClient::SavedBlockListing TarvikIDClient::listBlocks(const Auth& auth,
 
 TarvikIDClient::SavedBlockContent
 TarvikIDClient::downloadBlock(const std::string& id, const Auth& auth, std::stop_token stop) const {
-    return call<SavedBlockContent>("GET", blockPath(id), std::nullopt, auth, stop);
+    return call<SavedBlockContent>("GET", blockPath(id), std::nullopt, auth, stop, {},
+                                   maxContentAnswerBytes);
 }
 
 TarvikIDClient::SavedBlock TarvikIDClient::createBlock(const std::string& name,
