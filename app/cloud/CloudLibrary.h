@@ -149,6 +149,8 @@ public:
     const std::map<ProjectID, Entry>& index() const { return m_index; }
     const std::optional<ProjectID>& owner() const { return m_owner; }
     const std::set<ProjectID>& busy() const { return m_busy; }
+    /// The clock and timers the library runs on; its views time their delays by them too.
+    AccountTimers& timers() const { return *m_seams.timers; }
     std::optional<TimePoint> unsupportedAt() const { return m_unsupportedAt; }
     std::optional<TimePoint> lastListing() const { return m_lastListing; }
     /// Content whose preview still has to be rendered and sent.

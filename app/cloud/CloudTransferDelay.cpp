@@ -1,14 +1,13 @@
 #include "cloud/CloudTransferDelay.h"
 
+#include "account/AccountTimers.h"
+
+#include <QPointer>
+
 namespace tarvik {
 
 CloudTransferDelay::CloudTransferDelay(CloudLibrary& library, QObject* parent)
     : QObject(parent), m_library(library) {
-    m_due.setSingleShot(true);
-    connect(&m_due, &QTimer::timeout, this, [this] {
-        armTimer();
-        emit changed();
-    });
     connect(&m_library, &CloudLibrary::progressChanged, this, &CloudTransferDelay::follow);
     follow();
 }
@@ -17,7 +16,7 @@ std::optional<double> CloudTransferDelay::shown(const std::string& id) const {
     const auto fraction = m_library.progress().find(id);
     const auto started = m_started.find(id);
     if (fraction == m_library.progress().end() || started == m_started.end() ||
-        std::chrono::steady_clock::now() - started->second < delay) {
+        m_library.timers().now() - started->second < delay) {
         return std::nullopt;
     }
     return fraction->second;
@@ -36,7 +35,7 @@ std::map<std::string, double> CloudTransferDelay::shownAll() const {
 void CloudTransferDelay::follow() {
     const auto& progress = m_library.progress();
     std::erase_if(m_started, [&](const auto& entry) { return !progress.contains(entry.first); });
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = m_library.timers().now();
     for (const auto& [id, fraction] : progress) {
         m_started.try_emplace(id, now);
     }
@@ -46,19 +45,29 @@ void CloudTransferDelay::follow() {
 
 void CloudTransferDelay::armTimer() {
     // The next transfer to pass the delay; those past it already need no timer.
-    const auto now = std::chrono::steady_clock::now();
-    std::optional<std::chrono::steady_clock::duration> next;
+    const auto now = m_library.timers().now();
+    std::optional<CloudLibrary::TimePoint> due;
     for (const auto& [id, started] : m_started) {
-        const auto left = started + delay - now;
-        if (left > std::chrono::steady_clock::duration::zero() && (!next || left < *next)) {
-            next = left;
+        if (started + delay > now && (!due || started + delay < *due)) {
+            due = started + delay;
         }
     }
-    if (!next) {
-        m_due.stop();
+    if (due == m_due) {
+        return; // every progress report would otherwise start one more timer
+    }
+    m_due = due;
+    const int timer = ++m_timer;
+    if (!due) {
         return;
     }
-    m_due.start(std::chrono::ceil<std::chrono::milliseconds>(*next));
+    m_library.timers().after(std::chrono::ceil<std::chrono::milliseconds>(*due - now),
+                             [self = QPointer(this), timer] {
+                                 if (self && self->m_timer == timer) {
+                                     self->m_due.reset();
+                                     self->armTimer();
+                                     emit self->changed();
+                                 }
+                             });
 }
 
 } // namespace tarvik

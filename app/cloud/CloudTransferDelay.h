@@ -3,7 +3,6 @@
 #include "cloud/CloudLibrary.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 #include <map>
@@ -14,7 +13,7 @@ namespace tarvik {
 
 /// Which of the library's transfers have run long enough to show their progress: a short
 /// transfer comes and goes without a bar, one that runs for longer than the delay shows how
-/// far it is until it ends.
+/// far it is until it ends. Timed by the library's own clock and timers.
 class CloudTransferDelay : public QObject {
     Q_OBJECT
 
@@ -39,8 +38,12 @@ private:
 
     CloudLibrary& m_library;
     /// When each running transfer was first seen.
-    std::map<std::string, std::chrono::steady_clock::time_point> m_started;
-    QTimer m_due;
+    std::map<std::string, CloudLibrary::TimePoint> m_started;
+    /// Raised by every new timer: the library's timers cannot be cancelled, so an older one
+    /// that fires does nothing.
+    int m_timer = 0;
+    /// When the newest timer fires; none while no timer waits.
+    std::optional<CloudLibrary::TimePoint> m_due;
 };
 
 } // namespace tarvik

@@ -92,7 +92,8 @@ std::vector<Kind> BoardSections::choose(const VirtualBoard::Snapshot& s,
     if (!s.tones.empty()) {
         kinds.push_back(Kind::buzzer);
     }
-    if (view.breadboardAvailable()) {
+    // The card follows the target's breadboard, which a window may not have.
+    if (view.breadboardAvailable() && view.target().breadboard) {
         kinds.push_back(Kind::breadboard);
     }
     return kinds;

@@ -91,8 +91,16 @@ std::optional<ServerClock::TimePoint> ServerClock::parseHttpDate(std::string_vie
     if (position.getErrorIndex() >= 0 || position.getIndex() != unicode.length()) {
         return std::nullopt;
     }
+    // A two-digit year reads as the first century, far outside the clock's nanosecond range;
+    // no service answers from before 1970 or after 2200, so such a date is as good as none.
+    constexpr UDate earliest = 0;                  // 1 January 1970
+    constexpr UDate latest = 7289654400.0 * 1000; // 1 January 2201
+    if (!(date >= earliest && date < latest)) {
+        return std::nullopt;
+    }
+    // Whole milliseconds first: a double of nanoseconds this far from 1970 is no longer exact.
     return TimePoint(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::duration<double, std::milli>(date)));
+        std::chrono::milliseconds(std::llround(date))));
 }
 
 } // namespace tarvik

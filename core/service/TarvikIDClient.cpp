@@ -90,6 +90,7 @@ HttpRequest TarvikIDClient::request(std::string_view method, std::string_view pa
     HttpRequest request;
     request.method = std::string(method);
     request.url = std::move(url);
+    request.maxResponseBytes = maxAnswerBytes;
     return request;
 }
 
@@ -109,7 +110,8 @@ TarvikIDClient::Attempt TarvikIDClient::attempt(const HttpRequest& request,
     }
     HttpResult response = m_session->perform(signedRequest, stop);
     if (!response) {
-        throw TarvikIDError::offline();
+        throw response.failure() == TransferFailure::tooLarge ? TarvikIDError::tooLarge()
+                                                               : TarvikIDError::offline();
     }
     const bool moved = m_clock->update(&*response);
     return {.response = std::move(*response), .clockChanged = moved};
@@ -155,9 +157,10 @@ nlohmann::json TarvikIDClient::parseAnswer(std::string_view body) {
 std::string TarvikIDClient::callBytes(std::string_view method, std::string_view path,
                                       const std::optional<nlohmann::ordered_json>& body,
                                       const std::optional<Auth>& auth, std::stop_token stop,
-                                      const Progress& progress) const {
+                                      const Progress& progress, std::int64_t answerLimit) const {
     HttpRequest built = request(method, path);
     built.progress = progress;
+    built.maxResponseBytes = answerLimit;
     built.headers.set("Accept", "application/json");
     if (body) {
         built.body = encode(*body);

@@ -84,7 +84,15 @@ public:
     const std::string& baseURL() const { return m_baseURL; }
     const std::string& app() const { return m_app; }
 
-    /// A request for the method and a path below the base ("v1/me"), without headers.
+    /// The largest answer of a JSON call.
+    static constexpr std::int64_t maxAnswerBytes = std::int64_t(16) << 20;
+    /// The largest project file, preview picture or add-on package the service hands out.
+    static constexpr std::int64_t maxContentBytes = std::int64_t(256) << 20;
+    /// The largest JSON answer that carries such content in Base64.
+    static constexpr std::int64_t maxContentAnswerBytes = maxContentBytes / 3 * 4 + maxAnswerBytes;
+
+    /// A request for the method and a path below the base ("v1/me"), without headers; its
+    /// answer may take up to maxAnswerBytes.
     HttpRequest request(std::string_view method, std::string_view path) const;
 
     /// One signed transfer and whether its answer moved the server clock by more than 30 s.
@@ -104,12 +112,15 @@ public:
 
     /// The JSON call: "Accept" JSON, the body (when given) as compact JSON with its
     /// "Content-Type", the answer decoded as Answer (an empty body read as "{}"; Empty reads
-    /// nothing). Throws what send throws, TarvikIDEncodingError or TarvikIDDecodingError.
+    /// nothing). An answer beyond `answerLimit` bytes is refused as too large. Throws what send
+    /// throws, TarvikIDEncodingError or TarvikIDDecodingError.
     template <class Answer>
     Answer call(std::string_view method, std::string_view path,
                 const std::optional<nlohmann::ordered_json>& body, const std::optional<Auth>& auth,
-                std::stop_token stop = {}, const Progress& progress = {}) const {
-        const std::string bytes = callBytes(method, path, body, auth, stop, progress);
+                std::stop_token stop = {}, const Progress& progress = {},
+                std::int64_t answerLimit = maxAnswerBytes) const {
+        const std::string bytes =
+            callBytes(method, path, body, auth, stop, progress, answerLimit);
         if constexpr (std::is_same_v<Answer, Empty>) {
             return {};
         } else {
@@ -289,7 +300,7 @@ private:
     std::string callBytes(std::string_view method, std::string_view path,
                           const std::optional<nlohmann::ordered_json>& body,
                           const std::optional<Auth>& auth, std::stop_token stop,
-                          const Progress& progress = {}) const;
+                          const Progress& progress, std::int64_t answerLimit) const;
 
     std::string m_baseURL;
     std::shared_ptr<const HttpTransport> m_session;

@@ -50,7 +50,7 @@ TarvikIDClient::CloudContent TarvikIDClient::downloadProject(const std::string& 
                                                              std::stop_token stop,
                                                              const Progress& progress) const {
     return call<CloudContent>("GET", projectPath(id), std::nullopt, Bearer{credential}, stop,
-                              progress);
+                              progress, maxContentAnswerBytes);
 }
 
 TarvikIDClient::CloudProject

@@ -73,7 +73,7 @@ TarvikIDClient::CloudContent TarvikIDClient::downloadVersion(const std::string& 
                                                              const TarvikIDCredential& credential,
                                                              std::stop_token stop) const {
     return call<CloudContent>("GET", projectPath(id, "/versions/" + std::to_string(revision)),
-                              std::nullopt, Bearer{credential}, stop);
+                              std::nullopt, Bearer{credential}, stop, {}, maxContentAnswerBytes);
 }
 
 void TarvikIDClient::uploadPreview(const std::string& id, const std::vector<std::uint8_t>& picture,
@@ -88,8 +88,9 @@ void TarvikIDClient::uploadPreview(const std::string& id, const std::vector<std:
 std::vector<std::uint8_t> TarvikIDClient::downloadPreview(const std::string& id,
                                                           const TarvikIDCredential& credential,
                                                           std::stop_token stop) const {
-    const std::string body =
-        send(request("GET", projectPath(id, "/preview")), Bearer{credential}, stop);
+    HttpRequest built = request("GET", projectPath(id, "/preview"));
+    built.maxResponseBytes = maxContentBytes;
+    const std::string body = send(built, Bearer{credential}, stop);
     return {body.begin(), body.end()};
 }
 

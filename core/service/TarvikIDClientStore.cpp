@@ -78,7 +78,8 @@ TarvikIDClient::SavedBlockListing TarvikIDClient::listBlocks(const Auth& auth,
 
 TarvikIDClient::SavedBlockContent
 TarvikIDClient::downloadBlock(const std::string& id, const Auth& auth, std::stop_token stop) const {
-    return call<SavedBlockContent>("GET", blockPath(id), std::nullopt, auth, stop);
+    return call<SavedBlockContent>("GET", blockPath(id), std::nullopt, auth, stop, {},
+                                   maxContentAnswerBytes);
 }
 
 TarvikIDClient::SavedBlock TarvikIDClient::createBlock(const std::string& name,

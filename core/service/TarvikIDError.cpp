@@ -9,6 +9,10 @@ TarvikIDError TarvikIDError::offline() {
     return {0, "offline", "Server Tarvik ID je nedostupný. Zkontroluj připojení k internetu."};
 }
 
+TarvikIDError TarvikIDError::tooLarge() {
+    return {0, "too_large", "Odpověď serveru Tarvik ID je příliš velká."};
+}
+
 TarvikIDError TarvikIDError::httpStatus(int status) {
     const std::string digits = std::to_string(status);
     return {status, "http_" + digits, "Server odpověděl chybou " + digits + "."};

@@ -14,6 +14,8 @@ public:
 
     /// No answer arrived: no connection, a time-out, a TLS failure or a cancelled call.
     static TarvikIDError offline();
+    /// The answer grew beyond what the call accepts; the rest was not read.
+    static TarvikIDError tooLarge();
     /// An error answer without a readable error body.
     static TarvikIDError httpStatus(int status);
 

@@ -186,14 +186,32 @@ void TarvikIDTestService::failRequests(Match match, int status, std::string code
     m_rules.push_back(std::move(rule));
 }
 
-void TarvikIDTestService::trickleAnswers(Match match, std::size_t chunk,
-                                         std::chrono::milliseconds pause) {
+void TarvikIDTestService::holdAnswers(Match match, std::size_t head) {
     const std::lock_guard lock(m_lock);
     Rule rule;
     rule.match = std::move(match);
-    rule.chunk = std::max<std::size_t>(chunk, 1);
-    rule.pause = pause;
+    rule.head = head;
     m_rules.push_back(std::move(rule));
+}
+
+void TarvikIDTestService::releaseHeld() {
+    {
+        const std::lock_guard lock(m_lock);
+        m_released = true;
+    }
+    m_changes.notify_all();
+}
+
+void TarvikIDTestService::waitForRelease() {
+    std::unique_lock lock(m_lock);
+    m_changes.wait(lock, [this] { return m_released || m_stopping; });
+}
+
+bool TarvikIDTestService::received(const std::string& path) const {
+    const std::lock_guard lock(m_lock);
+    return std::ranges::any_of(m_seen, [&](const Seen& seen) {
+        return seen.target.substr(0, seen.target.find('?')) == path;
+    });
 }
 
 TarvikIDTestService::Rule* TarvikIDTestService::takeRule(const httplib::Request& request) {
@@ -246,21 +264,24 @@ void TarvikIDTestService::on(const std::string& method, const std::string& patte
                              Handler handler) {
     auto served = [this, handler = std::move(handler)](const httplib::Request& request,
                                                        httplib::Response& response) {
-        std::optional<Trickle> trickle;
-        if (intercept(request, response, trickle)) {
+        std::optional<std::size_t> head;
+        if (intercept(request, response, head)) {
             return;
         }
         handler(request, response);
-        if (trickle) {
+        if (head) {
             const auto body = std::make_shared<std::string>(std::move(response.body));
             const std::string type = response.get_header_value("Content-Type");
+            const std::size_t first = std::min(*head, body->size());
             response.body.clear();
             response.set_content_provider(
                 body->size(), type,
-                [body, trickle](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                    std::this_thread::sleep_for(trickle->pause);
-                    const std::size_t size = std::min(trickle->chunk, body->size() - offset);
-                    return sink.write(body->data() + offset, size);
+                [this, body, first](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    if (offset < first) {
+                        return sink.write(body->data() + offset, first - offset);
+                    }
+                    waitForRelease();
+                    return sink.write(body->data() + offset, body->size() - offset);
                 });
         }
     };
@@ -278,7 +299,7 @@ void TarvikIDTestService::on(const std::string& method, const std::string& patte
 }
 
 bool TarvikIDTestService::intercept(const httplib::Request& request, httplib::Response& response,
-                                    std::optional<Trickle>& trickle) {
+                                    std::optional<std::size_t>& head) {
     Seen seen{
         .method = request.method, .target = request.target, .headers = {}, .body = request.body};
     for (const auto& [name, value] : request.headers) {
@@ -304,6 +325,9 @@ bool TarvikIDTestService::intercept(const httplib::Request& request, httplib::Re
     std::this_thread::sleep_for(delay);
     if (scripted) {
         std::this_thread::sleep_for(scripted->delay);
+        if (scripted->held) {
+            waitForRelease();
+        }
         response.status = scripted->status;
         if (scripted->cutBody) {
             const auto body = std::make_shared<std::string>(scripted->body);
@@ -326,7 +350,7 @@ bool TarvikIDTestService::intercept(const httplib::Request& request, httplib::Re
         return true;
     }
     if (rule) {
-        trickle = Trickle{rule->chunk, rule->pause};
+        head = rule->head;
     }
     if (const std::optional<Deny> refused = checkProof(request)) {
         deny(response, *refused);

@@ -79,6 +79,9 @@ public:
         std::chrono::milliseconds delay{0};
         /// Announces the whole body but sends only half of it, then closes the connection.
         bool cutBody = false;
+        /// Answers only once the test calls releaseHeld() (or the service stops): a service
+        /// that has not answered yet, for as long as the test needs.
+        bool held = false;
     };
     void scriptNext(Scripted answer);
 
@@ -98,9 +101,14 @@ public:
     /// The matched requests are refused with the status and the service's error body; a
     /// scripted answer goes first.
     void failRequests(Match match, int status, std::string code, std::string message);
-    /// The matched requests get their real answer, but slowly: `chunk` bytes of the body at a
-    /// time with `pause` before each.
-    void trickleAnswers(Match match, std::size_t chunk, std::chrono::milliseconds pause);
+    /// The matched requests get their real answer in two steps: the first `head` bytes of the
+    /// body at once, the rest once the test calls releaseHeld(). A transfer under way thus
+    /// lasts exactly as long as the test wants, however fast or busy the machine is.
+    void holdAnswers(Match match, std::size_t head);
+    /// Lets every held answer go on, now and from now on.
+    void releaseHeld();
+    /// Whether a request for the path (without the query) has arrived.
+    bool received(const std::string& path) const;
 
     /// The service's clock runs this far ahead of the local one: its Date headers and the
     /// proof window follow it.
@@ -191,20 +199,16 @@ private:
         int status = 0;
         std::string code;
         std::string message;
-        std::size_t chunk = 0;
-        std::chrono::milliseconds pause{0};
-    };
-    /// How a matched trickle rule sends an answer.
-    struct Trickle {
-        std::size_t chunk;
-        std::chrono::milliseconds pause;
+        std::optional<std::size_t> head;
     };
 
     std::chrono::system_clock::time_point serviceNow() const;
     /// Answers a request that is scripted, failed by a rule or refused for its proof; sets
-    /// `trickle` when a rule slows the real answer down.
+    /// `head` when a rule holds the real answer after that many bytes.
     bool intercept(const httplib::Request& request, httplib::Response& response,
-                   std::optional<Trickle>& trickle);
+                   std::optional<std::size_t>& head);
+    /// Blocks until the test releases held answers or the service stops.
+    void waitForRelease();
     /// The first rule that takes the request (counting it against every rule that matches);
     /// under the lock.
     Rule* takeRule(const httplib::Request& request);
@@ -238,6 +242,7 @@ private:
     std::condition_variable m_changes;
     std::chrono::milliseconds m_feedWait{500};
     bool m_stopping = false;
+    bool m_released = false;
     std::chrono::seconds m_ahead{0};
     std::chrono::milliseconds m_delay{0};
     std::int64_t m_accessLifetime = 3600;

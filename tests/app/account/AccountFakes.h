@@ -70,7 +70,7 @@ struct AccountFixture : ServiceFixture {
     void signOut() {
         bool done = false;
         account->signOut([&] { done = true; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 60'000));
     }
     std::size_t count(const std::string& target) const {
         std::size_t n = 0;
@@ -83,7 +83,7 @@ struct AccountFixture : ServiceFixture {
 
 /// Spins the event loop until the flag is set.
 inline bool waitFor(const bool& flag) {
-    return QTest::qWaitFor([&] { return flag; }, 5000);
+    return QTest::qWaitFor([&] { return flag; }, 60'000);
 }
 
 /// Signs in and waits; the outcome's error, if any.

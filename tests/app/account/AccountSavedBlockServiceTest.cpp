@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <fstream>
 #include <sys/stat.h>
@@ -44,7 +45,7 @@ struct SavedBlocksFixture : ::testing::Test, test::AccountFixture {
     }
     void refreshAndWait(bool force) {
         model.refresh(force);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !model.loading(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !model.loading(); }, 60'000));
     }
     QStringList names() const {
         QStringList list;
@@ -115,7 +116,7 @@ TEST_F(SavedBlocksFixture, OtherAccountShowsItsOwnCacheAndIsListedAtOnce) {
     model.refresh(false);
     EXPECT_EQ(names(), QStringList{"Z mezipaměti"});
     EXPECT_TRUE(model.loading());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !model.loading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model.loading(); }, 60'000));
     EXPECT_TRUE(model.blocks().empty());
 }
 
@@ -132,13 +133,18 @@ TEST_F(SavedBlocksFixture, ListingOfAnAccountThatSignedOutMeanwhileIsDropped) {
                                    {"createdAt", "2027-01-01T00:00:00Z"},
                                    {"updatedAt", "2027-01-01T00:00:00Z"}};
     service.scriptNext(
-        {.status = 200, .body = nlohmann::json{{"blocks", {record}}}.dump(), .delay = 600ms});
+        {.status = 200, .body = nlohmann::json{{"blocks", {record}}}.dump(), .held = true});
     model.refresh(true);
-    QTest::qWait(100); // the listing is under way
+    ASSERT_TRUE(QTest::qWaitFor([this] { return service.received("/v1/cloud/blocks"); }, 60'000))
+        << "the listing is under way";
     signOut();
     ASSERT_FALSE(test::signIn(*account, "ucitel@skola.cz", "heslo2"));
     model.refresh(true);
-    QTest::qWait(900);
+    service.releaseHeld();
+    // Both listings have come back, in whatever order.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60'000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model.loading(); }, 60'000));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(model.blocks().empty());
     EXPECT_FALSE(model.loading());
 }
@@ -154,7 +160,7 @@ TEST_F(SavedBlocksFixture, FailuresKeepTheListAndOfflineSaysNothing) {
 
     model.setMessage(std::nullopt);
     // An answer later than the client waits counts as no connection.
-    service.scriptNext({.status = 200, .body = "{}", .delay = 1500ms});
+    stallNext();
     refreshAndWait(true);
     EXPECT_EQ(model.message(), std::nullopt);
     EXPECT_EQ(names(), QStringList{"Zvonek"});

@@ -43,7 +43,7 @@ struct AccountViewTest : ::testing::Test, test::AccountFixture {
     }
     bool waitIdle() {
         return QTest::qWaitFor([this] { return signInView() == nullptr || !signInView()->busy(); },
-                               5000);
+                               60'000);
     }
 };
 
@@ -52,7 +52,7 @@ TEST_F(AccountViewTest, ViewsFollowTheSnapshot) {
     EXPECT_EQ(view.width(), 420);
     type("zak@skola.cz", "heslo");
     QTest::mouseClick(find<QPushButton>("submit"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return signInView() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return signInView() == nullptr; }, 60'000));
     EXPECT_EQ(find<QLabel>("displayName")->text(), "Žák");
     EXPECT_EQ(find<QLabel>("email")->text(), "zak@skola.cz");
     EXPECT_EQ(find<QLabel>("badge")->text(), "Ž");
@@ -61,7 +61,7 @@ TEST_F(AccountViewTest, ViewsFollowTheSnapshot) {
     service.scriptNext({.status = 401, .body = R"({"error":"invalid_token","message":"x"})"});
     account->refresh();
     EXPECT_FALSE(find<QPushButton>("check")->isEnabled()); // while the check runs
-    ASSERT_TRUE(QTest::qWaitFor([this] { return signInView() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return signInView() != nullptr; }, 60'000));
     EXPECT_TRUE(find<QLabel>("notice")->isVisible());
     EXPECT_EQ(find<QLabel>("notice")->text(), QString::fromUtf8(TarvikAccount::kRefusedRenewal));
 }

@@ -59,17 +59,17 @@ struct OperationsFixture : ::testing::Test, test::AccountFixture {
     bool save(QvnDocument& document, const QString& name) {
         std::optional<bool> saved;
         model.save(name, document, [&](bool ok) { saved = ok; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 60'000));
         return saved.value_or(false);
     }
     std::optional<QString> insert(const SavedBlock& block, QvnDocument& document) {
         std::optional<std::optional<QString>> result;
         model.insert(block, document, [&](std::optional<QString> name) { result = name; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 60'000));
         return result.value_or(std::nullopt);
     }
     bool waitIdle() {
-        return QTest::qWaitFor([this] { return model.busy().empty(); }, 5000);
+        return QTest::qWaitFor([this] { return model.busy().empty(); }, 60'000);
     }
 };
 
@@ -97,7 +97,7 @@ TEST_F(OperationsFixture, SaveFailuresSayWhyAndChangeNothing) {
     EXPECT_FALSE(save(*document, "Nic"));
     EXPECT_TRUE(model.message()->startsWith("Blok Nic se nepodařilo uložit: "));
 
-    service.scriptNext({.status = 200, .body = "{}", .delay = 1500ms});
+    stallNext();
     EXPECT_FALSE(save(*document, "Zvonek"));
     EXPECT_EQ(model.message(), "Bez připojení k internetu blok uložit nejde. Zatím zůstává jen v "
                                "tomto projektu.");
@@ -124,7 +124,7 @@ TEST_F(OperationsFixture, InsertInstallsOnceUnderAFreeName) {
     target->undoStack()->undo();
     EXPECT_EQ(pageAttribute(*target, "*Zvonek 2", Archive::idAttribute), std::nullopt);
 
-    service.scriptNext({.status = 200, .body = "{}", .delay = 1500ms});
+    stallNext();
     EXPECT_EQ(insert(block, *target), std::nullopt);
     EXPECT_EQ(model.message(), "Bez připojení k internetu blok z Moje bloky stáhnout nejde.");
 }
@@ -204,7 +204,7 @@ TEST_F(OperationsFixture, EditsWithinSecondsGiveOneUploadOnTheLinkedRevision) {
         QTest::qWait(300);
     }
     EXPECT_TRUE(model.isModified("Zvonek", *document));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads(service) == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads(service) == 1; }, 60'000));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(service.lastRequest().json()["baseRevision"], revision);
     EXPECT_FALSE(model.isModified("Zvonek", *document));
@@ -238,7 +238,7 @@ TEST_F(OperationsFixture, ConflictIsReportedAndSavingChangesWins) {
 
     edit(*document, "*Zvonek", "tady");
     model.scheduleLinkCheck(*document);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.message().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.message().has_value(); }, 60'000));
     EXPECT_EQ(model.message(), "Blok Zvonek se mezitím změnil v jiném projektu. Pravým tlačítkem "
                                "na něm vyber Aktualizovat (změny tady se ztratí), nebo Uložit "
                                "tuto verzi do Moje bloky.");
@@ -246,7 +246,7 @@ TEST_F(OperationsFixture, ConflictIsReportedAndSavingChangesWins) {
     EXPECT_TRUE(model.isModified("Zvonek", *document));
 
     model.saveChanges("Zvonek", *document);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.message().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.message().has_value(); }, 60'000));
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(model.isModified("Zvonek", *document));
     EXPECT_EQ(model.blocks().front().revision, saved.revision + 2);
@@ -270,7 +270,7 @@ TEST_F(OperationsFixture, CopyOfABlockGoneFromTheAccountIsUnlinked) {
     const std::int64_t revision = document->revision();
     model.scheduleLinkCheck(*document);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !pageAttribute(*document, "*Zvonek", Archive::idAttribute); }, 5000));
+        [&] { return !pageAttribute(*document, "*Zvonek", Archive::idAttribute); }, 60'000));
     EXPECT_GT(document->revision(), revision);
     EXPECT_EQ(model.message(), std::nullopt);
 }
@@ -287,7 +287,7 @@ TEST_F(OperationsFixture, RenameOntoAnotherSavedNameKeepsTheSavedNameAndSaysSo) 
     setPageAttribute(*document, "*Zvonek", "*Siréna", "CAPTION");
     const std::int64_t revision = document->revision();
     model.scheduleLinkCheck(*document);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.message().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.message().has_value(); }, 60'000));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(model.message(), "V Moje bloky už je jiný blok Siréna. Tady se blok jmenuje "
                                "Siréna, v Moje bloky zůstává Zvonek.");
@@ -299,7 +299,7 @@ TEST_F(OperationsFixture, RenameOntoAnotherSavedNameKeepsTheSavedNameAndSaysSo) 
     model.setMessage(std::nullopt);
     service.clearRequests();
     model.scheduleLinkCheck(*document);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads(service) == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads(service) == 1; }, 60'000));
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(service.lastRequest().json().contains("name"));
     EXPECT_EQ(model.message(), std::nullopt);
@@ -324,7 +324,7 @@ TEST_F(OperationsFixture, PassWithoutListListsOnceForAllCopies) {
     edit(*document, "*Zvonek", "a");
     edit(*document, "*Siréna", "b");
     model.scheduleLinkCheck(*document);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads(service) == 2; }, 6000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads(service) == 2; }, 60'000));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(count("/v1/cloud/blocks"), 1u);
 }

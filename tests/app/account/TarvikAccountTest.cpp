@@ -203,7 +203,7 @@ TEST(TarvikAccountTest, SignOutNamesTheUnsentFolderAndASecondOneJoinsIt) {
     f.account->signOut([&] { ++finished; });
     ASSERT_TRUE(flushed);
     flushed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 60'000));
     EXPECT_EQ(order, (std::vector<std::string>{"flush", "move", "reset"}));
     EXPECT_FALSE(f.account->signedIn());
     EXPECT_EQ(f.account->notice(),
@@ -222,7 +222,7 @@ TEST(TarvikAccountTest, ChecksAfterStartHourlyAndOnWake) {
     const auto first = f.timers->fire();
     EXPECT_GE(first, 2000ms);
     EXPECT_LE(first, 6000ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.timers->pending.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.timers->pending.size() == 1; }, 60'000));
     EXPECT_EQ(f.count("/v1/auth/refresh"), 1u);
 
     // Woken ten minutes after the check: nothing; an hour after it: a check.
@@ -233,10 +233,10 @@ TEST(TarvikAccountTest, ChecksAfterStartHourlyAndOnWake) {
     f.timers->clock += 50min;
     f.timers->wake.front()();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return f.count("/v1/auth/refresh") == 2 && !f.account->syncing(); }, 5000));
+        [&] { return f.count("/v1/auth/refresh") == 2 && !f.account->syncing(); }, 60'000));
 
     EXPECT_EQ(f.timers->fire(), 3600s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.timers->pending.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.timers->pending.size() == 1; }, 60'000));
     EXPECT_EQ(f.count("/v1/auth/refresh"), 3u);
 }
 

@@ -40,7 +40,7 @@ struct AIChatFixture : ::testing::Test, AccountFixture {
     }
     /// Waits until the request that runs has been answered.
     bool waitIdle() const {
-        return QTest::qWaitFor([&] { return !controller->busy(); }, 10000);
+        return QTest::qWaitFor([&] { return !controller->busy(); }, 60'000);
     }
 };
 

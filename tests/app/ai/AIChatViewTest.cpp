@@ -184,19 +184,19 @@ TEST_F(ChatViewFixture, AWaitCountsDownInOrangeWithSendAndAnalyseDisabled) {
     for (const char* left : {" · znovu za 2 s", " · znovu za 1 s"}) {
         now += std::chrono::seconds(1);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return view->statusLine()->text().endsWith(QString::fromUtf8(left)); }, 2000))
+            [&] { return view->statusLine()->text().endsWith(QString::fromUtf8(left)); }, 60'000))
             << view->statusLine()->text().toStdString();
     }
     now += std::chrono::seconds(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->sendButton()->isEnabled(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->sendButton()->isEnabled(); }, 60'000));
     EXPECT_TRUE(view->analyseButton()->isEnabled());
     EXPECT_FALSE(view->statusLine()->text().contains(QStringLiteral("znovu za")));
 }
 
 TEST_F(ChatViewFixture, TheStatusLineCarriesTheModelAndTheLimit) {
     view->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->limit().has_value(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->choices().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->limit().has_value(); }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->choices().empty(); }, 60'000));
     EXPECT_EQ(view->statusLine()->text(), QStringLiteral("Rychlý · dnes využito 25 % limitu"));
     EXPECT_EQ(view->statusLine()->palette().color(QPalette::WindowText), view->statusColour());
     EXPECT_NE(view->statusColour(), systemColor(SystemColor::orange));
@@ -301,7 +301,7 @@ TEST_F(ChatViewFixture, OnlyANewMessageScrolls) {
     for (int i = 0; i < 12; ++i) {
         assistantSays(QStringLiteral("Řádek\nřádek\nřádek %1").arg(i));
     }
-    ASSERT_TRUE(QTest::qWaitFor(lastBottomShown, 2000)) << bar->value() << " of " << bar->maximum();
+    ASSERT_TRUE(QTest::qWaitFor(lastBottomShown, 60'000)) << bar->value() << " of " << bar->maximum();
 
     bar->setValue(0);
     AIProxyStandIn::Answer slow = AIProxyStandIn::reply("Hotovo");
@@ -310,10 +310,10 @@ TEST_F(ChatViewFixture, OnlyANewMessageScrolls) {
     controller->setMode(Mode::ask);
     type(QStringLiteral("Otázka"));
     view->send();
-    ASSERT_TRUE(QTest::qWaitFor(lastBottomShown, 2000)) << "the request's message scrolls";
+    ASSERT_TRUE(QTest::qWaitFor(lastBottomShown, 60'000)) << "the request's message scrolls";
     bar->setValue(0);
     ASSERT_TRUE(waitIdle());
-    ASSERT_TRUE(QTest::qWaitFor(lastBottomShown, 2000)) << "so does the answer";
+    ASSERT_TRUE(QTest::qWaitFor(lastBottomShown, 60'000)) << "so does the answer";
 
     bar->setValue(0);
     controller->markInserted(controller->messages().back().id, QStringLiteral("List 2"));
@@ -323,12 +323,12 @@ TEST_F(ChatViewFixture, OnlyANewMessageScrolls) {
 
 TEST_F(ChatViewFixture, OnAppearingTheModelsAndTheLimitAreLoaded) {
     view->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->limit().has_value(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->limit().has_value(); }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 60'000));
     EXPECT_EQ(count("/v1/ai/models"), 1U);
     view->hide();
     view->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count("/v1/ai/usage") == 2U; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("/v1/ai/usage") == 2U; }, 60'000));
     EXPECT_EQ(count("/v1/ai/models"), 1U) << "the list is there already";
 }
 

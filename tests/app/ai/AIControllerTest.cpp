@@ -168,7 +168,7 @@ TEST_F(ControllerFixture, ARequestCarriesTheLastEightTurns) {
 
 TEST_F(ControllerFixture, AnAnswerFromAnotherModelReloadsTheModelsAndEveryRequestTheLimit) {
     controller->loadModels();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 60'000));
     ASSERT_EQ(controller->chooseModel(), QStringLiteral("fast"));
     EXPECT_EQ(count("/v1/ai/models"), 1U);
 
@@ -180,10 +180,10 @@ TEST_F(ControllerFixture, AnAnswerFromAnotherModelReloadsTheModelsAndEveryReques
     controller->send(project, QStringLiteral("List 1"));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(controller->usageRevision(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->limit().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->limit().has_value(); }, 60'000));
     EXPECT_EQ(controller->limit()->used, 5);
     EXPECT_EQ(controller->limit()->budget, 20);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count("/v1/ai/models") == 2U; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("/v1/ai/models") == 2U; }, 60'000));
     EXPECT_EQ(count("/v1/ai/usage"), 1U);
 }
 
@@ -224,7 +224,7 @@ TEST_F(ControllerFixture, TheEffectiveModelFallsBackInOrder) {
     for (const Case& c : cases) {
         service.scriptNext({200, c.models.dump()});
         controller->loadModels();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 60'000));
         controller->setChosen(c.chosen);
         EXPECT_EQ(controller->chooseModel(), c.model) << c.models.dump();
         EXPECT_EQ(controller->modelTitle(), c.title) << c.models.dump();
@@ -233,17 +233,17 @@ TEST_F(ControllerFixture, TheEffectiveModelFallsBackInOrder) {
 
 TEST_F(ControllerFixture, AFailedModelLoadKeepsTheList) {
     controller->loadModels();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 60'000));
     ASSERT_EQ(controller->choices().size(), 2U);
     service.scriptNext({503, R"({"error": "down", "message": "Služba spí."})"});
     controller->loadModels();
     EXPECT_TRUE(controller->loadingModels());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 60'000));
     EXPECT_EQ(controller->modelError(), QStringLiteral("Služba spí."));
     EXPECT_EQ(controller->choices().size(), 2U);
     controller->loadModels();
     EXPECT_FALSE(controller->modelError()) << "a new load clears the old failure";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 60'000));
 }
 
 TEST_F(ControllerFixture, ScopeAndModelLiveInTheSettings) {

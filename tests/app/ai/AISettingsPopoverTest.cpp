@@ -73,7 +73,7 @@ struct PopoverFixture : test::AIChatFixture {
     void loadModels(const nlohmann::json& models) {
         service.scriptNext({200, models.dump()});
         controller->loadModels();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 60'000));
     }
     AIRowButton* row(const char* id) const {
         return popover.modelList()->findChild<AIRowButton*>(QString::fromUtf8(id));
@@ -128,14 +128,14 @@ TEST_F(PopoverFixture, LoadingAndFailure) {
     EXPECT_FALSE(popover.loadingText()->isHidden());
     EXPECT_FALSE(popover.spinner()->isHidden());
     EXPECT_FALSE(popover.reloadButton()->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 60'000));
     EXPECT_TRUE(popover.loadingText()->isHidden());
     EXPECT_TRUE(popover.spinner()->isHidden());
     EXPECT_TRUE(popover.reloadButton()->isEnabled());
 
     service.scriptNext({503, R"({"error": "down", "message": "Služba spí."})"});
     popover.reloadButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->loadingModels(); }, 60'000));
     EXPECT_FALSE(popover.errorText()->isHidden());
     EXPECT_EQ(popover.errorText()->text(), QStringLiteral("Služba spí."));
     EXPECT_EQ(popover.errorText()->palette().color(QPalette::WindowText),
@@ -174,7 +174,7 @@ TEST_F(PopoverFixture, TheLimitBlock) {
                 return controller->limit() && controller->limit()->budget == c.usage["budget"] &&
                        controller->limit()->used == c.usage["used"];
             },
-            5000));
+            60'000));
         EXPECT_FALSE(popover.limitBlock()->isHidden());
         EXPECT_EQ(popover.limitBar()->value(), c.bar) << c.text;
         EXPECT_EQ(popover.usageLabel()->text(), QString::fromUtf8(c.text));
@@ -182,7 +182,7 @@ TEST_F(PopoverFixture, TheLimitBlock) {
     }
     service.scriptNext({500, "{}"});
     controller->refreshLimit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->limit(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->limit(); }, 60'000));
     EXPECT_TRUE(popover.limitBlock()->isHidden()) << "a failed refresh leaves no limit";
 }
 

@@ -31,7 +31,7 @@ TEST(BreadboardTickerTest, TicksWhileTheModelIsAttached) {
     board->start(runningBoard(), true);
     EXPECT_TRUE(ticker.isRunning());
     const std::string id = board->circuits().front().id;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return board->volts().contains(id); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->volts().contains(id); }, 60'000));
     EXPECT_GT(board->volts().at(id), 0);
     board->stop();
     EXPECT_FALSE(ticker.isRunning());

@@ -78,7 +78,7 @@ struct CommandsFixture : test::CloudFixture {
     }
     /// The one project of the account on the service, once it is there and opened.
     std::optional<test::TarvikIDTestService::CloudState> createdAndOpened() {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return cloudWindow() != nullptr; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cloudWindow() != nullptr; }, 60'000));
         const auto ids = service.projectsOf("zak@skola.cz");
         EXPECT_EQ(ids.size(), 1U);
         return ids.empty() ? std::nullopt : service.project(ids.front());
@@ -185,7 +185,7 @@ TEST(CloudCommandsTest, AFailedCreationKeepsTheDocumentAndOpensTheCloudWindow) {
         }
         ProjectWindow* window = f.show(test::projectWindow(f.application.documents().newDocument()));
         f.menuItem(window, c.command)->trigger();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f.cloudWindowShown(); }, 10000)) << c.command;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.cloudWindowShown(); }, 60'000)) << c.command;
         EXPECT_EQ(f.library->error(), QString::fromUtf8(c.message)) << c.command;
         EXPECT_EQ(test::projectWindows(f.application.documents()), QList<ProjectWindow*>{window});
         EXPECT_TRUE(window->isVisible());

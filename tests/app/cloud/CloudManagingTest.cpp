@@ -127,10 +127,10 @@ TEST(CloudManagingTest, DetachFollowsTheDocumentsFile) {
     std::filesystem::rename(file.toStdString(), renamed.toStdString());
     f.library->detach(file, renamed);
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return f.service.project(project.id)->name == "Křižovatka"; }, 5000));
+        QTest::qWaitFor([&] { return f.service.project(project.id)->name == "Křižovatka"; }, 60'000));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return f.library->index().at(project.id).name == QStringLiteral("Křižovatka"); },
-        5000));
+        60'000));
     EXPECT_EQ(f.localFile(project.id), renamed);
 
     // The file's name already is the project's: nothing goes to the service.
@@ -146,7 +146,7 @@ TEST(CloudManagingTest, DetachFollowsTheDocumentsFile) {
     test::writeFile(moved.toStdString(), "v2 z plochy");
     std::filesystem::remove(renamed.toStdString());
     f.library->detach(renamed, moved);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.library->index().contains(project.id); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.library->index().contains(project.id); }, 60'000));
     EXPECT_EQ(f.serviceContent(project.id), "v2 z plochy");
     EXPECT_FALSE(std::filesystem::exists(CloudLibrary::cloudFolder() / project.id));
     EXPECT_EQ(test::readFile(moved.toStdString()), "v2 z plochy");

@@ -60,7 +60,7 @@ struct OperationsFixture : CloudFixture {
     template <class Value, class Start> Value awaitValue(Start start) {
         std::optional<Value> value;
         start([&](Value result) { value = std::move(result); });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return value.has_value(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return value.has_value(); }, 60'000));
         return value.value_or(Value{});
     }
 };

@@ -131,13 +131,14 @@ TEST(CloudScanTest, ABusyCopyIsPassedOverByTheScanButPutAside) {
     const auto project = f.createElsewhere("Semafor", "v1");
     f.copyLocally(project, "v1");
     test::writeFile(f.localPath(project.id), "v2");
-    f.transport->delay("PUT", project.id, 1s);
+    f.transport->hold("PUT", project.id);
     bool first = false;
     f.library->flushPending([&] { first = true; });
     ASSERT_TRUE(f.library->busy().contains(project.id));
     f.flush(); // passes over the busy copy and ends at once
     EXPECT_FALSE(first);
     EXPECT_TRUE(f.library->moveUnsentAside());
+    f.transport->release();
     EXPECT_TRUE(test::waitFor(first));
     EXPECT_EQ(f.requestCount("PUT", project.id), 1u);
 }

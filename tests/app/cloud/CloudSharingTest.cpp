@@ -77,7 +77,7 @@ TEST(CloudSharingTest, MemberOperationsHandTheServicesListToTheCaller) {
     // Signed out: the account's error comes back, and the library's error stays.
     f.library->setError(std::nullopt);
     f.account->signOut();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.account->signedIn(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.account->signedIn(); }, 60'000));
     const Members refused = f.add("host@skola.cz", false);
     EXPECT_EQ(TarvikAccount::errorMessage(refused.error),
               QStringLiteral("Přihlas se k Tarvik ID."));

@@ -2,7 +2,6 @@
 
 #include "CloudTestSupport.h"
 
-#include "service/CurlTransport.h"
 
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -101,26 +100,31 @@ TEST(CloudStatusBadgeTest, OnlyATransferLongerThanASecondShowsItsFractionBesideT
     QObject::connect(f.library.get(), &CloudLibrary::progressChanged,
                      [&] { everShown = everShown || barShown(); });
 
-    // Sent at the speed of this computer: no bar.
+    // However long the upload takes, the library's clock has not moved on: no bar.
     test::writeFile(f.localPath(project.id), large);
     f.flush();
     EXPECT_FALSE(everShown);
 
-    // A download that takes about two seconds, over a transport that waits for it.
-    f.transport->inner = std::make_shared<CurlTransport>(
-        CurlTransport::Timeouts{.connect = std::chrono::seconds(10),
-                                .idle = std::chrono::seconds(10),
-                                .transfer = std::chrono::seconds(60)});
+    // A download the service holds after its first bytes shows its bar once it has run for
+    // the delay by the library's clock, and loses it when it ends.
     f.saveElsewhere(project.id, large + "y");
-    f.service.trickleAnswers({"GET", test::TarvikIDTestService::anyProject}, 100'000,
-                             std::chrono::milliseconds(90));
+    f.service.holdAnswers({"GET", test::TarvikIDTestService::anyProject}, 100'000);
     bool synced = false;
     f.library->sync([&] { synced = true; });
-    ASSERT_TRUE(QTest::qWaitFor(barShown, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& progress = f.library->progress();
+            return progress.contains(project.id) && progress.at(project.id) > 0;
+        },
+        60'000));
+    EXPECT_FALSE(barShown());
+    f.steps->advance(CloudTransferDelay::delay);
+    ASSERT_TRUE(barShown());
     EXPECT_GT(badge.progressBar()->value(), 0);
     EXPECT_LE(badge.progressBar()->value(), badge.progressBar()->maximum());
     EXPECT_EQ(badge.button()->text(), text);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return synced; }, 10000));
+    f.service.releaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return synced; }, 60'000));
     EXPECT_FALSE(barShown());
     EXPECT_TRUE(test::readFile(f.localPath(project.id)) == large + "y");
 }

@@ -135,12 +135,12 @@ TEST(CloudSyncLoopTest, TheWatcherSyncsOnAChangeAfterItsFirstAnswer) {
     f.transport->answer("GET", "/v1/cloud/changes", {{"cursor", "0"}, {"changed", true}});
     f.library->start();
     // The first answer says the feed changed, but only sets the cursor.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedTargets(f).empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedTargets(f).empty(); }, 60'000));
     EXPECT_EQ(feedTargets(f).front(), "/v1/cloud/changes?since=0");
     EXPECT_EQ(listings(f), 0u);
 
     f.createElsewhere("Semafor", "v1");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.library->projects().size() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.library->projects().size() == 1; }, 60'000));
     EXPECT_EQ(listings(f), 1u);
 }
 
@@ -156,12 +156,12 @@ TEST(CloudSyncLoopTest, AFailedFeedRequestIsRepeatedAfterTwentySecondsWithItsCur
             const auto delays = f.steps->delays();
             return std::ranges::find(delays, 20s) != delays.end();
         },
-        5000));
+        60'000));
     f.steps->advance(19s);
     QTest::qWait(200);
     EXPECT_TRUE(feedTargets(f).empty());
     f.steps->advance(1s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedTargets(f).empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedTargets(f).empty(); }, 60'000));
     EXPECT_EQ(feedTargets(f).front(), "/v1/cloud/changes?since=7");
 }
 
@@ -178,7 +178,7 @@ TEST(CloudSyncLoopTest, AfterARefusedVersionTheWatcherIdlesForAnHour) {
     EXPECT_TRUE(f.transport->targetsStartingWith("/v1/cloud/changes").empty());
     f.steps->advance(6min + 5s);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !f.transport->targetsStartingWith("/v1/cloud/changes").empty(); }, 5000));
+        [&] { return !f.transport->targetsStartingWith("/v1/cloud/changes").empty(); }, 60'000));
     EXPECT_EQ(f.transport->targetsStartingWith("/v1/cloud/changes").front(), "/v1/cloud/changes");
 }
 

@@ -108,8 +108,8 @@ TEST(CloudSyncPassTest, ABusyProjectIsNeitherDownloadedNorRemoved) {
     f.deleteElsewhere(gone.id, true);
     // Both uploads wait at the service while the pass runs; the copies are unchanged, so the
     // pass would otherwise download one and remove the other.
-    f.transport->delay("PUT", newer.id, 1500ms);
-    f.transport->delay("PUT", gone.id, 1500ms);
+    f.transport->hold("PUT", newer.id);
+    f.transport->hold("PUT", gone.id);
     bool uploaded = false;
     int uploads = 0;
     for (const auto* project : {&newer, &gone}) {
@@ -120,6 +120,7 @@ TEST(CloudSyncPassTest, ABusyProjectIsNeitherDownloadedNorRemoved) {
     f.sync();
     EXPECT_EQ(f.requestCount("GET", "/v1/cloud/projects/" + newer.id), 0u);
     EXPECT_TRUE(f.library->index().contains(gone.id));
+    f.transport->release();
     EXPECT_TRUE(test::waitFor(uploaded));
 }
 

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -130,8 +131,8 @@ struct ScriptedTransport : HttpTransport {
         int status = 500;
         std::string code = "server_error";
         std::string message = "Chyba serveru.";
-        /// Instead of failing, the request goes through after this wait.
-        std::optional<std::chrono::milliseconds> passAfter;
+        /// Instead of failing, the request goes through once the test calls release().
+        bool held = false;
         /// Instead of the error, this body answers.
         std::optional<std::string> body;
     };
@@ -141,6 +142,8 @@ struct ScriptedTransport : HttpTransport {
     std::atomic<bool> offline = false;
     mutable std::mutex lock;
     mutable std::vector<Rule> rules;
+    mutable bool released = false;
+    mutable std::condition_variable releases;
     /// The target of every request the library made, answered or not.
     mutable std::vector<std::string> targets;
 
@@ -160,18 +163,27 @@ struct ScriptedTransport : HttpTransport {
               std::string code = "server_error", std::string message = "Chyba serveru.") {
         const std::lock_guard guard(lock);
         rules.push_back({std::move(method), std::move(urlPart), skip, status, std::move(code),
-                         std::move(message), std::nullopt, std::nullopt});
+                         std::move(message), false, std::nullopt});
     }
     /// The next matching request gets this answer instead of the service's.
     void answer(std::string method, std::string urlPart, nlohmann::json body) {
         const std::lock_guard guard(lock);
         rules.push_back(
-            {std::move(method), std::move(urlPart), 0, 200, {}, {}, std::nullopt, body.dump()});
+            {std::move(method), std::move(urlPart), 0, 200, {}, {}, false, body.dump()});
     }
-    /// The next matching request reaches the service only after the wait.
-    void delay(std::string method, std::string urlPart, std::chrono::milliseconds wait) {
+    /// The next matching request reaches the service only once the test calls release(): it
+    /// stays under way for exactly as long as the test needs.
+    void hold(std::string method, std::string urlPart) {
         const std::lock_guard guard(lock);
-        rules.push_back({std::move(method), std::move(urlPart), 0, 0, {}, {}, wait, std::nullopt});
+        rules.push_back({std::move(method), std::move(urlPart), 0, 0, {}, {}, true, std::nullopt});
+    }
+    /// Lets every held request go on, now and from now on.
+    void release() const {
+        {
+            const std::lock_guard guard(lock);
+            released = true;
+        }
+        releases.notify_all();
     }
 
     HttpResult perform(const HttpRequest& request, std::stop_token stop) const override {
@@ -196,11 +208,10 @@ struct ScriptedTransport : HttpTransport {
                 if (rule->skip-- > 0) {
                     continue;
                 }
-                if (rule->passAfter) {
-                    const auto wait = *rule->passAfter;
+                if (rule->held) {
                     rules.erase(rule);
+                    releases.wait(guard, [this] { return released; });
                     guard.unlock();
-                    std::this_thread::sleep_for(wait);
                     return inner->perform(sent, stop);
                 }
                 HttpResponse answer{
@@ -230,6 +241,10 @@ struct CloudFixture : AccountFixture {
 
     std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
 
+    CloudFixture(const CloudFixture&) = delete;
+    CloudFixture& operator=(const CloudFixture&) = delete;
+    /// A request still held goes on, so that no worker waits for ever.
+    ~CloudFixture() { transport->release(); }
     CloudFixture() {
         transport->serviceBase = service.baseURL();
         account = std::make_unique<TarvikAccount>(
@@ -268,7 +283,7 @@ struct CloudFixture : AccountFixture {
     template <class Start> void await(Start start) {
         bool done = false;
         start([&] { done = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 60'000));
     }
     void sync() {
         await([&](auto done) { library->sync(done); });

@@ -6,9 +6,9 @@
 #include "cloud/CloudProjectTable.h"
 #include "cloud/CloudShareSheet.h"
 #include "cloud/CloudStatusBadge.h"
+#include "cloud/CloudTransferDelay.h"
 #include "cloud/CloudView.h"
 #include "project/QvnProject.h"
-#include "service/CurlTransport.h"
 #include "settings/SettingsStore.h"
 
 #include <QAction>
@@ -66,7 +66,7 @@ struct WindowFixture : test::OperationsFixture {
         view = std::make_unique<CloudView>(*library, *operations, settings, steps, dialogs);
         view->resize(1040, 660);
         view->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return view->shownProjects().size() == 2; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->shownProjects().size() == 2; }, 60'000));
     }
 
     int rowOf(const std::string& id) const {
@@ -120,7 +120,7 @@ class CloudWindowEndToEnd : public ::testing::TestWithParam<WindowCase> {};
 TEST_P(CloudWindowEndToEnd, ChangesMadeInTheWindowReachTheService) {
     WindowFixture f;
     GetParam().act(f);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return GetParam().done(f); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return GetParam().done(f); }, 60'000));
     EXPECT_FALSE(f.library->error()) << f.library->error()->toStdString();
 }
 
@@ -147,9 +147,9 @@ const WindowCase windowCases[] = {
     {"TrashAndRestore",
      [](WindowFixture& f) {
          f.choose(f.semafor, "Přesunout do koše");
-         ASSERT_TRUE(QTest::qWaitFor([&] { return f.service.project(f.semafor)->trashed; }, 10000));
+         ASSERT_TRUE(QTest::qWaitFor([&] { return f.service.project(f.semafor)->trashed; }, 60'000));
          f.view->choose(CloudPlace::of(CloudPlace::Kind::trash));
-         ASSERT_TRUE(QTest::qWaitFor([&] { return f.view->shownProjects().size() == 1; }, 10000));
+         ASSERT_TRUE(QTest::qWaitFor([&] { return f.view->shownProjects().size() == 1; }, 60'000));
          f.choose(f.semafor, "Obnovit");
      },
      [](WindowFixture& f) {
@@ -177,7 +177,7 @@ const WindowCase windowCases[] = {
          f.choose(f.semafor, "Historie verzí…");
          CloudHistorySheet* sheet = f.view->historySheet();
          ASSERT_TRUE(sheet);
-         ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->selected() == 1; }, 10000));
+         ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->selected() == 1; }, 60'000));
          for (auto* button : sheet->findChildren<QPushButton*>()) {
              if (button->text() == "Obnovit tuto verzi") {
                  button->click();
@@ -202,7 +202,7 @@ TEST(CloudWindowEndToEndOpening, DoubleClickOpensTheProjectWithItsBadge) {
     CloudProjectGrid* grid = f.view->grid();
     const QRect card = grid->visualRect(grid->model()->index(f.rowOf(f.semafor), 0));
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, card.center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.windows.shown.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.windows.shown.empty(); }, 60'000));
     const QString opened = f.windows.shown.back();
     EXPECT_EQ(opened, test::FakeDocuments::key(f.localFile(f.semafor)));
     EXPECT_EQ(test::readFile(opened.toStdString()), f.firstVersion);
@@ -218,35 +218,34 @@ TEST(CloudWindowEndToEndOpening, ALongDownloadShowsItsFractionOnTheCardAndTheRow
     const std::string large = f.firstVersion + std::string(2'000'000, ' ');
     const std::string id = f.service.addProject("zak@skola.cz", "Velký", test::bytesOf(large));
     f.sync();
-    // About two seconds for the download, over a transport that waits for it.
-    f.transport->inner = std::make_shared<CurlTransport>(
-        CurlTransport::Timeouts{.connect = std::chrono::seconds(10),
-                                .idle = std::chrono::seconds(10),
-                                .transfer = std::chrono::seconds(60)});
-    f.service.trickleAnswers({"GET", test::TarvikIDTestService::anyProject}, 100'000,
-                             std::chrono::milliseconds(90));
+    // The service holds the download after its first bytes, for as long as the test needs.
+    f.service.holdAnswers({"GET", test::TarvikIDTestService::anyProject}, 100'000);
     QAbstractItemModel* model = f.view->grid()->model();
     const auto card = [&] { return model->index(f.rowOf(id), 0); };
     const QString info = card().data(Qt::DisplayRole).toString();
     const auto fraction = [&] { return card().data(CloudProjectModel::progressRole); };
-    bool shownEarly = false;
-    QObject::connect(f.library.get(), &CloudLibrary::progressChanged, [&] {
-        shownEarly = shownEarly || (fraction().isValid() && !f.library->progress().empty() &&
-                                    f.library->progress().begin()->second < 0.1);
-    });
 
     f.view->grid()->setFocus();
     QTest::mouseDClick(f.view->grid()->viewport(), Qt::LeftButton, {},
                        f.view->grid()->visualRect(card()).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fraction().isValid(); }, 10000));
-    EXPECT_FALSE(shownEarly);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& progress = f.library->progress();
+            return progress.contains(id) && progress.at(id) > 0;
+        },
+        60'000));
+    // A transfer younger than the delay shows no fraction; one that ran past it does.
+    EXPECT_FALSE(fraction().isValid());
+    f.steps->advance(CloudTransferDelay::delay);
+    ASSERT_TRUE(fraction().isValid());
     EXPECT_GT(fraction().toDouble(), 0.0);
     EXPECT_LE(fraction().toDouble(), 1.0);
     EXPECT_EQ(card().data(Qt::DisplayRole).toString(), info);
     // Both views paint the bar beside their texts.
     EXPECT_FALSE(f.view->grid()->grab().isNull());
     EXPECT_FALSE(f.view->table()->grab().isNull());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.windows.shown.empty(); }, 15000));
+    f.service.releaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.windows.shown.empty(); }, 60'000));
     EXPECT_FALSE(fraction().isValid());
     EXPECT_EQ(card().data(Qt::DisplayRole).toString(), info);
 }

@@ -16,9 +16,10 @@
 
 namespace tarvik::connection_test {
 
-/// Runs the event loop until the condition holds or `limit` passes; the condition's value.
+/// Runs the event loop until the condition holds or `limit` passes; the condition's value. The
+/// limit is only a safety net, far beyond what the work takes even on a busy machine.
 inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {
+                       std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {

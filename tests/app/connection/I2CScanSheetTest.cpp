@@ -65,7 +65,7 @@ protected:
         services.open = std::move(open);
         auto sheet = std::make_unique<I2CScanSheet>(document, services);
         sheet->scan();
-        EXPECT_TRUE(eventually([&sheet] { return !sheet->running(); }, std::chrono::seconds(10)));
+        EXPECT_TRUE(eventually([&sheet] { return !sheet->running(); }, std::chrono::seconds(60)));
         return sheet;
     }
     std::unique_ptr<I2CScanSheet> scanned(const Script& script, const char* profile = "Braxo-P") {

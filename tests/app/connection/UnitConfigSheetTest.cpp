@@ -292,7 +292,7 @@ TEST_F(UnitConfigSheetTest, SerialSearchAdoptsTheBoardFoundOnThePseudoTerminal) 
     button->click();
     EXPECT_TRUE(sheet->searching());
     EXPECT_FALSE(button->isEnabled());
-    ASSERT_TRUE(eventually([&] { return !sheet->searching(); }, std::chrono::seconds(15)));
+    ASSERT_TRUE(eventually([&] { return !sheet->searching(); }, std::chrono::seconds(60)));
     EXPECT_EQ(sheet->searchResult(), QStringLiteral("Nalezeno: 5"));
     EXPECT_EQ(sheet->unit().plcAddress, 5);
     EXPECT_DOUBLE_EQ(sheet->searchProgress(), 1.0);
@@ -310,7 +310,7 @@ TEST_F(UnitConfigSheetTest, UdpCheckAsksOnlyItsOwnAddress) {
         unit.plcAddress = address;
         sheet->setUnit(unit);
         sheet->startSearch();
-        ASSERT_TRUE(eventually([&] { return !sheet->searching(); }, std::chrono::seconds(5)));
+        ASSERT_TRUE(eventually([&] { return !sheet->searching(); }, std::chrono::seconds(60)));
         EXPECT_EQ(sheet->searchResult(), address == 1 ? QStringLiteral("PLC odpovídá ✓")
                                                       : QStringLiteral("PLC neodpovídá"));
         EXPECT_EQ(sheet->unit().plcAddress, address);
@@ -326,7 +326,7 @@ TEST_F(UnitConfigSheetTest, LogoTestReportsTsapAndInputsOfTrimmedAddress) {
     sheet->setUnit(CommProfile::logo8("  127.0.0.1\t"));
     sheet->findChild<QPushButton*>()->click();
     EXPECT_DOUBLE_EQ(sheet->searchProgress(), 0.5);
-    ASSERT_TRUE(eventually([&] { return !sheet->searching(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(eventually([&] { return !sheet->searching(); }, std::chrono::seconds(60)));
     EXPECT_EQ(sheet->searchResult(),
               QStringLiteral("LOGO! odpovídá ✓ (TSAP 01.00 / 01.02, I1–I8 = 10000000)"));
     EXPECT_EQ(sheet->unit().host, "  127.0.0.1\t");

@@ -25,12 +25,13 @@ public:
     mutable int reads = 0;
 };
 
-/// Runs the event loop until the condition holds or two seconds pass; the condition's value.
+/// Runs the event loop until the condition holds or a minute passes (a safety net far beyond
+/// what the work takes even on a busy machine); the condition's value.
 inline bool eventually(const std::function<bool()>& condition) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 2000) {
+        if (timer.elapsed() > 60'000) {
             return false;
         }
         QTest::qWait(1);

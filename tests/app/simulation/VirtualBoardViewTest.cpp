@@ -130,6 +130,22 @@ TEST(VirtualBoardView, PeripheralSectionsShowByTheSnapshot) {
     auto logo = rig.view(rig.target(BoardPinout::logo(), false));
     EXPECT_EQ(logo->sections().kinds(),
               (std::vector<Kind>{Kind::digitalInputs, Kind::digitalOutputs}));
+
+    // A target without a breadboard (a window that has none) shows no breadboard card, on
+    // every picture, while it is shown and runs.
+    rig.forced = VirtualBoard::Snapshot{};
+    for (const auto style : {VirtualBoardView::Style::shield, VirtualBoardView::Style::generic,
+                             VirtualBoardView::Style::zariZez, VirtualBoardView::Style::microbit}) {
+        BoardTarget bare = rig.target();
+        bare.breadboard = nullptr;
+        auto view = rig.view(bare);
+        view->setStyle(style);
+        view->show();
+        view->setFrame(1);
+        const std::vector<Kind> kinds = view->sections().kinds();
+        EXPECT_EQ(std::ranges::count(kinds, Kind::breadboard), 0);
+        EXPECT_FALSE(kinds.empty());
+    }
 }
 
 TEST(VirtualBoardView, SectionsAreKeptWhileTheyStay) {

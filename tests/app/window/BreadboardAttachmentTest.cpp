@@ -49,7 +49,7 @@ struct AttachmentFixture : ::testing::Test {
         return document.project().root()->childrenNamed("TARVIK_BREADBOARD");
     }
     void settle() {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !attachment.writePending(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !attachment.writePending(); }, 60'000));
     }
 };
 
@@ -225,7 +225,7 @@ TEST_F(AttachmentFixture, TheModelTicksWhileABoardViewHasStartedIt) {
     target.pinout = BoardPinout::braxoP();
     board.start(target, true);
     const std::string id = board.circuits().front().id;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return board.volts().contains(id); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return board.volts().contains(id); }, 60'000));
     board.stop();
 }
 

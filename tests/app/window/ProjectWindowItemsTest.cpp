@@ -284,7 +284,7 @@ TEST_F(ProjectWindowItemsTest, EveryItemAUserCanPressLeadsSomewhere) {
         action->trigger();
         QApplication::processEvents();
         // The cloud commands answer once the service call behind them has come back.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return everything() != before; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return everything() != before; }, 60'000))
             << name.toStdString() << " does nothing";
     };
 

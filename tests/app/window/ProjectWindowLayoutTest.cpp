@@ -98,7 +98,7 @@ TEST_F(ProjectWindowLayoutTest, BindsTheBreadboardWhenShownAndWritesItBack) {
     ASSERT_NE(board, nullptr);
 
     board->setScale(2);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->breadboard().writePending(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->breadboard().writePending(); }, 60'000));
     QvnDocument& document = window->document();
     EXPECT_EQ(document.undoStack()->undoText(), "Nepájivé pole");
     EXPECT_EQ(BreadboardLayout::read(document.project())->scale, 2);

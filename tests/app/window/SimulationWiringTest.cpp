@@ -114,10 +114,11 @@ TEST_F(SimulationWiringTest, ARunFeedsTheShownGraphAndTheActiveOscilloscope) {
     window.show();
     state.scope().setSources({ScopeSource::output(7, 0)});
     state.sim().start(window.document().project());
-    QTest::qWait(350);
+    EXPECT_TRUE(eventually([&] { return !state.graph().samples().empty(); }))
+        << "frames record the graph";
+    EXPECT_TRUE(eventually([&] { return !state.scope().times().empty(); }))
+        << "steps record the oscilloscope";
     state.sim().stop();
-    EXPECT_FALSE(state.graph().samples().empty()) << "frames record the graph";
-    EXPECT_FALSE(state.scope().times().empty()) << "steps record the oscilloscope";
 
     state.setShowGraph(false);
     const std::size_t kept = state.graph().samples().size();

@@ -52,8 +52,9 @@ std::unique_ptr<TcpSocket> rawConnection(const LogoTestServer& server) {
     return socket;
 }
 
+/// Waits for a condition the server's thread makes true, up to a minute as a safety net.
 template <typename Condition> bool eventually(Condition condition) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         if (condition()) {
             return true;
         }

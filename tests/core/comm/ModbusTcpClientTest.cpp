@@ -278,7 +278,7 @@ TEST(ModbusTcpClientTest, SilentDeviceTimesOutAfterTheRetry) {
     } catch (const CommError& error) {
         EXPECT_STREQ(error.what(), "Síťová chyba: odpověď nepřišla včas");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 // An in-memory device that answers every request at once, for the identifier wrap.

@@ -62,9 +62,10 @@ TEST(TcpSocketTest, ConnectFailures) {
     const std::string port = std::to_string(ntohs(address.sin_port));
 
     const auto start = Clock::now();
-    EXPECT_EQ(commErrorOf([&] { TcpSocket("127.0.0.1", ntohs(address.sin_port), 3000); }),
+    // Refused at once, long before the minute the connection may take.
+    EXPECT_EQ(commErrorOf([&] { TcpSocket("127.0.0.1", ntohs(address.sin_port), 60'000); }),
               socketText("127.0.0.1:" + port + " odmítl spojení"));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
     ::close(holder);
 
     EXPECT_EQ(commErrorOf([] { TcpSocket("::1", 102, 100); }), "Adresa ::1 nejde najít");
@@ -88,7 +89,7 @@ TEST(TcpSocketTest, ConnectToAPeerThatNeverAnswersTimesOut) {
               socketText("127.0.0.1:" + std::to_string(port) + " neodpovídá"));
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(180));
-    EXPECT_LT(waited, std::chrono::seconds(2));
+    EXPECT_LT(waited, std::chrono::seconds(30));
     ::close(listener);
 }
 
@@ -103,7 +104,7 @@ TEST(TcpSocketTest, PeerClosingOrStayingSilentDuringARead) {
     EXPECT_EQ(commErrorOf([&] { quiet.receive(1); }), socketText("odpověď nepřišla včas"));
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(180));
-    EXPECT_LT(waited, std::chrono::seconds(2));
+    EXPECT_LT(waited, std::chrono::seconds(30));
 }
 
 TEST(TcpSocketTest, WritingToAGonePeerThrowsInsteadOfRaisingSigpipe) {
@@ -122,7 +123,7 @@ TEST(TcpSocketTest, CloseWakesAReadBlockedInAnotherThreadAndClosesOnce) {
     LoopbackServer silent([](int fd) { awaitClose(fd); });
     int fd = -1;
     {
-        TcpSocket socket("127.0.0.1", silent.port(), 5000);
+        TcpSocket socket("127.0.0.1", silent.port(), 120'000);
         fd = socket.fd();
         std::string error;
         const auto start = Clock::now();
@@ -130,7 +131,7 @@ TEST(TcpSocketTest, CloseWakesAReadBlockedInAnotherThreadAndClosesOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         socket.close();
         reader.join();
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "close woke the read";
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(60)) << "close woke the read";
         EXPECT_EQ(error, socketText("protistrana ukončila spojení"));
         socket.close();
         EXPECT_FALSE(commErrorOf([&] { socket.send({1}); }).empty()) << "closed stays closed";

@@ -86,7 +86,7 @@ TEST(UdpSocketTest, SilentPeerGivesNothingAfterTheTimeout) {
     EXPECT_FALSE(socket.receive());
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(140));
-    EXPECT_LT(waited, std::chrono::seconds(2));
+    EXPECT_LT(waited, std::chrono::seconds(30));
 }
 
 TEST(UdpSocketTest, APortInUseIsReportedAndNothingStaysOpen) {

@@ -62,7 +62,7 @@ public:
         // Takes the request and never answers, until the test ends.
         m_http.Get("/silent", [this](const httplib::Request&, httplib::Response& response) {
             std::unique_lock lock(m_lock);
-            m_released.wait_for(lock, 10s, [this] { return m_ending; });
+            m_released.wait(lock, [this] { return m_ending; });
             response.set_content("late", "text/plain");
         });
         m_http.Post("/upload", [](const httplib::Request& request, httplib::Response& response) {
@@ -90,9 +90,9 @@ public:
         return request;
     }
     std::size_t sent() const { return m_sent; }
-    /// Waits until the server has sent at least that much, or gives up after a while.
+    /// Waits until the server has sent at least that much, or gives up after a minute.
     bool waitForSent(std::size_t bytes) const {
-        for (int i = 0; i < 1000 && m_sent < bytes; ++i) {
+        for (int i = 0; i < 12'000 && m_sent < bytes; ++i) {
             std::this_thread::sleep_for(5ms);
         }
         return m_sent >= bytes;
@@ -120,6 +120,7 @@ private:
     bool m_ending = false;
 };
 
+/// Gives up soon: for a server that never answers, so the time-out is the only way out.
 CurlTransport quick() {
     return CurlTransport({.connect = 1s, .idle = 1s, .transfer = 500ms});
 }
@@ -214,7 +215,11 @@ TEST(CurlTransportTest, NamesWhyNoAnswerCame) {
         {"a body cut off", at(cutting.baseURL() + "v1/config"), TransferFailure::cutOff},
     };
     for (const Case& c : cases) {
-        const HttpResult result = quick().perform(c.request, {});
+        // Only the silent server waits for the time-out; the others fail on their own, however
+        // long a busy machine takes for the handshake or the cut body.
+        const CurlTransport transport =
+            c.failure == TransferFailure::timedOut ? quick() : CurlTransport();
+        const HttpResult result = transport.perform(c.request, {});
         ASSERT_FALSE(result) << c.what;
         EXPECT_EQ(result.failure(), c.failure) << c.what;
     }

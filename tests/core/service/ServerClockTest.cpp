@@ -77,13 +77,21 @@ TEST(ServerClockTest, IgnoresAnswersWithoutAReadableDate) {
     EXPECT_FALSE(clock.update(&noDate));
     for (const char* bad :
          {"2023-11-14T22:13:20Z", "Tue, 14 Nov 2023 22:13:20", "Tue, 14 Nov 2023 22:13:20 GMT x",
-          "Tue, 14 Nov 2023 25:13:20 GMT", "", "Tue, 14 Nov 2023 22:13:20 GMT\n"}) {
+          "Tue, 14 Nov 2023 25:13:20 GMT", "", "Tue, 14 Nov 2023 22:13:20 GMT\n",
+          // Years outside 1970-2200: a two-digit year is the year 7.
+          "Sun, 06 Nov 07 0:49:37 GMT", "Wed, 31 Dec 1969 23:59:59 GMT",
+          "Sat, 01 Jan 2201 00:00:00 GMT", "Fri, 31 Dec 9999 23:59:59 GMT"}) {
         const HttpResponse answer = answerDated(bad);
         EXPECT_FALSE(clock.update(&answer)) << bad;
     }
     EXPECT_DOUBLE_EQ(clock.offset(), 0);
     EXPECT_EQ(ServerClock::parseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"),
               system_clock::time_point(seconds(784111777)));
+    // The ends of the range still read.
+    EXPECT_EQ(ServerClock::parseHttpDate("Thu, 01 Jan 1970 00:00:00 GMT"),
+              system_clock::time_point(seconds(0)));
+    EXPECT_EQ(ServerClock::parseHttpDate("Wed, 31 Dec 2200 23:59:59 GMT"),
+              system_clock::time_point(seconds(7289654399)));
 }
 
 } // namespace

@@ -230,5 +230,47 @@ TEST(TarvikIDClientCloudTest, VersionsPreviewsAndChanges) {
     EXPECT_EQ(f.last().target, "/v1/cloud/changes?since=a%20b%2Fc");
 }
 
+TEST(TarvikIDClientCloudTest, AnswersBeyondTheirCallsLimitAreRefusedWithoutBeingKept) {
+    Cloud f;
+    const auto recorder = std::make_shared<test::LimitRecorder>();
+    const Client client(f.service.baseURL(), recorder, "linux/0.1", f.clock);
+
+    // A JSON answer a little over 16 MB is refused as too large, in Czech.
+    f.service.scriptNext(
+        {.status = 200, .body = R"({"projects":[],"pad":")" + std::string(16 << 20, 'x') + "\"}"});
+    try {
+        client.listProjects(false, std::nullopt, f.credential);
+        ADD_FAILURE() << "a 16 MB answer was read";
+    } catch (const TarvikIDError& error) {
+        EXPECT_EQ(error, TarvikIDError(0, "too_large", "Odpověď serveru Tarvik ID je příliš velká."));
+        EXPECT_STREQ(error.what(), "Odpověď serveru Tarvik ID je příliš velká.");
+    }
+
+    // Project content may be larger: 20 MB of content come whole, and so does a preview.
+    const std::vector<std::uint8_t> large(20 << 20, 'y');
+    const std::string id = f.service.addProject("zak@skola.cz", "Velký", large);
+    EXPECT_EQ(client.downloadProject(id, f.credential).data(), large);
+    EXPECT_EQ(client.downloadVersion(id, 1, f.credential).data(), large);
+    f.service.scriptNext(
+        {.status = 200, .body = std::string(large.begin(), large.end()), .contentType = "image/png"});
+    EXPECT_EQ(client.downloadPreview(id, f.credential), large);
+
+    // Every call carries its limit: content, previews and add-ons 256 MB (the content in
+    // Base64 inside JSON), everything else 16 MB.
+    client.listVersions(id, f.credential);
+    client.uploadPreview(id, large, f.credential);
+    const std::string project = "/v1/cloud/projects/" + id;
+    const std::int64_t json = 16 << 20;
+    const std::int64_t content = std::int64_t(256) << 20;
+    const std::int64_t base64 = content / 3 * 4 + json;
+    EXPECT_EQ(recorder->limits.at("GET /v1/cloud/projects"), json);
+    EXPECT_EQ(recorder->limits.at("GET " + project), base64);
+    EXPECT_EQ(recorder->limits.at("GET " + project + "/versions/1"), base64);
+    EXPECT_EQ(recorder->limits.at("GET " + project + "/versions"), json);
+    EXPECT_EQ(recorder->limits.at("GET " + project + "/preview"), content);
+    EXPECT_EQ(recorder->limits.at("PUT " + project + "/preview"), json);
+    EXPECT_EQ(Client::maxContentAnswerBytes, base64);
+}
+
 } // namespace
 } // namespace tarvik

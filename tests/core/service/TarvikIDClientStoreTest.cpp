@@ -66,6 +66,14 @@ TEST(TarvikIDClientStoreTest, StoreListsInstallsAndDelivers) {
     const Client::StoreListing removed = f.client.uninstallExtension("cutebot-pro", f.auth);
     EXPECT_EQ(f.service.lastRequest().method, "DELETE");
     EXPECT_FALSE(removed.items[0].installed);
+
+    // An extension package, like the listings, is refused past 16 MiB before it is parsed.
+    const auto recorder = std::make_shared<test::LimitRecorder>();
+    const Client limited(f.service.baseURL(), recorder, "linux/0.1", f.clock);
+    limited.storeContent("cutebot-pro", f.auth);
+    limited.listStore(f.auth);
+    EXPECT_EQ(recorder->limits.at("GET /v1/store/cutebot-pro/content"), Client::maxAnswerBytes);
+    EXPECT_EQ(recorder->limits.at("GET /v1/store"), Client::maxAnswerBytes);
 }
 
 // A listing or package far larger than any real one is refused before it is parsed.
@@ -146,6 +154,16 @@ TEST(TarvikIDClientStoreTest, BlocksAreCreatedUpdatedDownloadedAndDeleted) {
     const Client::SavedBlockListing listing = f.client.listBlocks(f.auth);
     EXPECT_EQ(listing.blocks.size(), 2u);
     const Client::SavedBlockContent content = f.client.downloadBlock(created.id, f.auth);
+    {
+        // A saved block carries project content: it may be as large.
+        const auto recorder = std::make_shared<test::LimitRecorder>();
+        const Client limited(f.service.baseURL(), recorder, "linux/0.1", f.clock);
+        limited.downloadBlock(created.id, f.auth);
+        limited.listBlocks(f.auth);
+        EXPECT_EQ(recorder->limits.at("GET /v1/cloud/blocks/" + created.id),
+                  Client::maxContentAnswerBytes);
+        EXPECT_EQ(recorder->limits.at("GET /v1/cloud/blocks"), Client::maxAnswerBytes);
+    }
     const auto data = content.data();
     ASSERT_TRUE(data);
     EXPECT_EQ(std::string(data->begin(), data->end()), packageBytes + " ");

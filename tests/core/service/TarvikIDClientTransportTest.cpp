@@ -218,7 +218,7 @@ TEST(TarvikIDClientTransportTest, FailedTransfersAreOfflineAndLeaveTheClockAlone
          "http://127.0.0.1:" + std::to_string(TarvikIDTestService::closedPort()) + "/",
          std::nullopt},
         {"stall", service.baseURL(),
-         TarvikIDTestService::Scripted{.status = 200, .body = "{}", .delay = 2500ms}},
+         TarvikIDTestService::Scripted{.status = 200, .body = "{}", .held = true}},
         {"cut body", service.baseURL(),
          TarvikIDTestService::Scripted{
              .status = 200, .body = std::string(4000, ' ') + "{}", .cutBody = true}},
@@ -226,7 +226,7 @@ TEST(TarvikIDClientTransportTest, FailedTransfersAreOfflineAndLeaveTheClockAlone
     };
     for (const Case& c : cases) {
         ServerClock clock;
-        const TarvikIDClient client(c.base, test::quickTransport(), "linux/0.1", clock);
+        const TarvikIDClient client(c.base, test::timingOutTransport(), "linux/0.1", clock);
         if (c.scripted) {
             service.scriptNext(*c.scripted);
         }
@@ -246,13 +246,15 @@ TEST(TarvikIDClientTransportTest, ACancelledCallIsOffline) {
     ServerClock clock;
     const TarvikIDClient client(service.baseURL(), std::make_shared<CurlTransport>(), "linux/0.1",
                                 clock);
-    service.scriptNext({.status = 200, .body = "{}", .delay = 3000ms});
+    // The answer never comes unless the test lets it: only the stop can end the call.
+    service.scriptNext({.status = 200, .body = "{}", .held = true});
     std::stop_source stop;
     std::thread canceller([&] {
-        std::this_thread::sleep_for(200ms);
+        while (!service.received("/v1/config")) {
+            std::this_thread::sleep_for(1ms);
+        }
         stop.request_stop();
     });
-    const auto started = std::chrono::steady_clock::now();
     try {
         client.call<TarvikIDClient::Empty>("GET", "v1/config", std::nullopt, std::nullopt,
                                            stop.get_token());
@@ -261,7 +263,6 @@ TEST(TarvikIDClientTransportTest, ACancelledCallIsOffline) {
         EXPECT_EQ(error, kOffline);
     }
     canceller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
 }
 
 TEST(TarvikIDClientTransportTest, ResendsOnceAfterAClockSkewThatMovedTheClock) {

@@ -209,9 +209,12 @@ TEST(TarvikIDSessionTest, SignOutDuringARenewalStaysSignedOut) {
     SessionFixture f;
     const auto session = f.makeSession();
     session->signIn("zak@skola.cz", "heslo");
-    f.service.setResponseDelay(500ms);
+    // The renewal's answer waits until the service stops: the sign-out comes while it runs.
+    f.service.scriptNext({.status = 200, .body = "{}", .held = true});
     std::thread renewing([&] { EXPECT_THROW(session->refresh(), TarvikIDError); });
-    std::this_thread::sleep_for(100ms);
+    while (!f.service.received("/v1/auth/refresh")) {
+        std::this_thread::sleep_for(1ms);
+    }
     EXPECT_EQ(session->signOut(), Session::Snapshot::signedOut());
     renewing.join();
     EXPECT_EQ(session->snapshot(), Session::Snapshot::signedOut());

@@ -95,10 +95,16 @@ TEST(TestServiceCloudTest, RulesFailOrSlowTheMatchingRequests) {
                            "unauthorized", "Přihlášení neplatí.");
     EXPECT_EQ(f.failure([&] { f.client.listShared(credential); }), "401 unauthorized");
 
-    // A trickled answer still arrives whole.
-    f.service.trickleAnswers({.method = "GET", .path = Service::anyProject, .skip = 0, .times = 1},
-                             3, 1ms);
+    // A held answer arrives whole once the test lets it go on.
+    f.service.holdAnswers({.method = "GET", .path = Service::anyProject, .skip = 0, .times = 1}, 3);
+    std::thread release([&] {
+        while (!f.service.received("/v1/cloud/projects/" + id)) {
+            std::this_thread::sleep_for(1ms);
+        }
+        f.service.releaseHeld();
+    });
     EXPECT_EQ(f.client.downloadProject(id, credential).data(), bytes("obsah"));
+    release.join();
 }
 
 TEST(TestServiceCloudTest, TheFeedAnswersWhenSomethingChanges) {

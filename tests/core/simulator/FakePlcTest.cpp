@@ -30,9 +30,9 @@ const PlcProfiles& boardProfiles() {
     return profiles;
 }
 
-/// Waits up to two seconds for a condition the board's threads make true.
+/// Waits for a condition the board's threads make true, up to a minute as a safety net.
 template <typename Condition> bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
