@@ -275,6 +275,25 @@ TEST_F(ProjectWindowTest, ALaunchWithoutFilesOpensAnUntitledProjectOnce) {
     EXPECT_EQ(application->documents().windows().size(), 1);
 }
 
+TEST_F(ProjectWindowTest, ALaunchWhoseFilesCannotBeReadStillOpensAWindow) {
+    QFile text(dir.filePath("rozbity.jzt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("obyčejný text, žádný projekt\n");
+    text.close();
+
+    application->openFiles({text.fileName(), dir.filePath("missing.jzt")});
+    EXPECT_EQ(errors.size(), 2) << "each file says why it did not open";
+    ASSERT_EQ(application->documents().windows().size(), 1);
+    ProjectWindow* window = test::projectWindows(application->documents()).constFirst();
+    EXPECT_TRUE(window->windowTitle().startsWith(QString::fromUtf8("Bez názvu")));
+    EXPECT_TRUE(window->isVisible());
+
+    // With a window open, a later launch's unreadable file leaves it as the only one.
+    application->openFiles({text.fileName()});
+    EXPECT_EQ(errors.size(), 3);
+    EXPECT_EQ(application->documents().windows().size(), 1);
+}
+
 TEST_F(ProjectWindowTest, AProjectBuiltElsewhereOpensUntitledUnderItsNameAndAsksToBeSaved) {
     QvnProject built(QvnProject::newProjectRoot(QvnProject::creatorName()));
     built.root()->setAttribute("Braxo", "PROFILE");
