@@ -112,7 +112,7 @@ TEST(FakeBraxoControllerTest, AnUploadedProgramRunsOnTheBoardAndTheBoardViewReac
     });
     EXPECT_EQ(beforeStart, "Zastaveno") << "program memory written, not started yet";
     EXPECT_EQ(controller.statusText(),
-              "Program běží · 2 bloků · nahrání: " + uploadsText(controller));
+              "Program běží · 2 bloky · nahrání: " + uploadsText(controller));
     EXPECT_GT(controller.plc()->uploads(), 0);
     EXPECT_EQ(controller.plc()->lastError(), std::nullopt);
     EXPECT_TRUE(PlcUploader(master).verify(program, {}).empty());
