@@ -1,12 +1,13 @@
 #include "ai/AIController.h"
 
+#include "CzechNoun.h"
 #include "account/BackgroundCall.h"
-#include "shell/SecretStore.h"
 #include "account/TarvikAccount.h"
 #include "ai/GeminiUsage.h"
 #include "ai/TarvikAI.h"
 #include "project/QvnProject.h"
 #include "settings/SettingsStore.h"
+#include "shell/SecretStore.h"
 
 #include <QPointer>
 
@@ -235,16 +236,19 @@ void AIController::send(QvnProject& project, const QString& page) {
 std::string AIController::historySummary(const AIAssistant::Answer& answer) {
     if (answer.plan) {
         return "Navrhl jsem program " + quoted(answer.plan->name).toStdString() + " (" +
-               std::to_string(answer.plan->blocks.size()) + " bloků). " + answer.text;
+               blockNoun.counted(static_cast<std::int64_t>(answer.plan->blocks.size())) + "). " +
+               answer.text;
     }
     if (answer.projectPlan) {
         const ProjectPlanSet& plan = *answer.projectPlan;
         const std::size_t macros = plan.macros ? plan.macros->size() : 0;
         return std::string("Navrhl jsem ") +
                (answer.newProject ? "nový projekt" : "úpravu projektu") + " " +
-               quoted(plan.name).toStdString() + " (" + std::to_string(plan.pages.size()) +
-               " listů, " + std::to_string(macros) + " maker, " +
-               std::to_string(plan.blockCount()) + " bloků). " + answer.text;
+               quoted(plan.name).toStdString() + " (" +
+               pageNoun.counted(static_cast<std::int64_t>(plan.pages.size())) + ", " +
+               macroNoun.counted(static_cast<std::int64_t>(macros)) + ", " +
+               blockNoun.counted(static_cast<std::int64_t>(plan.blockCount())) + "). " +
+               answer.text;
     }
     return answer.text;
 }

@@ -122,6 +122,9 @@ public:
     /// key or an unavailable store is no failure.
     static void deleteLegacyStoredKey(SecretStore& legacyStore);
 
+    /// The account the requests go out with.
+    TarvikAccount& account() const { return m_account(); }
+
     /// The text of the model turn that stands for an answer in the conversation.
     static std::string historySummary(const AIAssistant::Answer& answer);
 

@@ -1,5 +1,7 @@
 #include "ai/AIPlanText.h"
 
+#include "CzechNoun.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -47,18 +49,22 @@ QString blockSummary(const std::vector<ProjectPlan::Block>& blocks) {
     return parts.join(QStringLiteral(", "));
 }
 
+QString counted(const CzechNoun& noun, std::size_t count) {
+    return QString::fromStdString(noun.counted(static_cast<std::int64_t>(count)));
+}
+
 QString pageHeading(const ProjectPlan& plan) {
     return nameOr(plan.name, "Program") + QString::fromUtf8(" · ") +
-           QString::number(plan.blocks.size()) + QString::fromUtf8(" bloků, ") +
-           QString::number(plan.wires.size()) + QString::fromUtf8(" spojů");
+           counted(blockNoun, plan.blocks.size()) + QString::fromUtf8(", ") +
+           counted(wireNoun, plan.wires.size());
 }
 
 QString projectHeading(const ProjectPlanSet& plan) {
     const std::size_t macros = plan.macros ? plan.macros->size() : 0;
     return nameOr(plan.name, "Projekt") + QString::fromUtf8(" · ") +
-           QString::number(plan.pages.size()) + QString::fromUtf8(" listů, ") +
-           QString::number(macros) + QString::fromUtf8(" maker, ") +
-           QString::number(plan.blockCount()) + QString::fromUtf8(" bloků");
+           counted(pageNoun, plan.pages.size()) + QString::fromUtf8(", ") +
+           counted(macroNoun, macros) + QString::fromUtf8(", ") +
+           counted(blockNoun, plan.blockCount());
 }
 
 QString pageLine(const ProjectPlanSet::Page& page) {

@@ -1,5 +1,6 @@
 #include "ai/AISettingsPopover.h"
 
+#include "account/TarvikAccount.h"
 #include "ai/AIChatView.h"
 #include "ai/AIController.h"
 #include "ai/AIRowButton.h"
@@ -103,7 +104,9 @@ AIRowButton* modelRow(AIController& controller, const AIController::ModelChoice&
 } // namespace
 
 AISettingsPopover::AISettingsPopover(AIController& controller, QWidget* parent)
-    : QFrame(parent, Qt::Popup), m_controller(controller), m_models(new QWidget),
+    : QFrame(parent, Qt::Popup), m_controller(controller),
+      m_serverIcon(iconLabel(QString(), TextStyles::callout())),
+      m_serverText(TextStyles::label(QString(), TextStyles::callout())), m_models(new QWidget),
       m_modelRows(new QVBoxLayout(m_models)),
       m_loading(TextStyles::label(QStringLiteral("Načítám modely…"), TextStyles::caption(), true)),
       m_error(TextStyles::label(QString(), TextStyles::caption())),
@@ -120,11 +123,8 @@ AISettingsPopover::AISettingsPopover(AIController& controller, QWidget* parent)
     column->addWidget(TextStyles::label(QStringLiteral("AI asistent"), TextStyles::headline()));
     auto* server = new QHBoxLayout;
     server->setSpacing(6);
-    server->addWidget(iconLabel(QStringLiteral("checkmark.shield.fill"), TextStyles::callout()));
-    server->addWidget(
-        TextStyles::label(QStringLiteral("AI běží přes server Tarviku s tvým Tarvik ID"),
-                          TextStyles::callout()),
-        1);
+    server->addWidget(m_serverIcon);
+    server->addWidget(m_serverText, 1);
     column->addLayout(server);
     column->addWidget(divider());
 
@@ -179,6 +179,9 @@ AISettingsPopover::AISettingsPopover(AIController& controller, QWidget* parent)
         connect(&m_controller, changed, this, &AISettingsPopover::updateLoading);
     }
     connect(&m_controller, &AIController::limitChanged, this, &AISettingsPopover::updateLimit);
+    connect(&m_controller.account(), &TarvikAccount::snapshotChanged, this,
+            &AISettingsPopover::updateServer);
+    updateServer();
     updateModels();
     updateLoading();
     updateLimit();
@@ -200,6 +203,20 @@ void AISettingsPopover::showBelow(QWidget* anchor) {
 void AISettingsPopover::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
     emit closed();
+}
+
+void AISettingsPopover::updateServer() {
+    // Signed out, no request gets through; the mark of a working connection would mislead.
+    const bool signedIn = m_controller.account().signedIn();
+    const QString symbol =
+        signedIn ? QStringLiteral("checkmark.shield.fill") : QStringLiteral("person.crop.circle");
+    const int side = QFontMetrics(TextStyles::callout()).height();
+    m_serverIcon->setPixmap(symbolIcon(symbol).pixmap(side, side));
+    m_serverIcon->setObjectName(symbol);
+    m_serverText->setText(
+        signedIn ? QStringLiteral("AI běží přes server Tarviku s tvým Tarvik ID")
+                 : QStringLiteral("AI potřebuje přihlášení – přihlas se k Tarvik ID (účet je "
+                                  "zdarma)."));
 }
 
 void AISettingsPopover::updateModels() {

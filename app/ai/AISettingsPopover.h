@@ -23,6 +23,8 @@ public:
     /// Opens below the anchor, centred on it.
     void showBelow(QWidget* anchor);
 
+    /// How the AI reaches its server: through the signed-in Tarvik ID, or that it needs one.
+    QLabel* serverText() const { return m_serverText; }
     QWidget* modelList() const { return m_models; }
     QLabel* loadingText() const { return m_loading; }
     QLabel* errorText() const { return m_error; }
@@ -40,11 +42,14 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void updateServer();
     void updateModels();
     void updateLoading();
     void updateLimit();
 
     AIController& m_controller;
+    QLabel* m_serverIcon;
+    QLabel* m_serverText;
     QWidget* m_models;
     QVBoxLayout* m_modelRows;
     QLabel* m_loading;

@@ -1,5 +1,6 @@
 #include "canvas/CanvasCommands.h"
 
+#include "CzechNoun.h"
 #include "canvas/EditStep.h"
 #include "canvas/GraphicAttributes.h"
 #include "canvas/GraphicsGeometry.h"
@@ -53,9 +54,11 @@ void CanvasCommands::deleteSelection() {
         state.setSelectedWire(std::nullopt);
     } else if (!state.selection().empty()) {
         const std::set<std::int64_t> selection = state.selection();
-        const QString name = selection.size() == 1
-                                 ? QStringLiteral("Smazat blok")
-                                 : QStringLiteral("Smazat %1 bloky").arg(selection.size());
+        const QString name =
+            selection.size() == 1
+                ? QStringLiteral("Smazat blok")
+                : QStringLiteral("Smazat ") + QString::fromStdString(blockNoun.counted(
+                                                  static_cast<std::int64_t>(selection.size())));
         editStep(m_context.document, name, [&](QvnProject& edited) {
             for (const std::int64_t id : selection) {
                 edited.removeModule(id);

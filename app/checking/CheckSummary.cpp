@@ -1,5 +1,6 @@
 #include "checking/CheckSummary.h"
 
+#include "CzechNoun.h"
 #include "checking/CheckStyle.h"
 
 namespace tarvik {
@@ -21,9 +22,12 @@ CheckSummary CheckSummary::of(const std::vector<ProjectIssue>& issues) {
             break;
         }
     }
-    const QString counts = QString::number(errors) + QStringLiteral(" chyb, ") +
-                           QString::number(warnings) + QStringLiteral(" varování, ") +
-                           QString::number(tips) + QStringLiteral(" tipů");
+    constexpr CzechNoun errorNoun{"chyba", "chyby", "chyb"};
+    constexpr CzechNoun tipNoun{"tip", "tipy", "tipů"};
+    const QString counts = QString::fromStdString(errorNoun.counted(errors)) +
+                           QStringLiteral(", ") + QString::number(warnings) +
+                           QStringLiteral(" varování, ") +
+                           QString::fromStdString(tipNoun.counted(tips));
     if (errors > 0) {
         return {counts, CheckStyle::severitySymbol(ProjectIssue::Severity::error), CheckStyle::red};
     }
@@ -33,8 +37,8 @@ CheckSummary CheckSummary::of(const std::vector<ProjectIssue>& issues) {
     }
     QString text = QStringLiteral("Nenašla jsem žádné chyby");
     if (tips > 0) {
-        text += QStringLiteral(" – jen ") + QString::number(tips) +
-                QStringLiteral(" tipů na vylepšení");
+        text += QStringLiteral(" – jen ") + QString::fromStdString(tipNoun.counted(tips)) +
+                QStringLiteral(" na vylepšení");
     }
     text += QStringLiteral(". Program by měl jít zkompilovat a nahrát.");
     return {text, QStringLiteral("checkmark.seal.fill"), CheckStyle::green};

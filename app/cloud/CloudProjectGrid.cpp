@@ -1,5 +1,6 @@
 #include "cloud/CloudProjectGrid.h"
 
+#include "CzechNoun.h"
 #include "cloud/CloudCard.h"
 #include "cloud/CloudOperations.h"
 #include "cloud/CloudProjectModel.h"
@@ -22,8 +23,7 @@ QString cardDragText(const std::set<std::string>& selection,
                      const TarvikIDClient::CloudProject& project) {
     if (selection.contains(project.id) && selection.size() > 1) {
         const auto count = selection.size();
-        return QString::number(count) +
-               (count < 5 ? QStringLiteral(" projekty") : QStringLiteral(" projektů"));
+        return QString::fromStdString(projectNoun.counted(static_cast<std::int64_t>(count)));
     }
     return QString::fromStdString(project.name);
 }

@@ -116,6 +116,10 @@ void I2CScanSheet::finish(std::optional<std::vector<int>> found, bool answered) 
     } else if (!answered) {
         m_error =
             QStringLiteral("Deska neodpovídá. Zkontroluj port v Komunikace ▸ Nastavení jednotky.");
+    } else if (unitProfile().isVirtualBoard()) {
+        // The virtual board has no bus to search; no firmware would give it one.
+        m_error = QStringLiteral("Virtuální Braxo hledání neumí – nemá sběrnici I²C. Zařízení "
+                                 "I²C najdeš jen na skutečné desce s firmwarem TarvikPLC.");
     } else if (isZariZez()) {
         m_error = QStringLiteral("ZariZez hledání neumí – do jeho paměti se nevejde. Jeho "
                                  "vestavěná zařízení mají pevné adresy (LCD 0x20).");

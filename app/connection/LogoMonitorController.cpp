@@ -139,7 +139,10 @@ QString LogoMonitorController::statusText() const {
                QString::number(m_state.reads) + QStringLiteral("×");
     }
     if (m_state.error) {
-        return QString::fromStdString(*m_state.error);
+        // The monitor keeps trying while the button reads "Odpojit"; the first line says so,
+        // since the explanation below it can run past what the status line shows.
+        return QStringLiteral("Nepřipojeno – Tarvik to zkouší znovu, Odpojit pokusy zastaví.\n") +
+               QString::fromStdString(*m_state.error);
     }
     return QStringLiteral("Připojuji k ") + m_host + QStringLiteral("…");
 }

@@ -1,5 +1,6 @@
 #include "sheets/HistorySheet.h"
 
+#include "CzechNoun.h"
 #include "catalog/BlockCatalog.h"
 #include "sheets/DiffLineText.h"
 #include "sheets/SheetControls.h"
@@ -23,13 +24,6 @@
 namespace tarvik {
 
 namespace {
-
-QString pagesSuffix(std::int64_t pages) {
-    if (pages == 1) {
-        return {};
-    }
-    return pages < 5 ? QStringLiteral("y") : QStringLiteral("ů");
-}
 
 QLabel* centred(const QString& text) {
     auto* label = new QLabel(text);
@@ -105,9 +99,9 @@ HistorySheet::HistorySheet(QvnDocument& document, ProjectHistory& history, QWidg
 }
 
 QString HistorySheet::summary(const ProjectHistory::Version& version) {
-    return QString::number(version.blocks) + QStringLiteral(" bloků · ") +
-           QString::number(version.pages) + QStringLiteral(" list") + pagesSuffix(version.pages) +
-           QStringLiteral(" · ") + QString::number(version.size / 1024) + QStringLiteral(" kB");
+    return QString::fromStdString(blockNoun.counted(version.blocks)) + QStringLiteral(" · ") +
+           QString::fromStdString(pageNoun.counted(version.pages)) + QStringLiteral(" · ") +
+           QString::number(version.size / 1024) + QStringLiteral(" kB");
 }
 
 QString HistorySheet::dateText(const ProjectHistory::Version& version) {

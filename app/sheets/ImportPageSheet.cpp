@@ -1,5 +1,6 @@
 #include "sheets/ImportPageSheet.h"
 
+#include "CzechNoun.h"
 #include "sheets/SheetControls.h"
 #include "shell/QvnDocument.h"
 
@@ -164,7 +165,7 @@ void ImportPageSheet::refresh() {
                 auto* name = new QLabel(caption);
                 name->setTextFormat(Qt::PlainText);
                 line->addWidget(name, 1);
-                auto* count = new QLabel(QString::number(blocks) + QStringLiteral(" bloků"));
+                auto* count = new QLabel(QString::fromStdString(blockNoun.counted(blocks)));
                 count->setForegroundRole(QPalette::PlaceholderText);
                 line->addWidget(count);
                 item->setSizeHint(row->sizeHint());

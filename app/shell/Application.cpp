@@ -25,9 +25,9 @@ void Application::openFiles(const QStringList& files) {
     }
     const QList<DocumentWindow*> windows = m_documents->windows();
     if (windows.isEmpty()) {
-        if (files.isEmpty()) {
-            m_documents->newDocument();
-        }
+        // None of the files could be read (each said why): the user still gets a window instead
+        // of a process that runs with nothing to show and no way to quit.
+        m_documents->newDocument();
         return;
     }
     if (files.isEmpty()) {

@@ -28,6 +28,7 @@ public:
 
     /// At launch and when a later launch hands its files over: opens the files; without any, a
     /// new untitled project when no project window is open, else the last one comes forward.
+    /// When none of the files opens and no window is left, the untitled project opens too.
     void openFiles(const QStringList& files);
     /// Closes every project window (each asks about its changes), then quits.
     void quit();

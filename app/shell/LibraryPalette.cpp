@@ -14,6 +14,7 @@
 #include "shell/SavedBlockSection.h"
 #include "shell/SavedBlocks.h"
 #include "shell/SymbolIcon.h"
+#include "shell/WindowShortcutPassage.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -95,6 +96,8 @@ LibraryPalette::LibraryPalette(QvnDocument& document, EditorState& state,
 
     m_search->setPlaceholderText(QStringLiteral("Hledat blok"));
     m_search->setClearButtonEnabled(true);
+    // The field has the focus right after start; the window's keys must still work.
+    new WindowShortcutPassage(*m_search);
     m_search->setText(m_state.librarySearch());
     auto* searchBox = new QVBoxLayout;
     searchBox->setContentsMargins(8, 0, 8, 6);

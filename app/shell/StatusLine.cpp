@@ -1,22 +1,9 @@
 #include "shell/StatusLine.h"
 
+#include "CzechNoun.h"
 #include "shell/QvnDocument.h"
 
 namespace tarvik {
-
-namespace {
-
-QString blockNoun(std::size_t count) {
-    if (count == 1) {
-        return QStringLiteral("blok");
-    }
-    if (count >= 2 && count <= 4) {
-        return QStringLiteral("bloky");
-    }
-    return QStringLiteral("bloků");
-}
-
-} // namespace
 
 StatusLine::StatusLine(QvnDocument& document, QWidget* parent)
     : QLabel(parent), m_document(document) {
@@ -55,7 +42,8 @@ QString StatusLine::statusText(const WindowActivity& activity, QvnProject& proje
 QString StatusLine::idleStatusText(QvnProject& project) {
     const std::size_t count = project.modules().size();
     return QString::fromStdString(project.root()->attribute("PROFILE").value_or("")) +
-           QStringLiteral(" · ") + QString::number(count) + QLatin1Char(' ') + blockNoun(count);
+           QStringLiteral(" · ") +
+           QString::fromStdString(blockNoun.counted(static_cast<std::int64_t>(count)));
 }
 
 void StatusLine::update() {

@@ -1,5 +1,6 @@
 #include "simulation/FakeBraxoController.h"
 
+#include "CzechNoun.h"
 #include "breadboard/Breadboard.h"
 #include "breadboard/BreadboardObserver.h"
 #include "breadboard/BreadboardTicker.h"
@@ -195,8 +196,9 @@ QString FakeBraxoController::statusText() const {
     }
     const std::size_t blocks = m_plc->withSimulator(
         [](Simulator* sim) { return sim != nullptr ? sim->modules().size() : std::size_t{0}; });
-    return QStringLiteral("Program běží · ") + QString::number(blocks) +
-           QStringLiteral(" bloků · nahrání: ") + QString::number(uploads);
+    return QStringLiteral("Program běží · ") +
+           QString::fromStdString(blockNoun.counted(static_cast<std::int64_t>(blocks))) +
+           QStringLiteral(" · nahrání: ") + QString::number(uploads);
 }
 
 BoardTarget FakeBraxoController::target() {

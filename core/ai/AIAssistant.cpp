@@ -1,5 +1,6 @@
 #include "ai/AIAssistant.h"
 
+#include "CzechNoun.h"
 #include "ai/AIKnowledge.h"
 #include "ai/AIResources.h"
 #include "ai/GeminiUsage.h"
@@ -304,7 +305,7 @@ std::string AIAssistant::pageSummary(const std::string& caption, QvnProject& pro
     for (const QvnModule& module : project.modules()) {
         count += module.page() == caption ? 1 : 0;
     }
-    return "„" + caption + "“ (" + std::to_string(count) + " bloků)";
+    return "„" + caption + "“ (" + blockNoun.counted(static_cast<std::int64_t>(count)) + ")";
 }
 
 std::string AIAssistant::reviewPrompt(const std::string& request, QvnProject& project) {

@@ -188,7 +188,7 @@ std::string CommProfile::targetDescription(const std::string& plcProfile) const 
                " – sledování přes S7";
     }
     if (isUdp(kind)) {
-        if (host == "127.0.0.1" || host == "localhost") {
+        if (isVirtualBoard()) {
             return "Virtuální Braxo na tomto počítači (UDP " + std::to_string(port) + ")";
         }
         return "PLC v síti " + host + ":" + std::to_string(port) + " · profil " + plcProfile;

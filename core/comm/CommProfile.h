@@ -51,6 +51,10 @@ struct CommProfile {
     static const std::vector<Kind>& allKinds();
     static std::string title(Kind kind);
     static bool isUdp(Kind kind) { return kind == Kind::UdpMaster; }
+    /// The virtual board on this computer: a UDP unit on the local host.
+    bool isVirtualBoard() const {
+        return isUdp(kind) && (host == "127.0.0.1" || host == "localhost");
+    }
     static const std::vector<int>& baudRates();
 
     static CommProfile esp32(const std::string& serialPort);

@@ -1,5 +1,6 @@
 #include "comm/S7Frame.h"
 
+#include "CzechNoun.h"
 #include "comm/S7Error.h"
 
 #include <algorithm>
@@ -161,8 +162,9 @@ std::vector<S7ReadResult> parseRead(Packet packet, const std::vector<S7ReadItem>
     std::size_t at = dataStart(packet, readVar, "neplatná odpověď na čtení");
     const std::size_t count = packet[pduOffset + 13];
     if (count != items.size()) {
-        throw S7Error("odpověď má " + std::to_string(count) + " položek místo " +
-                      std::to_string(items.size()));
+        constexpr CzechNoun itemNoun{"položku", "položky", "položek"};
+        throw S7Error("odpověď má " + itemNoun.counted(static_cast<std::int64_t>(count)) +
+                      " místo " + std::to_string(items.size()));
     }
     std::vector<S7ReadResult> results;
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "compiler/PlcCompiler.h"
 
+#include "CzechNoun.h"
 #include "compiler/BlockAvailability.h"
 #include "compiler/BlockEncoder.h"
 #include "compiler/CompilerRules.h"
@@ -159,7 +160,7 @@ ProgramImage::Sections imageSections(const CompileContext& context,
 void ramSizeWarnings(CompileContext& context, const LogoCheck::Result& logo) {
     const auto n = static_cast<std::int64_t>(context.flat.size());
     const auto warn = [&](std::string_view board, std::int64_t capacity) {
-        context.warnings.push_back("Projekt má " + std::to_string(n) + " bloků – do RAM " +
+        context.warnings.push_back("Projekt má " + blockNoun.counted(n) + " – do RAM " +
                                    std::string(board) + " se jich vejde zhruba " +
                                    std::to_string(capacity) +
                                    "; když se nevejde, program se v PLC nespustí");

@@ -1,5 +1,6 @@
 #include "compiler/SpecialEncoders.h"
 
+#include "CzechNoun.h"
 #include "compiler/BlockAttributes.h"
 #include "compiler/BlockOutput.h"
 #include "compiler/OperandEncoder.h"
@@ -89,8 +90,9 @@ std::vector<std::uint16_t> countedRecord(CompileContext& context, const FlatModu
     const std::int64_t m =
         type == "MCompare" ? std::max<std::int64_t>(d, record.paramCount()) : record.paramCount();
     if (countMustMatch(type) && m != d) {
-        context.errors.push_back(module.label() + ": blok zapisuje " + std::to_string(m) +
-                                 " hodnot, ale jeho počet vstupů je " + std::to_string(d));
+        constexpr CzechNoun valueNoun{"hodnotu", "hodnoty", "hodnot"};
+        context.errors.push_back(module.label() + ": blok zapisuje " + valueNoun.counted(m) +
+                                 ", ale jeho počet vstupů je " + std::to_string(d));
     }
     for (std::int64_t i = 0; i < m; ++i) {
         record.param(static_cast<int>(i));

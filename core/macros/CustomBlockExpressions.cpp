@@ -1,5 +1,6 @@
 // Expressions of custom-block code: constant folding and the blocks of operators and functions.
 
+#include "CzechNoun.h"
 #include "macros/CustomBlockGenerator.h"
 
 #include <array>
@@ -101,8 +102,9 @@ bool isBoardFunction(std::string_view function) {
 }
 
 std::string argumentsText(std::size_t count) {
-    const char* ending = count == 1 ? "" : count < 5 ? "y" : "ů";
-    return decimal(static_cast<std::int64_t>(count)) + " argument" + ending;
+    constexpr CzechNoun argumentNoun{"argument", "argumenty", "argumentů"};
+    return decimal(static_cast<std::int64_t>(count)) + " " +
+           std::string(argumentNoun.after(static_cast<std::int64_t>(count)));
 }
 
 } // namespace

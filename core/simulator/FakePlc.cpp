@@ -266,7 +266,8 @@ bool FakePlc::Slave::write(std::uint16_t area, std::uint32_t first, std::uint8_t
         return false;
     }
     m_board.m_memory->writeArea(code, static_cast<int>(first), bytes);
-    if (code == static_cast<int>(Area::program)) {
+    // A program arrives in several writes, the first at its start; only that one is an upload.
+    if (code == static_cast<int>(Area::program) && first == 0) {
         ++m_board.m_uploads;
     }
     m_board.changed();

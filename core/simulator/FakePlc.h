@@ -70,7 +70,7 @@ public:
     State state() const;
     /// The first error of the last decode; none when it reported none.
     std::optional<std::string> lastError() const;
-    /// Writes into the program area since construction.
+    /// Programs received since construction: writes into the program area at its start.
     int uploads() const { return m_uploads; }
     /// The bound port (the system's choice when 0 was asked).
     std::uint16_t port() const { return m_port; }

@@ -86,7 +86,7 @@ TEST_F(ControllerFixture, ThePlanOfAnAnswerBecomesAMessageAndItsSummaryATurn) {
     EXPECT_FALSE(answer.projectPlan);
     ASSERT_EQ(controller->history().size(), 2U);
     EXPECT_EQ(controller->history()[1].role, GeminiClient::Turn::Role::model);
-    EXPECT_EQ(controller->history()[1].text, "Navrhl jsem program \"Blikač\" (2 bloků). ");
+    EXPECT_EQ(controller->history()[1].text, "Navrhl jsem program \"Blikač\" (2 bloky). ");
     EXPECT_NE(answer.id, controller->messages().front().id);
 }
 
@@ -105,13 +105,13 @@ TEST(AIControllerSummary, AProjectPlanIsSummedUpWithItsCounts) {
                   {"Výstupy", {}, {}}};
     answer.projectPlan = plan;
     EXPECT_EQ(AIController::historySummary(answer),
-              "Navrhl jsem úpravu projektu \"\" (2 listů, 0 maker, 2 bloků). Dva listy.");
+              "Navrhl jsem úpravu projektu \"\" (2 listy, 0 maker, 2 bloky). Dva listy.");
     plan.name = "Semafor";
     plan.macros = std::vector<ProjectPlanSet::Macro>{{"M", {}, {}, {}, {block("c", "IntVar")}, {}}};
     answer.projectPlan = plan;
     answer.newProject = true;
     EXPECT_EQ(AIController::historySummary(answer),
-              "Navrhl jsem nový projekt \"Semafor\" (2 listů, 1 maker, 3 bloků). Dva listy.");
+              "Navrhl jsem nový projekt \"Semafor\" (2 listy, 1 makro, 3 bloky). Dva listy.");
 }
 
 TEST_F(ControllerFixture, AFailedRequestLeavesTheHistoryAsItWas) {

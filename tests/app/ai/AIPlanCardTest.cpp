@@ -342,7 +342,7 @@ TEST_F(AIPlanCardTest, CardsSummariseThePlanAndOfferTheirOneAction) {
     EXPECT_EQ(
         lines(card(pagePlan(R"({"blocks": [{"id": "a", "type": "Not"}, {"id": "b", "type": "RS"},
         {"id": "c", "type": "Not"}], "wires": [["a.Q", "b.S"]]})"))),
-        (QStringList{QString::fromUtf8("Program · 3 bloků, 1 spojů"),
+        (QStringList{QString::fromUtf8("Program · 3 bloky, 1 spoj"),
                      QString::fromUtf8("Not ×2, RS"),
                      QString::fromUtf8("[Vložit jako nový list]")}));
 
@@ -363,7 +363,7 @@ TEST_F(AIPlanCardTest, CardsSummariseThePlanAndOfferTheirOneAction) {
                     "blocks": [{"id": "g", "type": "PulseGen"}]},
                    {"name": "Jen", "outputs": [{"name": "Y"}]}],
         "remove": ["Starý", "Zbytek"]})"));
-    EXPECT_EQ(lines(project), (QStringList{QString::fromUtf8("Garáž · 2 listů, 2 maker, 3 bloků"),
+    EXPECT_EQ(lines(project), (QStringList{QString::fromUtf8("Garáž · 2 listy, 2 makra, 3 bloky"),
                                            QString::fromUtf8("List „Vrata“: And, RS"),
                                            QString::fromUtf8("List „Prázdný“: "),
                                            QString::fromUtf8("Makro Blik (En, T → Q)"),
@@ -374,7 +374,7 @@ TEST_F(AIPlanCardTest, CardsSummariseThePlanAndOfferTheirOneAction) {
               QString::fromUtf8("Změní jen listy a makra z návrhu; Ctrl+Z vrátí původní stav"));
 
     EXPECT_EQ(lines(card(projectPlan(R"({"pages": [{"name": "A"}], "remove": []})", true))),
-              (QStringList{QString::fromUtf8("Projekt · 1 listů, 0 maker, 0 bloků"),
+              (QStringList{QString::fromUtf8("Projekt · 1 list, 0 maker, 0 bloků"),
                            QString::fromUtf8("List „A“: "),
                            QString::fromUtf8("[Otevřít jako nový projekt]")}));
 

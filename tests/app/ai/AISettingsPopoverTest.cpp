@@ -120,6 +120,21 @@ TEST_F(PopoverFixture, ModelRows) {
     EXPECT_TRUE(row("b")->findChild<QLabel*>(QStringLiteral("circle")));
 }
 
+TEST_F(PopoverFixture, TheServerLineSaysWhenSignInIsNeeded) {
+    EXPECT_EQ(popover.serverText()->text(),
+              QString::fromUtf8("AI běží přes server Tarviku s tvým Tarvik ID"));
+    EXPECT_TRUE(popover.findChild<QLabel*>(QStringLiteral("checkmark.shield.fill")));
+
+    signOut();
+    EXPECT_EQ(
+        popover.serverText()->text(),
+        QString::fromUtf8("AI potřebuje přihlášení – přihlas se k Tarvik ID (účet je zdarma)."));
+    EXPECT_FALSE(popover.findChild<QLabel*>(QStringLiteral("checkmark.shield.fill")))
+        << "no mark of a working connection while signed out";
+    AISettingsPopover opened(*controller);
+    EXPECT_EQ(opened.serverText()->text(), popover.serverText()->text());
+}
+
 TEST_F(PopoverFixture, LoadingAndFailure) {
     EXPECT_FALSE(popover.loadingText()->isHidden()) << "nothing is loaded yet";
     EXPECT_EQ(popover.loadingText()->text(), QStringLiteral("Načítám modely…"));

@@ -44,12 +44,12 @@ TEST(CheckSummaryTest, TheVerdictCountsEverySeverity) {
         QColor color;
     };
     const Case cases[] = {
-        {1, 0, 0, "1 chyb, 0 varování, 0 tipů", "xmark.octagon.fill", CheckStyle::red},
-        {2, 3, 4, "2 chyb, 3 varování, 4 tipů", "xmark.octagon.fill", CheckStyle::red},
+        {1, 0, 0, "1 chyba, 0 varování, 0 tipů", "xmark.octagon.fill", CheckStyle::red},
+        {2, 3, 4, "2 chyby, 3 varování, 4 tipy", "xmark.octagon.fill", CheckStyle::red},
         {0, 1, 0, "0 chyb, 1 varování, 0 tipů", "exclamationmark.triangle.fill",
          CheckStyle::orange},
         {0, 0, 2,
-         "Nenašla jsem žádné chyby – jen 2 tipů na vylepšení. Program by měl jít zkompilovat a "
+         "Nenašla jsem žádné chyby – jen 2 tipy na vylepšení. Program by měl jít zkompilovat a "
          "nahrát.",
          "checkmark.seal.fill", CheckStyle::green},
         {0, 0, 0, "Nenašla jsem žádné chyby. Program by měl jít zkompilovat a nahrát.",

@@ -120,12 +120,13 @@ TEST_F(I2CScanSheetTest, FoundDevicesOfASerialBoardAreListedWithTheirUsualNames)
 }
 
 TEST_F(I2CScanSheetTest, RealBoardsWithoutAScanAnswer) {
-    // The emulated school board answers its state but drops the scan request.
+    // The virtual board answers its state but drops the scan request: it has no bus, and no
+    // firmware to put into it.
     FakePlc school{0, defaultBoardPassword, 1, "Braxo-P"};
     CommProfile::virtualBoard(school.port(), defaultBoardPassword).write(document.project());
     EXPECT_EQ(scanned(impatient)->error(),
-              QStringLiteral("Deska příkaz nezná – nahraj do ní firmware TarvikPLC z Tarviku 1.2 "
-                             "(Braxo-P hledání neumí)."));
+              QStringLiteral("Virtuální Braxo hledání neumí – nemá sběrnici I²C. Zařízení I²C "
+                             "najdeš jen na skutečné desce s firmwarem TarvikPLC."));
 
     // A serial board at another address than the unit's keeps silent.
     const testing_support::PseudoTerminalBoard elsewhere({}, std::vector<int>{0x27});

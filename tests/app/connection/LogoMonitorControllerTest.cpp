@@ -97,7 +97,10 @@ TEST_F(LogoMonitorControllerTest, ShowsTheMonitorsErrorWhileFailing) {
     controller().toggle();
     ASSERT_TRUE(eventually([this] { return controller().state().error.has_value(); }));
     EXPECT_TRUE(controller().running());
-    EXPECT_EQ(controller().statusText(), QString::fromStdString(*controller().state().error));
+    EXPECT_EQ(controller().statusText(),
+              QStringLiteral("Nepřipojeno – Tarvik to zkouší znovu, Odpojit pokusy zastaví.\n") +
+                  QString::fromStdString(*controller().state().error))
+        << "the button still reads Odpojit: the first line says why";
     controller().toggle();
     EXPECT_EQ(controller().statusText(), QStringLiteral("Odpojeno"));
 }

@@ -95,7 +95,8 @@ TEST_F(LogoWindowTest, ConnectionErrorIsRedOnlyWhileRunning) {
     view.connectButton()->click();
     ASSERT_TRUE(eventually([&] { return controller.state().error.has_value(); }));
     EXPECT_EQ(view.statusLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
-    EXPECT_EQ(view.statusLabel()->text(), QString::fromStdString(*controller.state().error));
+    EXPECT_EQ(view.statusLabel()->text(), controller.statusText());
+    EXPECT_EQ(view.connectButton()->text(), QStringLiteral("Odpojit")) << "it keeps trying";
     view.connectButton()->click();
     EXPECT_EQ(view.statusLabel()->text(), QStringLiteral("Odpojeno"));
     EXPECT_NE(view.statusLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));

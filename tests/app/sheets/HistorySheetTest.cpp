@@ -83,9 +83,9 @@ TEST(HistorySummary, PagesAndSizesReadAsCzech) {
         std::int64_t size;
         const char* text;
     } cases[] = {
-        {1, 2047, "4 bloků · 1 list · 1 kB"},  {3, 0, "4 bloků · 3 listy · 0 kB"},
-        {0, 1024, "4 bloků · 0 listy · 1 kB"}, {7, 5000, "4 bloků · 7 listů · 4 kB"},
-        {5, 1023, "4 bloků · 5 listů · 0 kB"},
+        {1, 2047, "4 bloky · 1 list · 1 kB"},  {3, 0, "4 bloky · 3 listy · 0 kB"},
+        {0, 1024, "4 bloky · 0 listů · 1 kB"}, {7, 5000, "4 bloky · 7 listů · 4 kB"},
+        {5, 1023, "4 bloky · 5 listů · 0 kB"},
     };
     for (const auto& c : cases) {
         Version version;

@@ -53,10 +53,6 @@ std::shared_ptr<QbnMaster> masterFor(const FakeBraxoController& controller, int 
         .makeMaster(std::nullopt, timeoutMs);
 }
 
-QString uploadsText(const FakeBraxoController& controller) {
-    return QString::number(controller.plc()->uploads());
-}
-
 TEST(FakeBraxoControllerTest, TypedPortsAndPasswordsFallBackWithoutAMessage) {
     const struct {
         const char* text;
@@ -111,11 +107,10 @@ TEST(FakeBraxoControllerTest, AnUploadedProgramRunsOnTheBoardAndTheBoardViewReac
         }
     });
     EXPECT_EQ(beforeStart, "Zastaveno") << "program memory written, not started yet";
-    EXPECT_EQ(controller.statusText(),
-              "Program běží · 2 bloků · nahrání: " + uploadsText(controller));
-    EXPECT_GT(controller.plc()->uploads(), 0);
+    EXPECT_EQ(controller.statusText(), "Program běží · 2 bloky · nahrání: 1");
     EXPECT_EQ(controller.plc()->lastError(), std::nullopt);
     EXPECT_TRUE(PlcUploader(master).verify(program, {}).empty());
+    EXPECT_EQ(controller.statusText(), "Program běží · 2 bloky · nahrání: 1");
 
     target.perform([](Simulator& sim) { sim.setDigitalInput(0, true); });
     EXPECT_TRUE(eventually([&] {

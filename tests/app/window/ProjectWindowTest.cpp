@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -41,6 +43,18 @@ QAction* menuAction(QMainWindow& window, const QString& menu, const QString& pre
     }
     return nullptr;
 }
+
+/// Accepts Ctrl+U for the field it watches, as a line edit does under the X11 key scheme.
+class ClaimsDeleteLineKey : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->keyCombination() == (Qt::CTRL | Qt::Key_U)) {
+            event->accept();
+        }
+        return false;
+    }
+};
 
 /// A program with recorded dialogs instead of real ones.
 class ProjectWindowTest : public ::testing::Test {
@@ -167,6 +181,42 @@ TEST_F(ProjectWindowTest, TheUndoKeysActOnTheWindowInFront) {
     EXPECT_EQ(window->document().revision(), 3);
 }
 
+TEST_F(ProjectWindowTest, TheWindowsKeysWorkWhileTheLibrarySearchHasTheFocus) {
+    ProjectWindow* window = openFixture();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QLineEdit* search = nullptr;
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        if (field->placeholderText() == QString::fromUtf8("Hledat blok")) {
+            search = field;
+        }
+    }
+    ASSERT_NE(search, nullptr);
+    // Under the X11 key scheme of a desktop a line edit claims Ctrl+U for deleting its line;
+    // the offscreen platform has another scheme, so the field claims the key as it would there.
+    ClaimsDeleteLineKey claim;
+    search->installEventFilter(&claim);
+    search->setFocus();
+    QTest::keyClicks(search, "tim");
+    ASSERT_EQ(search->text(), "tim");
+
+    QTest::keyClick(search, Qt::Key_U, Qt::ControlModifier);
+    ASSERT_TRUE(window->state().plcAction());
+    EXPECT_EQ(window->state().plcAction()->action, PlcAction::upload);
+    EXPECT_EQ(search->text(), "tim");
+    window->state().setPlcAction(std::nullopt);
+
+    // Typing and the standard editing keys stay with the field.
+    window->document().setPinValue("9", 7, PinRef::Side::input, 0);
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(search->text(), "") << "the field's own typing is undone";
+    EXPECT_EQ(window->document().project().module(7)->inputPins()[0].value(), "9");
+    QTest::keyClick(search, Qt::Key_B);
+    EXPECT_EQ(search->text(), "b");
+    EXPECT_FALSE(window->state().plcAction());
+}
+
 TEST_F(ProjectWindowTest, SavingAnOlderEditorsFileGoesThroughSaveAsAndReopens) {
     ProjectWindow* window = openFixture();
     window->document().setPinValue("9", 7, PinRef::Side::input, 0);
@@ -272,6 +322,25 @@ TEST_F(ProjectWindowTest, ALaunchWithoutFilesOpensAnUntitledProjectOnce) {
 
     // A later launch without files brings the open window forward instead.
     application->openFiles({});
+    EXPECT_EQ(application->documents().windows().size(), 1);
+}
+
+TEST_F(ProjectWindowTest, ALaunchWhoseFilesCannotBeReadStillOpensAWindow) {
+    QFile text(dir.filePath("rozbity.jzt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("obyčejný text, žádný projekt\n");
+    text.close();
+
+    application->openFiles({text.fileName(), dir.filePath("missing.jzt")});
+    EXPECT_EQ(errors.size(), 2) << "each file says why it did not open";
+    ASSERT_EQ(application->documents().windows().size(), 1);
+    ProjectWindow* window = test::projectWindows(application->documents()).constFirst();
+    EXPECT_TRUE(window->windowTitle().startsWith(QString::fromUtf8("Bez názvu")));
+    EXPECT_TRUE(window->isVisible());
+
+    // With a window open, a later launch's unreadable file leaves it as the only one.
+    application->openFiles({text.fileName()});
+    EXPECT_EQ(errors.size(), 3);
     EXPECT_EQ(application->documents().windows().size(), 1);
 }
 

@@ -195,7 +195,7 @@ TEST(S7FrameTest, ReadAndWriteRepliesThatDoNotFit) {
     } readCases[] = {
         {reply({0x05, 0x02}, {}), "neplatná odpověď na čtení"},
         {reply({0x04}, {0x00}), "neplatná odpověď na čtení"},
-        {reply({0x04, 0x01}, one), "odpověď má 1 položek místo 2"},
+        {reply({0x04, 0x01}, one), "odpověď má 1 položku místo 2"},
         {reply({0x04, 0x02}, one), "odpověď na čtení je zkrácená"},
         {reply({0x04, 0x02}, {0xFF, 0x04, 0x00, 0x10, 7, 7, 0xFF, 0x04, 0x00, 0x10, 7}),
          "odpověď na čtení je zkrácená"},

@@ -151,7 +151,7 @@ TEST(SpecialEncodersTest, CountsTheReaderCannotFollowAreRefused) {
          "B1: blok zapisuje 6 hodnot, ale jeho počet vstupů je 4"},
         {"Set whose INPUT_COUNT differs from its values",
          moduleXml(1, "Set", enabledInputs(1) + valuedPins("PARAM", 2, 1), "INPUT_COUNT=\"3\""),
-         "B1: blok zapisuje 2 hodnot, ale jeho počet vstupů je 3"},
+         "B1: blok zapisuje 2 hodnoty, ale jeho počet vstupů je 3"},
         {"8xDO with a negative pin count",
          moduleXml(1, "8xDO", enabledInputs(1), "PIN_COUNT=\"-1\""),
          "B1: počet pinů -1 je mimo rozsah 0 až 31"},

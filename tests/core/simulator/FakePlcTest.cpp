@@ -187,7 +187,7 @@ TEST_F(FakePlcTest, ProgramWritesCountBlocksInLinesWhateverWidthTheyName) {
         ASSERT_TRUE(QbnRequests::acknowledged(reply)) << c.area << " width " << c.width;
         EXPECT_EQ(board->memory()->readArea(c.area, c.element, 2), payload)
             << c.area << " width " << c.width;
-        EXPECT_EQ(board->uploads(), before + (c.area == 525 ? 1 : 0));
+        EXPECT_EQ(board->uploads(), before) << "only a write at the program's start is an upload";
         board->memory()->writeArea(c.area, c.element, Bytes(4, 0));
     }
 }
@@ -201,9 +201,13 @@ TEST_F(FakePlcTest, UploadedProgramRunsAndRestartsKeepRam) {
     board->setProbe([this](Simulator& sim, double now) {
         probed += sim.threads().size() == 2 && now >= 0 ? 1 : 0;
     });
+    const int before = board->uploads();
     PlcUploader(master).upload(program, {});
     EXPECT_EQ(board->state(), State::running);
-    EXPECT_GT(board->uploads(), 0);
+    ASSERT_GT(program.image.size(), 8u * 16u) << "a program that takes several writes";
+    EXPECT_EQ(board->uploads(), before + 1);
+    EXPECT_TRUE(PlcUploader(master).verify(program, {}).empty());
+    EXPECT_EQ(board->uploads(), before + 1) << "a verify reads only";
     EXPECT_EQ(moduleCount(), 15u);
     EXPECT_EQ(board->lastError(), std::nullopt);
     // And(1, not 0) is true once the program has stepped.
