@@ -3,6 +3,7 @@
 #include "breadboard/BreadboardObserver.h"
 #include "shell/SymbolIcon.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -124,6 +125,14 @@ QToolButton* BreadboardPinStrip::addChip(const PinChip& chip) {
     m_chips->addWidget(button);
     m_buttons.push_back(button);
     return button;
+}
+
+void BreadboardPinStrip::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The chips' colours are worked out from the appearance they were made in.
+    if (event->type() == QEvent::PaletteChange) {
+        rebuild();
+    }
 }
 
 void BreadboardPinStrip::rebuild() {

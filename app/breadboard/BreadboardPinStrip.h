@@ -29,6 +29,9 @@ public:
     QLabel* pending() const { return m_pending; }
     QToolButton* cancel() const { return m_cancel; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void rebuild();
     QToolButton* addChip(const PinChip& chip);
