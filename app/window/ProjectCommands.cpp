@@ -17,8 +17,16 @@
 #include "window/SheetRouter.h"
 
 #include <QApplication>
+#include <QStatusBar>
 
 namespace tarvik {
+
+namespace {
+
+// Long enough to read a path.
+constexpr int noteMilliseconds = 15000;
+
+} // namespace
 
 void installProjectCommands(ProjectWindow& window) {
     auto* commands = new EditorCommands(window.application(), window.state(), window);
@@ -48,9 +56,12 @@ void installProjectCommands(ProjectWindow& window) {
         .printOut =
             [&window](bool print, const QString& title) {
                 const ProjectPrint::Seams seams =
-                    ProjectPrint::desktopSeams(&window, [&window](const QString& text) {
-                        window.state().setEditorMessage(text);
-                    });
+                    ProjectPrint::desktopSeams(
+                        &window,
+                        [&window](const QString& text) { window.state().setEditorMessage(text); },
+                        [&window](const QString& text) {
+                            window.statusBar()->showMessage(text, noteMilliseconds);
+                        });
                 const PaperSize paper = currentPaperSize(window.application().settings());
                 if (print) {
                     ProjectPrint::printProject(window.document().project(), title, paper,

@@ -241,11 +241,33 @@ TEST(CloudFooterTest, QuotaLinesOrProgressWhileTheFirstListingRuns) {
     auto* count = footer.findChild<QLabel*>("quotaCount");
     EXPECT_TRUE(progress->isVisible());
     EXPECT_FALSE(count->isVisible());
-    footer.showQuota(quota, true, false);
+    footer.showQuota(quota, false, false);
     EXPECT_FALSE(progress->isVisible());
     EXPECT_TRUE(count->isVisible());
     footer.showQuota(std::nullopt, false, false);
     EXPECT_FALSE(progress->isVisible() || count->isVisible());
+}
+
+TEST(CloudFooterTest, ARefreshShowsThatItListsAndWhenItListed) {
+    TarvikIDClient::CloudQuota quota;
+    quota.projects = 12;
+    CloudFooter footer;
+    footer.QWidget::show();
+    auto* progress = footer.findChild<QProgressBar*>();
+    auto* listing = footer.findChild<QLabel*>("listing");
+    ASSERT_NE(listing, nullptr);
+    EXPECT_FALSE(listing->isVisible()) << "nothing listed yet";
+    // A refresh with the quota already known still shows that it runs.
+    footer.showQuota(quota, true, false);
+    footer.showListing(true, QDateTime());
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(listing->isVisible());
+    EXPECT_EQ(listing->text(), "Načítám seznam projektů…");
+    const QDateTime began(QDate(2026, 3, 9), QTime(14, 5));
+    footer.showQuota(quota, false, false);
+    footer.showListing(false, began);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(listing->text(), "Seznam obnoven v 14:05");
 }
 
 TEST(CloudProjectModelTest, TrashShowsDeletionDatesWithoutDevicesOrDrags) {
