@@ -5,6 +5,7 @@
 #include "cloud/CloudProjectModel.h"
 #include "cloud/CloudProjectTable.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -211,6 +212,24 @@ TEST(CloudEmptyStateTest, FirstMatchingRule) {
         EXPECT_EQ(text.title, c.title);
         EXPECT_EQ(text.actions, c.actions) << c.title.toStdString();
         EXPECT_EQ(text.symbol, c.place && c.place->kind == Kind::trash ? "trash" : "icloud");
+    }
+}
+
+TEST(CloudEmptyStateTest, TheLongestTextWrapsWhole) {
+    using Kind = CloudPlace::Kind;
+    for (const Kind kind : {Kind::all, Kind::favorites, Kind::sharedWithMe}) {
+        CloudEmptyState empty(CloudEmptyText::of(CloudPlace::of(kind), {}), [] {}, [] {});
+        for (const QSize size : {QSize(560, 420), QSize(300, 420)}) {
+            empty.resize(size);
+            empty.show();
+            QApplication::processEvents();
+            auto* subtitle = empty.findChild<QLabel*>("emptySubtitle");
+            ASSERT_NE(subtitle, nullptr);
+            EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()))
+                << subtitle->text().toStdString() << " at " << size.width();
+            EXPECT_TRUE(empty.rect().contains(subtitle->geometry()))
+                << subtitle->text().toStdString() << " at " << size.width();
+        }
     }
 }
 
