@@ -193,9 +193,11 @@ void printProject(QvnProject& project, const QString& title, PaperSize paper, QP
     paintPages(project, title, paper, printer);
 }
 
-void saveProjectPDF(QvnProject& project, const QString& title, PaperSize paper,
-                    const Seams& seams) {
-    const std::optional<QString> path = seams.saveDialog(title + QStringLiteral(".pdf"));
+void saveProjectPDF(QvnProject& project, const QString& title, PaperSize paper, const Seams& seams,
+                    const QString& folder) {
+    const QString name = title + QStringLiteral(".pdf");
+    const std::optional<QString> path =
+        seams.saveDialog(folder.isEmpty() ? name : QDir(folder).filePath(name));
     if (!path) {
         return;
     }

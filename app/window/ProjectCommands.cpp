@@ -17,6 +17,7 @@
 #include "window/SheetRouter.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QStatusBar>
 
 namespace tarvik {
@@ -67,7 +68,10 @@ void installProjectCommands(ProjectWindow& window) {
                     ProjectPrint::printProject(window.document().project(), title, paper,
                                                ProjectPrint::sharedPrinter(), seams);
                 } else {
-                    ProjectPrint::saveProjectPDF(window.document().project(), title, paper, seams);
+                    const std::optional<QString> file = window.state().filePath();
+                    ProjectPrint::saveProjectPDF(window.document().project(), title, paper, seams,
+                                                 file ? QFileInfo(*file).absolutePath()
+                                                      : QString());
                 }
             },
         .beep = [] { QApplication::beep(); },

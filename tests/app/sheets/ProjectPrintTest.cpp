@@ -247,6 +247,11 @@ TEST_F(PrintFixture, SavingWritesOpensOrSaysWhyNot) {
     EXPECT_EQ(notes.size(), 2);
     ASSERT_EQ(messages.size(), 4);
     EXPECT_TRUE(messages[3].endsWith("\n\n" + old)) << messages[3].toStdString();
+
+    // A saved project proposes its own folder.
+    chosen.reset();
+    ProjectPrint::saveProjectPDF(project(), title, PaperSize::a4, seams, folder.path());
+    EXPECT_EQ(proposed, folder.filePath(title + ".pdf"));
 }
 
 } // namespace
