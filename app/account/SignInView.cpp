@@ -1,6 +1,7 @@
 #include "account/SignInView.h"
 
 #include "account/AccountWebPages.h"
+#include "shell/WebPage.h"
 #include "account/TarvikAccount.h"
 #include "shell/SymbolIcon.h"
 
@@ -92,6 +93,7 @@ SignInView::SignInView(TarvikAccount& account, QWidget* parent)
     layout->addWidget(m_followUp, 0, Qt::AlignHCenter);
     m_infoText->setObjectName(QStringLiteral("info"));
     m_infoText->setForegroundRole(QPalette::PlaceholderText);
+    m_infoText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_infoText);
 
     auto* submitRow = new QHBoxLayout;
@@ -119,7 +121,7 @@ SignInView::SignInView(TarvikAccount& account, QWidget* parent)
     connect(m_password, &QLineEdit::returnPressed, this, &SignInView::submit);
     connect(m_submit, &QPushButton::clicked, this, &SignInView::submit);
     connect(m_create, &QPushButton::clicked, this,
-            [] { AccountWebPages::open(AccountWebPages::registrationPage()); });
+            [this] { openRegistration(); });
     connect(m_forgot, &QPushButton::clicked, this, &SignInView::forgotPassword);
     connect(m_followUp, &QPushButton::clicked, this, [this] {
         if (m_error && m_error->code == "email_not_verified") {
@@ -130,6 +132,15 @@ SignInView::SignInView(TarvikAccount& account, QWidget* parent)
     });
     connect(&m_account, &TarvikAccount::noticeChanged, this, &SignInView::update);
     update();
+}
+
+void SignInView::openRegistration() {
+    const QUrl page = AccountWebPages::registrationPage();
+    if (!AccountWebPages::open(page)) {
+        m_error.reset();
+        m_info = unopenedPageMessage(page);
+        update();
+    }
 }
 
 void SignInView::showEvent(QShowEvent* event) {

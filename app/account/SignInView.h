@@ -33,6 +33,8 @@ public:
     void submit();
     void forgotPassword();
     void resendVerification();
+    /// Opens the registration page; without a browser it shows the page's address to copy.
+    void openRegistration();
 
 protected:
     void showEvent(QShowEvent* event) override;

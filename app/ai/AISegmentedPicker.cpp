@@ -2,10 +2,40 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 
 namespace tarvik {
+
+namespace {
+
+// The style draws a checked button only a shade darker, which the dark appearance hides: the
+// chosen segment is filled with the selection colour of whatever appearance is drawn.
+class Segment : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!isChecked()) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPalette& colours = palette();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                       QPalette::Highlight));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        painter.setPen(colours.color(QPalette::HighlightedText));
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+    }
+};
+
+} // namespace
 
 AISegmentedPicker::AISegmentedPicker(const QStringList& labels, QWidget* parent)
     : QWidget(parent), m_group(new QButtonGroup(this)) {
@@ -13,7 +43,7 @@ AISegmentedPicker::AISegmentedPicker(const QStringList& labels, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     for (qsizetype i = 0; i < labels.size(); ++i) {
-        auto* button = new QPushButton(labels[i]);
+        auto* button = new Segment(labels[i]);
         button->setCheckable(true);
         button->setFocusPolicy(Qt::TabFocus);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -11,7 +11,9 @@
 #include "simulator/NumberText.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -27,6 +29,34 @@
 namespace tarvik {
 
 namespace {
+
+// The board's buttons answer the digit keys ("TL1 [1]"); the enlarged sheet is a window of its
+// own, so the digits it does not use go on to the board in the project window.
+class DigitKeysOnward : public QObject {
+public:
+    DigitKeysOnward(QWidget& sheet, QWidget& board) : QObject(&sheet), m_board(board) {
+        sheet.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) {
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() < Qt::Key_0 || key->key() > Qt::Key_9 ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            return false;
+        }
+        QKeyEvent onward(key->type(), key->key(), key->modifiers(), key->text(),
+                         key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(&m_board, &onward);
+        return onward.isAccepted();
+    }
+
+private:
+    QWidget& m_board;
+};
 
 /// A borderless button showing one symbol of our set.
 void setSymbol(QToolButton* button, const QString& name) {
@@ -247,6 +277,7 @@ void BreadboardInteractiveView::showSheet() {
     inner->boardArea()->setZoom(1.15);
     column->addWidget(inner, 0, Qt::AlignCenter);
     column->addStretch(1);
+    new DigitKeysOnward(*m_sheet, *this);
     // Escape closes the sheet as "Zavřít" does.
     connect(m_sheet, &QDialog::finished, this, [this] {
         m_sheet->deleteLater();

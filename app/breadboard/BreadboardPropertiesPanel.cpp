@@ -2,6 +2,7 @@
 
 #include "breadboard/BreadboardObserver.h"
 #include "breadboard/BreadboardPropertyBlock.h"
+#include "shell/DestructiveText.h"
 #include "shell/SymbolIcon.h"
 
 #include <QComboBox>
@@ -50,7 +51,7 @@ constexpr const char* detailStyle = "font-size: 8pt; color: palette(placeholder-
 QPushButton* destructive(const QString& text, const QString& tip) {
     auto* button = new QPushButton(symbolIcon(QStringLiteral("trash")), text);
     button->setToolTip(tip);
-    button->setStyleSheet(QStringLiteral("color: rgb(255,59,48);"));
+    showAsDestructive(*button);
     return button;
 }
 

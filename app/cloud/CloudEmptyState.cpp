@@ -69,7 +69,13 @@ CloudEmptyState::CloudEmptyState(const CloudEmptyText& text, std::function<void(
         subtitle->setAlignment(Qt::AlignCenter);
         subtitle->setMaximumWidth(380);
         subtitle->setForegroundRole(QPalette::PlaceholderText);
-        column->addWidget(subtitle, 0, Qt::AlignHCenter);
+        // Centred by stretches, not by an alignment: an aligned label keeps the height of its
+        // unwrapped hint and cuts the lines below.
+        auto* centred = new QHBoxLayout;
+        centred->addStretch(1);
+        centred->addWidget(subtitle, 100);
+        centred->addStretch(1);
+        column->addLayout(centred);
     }
     if (text.actions) {
         auto* row = new QHBoxLayout;

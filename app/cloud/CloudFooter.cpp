@@ -10,7 +10,7 @@
 namespace tarvik {
 
 CloudFooter::CloudFooter(QWidget* parent)
-    : QWidget(parent), m_count(new QLabel), m_keep(new QLabel), m_progress(new QProgressBar) {
+    : QWidget(parent), m_listing(new QLabel), m_count(new QLabel), m_keep(new QLabel), m_progress(new QProgressBar) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 10, 10);
     auto* lines = new QVBoxLayout;
@@ -19,6 +19,9 @@ CloudFooter::CloudFooter(QWidget* parent)
     m_keep->setObjectName(QStringLiteral("quotaKeep"));
     m_keep->setWordWrap(true);
     m_keep->setForegroundRole(QPalette::PlaceholderText);
+    m_listing->setObjectName(QStringLiteral("listing"));
+    m_listing->setForegroundRole(QPalette::PlaceholderText);
+    lines->addWidget(m_listing);
     lines->addWidget(m_count);
     lines->addWidget(m_keep);
     row->addLayout(lines, 1);
@@ -29,6 +32,7 @@ CloudFooter::CloudFooter(QWidget* parent)
     row->insertWidget(0, m_progress);
     row->setAlignment(Qt::AlignTop);
     showQuota(std::nullopt, false, false);
+    showListing(false, std::nullopt);
 }
 
 QStringList CloudFooter::lines(const TarvikIDClient::CloudQuota& quota, bool inTrash) {
@@ -37,13 +41,24 @@ QStringList CloudFooter::lines(const TarvikIDClient::CloudQuota& quota, bool inT
 
 void CloudFooter::showQuota(const std::optional<TarvikIDClient::CloudQuota>& quota, bool loading,
                             bool inTrash) {
-    m_progress->setVisible(!quota && loading);
+    m_progress->setVisible(loading);
     m_count->setVisible(quota.has_value());
     m_keep->setVisible(quota.has_value());
     if (quota) {
         const QStringList texts = lines(*quota, inTrash);
         m_count->setText(texts[0]);
         m_keep->setText(texts[1]);
+    }
+}
+
+void CloudFooter::showListing(bool loading, const std::optional<QDateTime>& listedAt) {
+    m_progress->setVisible(loading);
+    m_listing->setVisible(loading || listedAt.has_value());
+    if (loading) {
+        m_listing->setText(QStringLiteral("Načítám seznam projektů…"));
+    } else if (listedAt) {
+        m_listing->setText(QStringLiteral("Seznam obnoven v ") +
+                           listedAt->toLocalTime().toString(QStringLiteral("H:mm")));
     }
 }
 

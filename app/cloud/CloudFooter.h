@@ -2,6 +2,7 @@
 
 #include "service/CloudRecords.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <QWidget>
 
@@ -13,7 +14,7 @@ class QProgressBar;
 namespace tarvik {
 
 /// The storage summary under the projects: two lines once a quota is known, an indeterminate
-/// bar while the first listing runs, nothing otherwise.
+/// bar and a line while a listing runs, and when the last one ran.
 class CloudFooter : public QWidget {
     Q_OBJECT
 
@@ -26,8 +27,11 @@ public:
 
     void showQuota(const std::optional<TarvikIDClient::CloudQuota>& quota, bool loading,
                    bool inTrash);
+    /// "Načítám seznam projektů…" while a listing runs, else when the last one began.
+    void showListing(bool loading, const std::optional<QDateTime>& listedAt);
 
 private:
+    QLabel* m_listing;
     QLabel* m_count;
     QLabel* m_keep;
     QProgressBar* m_progress;

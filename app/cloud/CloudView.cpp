@@ -398,6 +398,12 @@ void CloudView::refresh() {
     m_listAction->setEnabled(!m_state.inTrash());
     m_refresh->setEnabled(!m_library.loading());
     m_footer->showQuota(m_library.quota(), m_library.loading(), m_state.inTrash());
+    std::optional<QDateTime> listedAt;
+    if (const auto began = m_library.lastListing()) {
+        listedAt = QDateTime::fromSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::seconds>(began->time_since_epoch()).count());
+    }
+    m_footer->showListing(m_library.loading(), listedAt);
     m_grid->viewport()->update();
     if (m_share) {
         const auto listed = std::ranges::find(

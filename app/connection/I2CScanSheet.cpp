@@ -138,10 +138,13 @@ void I2CScanSheet::redraw() {
     }
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(6);
-    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // Stretches, not an alignment, keep the rows at the top left: an aligned label keeps the
+    // height of its unwrapped hint and cuts the lines below.
+    grid->setColumnStretch(1, 1);
     const auto text = [](const QString& line, bool secondary = false) {
         auto* label = TextStyles::label(line, TextStyles::callout(), secondary);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return label;
     };
     if (m_running) {
@@ -151,11 +154,11 @@ void I2CScanSheet::redraw() {
         QPalette orange = warning->palette();
         orange.setColor(QPalette::WindowText, QColor(255, 140, 0));
         warning->setPalette(orange);
-        grid->addWidget(warning, 0, 0);
+        grid->addWidget(warning, 0, 0, 1, 2);
     } else if (m_found && m_found->empty()) {
         grid->addWidget(text(QStringLiteral("Zařízení I2C nenalezeno. Zkontroluj zapojení SDA, "
                                             "SCL, napájení a zem modulu.")),
-                        0, 0);
+                        0, 0, 1, 2);
     } else if (m_found) {
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         for (int row = 0; row < static_cast<int>(m_found->size()); ++row) {
@@ -174,6 +177,19 @@ void I2CScanSheet::redraw() {
     m_unit->setText(QString::fromStdString(
         unit.kind == CommProfile::Kind::UdpMaster ? unit.host : unit.serialPort));
     m_again->setEnabled(!m_running);
+    fitHeight();
+}
+
+void I2CScanSheet::fitHeight() {
+    // The width is fixed; a window does not grow by itself for text that wraps onto more lines.
+    QLayout* column = layout();
+    column->activate();
+    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(width())
+                                                   : column->totalSizeHint().height();
+    setMinimumHeight(needed);
+    if (height() < needed) {
+        resize(width(), needed);
+    }
 }
 
 } // namespace tarvik

@@ -52,6 +52,7 @@ private:
     CommProfile unitProfile() const;
     void finish(std::optional<std::vector<int>> found, bool answered);
     void redraw();
+    void fitHeight();
 
     QvnDocument& m_document;
     Services m_services;

@@ -99,8 +99,16 @@ LogoMonitorView::LogoMonitorView(LogoMonitorController& controller, const LogoMa
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_status->setMaximumHeight(QFontMetrics(m_status->font()).lineSpacing() * 6);
-    layout->addWidget(m_status);
+    // A long list of failures scrolls in its few lines instead of being cut off.
+    auto* statusPlace = new QScrollArea;
+    statusPlace->setFrameShape(QFrame::NoFrame);
+    statusPlace->setWidgetResizable(true);
+    statusPlace->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    statusPlace->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    statusPlace->setMaximumHeight(QFontMetrics(m_status->font()).lineSpacing() * 6);
+    statusPlace->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    statusPlace->setWidget(m_status);
+    layout->addWidget(statusPlace);
 
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);

@@ -4,6 +4,7 @@
 #include "catalog/BlockCatalog.h"
 #include "sheets/DiffLineText.h"
 #include "sheets/SheetControls.h"
+#include "shell/DestructiveText.h"
 #include "shell/QvnDocument.h"
 
 #include <QDateTime>
@@ -258,7 +259,7 @@ void HistorySheet::refreshDetail() {
     auto* buttons = new QHBoxLayout;
     auto* restoreButton = new QPushButton(QStringLiteral("Obnovit tuto verzi"));
     auto* deleteButton = new QPushButton(QStringLiteral("Smazat verzi"));
-    deleteButton->setStyleSheet(QStringLiteral("color: red;"));
+    showAsDestructive(*deleteButton);
     for (QPushButton* button : {restoreButton, deleteButton}) {
         button->setAutoDefault(false);
         buttons->addWidget(button);

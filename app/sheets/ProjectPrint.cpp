@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QPageSize>
 #include <QPainter>
@@ -94,7 +95,8 @@ QPrinter& sharedPrinter() {
     return *printer;
 }
 
-Seams desktopSeams(QWidget* window, std::function<void(const QString&)> message) {
+Seams desktopSeams(QWidget* window, std::function<void(const QString&)> message,
+                   std::function<void(const QString&)> note) {
     return {
         .printDialog =
             [window](QPrinter& printer) {
@@ -112,8 +114,9 @@ Seams desktopSeams(QWidget* window, std::function<void(const QString&)> message)
             }
             return dialog.selectedFiles().constFirst();
         },
-        .open = [](const QUrl& file) { QDesktopServices::openUrl(file); },
+        .open = [](const QUrl& file) { return QDesktopServices::openUrl(file); },
         .message = std::move(message),
+        .note = std::move(note),
     };
 }
 
@@ -190,9 +193,11 @@ void printProject(QvnProject& project, const QString& title, PaperSize paper, QP
     paintPages(project, title, paper, printer);
 }
 
-void saveProjectPDF(QvnProject& project, const QString& title, PaperSize paper,
-                    const Seams& seams) {
-    const std::optional<QString> path = seams.saveDialog(title + QStringLiteral(".pdf"));
+void saveProjectPDF(QvnProject& project, const QString& title, PaperSize paper, const Seams& seams,
+                    const QString& folder) {
+    const QString name = title + QStringLiteral(".pdf");
+    const std::optional<QString> path =
+        seams.saveDialog(folder.isEmpty() ? name : QDir(folder).filePath(name));
     if (!path) {
         return;
     }
@@ -209,7 +214,13 @@ void saveProjectPDF(QvnProject& project, const QString& title, PaperSize paper,
                       QString::fromLocal8Bit(failure.message()));
         return;
     }
-    seams.open(QUrl::fromLocalFile(*path));
+    const QString shown = QDir::toNativeSeparators(*path);
+    seams.note(QStringLiteral("PDF uloženo: ") + shown);
+    if (!seams.open(QUrl::fromLocalFile(*path))) {
+        seams.message(QStringLiteral("PDF je uložené, prohlížeč PDF se ale nepodařilo otevřít. "
+                                     "Najdeš ho tady:\n\n") +
+                      shown);
+    }
 }
 
 } // namespace tarvik::ProjectPrint

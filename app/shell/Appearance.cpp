@@ -108,7 +108,10 @@ QPalette Appearance::palette(bool dark) {
     const QColor base(30, 30, 32);
     const QColor text(232, 232, 235);
     const QColor disabledText(128, 128, 132);
-    const QColor highlight(58, 120, 214);
+    // Secondary texts stand on the window, on fields and on buttons and must read on all three.
+    const QColor secondaryText(160, 160, 165);
+    // Deep enough for white text on it to read.
+    const QColor highlight(42, 98, 190);
     QPalette palette;
     palette.setColor(QPalette::Window, window);
     palette.setColor(QPalette::WindowText, text);
@@ -116,7 +119,7 @@ QPalette Appearance::palette(bool dark) {
     palette.setColor(QPalette::AlternateBase, QColor(40, 40, 43));
     palette.setColor(QPalette::ToolTipBase, QColor(60, 60, 64));
     palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, disabledText);
+    palette.setColor(QPalette::PlaceholderText, secondaryText);
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Button, QColor(55, 55, 59));
     palette.setColor(QPalette::ButtonText, text);

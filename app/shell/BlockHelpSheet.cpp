@@ -3,6 +3,9 @@
 #include "catalog/BlockCatalog.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,9 +13,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
+
+constexpr int narrowest = 620;
+constexpr int openingWidth = 720;
 
 QString kindText(PinKind kind) {
     switch (kind) {
@@ -44,13 +52,25 @@ QLabel* label(const QString& text, int pixels, QFont::Weight weight) {
 
 BlockHelpSheet::BlockHelpSheet(const QString& type, const BlockCatalog& catalog, QWidget* parent)
     : QDialog(parent) {
-    setMinimumWidth(620);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(12);
+    setMinimumWidth(narrowest);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 20, 20, 20);
+    outer->setSpacing(12);
     auto* name = label(type, 22, QFont::Bold);
     name->setObjectName(QStringLiteral("type"));
-    layout->addWidget(name);
+    outer->addWidget(name);
+    // Long descriptions wrap within the sheet's width; past the screen's height they scroll.
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("body"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
 
     // Own blocks come before extension blocks, so a shared type name shows the catalog's.
     if (const BlockDef* def = catalog.blockOfType(type.toStdString())) {
@@ -91,13 +111,15 @@ BlockHelpSheet::BlockHelpSheet(const QString& type, const BlockCatalog& catalog,
             grid->addWidget(label(QString::fromStdString(pin.defaultValue), 12, QFont::Normal), row,
                             3);
             auto* help = label(QString::fromStdString(pin.help), 12, QFont::Normal);
+            help->setObjectName(QStringLiteral("pinHelp"));
             help->setWordWrap(true);
-            help->setMaximumWidth(320);
-            grid->addWidget(help, row, 4, Qt::AlignLeft);
+            grid->addWidget(help, row, 4);
             ++row;
         }
-        layout->addWidget(table, 0, Qt::AlignLeft);
+        grid->setColumnStretch(4, 1);
+        layout->addWidget(table);
     }
+    layout->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -105,7 +127,18 @@ BlockHelpSheet::BlockHelpSheet(const QString& type, const BlockCatalog& catalog,
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(close);
-    layout->addLayout(buttons);
+    outer->addLayout(buttons);
+
+    // Tall enough to show the whole text without scrolling where the screen allows.
+    const int width = openingWidth;
+    const int bodyWidth = width - 40;
+    const int bodyHeight = body->hasHeightForWidth() ? body->heightForWidth(bodyWidth)
+                                                     : body->sizeHint().height();
+    const int wanted =
+        40 + name->sizeHint().height() + 12 + bodyHeight + 12 + close->sizeHint().height();
+    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    const int tallest = screen != nullptr ? screen->availableGeometry().height() * 4 / 5 : wanted;
+    resize(width, std::min(wanted, tallest));
 }
 
 } // namespace tarvik

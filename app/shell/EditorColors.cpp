@@ -111,6 +111,10 @@ QString EditorColors::qvnColorString(const QColor& color) {
         .toUpper();
 }
 
+QColor EditorColors::destructiveText(bool dark) {
+    return dark ? QColor(255, 130, 130) : QColor(200, 0, 0);
+}
+
 QColor EditorColors::pinTypeColor(PinDataType type) {
     switch (type) {
     case PinDataType::boolean:

@@ -31,6 +31,10 @@ public:
     /// limited to 0..255.
     static QString qvnColorString(const QColor& color);
 
+    /// The text of a control that deletes: a red that reads on the buttons of the light or the
+    /// dark appearance.
+    static QColor destructiveText(bool dark);
+
     /// The colour of a pin or wire of that data type.
     static QColor pinTypeColor(PinDataType type);
     /// The colour of a block from its catalog category: the whole text, else its last non-empty

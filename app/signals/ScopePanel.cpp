@@ -61,7 +61,7 @@ void colour(QWidget& widget, const QColor& value) {
 
 QLabel* title(const QString& content, QWidget& owner) {
     QLabel* label = text(content, sized(owner, 10, true));
-    colour(*label, owner.palette().color(QPalette::PlaceholderText));
+    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
@@ -260,7 +260,7 @@ QWidget* ScopePanel::buildControls() {
                                        "uvidíš i jednocyklové pulzy."),
                         sized(*this, 9));
     note->setWordWrap(true);
-    colour(*note, palette().color(QPalette::PlaceholderText));
+    note->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(note);
     column->addStretch(1);
     return controls;

@@ -21,9 +21,7 @@ SectionCard::SectionCard(const QString& title, QWidget* content, QWidget* parent
     if (!title.isEmpty()) {
         auto* label = new QLabel(title, this);
         label->setFont(titleFont(*this));
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-        label->setPalette(palette);
+        label->setForegroundRole(QPalette::PlaceholderText);
         layout->addWidget(label, 0, Qt::AlignLeft);
     }
     layout->addWidget(content, 0, Qt::AlignLeft);

@@ -32,9 +32,7 @@ VirtualBoardView::VirtualBoardView(BoardTarget target, const QString& idleMessag
     m_idle->setAlignment(Qt::AlignCenter);
     m_idle->setWordWrap(true);
     m_idle->setMargin(16);
-    QPalette idlePalette = m_idle->palette();
-    idlePalette.setColor(QPalette::WindowText, idlePalette.color(QPalette::PlaceholderText));
-    m_idle->setPalette(idlePalette);
+    m_idle->setForegroundRole(QPalette::PlaceholderText);
     m_faces->addWidget(m_idle);
 
     if (scrolls) {

@@ -1,10 +1,12 @@
 #include "window/BoardPanel.h"
 
 #include "shell/QvnDocument.h"
+#include "simulation/BoardSections.h"
 #include "simulation/VirtualBoardView.h"
 #include "window/BreadboardAttachment.h"
 #include "window/EditorBoardTarget.h"
 
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -24,6 +26,14 @@ QString BoardPanel::idleMessage() {
 
 bool BoardPanel::hasBoard() const {
     return m_view && m_view->isVisibleTo(this);
+}
+
+int BoardPanel::neededHeight() const {
+    if (!m_view) {
+        return sizeHint().height();
+    }
+    // The board scrolls sideways in a narrow window: room for that bar too.
+    return m_view->sections().sizeHint().height() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
 void BoardPanel::setSimulation(Snapshot snapshot, Perform perform) {

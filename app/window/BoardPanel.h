@@ -33,6 +33,8 @@ public:
 
     /// Whether the board is shown (the breadboard is bound).
     bool hasBoard() const;
+    /// The height that shows the whole board without scrolling down.
+    int neededHeight() const;
     /// The drawn board; none until the breadboard is bound.
     VirtualBoardView* boardView() const { return m_view; }
 

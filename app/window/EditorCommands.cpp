@@ -500,9 +500,7 @@ void EditorCommands::buildHelp() {
 void EditorCommands::openWebPage(const QString& path) {
     const QUrl url = webPage(path);
     if (!openUrl(url)) {
-        m_state.setEditorMessage(QStringLiteral("Odkaz se nepodařilo otevřít v prohlížeči. "
-                                                "Zkopíruj si adresu a otevři ji ručně:\n\n") +
-                                 url.toString());
+        m_state.setEditorMessage(unopenedPageMessage(url));
     }
 }
 

@@ -20,6 +20,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
@@ -137,10 +139,28 @@ void ProjectColumns::updateColumns() {
     m_middle->setCurrentIndex(orvane ? 1 : 0);
 }
 
+void ProjectColumns::openBoardAtItsHeight() {
+    // The splitter would give the board its minimum and cut off the knobs below it.
+    const int wanted = std::min(m_board->neededHeight(), m_panels->height() / 2);
+    QList<int> sizes = m_panels->sizes();
+    const int at = m_panels->indexOf(m_board);
+    const int grow = wanted - sizes[at];
+    if (grow <= 0) {
+        return;
+    }
+    sizes[at] = wanted;
+    sizes[0] = std::max(0, sizes[0] - grow);
+    m_panels->setSizes(sizes);
+}
+
 void ProjectColumns::updatePanels() {
     showPanel(m_graph, m_state.showGraph(), 180);
     showPanel(m_scope, m_state.showScope(), 220);
+    const bool boardOpens = m_state.showBoard() && m_board->isHidden();
     showPanel(m_board, m_state.showBoard(), 160);
+    if (boardOpens) {
+        openBoardAtItsHeight();
+    }
     m_aiDivider->setVisible(m_state.showAI());
     m_ai->setVisible(m_state.showAI());
 }

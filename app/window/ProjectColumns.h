@@ -50,6 +50,7 @@ private:
     void updatePages();
     void updateColumns();
     void updatePanels();
+    void openBoardAtItsHeight();
 
     QvnDocument& m_document;
     EditorState& m_state;

@@ -17,8 +17,17 @@
 #include "window/SheetRouter.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QStatusBar>
 
 namespace tarvik {
+
+namespace {
+
+// Long enough to read a path.
+constexpr int noteMilliseconds = 15000;
+
+} // namespace
 
 void installProjectCommands(ProjectWindow& window) {
     auto* commands = new EditorCommands(window.application(), window.state(), window);
@@ -48,15 +57,21 @@ void installProjectCommands(ProjectWindow& window) {
         .printOut =
             [&window](bool print, const QString& title) {
                 const ProjectPrint::Seams seams =
-                    ProjectPrint::desktopSeams(&window, [&window](const QString& text) {
-                        window.state().setEditorMessage(text);
-                    });
+                    ProjectPrint::desktopSeams(
+                        &window,
+                        [&window](const QString& text) { window.state().setEditorMessage(text); },
+                        [&window](const QString& text) {
+                            window.statusBar()->showMessage(text, noteMilliseconds);
+                        });
                 const PaperSize paper = currentPaperSize(window.application().settings());
                 if (print) {
                     ProjectPrint::printProject(window.document().project(), title, paper,
                                                ProjectPrint::sharedPrinter(), seams);
                 } else {
-                    ProjectPrint::saveProjectPDF(window.document().project(), title, paper, seams);
+                    const std::optional<QString> file = window.state().filePath();
+                    ProjectPrint::saveProjectPDF(window.document().project(), title, paper, seams,
+                                                 file ? QFileInfo(*file).absolutePath()
+                                                      : QString());
                 }
             },
         .beep = [] { QApplication::beep(); },

@@ -159,6 +159,17 @@ TEST_F(AccountViewTest, LinksOpenTheAccountPages) {
                                          QUrl("https://www.tarvik.cz/ucet/")}));
 }
 
+TEST_F(AccountViewTest, WithNoBrowserCreatingAnAccountShowsTheAddressToCopy) {
+    AccountWebPages::opener() = [](const QUrl&) { return false; };
+    QTest::mouseClick(find<QPushButton>("create"), Qt::LeftButton);
+    auto* info = find<QLabel>("info");
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_TRUE(info->text().startsWith("Odkaz se nepodařilo otevřít v prohlížeči."));
+    EXPECT_TRUE(info->text().endsWith("https://www.tarvik.cz/ucet/#registrace"));
+    EXPECT_TRUE(info->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+}
+
 TEST(AccountToolbarButtonTest, ShowsWhoIsSignedIn) {
     test::AccountFixture f;
     AccountToolbarButton button(*f.account);

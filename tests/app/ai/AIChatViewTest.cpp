@@ -6,6 +6,7 @@
 #include "ai/AISegmentedPicker.h"
 #include "ai/GeminiUsage.h"
 #include "app/ControlledEditorState.h"
+#include "app/TextContrast.h"
 #include "app/ai/AIChatTestSupport.h"
 #include "breadboard/SystemColors.h"
 #include "catalog/BlockCatalog.h"
@@ -384,6 +385,22 @@ TEST(AIChatViewCardsTest, AnAnswerWithAPlanEndsWithItsCardWhichConfirmsForGood) 
     EXPECT_FALSE(confirmed->findChild<QAbstractButton*>(QStringLiteral("planAction")));
     EXPECT_TRUE(confirmed->findChild<QLabel*>(QStringLiteral("planConfirmationText")));
     state.ai().clear();
+}
+
+TEST_F(ChatViewFixture, TheChosenSegmentStandsOutInTheDarkAppearance) {
+    view->show();
+    const test::DarkAppearance dark;
+    for (AISegmentedPicker* picker : {view->modePicker(), view->scopePicker()}) {
+        picker->setCurrent(0);
+        QApplication::processEvents();
+        QAbstractButton* chosen = picker->segment(0);
+        QAbstractButton* other = picker->segment(1);
+        ASSERT_TRUE(chosen->isChecked());
+        EXPECT_GE(test::textContrast(*chosen), 4.5) << chosen->text().toStdString();
+        EXPECT_GE(test::textContrast(*other), 4.5) << other->text().toStdString();
+        EXPECT_GE(test::contrastRatio(test::backgroundAt(*chosen), test::backgroundAt(*other)), 2.0)
+            << "the chosen segment is told from the others";
+    }
 }
 
 } // namespace

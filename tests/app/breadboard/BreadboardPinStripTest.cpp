@@ -1,5 +1,6 @@
 #include "breadboard/BreadboardPinStrip.h"
 
+#include "app/TextContrast.h"
 #include "breadboard/BreadboardObserver.h"
 #include "breadboard/BreadboardSamplesMenu.h"
 #include "shell/Appearance.h"
@@ -242,6 +243,22 @@ TEST(BreadboardPinStripTest, TheSamplesMenuNamesTheBoardsPins) {
     const auto items = sampleMenuItems(*threeVolt);
     EXPECT_EQ(items.size(), 7u); // five samples, the divider and the clear item
     EXPECT_EQ(items[0].text, "RC obvod (GPIO16 → GPIO36)");
+}
+
+TEST(BreadboardPinStripTest, AConnectedGroundChipReadsInTheDarkAppearance) {
+    const auto board = boardOn(BoardPinout::braxoP());
+    board->setCables({PlcCable::make("00000000-0000-4000-8000-000000000001", PlcPinSource::gnd(),
+                                     Hole::topMinus(1))});
+    BreadboardObserver observer(board);
+    BreadboardPinStrip strip(observer);
+    strip.resize(900, 80);
+    strip.show();
+    const test::DarkAppearance dark;
+    QApplication::processEvents();
+    QToolButton* ground = strip.chipButtons().at(1);
+    ASSERT_TRUE(ground->text().endsWith(QStringLiteral("GND")));
+    ASSERT_TRUE(ground->property("hasCable").toBool());
+    EXPECT_GE(test::textContrast(*ground), 4.5);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -55,6 +56,30 @@ TEST(BreadboardSheetTest, ThePartPlacedInTheSheetStaysInTheWindowsEditor) {
     EXPECT_EQ(s.view.enlargedSheet(), nullptr);
     EXPECT_EQ(s.board->components().size(), 1u);
     EXPECT_EQ(s.board->selectedComponentID(), s.board->components()[0].id);
+}
+
+// Stands for the board of the project window, which presses "TL1 [1]" on the key 1.
+struct KeyRecorder : QWidget {
+    QStringList keys;
+    void keyPressEvent(QKeyEvent* event) override { keys << "+" + event->text(); }
+    void keyReleaseEvent(QKeyEvent* event) override { keys << "-" + event->text(); }
+};
+
+TEST(BreadboardSheetTest, DigitKeysInTheSheetReachTheBoardOfTheWindow) {
+    KeyRecorder board;
+    auto* view = new BreadboardInteractiveView(std::make_shared<Breadboard>(), {}, true, false,
+                                               &board);
+    board.show();
+    QTest::mouseClick(view->enlarge(), Qt::LeftButton);
+    QDialog* sheet = view->enlargedSheet();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClick(sheet, Qt::Key_1);
+    QTest::keyClick(sheet, Qt::Key_A);
+    QTest::keyClick(sheet, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(board.keys, (QStringList{"+1", "-1"}));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(view->enlargedSheet(), nullptr) << "Escape still closes the sheet";
 }
 
 TEST(BreadboardSheetTest, ADragInTheWindowDoesNotContinueInTheSheet) {

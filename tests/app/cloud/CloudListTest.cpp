@@ -5,6 +5,7 @@
 #include "cloud/CloudProjectModel.h"
 #include "cloud/CloudProjectTable.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -214,6 +215,24 @@ TEST(CloudEmptyStateTest, FirstMatchingRule) {
     }
 }
 
+TEST(CloudEmptyStateTest, TheLongestTextWrapsWhole) {
+    using Kind = CloudPlace::Kind;
+    for (const Kind kind : {Kind::all, Kind::favorites, Kind::sharedWithMe}) {
+        CloudEmptyState empty(CloudEmptyText::of(CloudPlace::of(kind), {}), [] {}, [] {});
+        for (const QSize size : {QSize(560, 420), QSize(300, 420)}) {
+            empty.resize(size);
+            empty.show();
+            QApplication::processEvents();
+            auto* subtitle = empty.findChild<QLabel*>("emptySubtitle");
+            ASSERT_NE(subtitle, nullptr);
+            EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()))
+                << subtitle->text().toStdString() << " at " << size.width();
+            EXPECT_TRUE(empty.rect().contains(subtitle->geometry()))
+                << subtitle->text().toStdString() << " at " << size.width();
+        }
+    }
+}
+
 TEST(CloudEmptyStateTest, AllPlaceButtonsStartImportAndCreation) {
     int imports = 0;
     int creations = 0;
@@ -241,11 +260,33 @@ TEST(CloudFooterTest, QuotaLinesOrProgressWhileTheFirstListingRuns) {
     auto* count = footer.findChild<QLabel*>("quotaCount");
     EXPECT_TRUE(progress->isVisible());
     EXPECT_FALSE(count->isVisible());
-    footer.showQuota(quota, true, false);
+    footer.showQuota(quota, false, false);
     EXPECT_FALSE(progress->isVisible());
     EXPECT_TRUE(count->isVisible());
     footer.showQuota(std::nullopt, false, false);
     EXPECT_FALSE(progress->isVisible() || count->isVisible());
+}
+
+TEST(CloudFooterTest, ARefreshShowsThatItListsAndWhenItListed) {
+    TarvikIDClient::CloudQuota quota;
+    quota.projects = 12;
+    CloudFooter footer;
+    footer.QWidget::show();
+    auto* progress = footer.findChild<QProgressBar*>();
+    auto* listing = footer.findChild<QLabel*>("listing");
+    ASSERT_NE(listing, nullptr);
+    EXPECT_FALSE(listing->isVisible()) << "nothing listed yet";
+    // A refresh with the quota already known still shows that it runs.
+    footer.showQuota(quota, true, false);
+    footer.showListing(true, QDateTime());
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(listing->isVisible());
+    EXPECT_EQ(listing->text(), "Načítám seznam projektů…");
+    const QDateTime began(QDate(2026, 3, 9), QTime(14, 5));
+    footer.showQuota(quota, false, false);
+    footer.showListing(false, began);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(listing->text(), "Seznam obnoven v 14:05");
 }
 
 TEST(CloudProjectModelTest, TrashShowsDeletionDatesWithoutDevicesOrDrags) {

@@ -9,6 +9,7 @@
 #include "shell/QvnDocument.h"
 #include "simulator/FakePlc.h"
 
+#include <QApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -170,6 +171,36 @@ TEST_F(I2CScanSheetTest, SerialUnitWithoutPortCannotOpen) {
     EXPECT_FALSE(sheet.running());
     ASSERT_TRUE(sheet.error());
     EXPECT_TRUE(sheet.error()->startsWith(QStringLiteral("Nelze otevřít připojení: ")));
+}
+
+TEST_F(I2CScanSheetTest, ALongWarningWrapsWholeAndTheSheetGrowsForIt) {
+    const auto unopened = [](const CommProfile&) -> std::unique_ptr<QbnMaster> {
+        throw CommError::portOpen("/dev/serial/by-id/usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_"
+                                  "Controller_6e0a7e1f3c86ec11a8d2b8e0c4a5f0a1-if00-port0");
+    };
+    const std::vector<std::unique_ptr<I2CScanSheet>> sheets = [&] {
+        std::vector<std::unique_ptr<I2CScanSheet>> all;
+        all.push_back(scanned(unopened));
+        all.push_back(scanned(Script{{true, true, true, true}, std::nullopt}));
+        return all;
+    }();
+    for (const auto& sheet : sheets) {
+        // Showing scans again.
+        sheet->show();
+        ASSERT_TRUE(eventually([&sheet] { return !sheet->running(); }, std::chrono::seconds(10)));
+        QApplication::processEvents();
+        QLabel* warning = nullptr;
+        for (QLabel* label : sheet->findChildren<QLabel*>()) {
+            if (label->text().startsWith(QStringLiteral("⚠ "))) {
+                warning = label;
+            }
+        }
+        ASSERT_NE(warning, nullptr);
+        SCOPED_TRACE(warning->text().toStdString());
+        EXPECT_GE(warning->height(), warning->heightForWidth(warning->width()));
+        const QRect inSheet(warning->mapTo(sheet.get(), QPoint(0, 0)), warning->size());
+        EXPECT_TRUE(sheet->rect().contains(inSheet));
+    }
 }
 
 } // namespace

@@ -7,11 +7,14 @@
 #include "connection/LogoMonitorView.h"
 #include "window/SingleWindows.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -100,6 +103,33 @@ TEST_F(LogoWindowTest, ConnectionErrorIsRedOnlyWhileRunning) {
     view.connectButton()->click();
     EXPECT_EQ(view.statusLabel()->text(), QStringLiteral("Odpojeno"));
     EXPECT_NE(view.statusLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+TEST_F(LogoWindowTest, TheWholeListOfFailedTsapsCanBeRead) {
+    // A device that answers every connection request with a refusal, as one at a wrong
+    // address can.
+    QTcpServer refusing;
+    ASSERT_TRUE(refusing.listen(QHostAddress::LocalHost));
+    QObject::connect(&refusing, &QTcpServer::newConnection, [&refusing] {
+        QTcpSocket* socket = refusing.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            socket->write(QByteArray::fromHex("0300000b068000000001 00"));
+        });
+    });
+    controller.setHost(QStringLiteral("127.0.0.1"));
+    controller.setPort(refusing.serverPort());
+    view.show();
+    view.connectButton()->click();
+    ASSERT_TRUE(eventually([&] { return controller.state().error.has_value(); }));
+    QApplication::processEvents();
+    QLabel* status = view.statusLabel();
+    ASSERT_TRUE(status->text().startsWith(QStringLiteral("Žádná kombinace TSAP neprošla:")))
+        << status->text().toStdString();
+    EXPECT_GE(status->text().count(QLatin1Char('\n')), 3) << "one line per combination";
+    // Every line is drawn, in the window or below it in a scrolled place.
+    EXPECT_GE(status->height(), status->heightForWidth(status->width()));
+    view.connectButton()->click();
 }
 
 TEST_F(LogoWindowTest, SectionsFollowTheMapAndNameEveryCell) {

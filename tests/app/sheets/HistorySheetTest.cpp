@@ -1,7 +1,9 @@
 #include "sheets/HistorySheet.h"
 
 #include "SheetTestSupport.h"
+#include "app/TextContrast.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -132,6 +134,24 @@ TEST_F(HistoryFixture, DeletingTheSelectedVersionShowsChooseAVersion) {
     EXPECT_EQ(sheet.versions().size(), 1u);
     EXPECT_EQ(sheet.list()->count(), 1);
     EXPECT_EQ(texts(sheet, "placeholder"), QStringList({"Vyber verzi"}));
+}
+
+TEST_F(HistoryFixture, TheDeleteButtonReadsInTheDarkAppearance) {
+    HistorySheet sheet(document, history);
+    sheet.rememberNow();
+    sheet.resize(800, 600);
+    sheet.show();
+    QApplication::processEvents();
+    const test::DarkAppearance dark;
+    QAbstractButton* remove = test::button(sheet, "Smazat verzi");
+    ASSERT_NE(remove, nullptr);
+    EXPECT_GE(test::textContrast(*remove), 4.5);
+    // Made while dark, too.
+    HistorySheet again(document, history);
+    again.resize(800, 600);
+    again.show();
+    QApplication::processEvents();
+    EXPECT_GE(test::textContrast(*test::button(again, "Smazat verzi")), 4.5);
 }
 
 } // namespace

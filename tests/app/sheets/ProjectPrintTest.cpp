@@ -173,7 +173,8 @@ TEST_F(PrintFixture, APrinterGetsTheSamePages) {
     ProjectPrint::Seams seams{.printDialog = [&asked](QPrinter&) { return asked = true; },
                               .saveDialog = {},
                               .open = {},
-                              .message = {}};
+                              .message = {},
+                              .note = {}};
     ProjectPrint::printProject(project(), title, PaperSize::a4, printer, seams);
     EXPECT_TRUE(asked);
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
@@ -187,7 +188,9 @@ TEST_F(PrintFixture, APrinterGetsTheSamePages) {
 
 TEST_F(PrintFixture, SavingWritesOpensOrSaysWhyNot) {
     QStringList messages;
+    QStringList notes;
     QList<QUrl> opened;
+    bool viewer = true;
     std::optional<QString> chosen;
     QString proposed;
     const ProjectPrint::Seams seams{
@@ -197,8 +200,13 @@ TEST_F(PrintFixture, SavingWritesOpensOrSaysWhyNot) {
                 proposed = name;
                 return chosen;
             },
-        .open = [&opened](const QUrl& url) { opened.append(url); },
+        .open =
+            [&](const QUrl& url) {
+                opened.append(url);
+                return viewer;
+            },
         .message = [&messages](const QString& text) { messages.append(text); },
+        .note = [&notes](const QString& text) { notes.append(text); },
     };
     const QString old = write("starý obsah", "stary.pdf");
 
@@ -230,6 +238,20 @@ TEST_F(PrintFixture, SavingWritesOpensOrSaysWhyNot) {
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(old));
     EXPECT_EQ(info(old, "Pages"), "1");
+    EXPECT_EQ(notes, QStringList{"PDF uloženo: " + old}) << "only a written file is noted";
+    EXPECT_EQ(messages.size(), 3);
+
+    // No viewer opens: the user still learns where the file is.
+    viewer = false;
+    ProjectPrint::saveProjectPDF(project(), title, PaperSize::a4, seams);
+    EXPECT_EQ(notes.size(), 2);
+    ASSERT_EQ(messages.size(), 4);
+    EXPECT_TRUE(messages[3].endsWith("\n\n" + old)) << messages[3].toStdString();
+
+    // A saved project proposes its own folder.
+    chosen.reset();
+    ProjectPrint::saveProjectPDF(project(), title, PaperSize::a4, seams, folder.path());
+    EXPECT_EQ(proposed, folder.filePath(title + ".pdf"));
 }
 
 } // namespace

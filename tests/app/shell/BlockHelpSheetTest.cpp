@@ -2,9 +2,11 @@
 
 #include "catalog/BlockCatalog.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,51 @@ TEST(BlockHelpSheetTest, DescribesTheTypeWithItsPinTable) {
     EXPECT_EQ(cell(2, 2), "Bool");
     EXPECT_EQ(cell(7, 0), "Q");
     EXPECT_EQ(cell(7, 1), "výstup");
+}
+
+// The blocks whose texts are longest: the timer's "En", the longest pin text of all and the
+// longest description.
+QStringList longestTexts() {
+    const std::vector<BlockDef> blocks = BlockCatalog::shared().allBlocks();
+    const BlockDef* longestPin = nullptr;
+    const BlockDef* longestDescription = nullptr;
+    std::size_t pinLength = 0;
+    for (const BlockDef& block : blocks) {
+        for (const PinDef& pin : block.pins) {
+            if (pin.help.size() > pinLength) {
+                pinLength = pin.help.size();
+                longestPin = &block;
+            }
+        }
+        if (!longestDescription || block.description.size() > longestDescription->description.size()) {
+            longestDescription = &block;
+        }
+    }
+    return {"Timer", QString::fromStdString(longestPin->type),
+            QString::fromStdString(longestDescription->type)};
+}
+
+TEST(BlockHelpSheetTest, LongTextsWrapAcrossTheWholeWidthAndAreNotCut) {
+    for (const QString& type : longestTexts()) {
+        SCOPED_TRACE(type.toStdString());
+        BlockHelpSheet sheet(type, BlockCatalog::shared());
+        sheet.show();
+        QApplication::processEvents();
+        QWidget* table = sheet.findChild<QWidget*>("pins");
+        // The margins and room for a scroll bar aside, the table spans the sheet.
+        EXPECT_GE(table->width(), sheet.width() - 40 - 20);
+        QList<QLabel*> texts = sheet.findChildren<QLabel*>("pinHelp");
+        texts << sheet.findChild<QLabel*>("description");
+        for (QLabel* text : texts) {
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+                << text->text().toStdString();
+        }
+        // The whole text shows at once, or the rest is reached by scrolling.
+        auto* scroll = sheet.findChild<QScrollArea*>("body");
+        ASSERT_NE(scroll, nullptr);
+        const QWidget* body = scroll->widget();
+        EXPECT_GE(body->height(), body->heightForWidth(body->width()));
+    }
 }
 
 TEST(BlockHelpSheetTest, UnknownTypeShowsOnlyItsNameAndTheCloseButton) {

@@ -2,6 +2,7 @@
 
 #include "SignalsTestSupport.h"
 #include "app/ControlledEditorState.h"
+#include "app/TextContrast.h"
 #include "shell/EditorState.h"
 #include "shell/QvnDocument.h"
 #include "signals/ScopeScreen.h"
@@ -212,6 +213,23 @@ TEST_F(ScopePanelFixture, TheSimulationPanelWaitsForTheEditorsSimulation) {
     EXPECT_EQ(state.scope().sources(), ScopeCapture::Sources(4)) << "no simulator, no defaults";
     simulation->simulationFrame(1, nullptr);
     EXPECT_FALSE(simulation->logic().source().running);
+}
+
+TEST_F(ScopePanelFixture, TheSectionTitlesReadInTheDarkAppearance) {
+    makePanel(&document.project());
+    panel->show();
+    const test::DarkAppearance dark;
+    settle();
+    for (const QString& title : {QStringLiteral("Časová základna"), QStringLiteral("Trigger")}) {
+        QLabel* found = nullptr;
+        for (QLabel* label : panel->findChildren<QLabel*>()) {
+            if (label->text() == title && label->isVisible()) {
+                found = label;
+            }
+        }
+        ASSERT_NE(found, nullptr) << title.toStdString();
+        EXPECT_GE(test::textContrast(*found), 4.5) << title.toStdString();
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "window/BoardPanel.h"
 
+#include "app/TextContrast.h"
 #include "breadboard/Breadboard.h"
 #include "catalog/BlockCatalog.h"
 #include "project/QvnProject.h"
@@ -11,7 +12,9 @@
 #include "window/BreadboardAttachment.h"
 #include "window/EditorBoardTarget.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +90,40 @@ TEST(BoardPanel, DrawsTheWindowsSimulationOnceTheBreadboardIsBound) {
     sim.reset();
     panel.setFrame(2);
     EXPECT_TRUE(panel.boardView()->showsIdle());
+}
+
+TEST(BoardPanel, TheHintAndSectionTitlesReadInTheDarkAppearance) {
+    QvnDocument document;
+    document.project().replaceContents(*fixture().root());
+    BreadboardAttachment breadboard;
+    BoardPanel panel(document, breadboard);
+    breadboard.attach(document);
+    panel.resize(700, 600);
+    panel.show();
+    const auto label = [&](const QString& text) {
+        const QList<QLabel*> labels = panel.findChildren<QLabel*>();
+        const auto it = std::find_if(labels.begin(), labels.end(), [&](QLabel* l) {
+            return l->text() == text && l->isVisible();
+        });
+        return it == labels.end() ? nullptr : *it;
+    };
+    const test::DarkAppearance dark;
+    QLabel* hint = label(BoardPanel::idleMessage());
+    ASSERT_NE(hint, nullptr);
+    EXPECT_GE(test::textContrast(*hint), 4.5);
+
+    std::unique_ptr<Simulator> sim =
+        SimulatorBuilder::build(document.project(), BlockCatalog::shared());
+    sim->step(0);
+    panel.setSimulation(
+        [&sim]() -> std::optional<VirtualBoard::Snapshot> {
+            return std::optional(VirtualBoard::snapshot(*sim));
+        },
+        [&sim](const std::function<void(Simulator&)>& action) { action(*sim); });
+    QApplication::processEvents();
+    QLabel* pins = label(QStringLiteral("Piny DIO0–DIO19"));
+    ASSERT_NE(pins, nullptr);
+    EXPECT_GE(test::textContrast(*pins), 4.5);
 }
 
 } // namespace

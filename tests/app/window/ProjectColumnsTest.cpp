@@ -1,6 +1,10 @@
 #include "window/ProjectColumns.h"
 
 #include "ai/AIChatView.h"
+#include "catalog/BlockCatalog.h"
+#include "project/QvnProject.h"
+#include "simulator/Simulator.h"
+#include "simulator/SimulatorBuilder.h"
 #include "app/ControlledEditorState.h"
 #include "settings/SettingsStore.h"
 #include "shell/EditorOptions.h"
@@ -15,6 +19,7 @@
 #include "window/Inspector.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -119,6 +124,39 @@ TEST_F(ColumnsFixture, BoardPanelShowsTheBoardOnlyOnceTheBreadboardIsBound) {
     EXPECT_FALSE(columns.boardPanel()->hasBoard());
     breadboard.attach(document);
     EXPECT_TRUE(columns.boardPanel()->hasBoard());
+}
+
+TEST_F(ColumnsFixture, TheBoardOpensAtTheHeightItNeedsUpToHalfTheColumn) {
+    QFile file(QStringLiteral(TARVIK_TEST_DATA_DIR "/simulation/board.qvn"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    document.project().replaceContents(
+        *QvnProject::read(std::string_view(bytes.constData(), std::size_t(bytes.size()))).root());
+    breadboard.attach(document);
+    std::unique_ptr<Simulator> sim =
+        SimulatorBuilder::build(document.project(), BlockCatalog::shared());
+    sim->step(0);
+    // A running simulation shows the whole board with its knobs.
+    columns.boardPanel()->setSimulation(
+        [&sim]() -> std::optional<VirtualBoard::Snapshot> {
+            return std::optional(VirtualBoard::snapshot(*sim));
+        },
+        [&sim](const std::function<void(Simulator&)>& action) { action(*sim); });
+    for (const int height : {1400, 700}) {
+        columns.resize(1400, height);
+        columns.show();
+        QApplication::processEvents();
+        state.setShowBoard(true);
+        QApplication::processEvents();
+        const int needed = columns.boardPanel()->neededHeight();
+        EXPECT_GT(needed, 160) << "the knobs need more than the panel's least height";
+        EXPECT_GE(columns.boardPanel()->height(),
+                  std::min(needed, columns.panels()->height() / 2) - 2)
+            << height;
+        EXPECT_GE(columns.program()->height(), 200);
+        state.setShowBoard(false);
+        QApplication::processEvents();
+    }
 }
 
 TEST(BoardPanelTest, LookFollowsTheCanonicalProfile) {
