@@ -36,21 +36,13 @@ nlohmann::ordered_json blockUpload(const std::optional<std::string>& name,
     return body;
 }
 
-// Listings and packages hold whole projects in Base64; one far larger than any real one is
-// refused before it is parsed.
-std::string_view boundedStoreAnswer(const std::string& bytes) {
-    if (bytes.size() > ExtensionPackage::maxDocumentBytes) {
-        throw TarvikIDDecodingError();
-    }
-    return bytes;
-}
-
 } // namespace
 
 TarvikIDClient::StoreListing TarvikIDClient::listStore(const Auth& auth,
                                                        std::stop_token stop) const {
-    return decode<StoreListing>(
-        boundedStoreAnswer(callBytes("GET", "v1/store", std::nullopt, auth, stop)));
+    // Listings and packages hold whole projects in Base64; an answer far larger than any real
+    // one is refused before it is parsed, by the call's answer limit.
+    return call<StoreListing>("GET", "v1/store", std::nullopt, auth, stop);
 }
 
 TarvikIDClient::StoreListing TarvikIDClient::installExtension(const std::string& id,
@@ -67,8 +59,8 @@ TarvikIDClient::StoreListing TarvikIDClient::uninstallExtension(const std::strin
 
 ExtensionPackage TarvikIDClient::storeContent(const std::string& id, const Auth& auth,
                                               std::stop_token stop) const {
-    return decode<ExtensionPackage>(
-        boundedStoreAnswer(callBytes("GET", storePath(id, "/content"), std::nullopt, auth, stop)));
+    static_assert(ExtensionPackage::maxDocumentBytes == maxAnswerBytes);
+    return call<ExtensionPackage>("GET", storePath(id, "/content"), std::nullopt, auth, stop);
 }
 
 TarvikIDClient::SavedBlockListing TarvikIDClient::listBlocks(const Auth& auth,

@@ -6,6 +6,7 @@
 #include "visualisation/OrvaneJson.h"
 #include "visualisation/OrvaneSignals.h"
 #include "visualisation/OrvaneStation.h"
+#include "visualisation/OrvaneVariables.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,21 +15,6 @@
 namespace tarvik {
 
 namespace {
-
-std::string_view typeText(PinDataType type) {
-    switch (type) {
-    case PinDataType::boolean:
-        return "bool";
-    case PinDataType::longInt:
-        return "long";
-    case PinDataType::floating:
-        return "float";
-    case PinDataType::integer:
-    case PinDataType::any:
-        break;
-    }
-    return "int";
-}
 
 nlohmann::json finiteOrNull(std::optional<double> value) {
     return value && std::isfinite(*value) ? OrvaneJson::numberValue(*value) : nlohmann::json();
@@ -72,7 +58,7 @@ nlohmann::json OrvaneHost::signalList() {
         nlohmann::json entry{{"key", signal.binding.key()},
                              {"name", signal.name},
                              {"isVariable", signal.isVariable},
-                             {"type", typeText(signal.type)}};
+                             {"type", OrvaneVariables::typeText(signal.type)}};
         if (signal.label) {
             entry["label"] = *signal.label;
         }
@@ -101,7 +87,7 @@ nlohmann::json OrvaneHost::signalList() {
                 {"key", keyText(signal.binding.moduleID, signal.binding.pin, key)},
                 {"name", station->name() + " · " + signal.name},
                 {"isVariable", signal.isVariable},
-                {"type", typeText(signal.type)},
+                {"type", OrvaneVariables::typeText(signal.type)},
                 {"station", key}};
             if (signal.label) {
                 entry["label"] = station->name() + " · " + *signal.label;

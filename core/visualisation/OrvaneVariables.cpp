@@ -23,20 +23,6 @@ std::set<PinKey> wiredPins(const std::vector<QvnConnection>& wires) {
     return pins;
 }
 
-const char* typeText(PinDataType type) {
-    switch (type) {
-    case PinDataType::boolean:
-        return "bool";
-    case PinDataType::longInt:
-        return "long";
-    case PinDataType::floating:
-        return "float";
-    case PinDataType::integer:
-    case PinDataType::any:
-        break;
-    }
-    return "int";
-}
 
 const char* variableType(PinDataType type) {
     switch (type) {
@@ -106,6 +92,21 @@ void rebindDocument(QvnProject& project, std::string_view element, std::int64_t 
 }
 
 } // namespace
+
+std::string_view typeText(PinDataType type) {
+    switch (type) {
+    case PinDataType::boolean:
+        return "bool";
+    case PinDataType::longInt:
+        return "long";
+    case PinDataType::floating:
+        return "float";
+    case PinDataType::integer:
+    case PinDataType::any:
+        break;
+    }
+    return "int";
+}
 
 nlohmann::json inputs(QvnProject& project, const BlockCatalog& catalog) {
     const std::set<PinKey> wiredInputs = wiredPins(project.inputConnections());

@@ -17,6 +17,9 @@ class QvnProject;
 /// them drivable: placed in front of the pin, wired into it, and bound to the control.
 namespace OrvaneVariables {
 
+/// The type a page names a pin's data by: "bool", "long", "float" or "int".
+std::string_view typeText(PinDataType type);
+
 /// One entry {"module", "pin", "param", "name", "type"} per input and parameter pin that no
 /// wire feeds, off the macro pages, on blocks that are neither variables nor "Macro IO".
 nlohmann::json inputs(QvnProject& project, const BlockCatalog& catalog);

@@ -124,7 +124,7 @@ TEST_F(LogoWindowTest, TheWholeListOfFailedTsapsCanBeRead) {
     ASSERT_TRUE(eventually([&] { return controller.state().error.has_value(); }));
     QApplication::processEvents();
     QLabel* status = view.statusLabel();
-    ASSERT_TRUE(status->text().startsWith(QStringLiteral("Žádná kombinace TSAP neprošla:")))
+    ASSERT_TRUE(status->text().contains(QStringLiteral("\nŽádná kombinace TSAP neprošla:\n")))
         << status->text().toStdString();
     EXPECT_GE(status->text().count(QLatin1Char('\n')), 3) << "one line per combination";
     // Every line is drawn, in the window or below it in a scrolled place.

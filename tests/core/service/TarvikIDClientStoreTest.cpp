@@ -84,7 +84,12 @@ TEST(TarvikIDClientStoreTest, AnswersOverTheBoundAreRefused) {
     for (const auto& call : {std::function<void()>([&] { f.client.storeContent("x", f.auth); }),
                              std::function<void()>([&] { f.client.listStore(f.auth); })}) {
         f.service.scriptNext({.status = 200, .body = huge.dump()});
-        EXPECT_THROW(call(), TarvikIDDecodingError);
+        try {
+            call();
+            ADD_FAILURE() << "an answer over the bound was taken";
+        } catch (const TarvikIDError& error) {
+            EXPECT_EQ(error, TarvikIDError::tooLarge());
+        }
     }
 }
 
