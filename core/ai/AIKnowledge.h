@@ -15,7 +15,7 @@
 namespace tarvik {
 
 class BlockCatalog;
-class BoardPinout;
+struct BoardPinout;
 
 /// What the assistant tells the model: the board behind a profile, its channels and the
 /// system instruction built from the catalog, the board and worked examples.
