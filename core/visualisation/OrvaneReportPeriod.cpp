@@ -3,6 +3,8 @@
 #include <unicode/calendar.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <set>
@@ -33,6 +35,20 @@ std::vector<int> boundaries(const OrvaneReportDef& def) {
 }
 
 } // namespace
+
+std::string OrvaneReportPeriod::formatMoment(double moment, const char* pattern,
+                                             const char* locale, const std::string& zoneID) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(icu::UnicodeString(pattern), icu::Locale(locale), status);
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    format.adoptTimeZone(timeZone(zoneID).release());
+    icu::UnicodeString text;
+    format.format(moment * 1000, text);
+    std::string result;
+    return text.toUTF8String(result);
+}
 
 std::unique_ptr<icu::TimeZone> OrvaneReportPeriod::timeZone(const std::string& zoneID) {
     if (zoneID.empty()) {

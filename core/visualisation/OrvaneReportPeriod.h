@@ -21,6 +21,10 @@ public:
                                             const std::string& zoneID = {});
     /// The ICU time zone of an ID; the system's for an empty ID, GMT for an unknown one.
     static std::unique_ptr<icu::TimeZone> timeZone(const std::string& zoneID);
+    /// The moment (seconds since 1970) as an ICU date pattern writes it in that locale and
+    /// zone; empty when the pattern cannot be used.
+    static std::string formatMoment(double moment, const char* pattern, const char* locale,
+                                    const std::string& zoneID);
 };
 
 } // namespace tarvik

@@ -9,7 +9,6 @@
 #include <cairo/cairo.h>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
 #include <limits>
@@ -76,20 +75,6 @@ std::string cutToBytes(const std::string& text, std::size_t bytes) {
     return kept;
 }
 
-std::string formatDate(double moment, const char* pattern, const char* locale,
-                       const std::string& zoneID) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString(pattern), icu::Locale(locale), status);
-    if (U_FAILURE(status)) {
-        return {};
-    }
-    format.adoptTimeZone(OrvaneReportPeriod::timeZone(zoneID).release());
-    icu::UnicodeString text;
-    format.format(moment * 1000, text);
-    std::string result;
-    return text.toUTF8String(result);
-}
-
 std::string title(OrvaneReportDef::Agg agg) {
     const auto& titles = OrvaneReportDef::aggTitles();
     const auto found = titles.find(agg);
@@ -130,8 +115,9 @@ std::string OrvaneReportResult::fileName(std::string_view extension,
     if (base.empty()) {
         base = "report";
     }
-    const std::string tail = " " + formatDate(from, "yyyy-MM-dd HH-mm", "en_US_POSIX", zoneID) +
-                             "." + std::string(extension);
+    const std::string tail =
+        " " + OrvaneReportPeriod::formatMoment(from, "yyyy-MM-dd HH-mm", "en_US_POSIX", zoneID) +
+        "." + std::string(extension);
     // A longer name could never be written.
     const std::size_t room = tail.size() < fileNameBytes ? fileNameBytes - tail.size() : 0;
     return cutToBytes(base, room) + tail;

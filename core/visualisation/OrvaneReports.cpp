@@ -6,9 +6,6 @@
 
 #include <cairo/cairo.h>
 #include <sys/stat.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <charconv>
@@ -339,17 +336,7 @@ std::string OrvaneReports::formatValue(std::optional<double> value) {
 }
 
 std::string OrvaneReports::czechDate(double moment, const std::string& zoneID) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString("dd.MM.yyyy HH:mm"), icu::Locale("cs_CZ"),
-                                 status);
-    if (U_FAILURE(status)) {
-        return {};
-    }
-    format.adoptTimeZone(OrvaneReportPeriod::timeZone(zoneID).release());
-    icu::UnicodeString text;
-    format.format(moment * 1000, text);
-    std::string result;
-    return text.toUTF8String(result);
+    return OrvaneReportPeriod::formatMoment(moment, "dd.MM.yyyy HH:mm", "cs_CZ", zoneID);
 }
 
 std::string OrvaneReports::csvField(std::string_view text) {
