@@ -5,9 +5,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+class QWidget;
 
 namespace tarvik {
 
@@ -48,11 +51,13 @@ private:
     /// Steps to `duration` ms past the shared clock with one breadboard tick per step and
     /// prints the servo and Dallas lines.
     void printReadings(Run& run, const QString& label, double duration);
-    /// The project's run with the shared breadboard cut off from the user's defaults, and
-    /// without RC circuits when asked; none when the project cannot be read.
-    static std::unique_ptr<Run> start(const std::string& projectPath, bool clearCircuits);
-    int notLoaded(const std::string& projectPath) const;
+    /// Runs `body` on the project's run, with the shared breadboard cut off from the user's
+    /// defaults and without RC circuits when asked, and returns its status; 1 with a line on
+    /// the error stream when the project cannot be read.
+    int withRun(const std::string& projectPath, bool clearCircuits,
+                const std::function<int(Run&)>& body);
     int writeBoard(Run& run, const std::string& output, int width, int height);
+    int writePicture(QWidget& framed, const std::string& output);
 
     HarnessContext m_context;
 };
