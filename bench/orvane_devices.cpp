@@ -96,8 +96,8 @@ private:
             ports[s] = server->port();
             servers.push_back(std::move(server));
         }
-        const bool told = ::write(portsOut, ports.data(), sizeof ports) ==
-                          static_cast<ssize_t>(sizeof ports);
+        const bool told =
+            ::write(portsOut, ports.data(), sizeof ports) == static_cast<ssize_t>(sizeof ports);
         char ignored = 0;
         while (told && ::read(holdIn, &ignored, 1) > 0) {
         }
@@ -168,12 +168,17 @@ nlohmann::json document() {
     nlohmann::json tags = nlohmann::json::array();
     for (int d = 0; d < deviceCount; ++d) {
         const std::string id = "d" + std::to_string(d);
-        devices.push_back({{"id", id}, {"driver", "modbus-tcp"}, {"host", "127.0.0.1"},
-                           {"port", servers().port(0, d)}, {"cycle", 1000}});
+        devices.push_back({{"id", id},
+                           {"driver", "modbus-tcp"},
+                           {"host", "127.0.0.1"},
+                           {"port", servers().port(0, d)},
+                           {"cycle", 1000}});
         const auto tag = [&](int number) {
             tags.push_back({{"type", "int"},
-                            {"source", {{"kind", "device"}, {"device", id},
-                                        {"address", "HR" + std::to_string(number)}}}});
+                            {"source",
+                             {{"kind", "device"},
+                              {"device", id},
+                              {"address", "HR" + std::to_string(number)}}}});
         };
         for (std::uint16_t i = 0; i < contiguous; ++i) {
             tag(i + 1);
@@ -204,14 +209,18 @@ void BM_DeviceSourcePass(benchmark::State& state) {
     source->stop();
     passes.dispatch();
 }
-BENCHMARK(BM_DeviceSourcePass)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_DeviceSourcePass)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_BareClientPass(benchmark::State& state) {
     servers();
     std::vector<std::unique_ptr<ModbusTcpClient>> clients;
     std::vector<std::unique_ptr<SerialQueue>> queues;
     for (int d = 0; d < deviceCount; ++d) {
-        clients.push_back(std::make_unique<ModbusTcpClient>("127.0.0.1", servers().port(1, d), 1, 2000));
+        clients.push_back(
+            std::make_unique<ModbusTcpClient>("127.0.0.1", servers().port(1, d), 1, 2000));
         queues.push_back(std::make_unique<SerialQueue>("bare." + std::to_string(d)));
     }
     std::mutex lock;

@@ -30,7 +30,8 @@ protected:
         QvnModule block = builder.add(type, id, 0, 0, outs);
         block.node->setAttribute(std::move(name), "NAME");
     }
-    void bind(const nlohmann::json& elements, const nlohmann::json& signals = nlohmann::json::array()) {
+    void bind(const nlohmann::json& elements,
+              const nlohmann::json& signals = nlohmann::json::array()) {
         const std::string text =
             nlohmann::json{{"pages", {{{"elements", elements}}}}, {"signals", signals}}.dump();
         project.setOrvaneDocument(bytes(text));

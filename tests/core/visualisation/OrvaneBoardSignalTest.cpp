@@ -25,9 +25,8 @@ TEST(OrvaneBoardSignalTest, ValuesAreScaledKeyedAndSortedWithNullForMissingRaw) 
                                               {.key = "3.0"},
                                               {.key = "1.0", .q = 100},
                                               {.key = "4.0"}};
-    const std::vector<std::optional<double>> few{
-        std::numeric_limits<double>::quiet_NaN(), 3.0,
-        std::numeric_limits<double>::infinity(), 5.0};
+    const std::vector<std::optional<double>> few{std::numeric_limits<double>::quiet_NaN(), 3.0,
+                                                 std::numeric_limits<double>::infinity(), 5.0};
     EXPECT_EQ(OrvaneBoardSignal::valuesMessage(few, more),
               R"({"t":"values","v":{"1.0":105,"2.0":6.25,"3.0":null,"4.0":null}})");
     EXPECT_EQ(OrvaneBoardSignal::valuesMessage({}, {}), R"({"t":"values","v":{}})");
@@ -73,7 +72,9 @@ TEST(OrvaneBoardSignalTest, ViewerMessagesBecomeBoardWrites) {
         {"k 0 passes through", {{"t", "write"}, {"key", "2.0"}, {"value", 7}}, BoardWrite{1, 7}},
         {"not writable", {{"t", "press"}, {"key", "3.0"}}, std::nullopt},
         {"unscaled", {{"t", "write"}, {"key", "4.0"}, {"value", 30}}, BoardWrite{3, 10}},
-        {"overflows once unscaled", {{"t", "write"}, {"key", "5.0"}, {"value", 1e300}}, std::nullopt},
+        {"overflows once unscaled",
+         {{"t", "write"}, {"key", "5.0"}, {"value", 1e300}},
+         std::nullopt},
         {"unknown key", {{"t", "press"}, {"key", "8.0"}}, std::nullopt},
         {"key not a text", {{"t", "press"}, {"key", 1.0}}, std::nullopt},
         {"key missing", {{"t", "press"}}, std::nullopt},
