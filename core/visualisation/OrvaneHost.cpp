@@ -99,17 +99,30 @@ std::vector<OrvaneBinding> OrvaneHost::bindings(std::span<const std::uint8_t> do
     return found;
 }
 
-const std::vector<OrvaneBinding>& OrvaneHost::documentBindings() {
-    static const std::vector<OrvaneBinding> none;
+std::uint64_t OrvaneHost::documentGeneration() {
     // Compared where the project keeps it: the pages ask for values many times a second.
-    const std::string* raw = m_project.orvaneText();
-    if (raw == nullptr) {
+    const std::string* text = m_project.orvaneText();
+    const bool same = text == nullptr ? !m_seenText : m_seenText && *text == *m_seenText;
+    if (!same) {
+        m_seenText = text != nullptr ? std::optional(*text) : std::nullopt;
+        ++m_documentGeneration;
+    }
+    return m_documentGeneration;
+}
+
+const std::vector<OrvaneBinding>& OrvaneHost::documentBindings() {
+    return bindingsAt(documentGeneration());
+}
+
+const std::vector<OrvaneBinding>& OrvaneHost::bindingsAt(std::uint64_t generation) {
+    static const std::vector<OrvaneBinding> none;
+    if (!m_seenText) {
         return none;
     }
-    if (!m_cachedRaw || *raw != *m_cachedRaw) {
-        m_cachedBindings = bindings(std::span(reinterpret_cast<const std::uint8_t*>(raw->data()),
-                                              raw->size()));
-        m_cachedRaw = *raw;
+    if (m_bindingsGeneration != generation) {
+        m_cachedBindings = bindings(std::span(
+            reinterpret_cast<const std::uint8_t*>(m_seenText->data()), m_seenText->size()));
+        m_bindingsGeneration = generation;
         ++m_bindingWalks;
     }
     return m_cachedBindings;

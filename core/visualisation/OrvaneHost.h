@@ -11,7 +11,7 @@
 #include "visualisation/OrvaneServiceCalls.h"
 #include "visualisation/OrvaneSource.h"
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -163,7 +163,7 @@ public:
 private:
     std::optional<OrvaneHttpConfig> httpConfig() const;
     nlohmann::json signalList();
-    nlohmann::json valueObject();
+    const nlohmann::json& valueObject(std::uint64_t generation);
     std::string loadText(const std::string& document, const std::string& mode,
                          const std::string& theme, nlohmann::json inputs);
     /// The document text, or the empty document's.
@@ -171,6 +171,13 @@ private:
     OrvaneHostEvent programMessage(const std::string& type, const nlohmann::json& message);
     OrvaneHostEvent serviceMessage(const std::string& type, const nlohmann::json& message);
     std::int64_t nowMs() const;
+    /// Compares the document text with the one last seen, in place, and counts the changes:
+    /// one comparison serves the device refresh and the bindings of a "values" message.
+    std::uint64_t documentGeneration();
+    const std::vector<OrvaneBinding>& bindingsAt(std::uint64_t generation);
+    void refreshDevices(std::uint64_t generation);
+    /// The value layout for the current bindings and device tags, rebuilt when either changed.
+    void fitValueLayout(std::uint64_t generation);
 
     QvnProject m_project;
     Services m_services;
@@ -180,14 +187,23 @@ private:
     std::shared_ptr<OrvaneAudit> m_audit;
     std::optional<std::shared_ptr<OrvaneReports>> m_reports;
     std::optional<std::shared_ptr<OrvaneScheduler>> m_scheduler;
-    std::optional<std::string> m_cachedRaw;
+    /// The document text last seen (none for no document) and how often it has changed.
+    std::optional<std::string> m_seenText;
+    std::uint64_t m_documentGeneration = 0;
+    std::optional<std::uint64_t> m_bindingsGeneration;
     std::vector<OrvaneBinding> m_cachedBindings;
     std::size_t m_bindingWalks = 0;
+    /// The "values" object with every key of the bindings and the device tags, refilled in
+    /// place on each message; a slot per binding, in binding order.
+    nlohmann::json m_valueLayout;
+    std::vector<nlohmann::json*> m_bindingSlots;
+    std::optional<std::pair<std::size_t, std::size_t>> m_layoutOf;
+    std::size_t m_devicesBuilt = 0;
     TimePoint m_nextHttp = TimePoint::min();
     bool m_historianUsed = false;
     std::string m_lastMode;
     std::shared_ptr<OrvaneDeviceSource> m_devices;
-    std::optional<std::string> m_devicesRaw;
+    std::optional<std::uint64_t> m_devicesGeneration;
     Post m_post;
     OrvaneSourceSeams m_deviceSeams;
 };

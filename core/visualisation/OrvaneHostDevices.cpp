@@ -29,11 +29,16 @@ std::string textOr(const nlohmann::json& message, const char* key) {
 } // namespace
 
 void OrvaneHost::refreshDevices() {
-    const std::string* text = m_lastMode == "run" ? m_project.orvaneText() : nullptr;
-    if (text == nullptr ? !m_devicesRaw : m_devicesRaw && *text == *m_devicesRaw) {
+    refreshDevices(documentGeneration());
+}
+
+void OrvaneHost::refreshDevices(std::uint64_t generation) {
+    const std::string* text = m_lastMode == "run" && m_seenText ? &*m_seenText : nullptr;
+    const auto wanted = text != nullptr ? std::optional(generation) : std::nullopt;
+    if (wanted == m_devicesGeneration) {
         return;
     }
-    m_devicesRaw = text != nullptr ? std::optional(*text) : std::nullopt;
+    m_devicesGeneration = wanted;
     std::shared_ptr<OrvaneDeviceSource> fresh;
     if (text != nullptr) {
         if (const auto parsed = OrvaneJson::parse(*text); parsed && parsed->is_object()) {
@@ -47,6 +52,7 @@ void OrvaneHost::refreshDevices() {
         m_devices->stop();
     }
     m_devices = std::move(fresh);
+    ++m_devicesBuilt;
     if (m_devices) {
         m_devices->start();
     }
@@ -57,7 +63,8 @@ void OrvaneHost::stopDevices() {
         m_devices->stop();
     }
     m_devices.reset();
-    m_devicesRaw.reset();
+    ++m_devicesBuilt;
+    m_devicesGeneration.reset();
     m_lastMode.clear();
 }
 

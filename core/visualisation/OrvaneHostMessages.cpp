@@ -139,35 +139,70 @@ std::string OrvaneHost::viewerLoadMessage() {
     return loadText(document, "run", "light", nlohmann::json::array());
 }
 
-nlohmann::json OrvaneHost::valueObject() {
-    nlohmann::json values = nlohmann::json::object();
-    for (const OrvaneBinding& binding : documentBindings()) {
+void OrvaneHost::fitValueLayout(std::uint64_t generation) {
+    const std::vector<OrvaneBinding>& bindings = bindingsAt(generation);
+    const auto layoutOf = std::pair(m_bindingWalks, m_devicesBuilt);
+    if (m_layoutOf == layoutOf) {
+        return;
+    }
+    // The keys stay put between messages: only the values are refilled, in place, and a
+    // slot's address stays valid as long as no key is added or removed.
+    m_valueLayout = nlohmann::json::object();
+    for (const OrvaneBinding& binding : bindings) {
+        m_valueLayout[binding.key()];
+    }
+    if (m_devices) {
+        for (const std::string& key : m_devices->keys()) {
+            m_valueLayout[key];
+        }
+    }
+    m_bindingSlots.clear();
+    for (const OrvaneBinding& binding : bindings) {
+        m_bindingSlots.push_back(&m_valueLayout.find(binding.key()).value());
+    }
+    m_layoutOf = layoutOf;
+}
+
+const nlohmann::json& OrvaneHost::valueObject(std::uint64_t generation) {
+    fitValueLayout(generation);
+    const std::vector<OrvaneBinding>& bindings = bindingsAt(generation);
+    for (std::size_t i = 0; i < bindings.size(); ++i) {
         std::optional<double> value;
-        if (const auto routed = route(binding)) {
+        if (const auto routed = route(bindings[i])) {
             value = routed->source->value(routed->binding);
         }
-        values[binding.key()] = finiteOrNull(value);
+        *m_bindingSlots[i] = finiteOrNull(value);
     }
     if (m_devices) {
         m_devices->eachValue([&](const std::string& key, std::optional<double> value) {
-            values[key] = finiteOrNull(value);
+            const auto slot = m_valueLayout.find(key);
+            if (slot != m_valueLayout.end()) {
+                *slot = finiteOrNull(value);
+            }
         });
     }
-    return values;
+    return m_valueLayout;
 }
 
 std::optional<std::string> OrvaneHost::valuesMessage() {
-    refreshDevices();
+    const std::uint64_t generation = documentGeneration();
+    refreshDevices(generation);
     const bool anyStation = std::any_of(m_stations.begin(), m_stations.end(), [](const auto& s) {
         return s.second && s.second->source();
     });
     if (!m_source && !m_devices && !anyStation) {
         return std::nullopt;
     }
-    if (m_project.orvaneText() == nullptr) {
+    if (!m_seenText) {
         return std::nullopt;
     }
-    return written(nlohmann::json{{"t", "values"}, {"values", valueObject()}});
+    // Written around the refilled object instead of copying it into a message object: its
+    // values are already in their written form, and "t" sorts before "values".
+    try {
+        return R"({"t":"values","values":)" + valueObject(generation).dump() + "}";
+    } catch (const nlohmann::json::exception&) {
+        return std::string("{}");
+    }
 }
 
 std::string OrvaneHost::connectionMessage() const {

@@ -8,6 +8,7 @@
 #include "visualisation/OrvaneSource.h"
 
 #include "DocumentBytes.h"
+#include "PassScheduler.h"
 #include "core/support/ModbusTestServer.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,39 @@ TEST_F(HostMessages, WithoutASourceThereAreNoValuesAndTheConnectionSaysWhy) {
     EXPECT_EQ(json(host.writableKeysMessage()), json(R"({"t":"writable","keys":["1.0"]})"));
     host.project().setOrvaneDocument(std::nullopt);
     EXPECT_FALSE(host.valuesMessage()) << "no document, no values";
+}
+
+TEST_F(HostMessages, TheValuesFollowTheDocumentsBindingsAndDeviceTags) {
+    testing_support::ModbusTestServer server;
+    server.setHolding(0, 42);
+    testing_support::PassScheduler passes;
+    host.setDeviceSeams(passes.seams());
+    const auto document = [&](int module) {
+        return nlohmann::json{
+            {"pages", {{{"elements", {{{"binding", {{"module", module}, {"pin", 0}}}}}}}}},
+            {"devices", {{{"id", "m"}, {"driver", "modbus-tcp"}, {"host", "127.0.0.1"},
+                          {"port", server.port()}}}},
+            {"tags", {{{"type", "int"},
+                       {"source", {{"kind", "device"}, {"device", "m"}, {"address", "HR1"}}}}}}}
+            .dump();
+    };
+    run();
+    setDocument(document(1));
+    host.loadMessage("run", "light");
+    passes.next("m");
+    EXPECT_EQ(json(*host.valuesMessage()),
+              json(R"({"t":"values","values":{"1.0":0,"dev:m:HR1:int":42}})"));
+    EXPECT_EQ(json(*host.valuesMessage()),
+              json(R"({"t":"values","values":{"1.0":0,"dev:m:HR1:int":42}})"))
+        << "a second message over the same keys";
+
+    // Another binding drops the old key; the devices, unchanged, keep polling.
+    setDocument(document(9));
+    EXPECT_EQ(json(*host.valuesMessage()),
+              json(R"({"t":"values","values":{"9.0":null,"dev:m:HR1:int":42}})"));
+    // The editor polls nothing, so the device keys go too.
+    host.loadMessage("edit", "light");
+    EXPECT_EQ(json(*host.valuesMessage()), json(R"({"t":"values","values":{"9.0":null}})"));
 }
 
 TEST_F(HostMessages, AViewerSeesMaskedPinsAndTheOwnPageTheStoredOnes) {
