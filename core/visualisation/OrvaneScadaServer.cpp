@@ -5,6 +5,7 @@
 #include "visualisation/OrvaneFaceplates.h"
 #include "visualisation/OrvaneHistorian.h"
 #include "visualisation/OrvaneHost.h"
+#include "visualisation/OrvaneHostServices.h"
 #include "visualisation/OrvaneJson.h"
 #include "visualisation/OrvaneSource.h"
 #include "visualisation/OrvaneStation.h"
@@ -81,7 +82,8 @@ OrvaneScadaServer::OrvaneScadaServer(std::shared_ptr<OrvaneHost> host,
 std::unique_ptr<OrvaneScadaServer> OrvaneScadaServer::forProject(QvnProject project) {
     const std::string id = project.projectID();
     return std::make_unique<OrvaneScadaServer>(
-        std::make_shared<OrvaneHost>(std::move(project)), OrvaneHistorian::forProject(id),
+        std::make_shared<OrvaneHost>(std::move(project), OrvaneHostServices::standard()),
+        OrvaneHistorian::forProject(id),
         std::make_shared<OrvaneAudit>(id), OrvaneHistorian::directory(id) / "alarms.jsonl");
 }
 

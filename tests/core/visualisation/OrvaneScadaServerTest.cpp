@@ -250,6 +250,21 @@ TEST_F(ScadaFixture, TheSameTextKeepsSessionsAndARemovedDocumentEmptiesTheConfig
     EXPECT_FALSE(server().session("c1")) << "the user is gone";
 }
 
+TEST_F(ScadaFixture, AProjectsServerKeepsItsFilesInTheProjectsDataFolder) {
+    setDocument(R"({"alarms":[{"id":"a","binding":{"module":1,"pin":0},"op":">","value":10}]})");
+    const auto served = OrvaneScadaServer::forProject(project);
+    served->host()->setSource(host->source());
+    set(1, 20);
+    ASSERT_EQ(served->tick(t0).size(), 1u);
+    const auto folder = OrvaneHistorian::directory(project.projectID());
+    EXPECT_TRUE(std::filesystem::exists(folder / "alarms.jsonl"));
+    EXPECT_GT(served->archiveSize(), 0u) << "the shared historian is open";
+    ASSERT_NE(served->host()->audit(), nullptr) << "the server's audit log is the host's";
+    EXPECT_EQ(served->host()->audit()->file(), folder / "audit.jsonl");
+    const auto listed = served->host()->handleMessage({{"t", "reportsList"}, {"id", "x"}});
+    EXPECT_EQ(listed.kind, OrvaneHostEvent::Kind::reply) << "the host has its report generator";
+}
+
 TEST(OrvaneScadaServerSettingsTest, SettingsReadAndReplaceTheScadaObject) {
     const auto doc = [](std::string_view text) {
         return std::optional<Bytes>(testing_support::bytes(text));
