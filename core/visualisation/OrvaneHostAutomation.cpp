@@ -23,8 +23,8 @@ void readDocument(OrvaneAutomationState& state, const std::vector<std::uint8_t>&
     const nlohmann::json document = OrvaneJson::object(std::span<const std::uint8_t>(bytes));
     const nlohmann::json* reports = OrvaneJson::member(document, "reports");
     const nlohmann::json* tasks = OrvaneJson::member(document, "tasks");
-    state.reports = reports != nullptr ? OrvaneReportDef::list(*reports)
-                                       : std::vector<OrvaneReportDef>();
+    state.reports =
+        reports != nullptr ? OrvaneReportDef::list(*reports) : std::vector<OrvaneReportDef>();
     state.tasks = tasks != nullptr ? OrvaneTask::list(*tasks) : std::vector<OrvaneTask>();
 }
 
@@ -67,7 +67,10 @@ void OrvaneHost::runAutomation(double now) {
         }
     };
     const auto refusal = [&](const std::string& key, const std::string& reason) {
-        audited({{"at", atMs}, {"user", schedulerUser}, {"action", "planovac"}, {"key", key},
+        audited({{"at", atMs},
+                 {"user", schedulerUser},
+                 {"action", "planovac"},
+                 {"key", key},
                  {"reason", reason}});
     };
     for (const OrvaneTask& task : scheduler()->due(state.tasks, now, m_services.timeZone, value)) {
@@ -88,9 +91,12 @@ void OrvaneHost::runAutomation(double now) {
             refusal(write.key, task.name + ": proměnná není dostupná");
             continue;
         }
-        nlohmann::json entry{{"at", atMs},           {"user", schedulerUser},
-                             {"action", "planovac_zapis"}, {"key", write.key},
-                             {"to", OrvaneJson::numberValue(write.value)}, {"reason", task.name}};
+        nlohmann::json entry{{"at", atMs},
+                             {"user", schedulerUser},
+                             {"action", "planovac_zapis"},
+                             {"key", write.key},
+                             {"to", OrvaneJson::numberValue(write.value)},
+                             {"reason", task.name}};
         if (routed->source->hasSignal(routed->binding)) {
             if (const auto before = routed->source->value(routed->binding)) {
                 entry["from"] = OrvaneJson::numberValue(*before);

@@ -44,12 +44,13 @@ std::vector<OrvaneReportDef> storedDefinitions(OrvaneHost& host) {
     return reports != nullptr ? OrvaneReportDef::list(*reports) : std::vector<OrvaneReportDef>();
 }
 
-OrvaneHostEvent reportNow(OrvaneHost& host, OrvaneReports& reports,
-                          const nlohmann::json& message, const std::string& id, double now) {
+OrvaneHostEvent reportNow(OrvaneHost& host, OrvaneReports& reports, const nlohmann::json& message,
+                          const std::string& id, double now) {
     const auto wanted = textOf(message, "report");
     const auto definitions = storedDefinitions(host);
-    const auto def = std::find_if(definitions.begin(), definitions.end(),
-                                  [&](const OrvaneReportDef& d) { return wanted && d.id == *wanted; });
+    const auto def =
+        std::find_if(definitions.begin(), definitions.end(),
+                     [&](const OrvaneReportDef& d) { return wanted && d.id == *wanted; });
     nlohmann::json extra;
     if (def == definitions.end()) {
         extra = {{"failed", "Report v dokumentu není."}};
@@ -70,11 +71,12 @@ OrvaneHostEvent reportFile(OrvaneReports& reports, const nlohmann::json& message
         return OrvaneHostEvent::of(Kind::none);
     }
     const bool pdf = file->extension() == ".pdf";
-    return OrvaneHostEvent::reply(OrvaneReports::jsonText({{"t", "reportFile"},
-                                                           {"id", id},
-                                                           {"file", *name},
-                                                           {"mime", pdf ? "application/pdf" : "text/csv"},
-                                                           {"data", base64Encode(content)}}));
+    return OrvaneHostEvent::reply(
+        OrvaneReports::jsonText({{"t", "reportFile"},
+                                 {"id", id},
+                                 {"file", *name},
+                                 {"mime", pdf ? "application/pdf" : "text/csv"},
+                                 {"data", base64Encode(content)}}));
 }
 
 } // namespace

@@ -22,15 +22,14 @@ const char* const tooManyAttempts = "příliš mnoho pokusů, zkus to za minutu"
 const char* const clientReason = "SCADA klient";
 
 const char* const clientActions[] = {
-    "zapis",          "stisk",        "alarm_potvrzen", "alarm_odlozen",  "alarm_vracen",
-    "recept_do_plc",  "recept_z_plc", "zaznam_ulozen",  "zaznam_smazan",  "recept_import"};
+    "zapis",         "stisk",        "alarm_potvrzen", "alarm_odlozen", "alarm_vracen",
+    "recept_do_plc", "recept_z_plc", "zaznam_ulozen",  "zaznam_smazan", "recept_import"};
 
 /// The times of the last minute.
 std::vector<double> recent(const std::vector<double>& times, double now) {
     std::vector<double> kept;
-    std::copy_if(times.begin(), times.end(), std::back_inserter(kept), [&](double at) {
-        return now - at <= OrvaneScadaServer::failureWindow;
-    });
+    std::copy_if(times.begin(), times.end(), std::back_inserter(kept),
+                 [&](double at) { return now - at <= OrvaneScadaServer::failureWindow; });
     return kept;
 }
 
@@ -114,8 +113,8 @@ std::string OrvaneScadaServer::writableKeysMessage(const std::string& client) {
 }
 
 std::optional<OrvaneScadaServer::ClientAnswer>
-OrvaneScadaServer::handle(const std::string& client, const nlohmann::json& message,
-                          bool unlocked, double now) {
+OrvaneScadaServer::handle(const std::string& client, const nlohmann::json& message, bool unlocked,
+                          double now) {
     m_now = now;
     reload();
     const nlohmann::json* typeValue = OrvaneJson::member(message, "t");
@@ -204,9 +203,8 @@ OrvaneScadaServer::historyQuery(const std::string& client, const nlohmann::json&
         from == nullptr || !from->is_number() || to == nullptr || !to->is_number()) {
         return std::nullopt;
     }
-    const std::int64_t most =
-        std::clamp<std::int64_t>(integerOf(message, "max").value_or(defaultHistoryPoints),
-                                 0, maxHistoryPoints);
+    const std::int64_t most = std::clamp<std::int64_t>(
+        integerOf(message, "max").value_or(defaultHistoryPoints), 0, maxHistoryPoints);
     nlohmann::json series = nlohmann::json::object();
     if (m_historian) {
         for (const auto& [key, points] :
@@ -268,8 +266,8 @@ OrvaneScadaServer::auditEntry(const std::string& client, const nlohmann::json& m
 }
 
 std::optional<OrvaneScadaServer::ClientAnswer>
-OrvaneScadaServer::recipes(const std::string& client, const nlohmann::json& message,
-                           bool unlocked, double now) {
+OrvaneScadaServer::recipes(const std::string& client, const nlohmann::json& message, bool unlocked,
+                           double now) {
     const nlohmann::json* list = OrvaneJson::member(message, "recipes");
     if (!permitted(client, "recepty", unlocked) || list == nullptr || !list->is_array()) {
         return std::nullopt;

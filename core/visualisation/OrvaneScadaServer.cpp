@@ -21,8 +21,7 @@ namespace {
 
 const std::string* textMember(const nlohmann::json& object, std::string_view key) {
     const nlohmann::json* value = OrvaneJson::member(object, key);
-    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>()
-                                                  : nullptr;
+    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
 std::optional<double> numberMember(const nlohmann::json& object, std::string_view key) {
@@ -83,8 +82,8 @@ std::unique_ptr<OrvaneScadaServer> OrvaneScadaServer::forProject(QvnProject proj
     const std::string id = project.projectID();
     return std::make_unique<OrvaneScadaServer>(
         std::make_shared<OrvaneHost>(std::move(project), OrvaneHostServices::standard()),
-        OrvaneHistorian::forProject(id),
-        std::make_shared<OrvaneAudit>(id), OrvaneHistorian::directory(id) / "alarms.jsonl");
+        OrvaneHistorian::forProject(id), std::make_shared<OrvaneAudit>(id),
+        OrvaneHistorian::directory(id) / "alarms.jsonl");
 }
 
 void OrvaneScadaServer::reload() {
@@ -106,8 +105,8 @@ void OrvaneScadaServer::reload() {
             m_historian->setLogs(m_logs, currentTime());
         }
     }
-    m_alarmDefs = OrvaneAlarmDef::list(
-        OrvaneJson::write(nlohmann::json{{"doc", document}}).value_or("{}"));
+    m_alarmDefs =
+        OrvaneAlarmDef::list(OrvaneJson::write(nlohmann::json{{"doc", document}}).value_or("{}"));
     m_users = OrvaneScadaUsers::fromDocument(document);
     std::erase_if(m_sessions, [&](const auto& entry) {
         const Session& session = entry.second;
@@ -142,7 +141,8 @@ void OrvaneScadaServer::buildTags(const nlohmann::json& document) {
             const auto module = numberMember(*source, "module");
             const auto pin = numberMember(*source, "pin");
             for (const nlohmann::json* signal : signals) {
-                if (numberMember(*signal, "module") == module && numberMember(*signal, "pin") == pin) {
+                if (numberMember(*signal, "module") == module &&
+                    numberMember(*signal, "pin") == pin) {
                     sk = numberMember(*signal, "k").value_or(1);
                     sq = numberMember(*signal, "q").value_or(0);
                     break;
@@ -271,7 +271,8 @@ std::optional<double> OrvaneScadaServer::value(const std::string& key) const {
         const bool negative = piece.front() == '-';
         const std::string_view digits = negative ? piece.substr(1) : piece;
         if (digits.empty() || digits.size() > 18 ||
-            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            !std::all_of(digits.begin(), digits.end(),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
             continue;
         }
         const std::int64_t magnitude = std::stoll(std::string(digits));
@@ -293,8 +294,7 @@ std::optional<double> OrvaneScadaServer::value(const std::string& key) const {
     if (!source || source->connection().kind == OrvaneConnection::Kind::disconnected) {
         return std::nullopt;
     }
-    return source->value(
-        OrvaneBinding(numbers[0], OrvaneBinding::clampedPin(numbers[1])));
+    return source->value(OrvaneBinding(numbers[0], OrvaneBinding::clampedPin(numbers[1])));
 }
 
 double OrvaneScadaServer::currentTime() const {
@@ -331,8 +331,8 @@ std::vector<OrvaneScadaAlarmEvent> OrvaneScadaServer::tick(double now) {
     }
     std::vector<OrvaneScadaAlarmEvent> events;
     for (const OrvaneAlarmTracker::Event& step : m_tracker.step(m_alarmDefs, inputs, now)) {
-        OrvaneScadaAlarmEvent event{step.def.id, step.def.text, step.def.level, step.raised, now,
-                                    step.def.mail};
+        OrvaneScadaAlarmEvent event{step.def.id, step.def.text, step.def.level,
+                                    step.raised, now,           step.def.mail};
         if (event.raised) {
             m_activeAlarms[event.id] = event;
         } else {

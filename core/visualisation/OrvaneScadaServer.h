@@ -122,7 +122,8 @@ public:
     /// "viewer" 0, "operator" 1, "technician" 2, "admin" 3, anything else 0.
     static int roleLevel(const std::optional<std::string>& role);
     /// The Czech state text and whether values flow, for a source's connection or none.
-    static std::pair<std::string, bool> stateText(const std::optional<OrvaneConnection>& connection);
+    static std::pair<std::string, bool>
+    stateText(const std::optional<OrvaneConnection>& connection);
     /// (autoStart, simulation) of the document's "scada" settings.
     static std::pair<bool, bool> settings(const std::optional<std::vector<std::uint8_t>>& document);
     /// The document text with new "scada" settings; none when it is no JSON object.
@@ -155,8 +156,8 @@ private:
     bool permitted(const std::string& client, const std::optional<std::string>& right,
                    bool unlocked) const;
     bool roleWrites(const Session& session, const std::string& key) const;
-    void auditServer(const std::string& user, const std::string& action,
-                     const std::string& reason, double now);
+    void auditServer(const std::string& user, const std::string& action, const std::string& reason,
+                     double now);
     void appendAlarmLine(const OrvaneScadaAlarmEvent& event) const;
     void buildTags(const nlohmann::json& document);
     void buildWriteRoles(const nlohmann::json& document);

@@ -93,8 +93,8 @@ std::string OrvaneScadaUsers::pinHash(const std::string& name, const std::string
     return SHA256Digest::hex(std::string(pinPrefix) + name + ":" + pin);
 }
 
-std::optional<OrvaneScadaUsers::User>
-OrvaneScadaUsers::authenticate(const std::string& name, const std::string& pin) const {
+std::optional<OrvaneScadaUsers::User> OrvaneScadaUsers::authenticate(const std::string& name,
+                                                                     const std::string& pin) const {
     if (!enabled) {
         return std::nullopt;
     }
@@ -110,8 +110,8 @@ OrvaneScadaUsers::authenticate(const std::string& name, const std::string& pin) 
     // Every byte is compared, so the time taken tells nothing of where a guess goes wrong.
     unsigned difference = 0;
     for (std::size_t i = 0; i < given.size(); ++i) {
-        difference |= static_cast<unsigned char>(given[i]) ^
-                      static_cast<unsigned char>(user->pin[i]);
+        difference |=
+            static_cast<unsigned char>(given[i]) ^ static_cast<unsigned char>(user->pin[i]);
     }
     return difference == 0 ? std::optional(*user) : std::nullopt;
 }

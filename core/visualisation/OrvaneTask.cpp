@@ -15,8 +15,7 @@ namespace {
 
 const std::string* textMember(const nlohmann::json& object, std::string_view key) {
     const nlohmann::json* value = OrvaneJson::member(object, key);
-    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>()
-                                                  : nullptr;
+    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
 std::optional<double> numberMember(const nlohmann::json& object, std::string_view key) {
@@ -79,8 +78,8 @@ std::optional<OrvaneTask> OrvaneTask::fromJson(const nlohmann::json& value) {
     const std::string* id = textMember(value, "id");
     const nlohmann::json* when = OrvaneJson::member(value, "when");
     const nlohmann::json* what = OrvaneJson::member(value, "do");
-    if (id == nullptr || id->empty() || when == nullptr || !when->is_object() ||
-        what == nullptr || !what->is_object()) {
+    if (id == nullptr || id->empty() || when == nullptr || !when->is_object() || what == nullptr ||
+        !what->is_object()) {
         return std::nullopt;
     }
     auto fires = trigger(*when);

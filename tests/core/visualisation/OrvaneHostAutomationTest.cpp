@@ -44,7 +44,8 @@ protected:
         host->setAudit(audit);
     }
     void connect() {
-        host->setSource(OrvaneSource::simulation(project, simulator, OrvaneConnection::simulation()));
+        host->setSource(
+            OrvaneSource::simulation(project, simulator, OrvaneConnection::simulation()));
     }
     void setDocument(const std::string& tasks, const std::string& reports = "[]") {
         project.setOrvaneDocument(testing_support::bytes(
@@ -75,15 +76,34 @@ TEST_F(AutomationTest, WritesAreAuditedWithTheirValuesOrTheReasonTheyFailed) {
     EXPECT_EQ(shown(), 42);
     const auto at = (monday + 8 * hour) * 1000;
     const std::vector<json> expected{
-        {{"at", at}, {"user", "Plánovač"}, {"action", "planovac_zapis"}, {"key", "1.0"},
-         {"from", 4}, {"to", 42}, {"reason", "Ranní ohřev"}},
-        {{"at", at}, {"user", "Plánovač"}, {"action", "planovac"}, {"key", "1.0"},
-         {"from", 42}, {"to", 500}, {"reason", "Přetlak: zápis odmítnut"}},
-        {{"at", at}, {"user", "Plánovač"}, {"action", "planovac"}, {"key", "kotel:1.0"},
+        {{"at", at},
+         {"user", "Plánovač"},
+         {"action", "planovac_zapis"},
+         {"key", "1.0"},
+         {"from", 4},
+         {"to", 42},
+         {"reason", "Ranní ohřev"}},
+        {{"at", at},
+         {"user", "Plánovač"},
+         {"action", "planovac"},
+         {"key", "1.0"},
+         {"from", 42},
+         {"to", 500},
+         {"reason", "Přetlak: zápis odmítnut"}},
+        {{"at", at},
+         {"user", "Plánovač"},
+         {"action", "planovac"},
+         {"key", "kotel:1.0"},
          {"reason", "Kotel: proměnná není dostupná"}},
-        {{"at", at}, {"user", "Plánovač"}, {"action", "planovac"}, {"key", "dev:x"},
+        {{"at", at},
+         {"user", "Plánovač"},
+         {"action", "planovac"},
+         {"key", "dev:x"},
          {"reason", "Špatný klíč: proměnná není dostupná"}},
-        {{"at", at}, {"user", "Plánovač"}, {"action", "planovac"}, {"key", "chybi"},
+        {{"at", at},
+         {"user", "Plánovač"},
+         {"action", "planovac"},
+         {"key", "chybi"},
          {"reason", "Výkaz: report v dokumentu není"}},
     };
     EXPECT_EQ(entries(), expected);
@@ -115,7 +135,8 @@ TEST_F(AutomationTest, WithoutAnySourceNoTaskRunsButDueReportsAreStillMade) {
 
     // A station with a source is enough for the tasks to run.
     auto station = std::make_shared<OrvaneStation>("Kotelna", project);
-    station->setSource(OrvaneSource::simulation(project, simulator, OrvaneConnection::simulation()));
+    station->setSource(
+        OrvaneSource::simulation(project, simulator, OrvaneConnection::simulation()));
     host->stations()["kotel"] = station;
     host->runAutomation(monday + 6 * hour + 60);
     EXPECT_EQ(entries().back()["user"], "Plánovač – t") << "tasks run with a station source";
@@ -123,7 +144,8 @@ TEST_F(AutomationTest, WithoutAnySourceNoTaskRunsButDueReportsAreStillMade) {
 
 TEST_F(AutomationTest, CallsWithinOneSecondEvaluateOnce) {
     connect();
-    setDocument(R"([{"id":"c","name":"Sleduj","when":{"change":"1.0"},"do":{"write":"1.0","value":50}}])");
+    setDocument(
+        R"([{"id":"c","name":"Sleduj","when":{"change":"1.0"},"do":{"write":"1.0","value":50}}])");
     const double t = monday + 10 * hour;
     host->runAutomation(t); // first reading
     ASSERT_EQ(host->source()->write(OrvaneBinding(1, 0), 7), std::nullopt);
@@ -137,7 +159,8 @@ TEST_F(AutomationTest, CallsWithinOneSecondEvaluateOnce) {
     // A document that goes away does not move the throttle; its return is read again.
     project.setOrvaneDocument(std::nullopt);
     host->runAutomation(t + 5);
-    setDocument(R"([{"id":"c2","name":"Sleduj","when":{"change":"1.0"},"do":{"write":"1.0","value":60}}])");
+    setDocument(
+        R"([{"id":"c2","name":"Sleduj","when":{"change":"1.0"},"do":{"write":"1.0","value":60}}])");
     host->runAutomation(t + 5.1);
     ASSERT_EQ(host->source()->write(OrvaneBinding(1, 0), 8), std::nullopt);
     host->runAutomation(t + 6.1);

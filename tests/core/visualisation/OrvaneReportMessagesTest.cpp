@@ -120,7 +120,8 @@ TEST_F(ReportMessagesTest, ReportFilesComeInBase64WithTheirMimeType) {
     const std::string binary("%PDF\0\xff\n", 7);
     std::ofstream(m_folder / "reports" / "a.pdf", std::ios::binary) << binary;
     std::ofstream(m_folder / "reports" / "b.PDF", std::ios::binary) << "x";
-    std::ofstream(m_folder / "reports" / "c.csv", std::ios::binary) << "\xEF\xBB\xBF" "a;b\n";
+    std::ofstream(m_folder / "reports" / "c.csv", std::ios::binary) << "\xEF\xBB\xBF"
+                                                                       "a;b\n";
     std::ofstream(m_folder / "reports" / "state.json", std::ios::binary) << "{}";
     const struct {
         const char* file;
@@ -129,7 +130,9 @@ TEST_F(ReportMessagesTest, ReportFilesComeInBase64WithTheirMimeType) {
     } cases[] = {
         {"a.pdf", "application/pdf", binary},
         {"b.PDF", "text/csv", "x"},
-        {"c.csv", "text/csv", "\xEF\xBB\xBF" "a;b\n"},
+        {"c.csv", "text/csv",
+         "\xEF\xBB\xBF"
+         "a;b\n"},
         {"state.json", "text/csv", "{}"},
     };
     for (const auto& c : cases) {
@@ -142,8 +145,8 @@ TEST_F(ReportMessagesTest, ReportFilesComeInBase64WithTheirMimeType) {
             << c.file;
     }
     EXPECT_EQ(base64Encode(binary), "JVBERgD/Cg==");
-    for (const json& name : {json("../state.json"), json(".hidden"), json("none.csv"), json(3),
-                             json("")}) {
+    for (const json& name :
+         {json("../state.json"), json(".hidden"), json("none.csv"), json(3), json("")}) {
         EXPECT_EQ(send({{"t", "reportFile"}, {"file", name}}).kind, Kind::none) << name.dump();
         EXPECT_EQ(send({{"t", "openReport"}, {"file", name}}).kind, Kind::none) << name.dump();
     }

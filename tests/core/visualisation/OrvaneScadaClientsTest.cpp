@@ -65,8 +65,8 @@ TEST(OrvaneScadaUsersTest, TheUsersSectionIsReadLeniently) {
         {R"({"users":{"enabled":true}})", false, 0},
         {R"({"users":{"enabled":"true","users":[{"name":"a"}]}})", false, 1},
         {R"({"users":{"enabled":true,"users":[{"name":"a"},3]}})", true, 0},
-        {R"({"users":{"enabled":true,"users":[{"name":""},{"role":"admin"},{"name":"b"}]}})",
-         true, 1},
+        {R"({"users":{"enabled":true,"users":[{"name":""},{"role":"admin"},{"name":"b"}]}})", true,
+         1},
     };
     for (const auto& c : cases) {
         const auto users = OrvaneScadaUsers::fromDocument(json::parse(c.section));
@@ -80,8 +80,8 @@ TEST(OrvaneScadaUsersTest, TheUsersSectionIsReadLeniently) {
     EXPECT_TRUE(read.rightsOf("operator").empty()) << "an empty override means no rights";
     EXPECT_EQ(read.rightsOf("viewer"), std::vector<std::string>{"ovladat"});
     EXPECT_EQ(read.rightsOf("admin").size(), 6u) << "a non-array keeps the defaults";
-    EXPECT_EQ(read.rightsOf("technician"),
-              (std::vector<std::string>{"ovladat", "alarmy_potvrdit", "recepty", "alarmy_odlozit"}));
+    EXPECT_EQ(read.rightsOf("technician"), (std::vector<std::string>{"ovladat", "alarmy_potvrdit",
+                                                                     "recepty", "alarmy_odlozit"}));
     EXPECT_TRUE(read.rightsOf("boss").empty());
     EXPECT_FALSE(read.allows("operator", "ovladat"));
     EXPECT_TRUE(OrvaneScadaUsers().allows("boss", "konec")) << "disabled users allow everything";
@@ -94,9 +94,13 @@ TEST(OrvaneScadaUsersTest, AStoredHashLogsInWithItsPinOnlyAndNameCaseCounts) {
     EXPECT_EQ(OrvaneScadaUsers::pinHash("eva", "1234"), evaHash);
     ASSERT_TRUE(users.authenticate("eva", "1234"));
     EXPECT_EQ(users.authenticate("eva", "1234")->role, "admin");
-    for (const auto& [name, pin] : std::vector<std::pair<std::string, std::string>>{
-             {"eva", "1235"}, {"eva", ""}, {"Eva", "1234"}, {"eva", "12345"}, {"adam", "1234"},
-             {"eva", evaHash}}) {
+    for (const auto& [name, pin] :
+         std::vector<std::pair<std::string, std::string>>{{"eva", "1235"},
+                                                          {"eva", ""},
+                                                          {"Eva", "1234"},
+                                                          {"eva", "12345"},
+                                                          {"adam", "1234"},
+                                                          {"eva", evaHash}}) {
         EXPECT_FALSE(users.authenticate(name, pin)) << name << " " << pin;
     }
     auto disabled = users;
@@ -168,8 +172,10 @@ TEST_F(ScadaClientsTest, FourteenFailuresOfAllClientsStillLetARightPinIn) {
 TEST_F(ScadaClientsTest, RightsAndWritesFollowTheSessionsRole) {
     for (const auto& [client, name, pin] :
          std::vector<std::tuple<std::string, std::string, std::string>>{
-             {"admin", "eva", "3333"}, {"operator", "olga", "4444"},
-             {"technician", "tom", "3333"}, {"viewer", "vera", "4444"}}) {
+             {"admin", "eva", "3333"},
+             {"operator", "olga", "4444"},
+             {"technician", "tom", "3333"},
+             {"viewer", "vera", "4444"}}) {
         ASSERT_TRUE(send(client, login(name, pin)).accepted) << name;
     }
     const struct {
@@ -179,10 +185,8 @@ TEST_F(ScadaClientsTest, RightsAndWritesFollowTheSessionsRole) {
         bool unnamed;
         bool shelve;
     } cases[] = {
-        {"admin", true, true, true, true},
-        {"technician", true, true, true, true},
-        {"operator", false, true, true, false},
-        {"viewer", false, false, false, false},
+        {"admin", true, true, true, true},      {"technician", true, true, true, true},
+        {"operator", false, true, true, false}, {"viewer", false, false, false, false},
         {"nobody", false, false, false, false},
     };
     for (const auto& c : cases) {
@@ -250,7 +254,8 @@ TEST_F(ScadaClientsTest, WithUsersDisabledLoginIsRefusedAndTheRestNeedsTheUnlock
     server().setOnRecipes([&](const json& recipes) { saved += static_cast<int>(recipes.size()); });
     EXPECT_EQ(send("c", login("eva", "3333")), Answer());
     EXPECT_TRUE(send("c", {{"t", "logout"}}).accepted);
-    const json history{{"t", "historyQuery"}, {"id", "h"}, {"keys", {"1.0"}}, {"from", 0}, {"to", 1}};
+    const json history{
+        {"t", "historyQuery"}, {"id", "h"}, {"keys", {"1.0"}}, {"from", 0}, {"to", 1}};
     EXPECT_TRUE(send("c", history).accepted) << "history is open to every client";
 
     const json recipes{{"t", "recipes"}, {"recipes", {{{"n", 1}}}}};
@@ -282,13 +287,15 @@ TEST_F(ScadaClientsTest, RequestsCheckTheirRightsAndFields) {
     EXPECT_TRUE(send("tech", recipes).accepted);
     EXPECT_FALSE(send("op", recipes).accepted);
     EXPECT_FALSE(send("tech", {{"t", "recipes"}, {"recipes", "x"}}).accepted);
-    EXPECT_FALSE(send("nobody", {{"t", "historyQuery"}, {"id", "h"}, {"keys", json::array()},
-                                 {"from", 0}, {"to", 1}})
-                     .accepted)
+    EXPECT_FALSE(
+        send("nobody",
+             {{"t", "historyQuery"}, {"id", "h"}, {"keys", json::array()}, {"from", 0}, {"to", 1}})
+            .accepted)
         << "history needs a session while users are enabled";
     EXPECT_EQ(auditEntries().back()["action"], "recepty_ulozeny") << "written last at one moment";
 
-    for (const json& other : {json{{"t", "write"}, {"key", "1.0"}}, json{{"x", 1}}, json{{"t", 3}}}) {
+    for (const json& other :
+         {json{{"t", "write"}, {"key", "1.0"}}, json{{"x", 1}}, json{{"t", 3}}}) {
         EXPECT_FALSE(server().handle("admin", other, false, t0)) << other.dump();
     }
 }
@@ -311,16 +318,18 @@ TEST_F(ScadaClientsTest, AuditEntriesOfAClientAreLimitedToSixtyAMinute) {
 
 TEST_F(ScadaClientsTest, HistoryQueriesAreCappedInKeysAndPoints) {
     setDocument(R"({"logs":[{"id":"l","keys":["1.0"],"period":1}]})");
-    std::shared_ptr<OrvaneHistorian> historian =
-        OrvaneHistorian::open(m_folder / "history.sqlite");
+    std::shared_ptr<OrvaneHistorian> historian = OrvaneHistorian::open(m_folder / "history.sqlite");
     ASSERT_TRUE(historian);
     server(historian).reload();
     for (int i = 0; i < 5000; ++i) {
         historian->record({{"1.0", double(i % 7)}}, t0 + i);
     }
     const auto points = [&](const json& max) {
-        json message{{"t", "historyQuery"}, {"id", "h"}, {"keys", {"1.0"}},
-                     {"from", t0 * 1000},   {"to", (t0 + 5000) * 1000}};
+        json message{{"t", "historyQuery"},
+                     {"id", "h"},
+                     {"keys", {"1.0"}},
+                     {"from", t0 * 1000},
+                     {"to", (t0 + 5000) * 1000}};
         if (!max.is_null()) {
             message["max"] = max;
         }
@@ -343,16 +352,16 @@ TEST_F(ScadaClientsTest, HistoryQueriesAreCappedInKeysAndPoints) {
     for (int i = 0; i < 65; ++i) {
         keys.push_back(std::to_string(i) + ".0");
     }
-    EXPECT_FALSE(send("any", {{"t", "historyQuery"}, {"id", "h"}, {"keys", keys}, {"from", 0},
-                              {"to", 1}})
-                     .accepted);
+    EXPECT_FALSE(
+        send("any", {{"t", "historyQuery"}, {"id", "h"}, {"keys", keys}, {"from", 0}, {"to", 1}})
+            .accepted);
     keys.erase(keys.begin());
-    EXPECT_TRUE(send("any", {{"t", "historyQuery"}, {"id", "h"}, {"keys", keys}, {"from", 0},
-                             {"to", 1}})
-                    .accepted);
-    EXPECT_FALSE(send("any", {{"t", "historyQuery"}, {"id", "h"}, {"keys", {1}}, {"from", 0},
-                              {"to", 1}})
-                     .accepted);
+    EXPECT_TRUE(
+        send("any", {{"t", "historyQuery"}, {"id", "h"}, {"keys", keys}, {"from", 0}, {"to", 1}})
+            .accepted);
+    EXPECT_FALSE(
+        send("any", {{"t", "historyQuery"}, {"id", "h"}, {"keys", {1}}, {"from", 0}, {"to", 1}})
+            .accepted);
 }
 
 } // namespace

@@ -35,9 +35,9 @@ TEST_F(ScadaFixture, TagsScaleTheSignalValueOnlyWhenTheyHaveAScaleOfTheirOwn) {
         const char* key;
         std::optional<double> value;
     } cases[] = {
-        {"tag:plain", 11},             // the signal's own scaling
+        {"tag:plain", 11},                       // the signal's own scaling
         {"tag:scaled", (11.0 - 1) / 2 * 10 + 5}, // the tag's replaces it
-        {"tag:zeroK", 7},              // a signal k of 0 leaves the value as it is
+        {"tag:zeroK", 7},                        // a signal k of 0 leaves the value as it is
         {"tag:internal", std::nullopt},
         {"tag:none", std::nullopt},
         {"tag:m.bezi", 11},            // members carry no scale of their own
@@ -63,18 +63,24 @@ TEST_F(ScadaFixture, ProgramKeysReadTheMainProjectOrTheirStation) {
     host->stations()["sklad"] = std::make_shared<OrvaneStation>("Sklad", project);
     std::shared_ptr<Simulator> offSim = SimulatorBuilder::build(project, BlockCatalog::shared());
     auto off = std::make_shared<OrvaneStation>("Dílna", project);
-    off->setSource(OrvaneSource::simulation(project, offSim,
-                                            OrvaneConnection::disconnected("Kabel")));
+    off->setSource(
+        OrvaneSource::simulation(project, offSim, OrvaneConnection::disconnected("Kabel")));
     host->stations()["dilna"] = off;
     set(1, 3);
     const struct {
         const char* key;
         std::optional<double> value;
     } cases[] = {
-        {"1.0", 3},          {"kotel:1.0", 4},        {"1.0.1", std::nullopt},
-        {"1", std::nullopt}, {"1..0", 3},             {"x.1.0", 3},
-        {"sklad:1.0", std::nullopt},                  {"hala:1.0", std::nullopt},
-        {"dilna:1.0", std::nullopt},                  {"9.0", std::nullopt},
+        {"1.0", 3},
+        {"kotel:1.0", 4},
+        {"1.0.1", std::nullopt},
+        {"1", std::nullopt},
+        {"1..0", 3},
+        {"x.1.0", 3},
+        {"sklad:1.0", std::nullopt},
+        {"hala:1.0", std::nullopt},
+        {"dilna:1.0", std::nullopt},
+        {"9.0", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(server().value(c.key), c.value) << c.key;
@@ -121,8 +127,8 @@ TEST_F(ScadaFixture, WriteRolesTakeTheLeastDemandingRoleOfEveryElementOfAKey) {
             {"id":"f","type":"faceplate","props":{"faceplate":"Motor"}}]}],
         "template":{"elements":[{"id":"x","binding":{"module":4,"pin":0}}]}})");
     const std::map<std::string, std::string> expected{
-        {"1.0", "operator"}, {"2.0", "boss"},     {"kotel:3.0", "technician"},
-        {"4.0", "operator"}, {"5.0", "admin"},    {"6.0", "admin"}};
+        {"1.0", "operator"}, {"2.0", "boss"},  {"kotel:3.0", "technician"},
+        {"4.0", "operator"}, {"5.0", "admin"}, {"6.0", "admin"}};
     EXPECT_EQ(server().writeRoles(), expected);
 }
 
@@ -211,8 +217,7 @@ TEST_F(ScadaFixture, AnUnwritableAlarmLogChangesNothingElse) {
 
 TEST_F(ScadaFixture, TheTickRecordsTheLoggedKeysThatHaveValues) {
     setDocument(R"({"logs":[{"id":"l","keys":["1.0","9.0","tag:x"],"period":1}]})");
-    std::shared_ptr<OrvaneHistorian> historian =
-        OrvaneHistorian::open(m_folder / "history.sqlite");
+    std::shared_ptr<OrvaneHistorian> historian = OrvaneHistorian::open(m_folder / "history.sqlite");
     ASSERT_TRUE(historian);
     set(1, 7);
     server(historian).tick(t0);
@@ -235,9 +240,11 @@ TEST_F(ScadaFixture, TheTickRecordsTheLoggedKeysThatHaveValues) {
 TEST_F(ScadaFixture, TheSameTextKeepsSessionsAndARemovedDocumentEmptiesTheConfiguration) {
     const std::string pin = OrvaneScadaUsers::pinHash("eva", "1234");
     const std::string users =
-        R"("users":{"enabled":true,"users":[{"name":"eva","role":"admin","pin":")" + pin + R"("}]})";
+        R"("users":{"enabled":true,"users":[{"name":"eva","role":"admin","pin":")" + pin +
+        R"("}]})";
     setDocument("{" + users + R"(,"pages":[{"elements":[{"binding":{"module":1,"pin":0}}]}]})");
-    ASSERT_TRUE(server().handle("c1", {{"t", "login"}, {"name", "eva"}, {"pin", "1234"}}, false, t0)
+    ASSERT_TRUE(server()
+                    .handle("c1", {{"t", "login"}, {"name", "eva"}, {"pin", "1234"}}, false, t0)
                     ->accepted);
     setDocument("{" + users + R"(,"pages":[{"elements":[{"binding":{"module":1,"pin":0}}]}]})");
     server().reload();
@@ -285,8 +292,8 @@ TEST(OrvaneScadaServerSettingsTest, SettingsReadAndReplaceTheScadaObject) {
     }
     EXPECT_EQ(OrvaneScadaServer::setSettings(std::nullopt, true, false),
               R"({"scada":{"autoStart":true,"source":"plc"}})");
-    EXPECT_EQ(OrvaneScadaServer::setSettings(
-                  doc(R"({"a":1,"scada":{"autoStart":false,"x":2}})"), false, true),
+    EXPECT_EQ(OrvaneScadaServer::setSettings(doc(R"({"a":1,"scada":{"autoStart":false,"x":2}})"),
+                                             false, true),
               R"({"a":1,"scada":{"autoStart":false,"source":"simulation"}})");
     EXPECT_EQ(OrvaneScadaServer::setSettings(doc("nope"), true, true), std::nullopt);
     EXPECT_EQ(OrvaneScadaServer::roleLevel(std::nullopt), 0);

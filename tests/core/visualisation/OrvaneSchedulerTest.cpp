@@ -10,7 +10,7 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* prague = "Europe/Prague";
-constexpr double monday = 1740956400;       // 2025-03-03 00:00 in Prague, a Monday
+constexpr double monday = 1740956400;        // 2025-03-03 00:00 in Prague, a Monday
 constexpr double springForward = 1743289200; // 2025-03-30 00:00, 02:00 becomes 03:00
 constexpr double fallBack = 1761429600;      // 2025-10-26 00:00, 03:00 becomes 02:00
 constexpr double minute = 60;
@@ -79,7 +79,9 @@ TEST(OrvaneTaskTest, TasksAreReadAsTheDocumentWritesThem) {
     EXPECT_EQ(report.action, OrvaneTask::Do(OrvaneTask::Report{"r"}));
     EXPECT_EQ(report.name, "Ranní");
     EXPECT_EQ(OrvaneTask::list(json::parse(R"([{"id":"a","when":{"change":"1"},"do":{"report":"r"}},
-        3,{"id":"b"},{"id":"c","when":{"change":"1"},"do":{"report":"r"}}])")).size(), 2u);
+        3,{"id":"b"},{"id":"c","when":{"change":"1"},"do":{"report":"r"}}])"))
+                  .size(),
+              2u);
     EXPECT_TRUE(OrvaneTask::list(json::object()).empty());
 }
 
@@ -105,15 +107,13 @@ TEST(OrvaneSchedulerTest, AnEightOClockTaskFiresOnceWithinTheHourAfter) {
 }
 
 TEST(OrvaneSchedulerTest, DaysOneAndFiveAreMondayAndFriday) {
-    const auto task_ =
-        task(R"({"id":"t","when":{"at":"08:00","days":[1,5]},"do":{"report":"r"}})");
+    const auto task_ = task(R"({"id":"t","when":{"at":"08:00","days":[1,5]},"do":{"report":"r"}})");
     OrvaneScheduler scheduler;
     EXPECT_EQ(firings(scheduler, task_, monday, monday + 14 * day, 30 * minute),
               (std::vector<double>{monday + 8 * hour, monday + 4 * day + 8 * hour,
                                    monday + 7 * day + 8 * hour, monday + 11 * day + 8 * hour}));
     EXPECT_EQ(OrvaneScheduler::split(monday + 6 * day, prague).weekday, 7) << "Sunday";
-    EXPECT_EQ(OrvaneScheduler::split(monday, prague),
-              (OrvaneScheduler::Moment{20250303, 0, 1}));
+    EXPECT_EQ(OrvaneScheduler::split(monday, prague), (OrvaneScheduler::Moment{20250303, 0, 1}));
     EXPECT_EQ(OrvaneScheduler::split(monday, "UTC"), (OrvaneScheduler::Moment{20250302, 1380, 7}))
         << "the zone decides the day";
 }
@@ -142,15 +142,20 @@ TEST(OrvaneSchedulerTest, ChangeTriggersFireOnAChangeOrOnAConditionTurningTrue) 
         std::vector<int> fired; // indexes into values
     } cases[] = {
         {R"({"id":"c","when":{"change":"1.0","op":">","value":10},"do":{"report":"r"}})",
-         {5, 12, 15, 8, 11}, {1, 4}},
+         {5, 12, 15, 8, 11},
+         {1, 4}},
         {R"({"id":"c","when":{"change":"1.0","op":">","value":10},"do":{"report":"r"}})",
-         {20, 30, 5, 20}, {3}},
+         {20, 30, 5, 20},
+         {3}},
         {R"({"id":"c","when":{"change":"1.0","op":"!=","value":3},"do":{"report":"r"}})",
-         {3, 4, 3, 3, 2}, {1, 4}},
+         {3, 4, 3, 3, 2},
+         {1, 4}},
         {R"({"id":"c","when":{"change":"1.0","op":"<=","value":0},"do":{"report":"r"}})",
-         {1, 0, std::nullopt, 1, -1}, {1, 4}},
+         {1, 0, std::nullopt, 1, -1},
+         {1, 4}},
         {R"({"id":"c","when":{"change":"1.0"},"do":{"report":"r"}})",
-         {1, 1, 2, std::nullopt, 2, 3, std::numeric_limits<double>::quiet_NaN(), 3}, {2, 5}},
+         {1, 1, 2, std::nullopt, 2, 3, std::numeric_limits<double>::quiet_NaN(), 3},
+         {2, 5}},
     };
     for (const auto& c : cases) {
         const auto trigger = task(c.text);

@@ -28,7 +28,8 @@ protected:
         project.addModule(*BlockCatalog::shared().blockOfType("IntVar"), "List 1", {0, 100});
         simulator = SimulatorBuilder::build(project, BlockCatalog::shared());
         host = std::make_shared<OrvaneHost>(project);
-        host->setSource(OrvaneSource::simulation(project, simulator, OrvaneConnection::simulation()));
+        host->setSource(
+            OrvaneSource::simulation(project, simulator, OrvaneConnection::simulation()));
         audit = std::make_shared<OrvaneAudit>(freshProjectID(), m_folder);
     }
     void setDocument(std::string_view text) {
