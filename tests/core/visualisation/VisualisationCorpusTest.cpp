@@ -42,10 +42,10 @@ TEST(VisualisationCorpusTest, KeptInputsKeepTheReadersPromises) {
                                         contents(folder / "OrvaneReportDef" / "reports.json")))
                   .size(),
               4u);
-    EXPECT_EQ(OrvaneTask::list(nlohmann::json::parse(
-                                   contents(folder / "OrvaneTaskList" / "tasks.json")))
-                  .size(),
-              3u);
+    EXPECT_EQ(
+        OrvaneTask::list(nlohmann::json::parse(contents(folder / "OrvaneTaskList" / "tasks.json")))
+            .size(),
+        3u);
 }
 
 } // namespace
