@@ -43,16 +43,18 @@ std::vector<const nlohmann::json*> objectsOf(const nlohmann::json& object, std::
     return objects;
 }
 
-/// The program key of a module, a pin and an optional station, as the pages write it.
+/// The program key of a module, a pin and an optional station, as the pages write it; the
+/// numbers have their fractions cut off and saturate rather than overflow.
 std::optional<std::string> programKey(const nlohmann::json& object) {
-    const auto module = numberMember(object, "module");
-    const auto pin = numberMember(object, "pin");
-    if (!module || !pin) {
+    const nlohmann::json* module = OrvaneJson::member(object, "module");
+    const nlohmann::json* pin = OrvaneJson::member(object, "pin");
+    const auto moduleID = module != nullptr ? OrvaneJson::truncated(*module) : std::nullopt;
+    const auto pinIndex = pin != nullptr ? OrvaneJson::truncated(*pin) : std::nullopt;
+    if (!moduleID || !pinIndex) {
         return std::nullopt;
     }
     const std::string* station = textMember(object, "station");
-    return OrvaneHost::keyText(static_cast<std::int64_t>(std::trunc(*module)),
-                               OrvaneBinding::clampedPin(static_cast<std::int64_t>(*pin)),
+    return OrvaneHost::keyText(*moduleID, OrvaneBinding::clampedPin(*pinIndex),
                                station ? std::optional(*station) : std::nullopt);
 }
 

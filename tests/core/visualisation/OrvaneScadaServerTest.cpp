@@ -124,11 +124,14 @@ TEST_F(ScadaFixture, WriteRolesTakeTheLeastDemandingRoleOfEveryElementOfAKey) {
             {"id":"k","binding":{"tag":"i"}},
             {"id":"l","binding":{"tag":"missing"}},
             {"id":"n","binding":{"pin":0}},
+            {"id":"o","binding":{"module":2.7,"pin":0},"props":{"writeRole":"admin"}},
+            {"id":"q","binding":{"module":1e300,"pin":0}},
             {"id":"f","type":"faceplate","props":{"faceplate":"Motor"}}]}],
         "template":{"elements":[{"id":"x","binding":{"module":4,"pin":0}}]}})");
     const std::map<std::string, std::string> expected{
         {"1.0", "operator"}, {"2.0", "boss"},  {"kotel:3.0", "technician"},
-        {"4.0", "operator"}, {"5.0", "admin"}, {"6.0", "admin"}};
+        {"4.0", "operator"}, {"5.0", "admin"}, {"6.0", "admin"},
+        {"9223372036854775807.0", "operator"}}; // saturated, never overflowing
     EXPECT_EQ(server().writeRoles(), expected);
 }
 
