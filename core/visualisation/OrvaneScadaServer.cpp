@@ -10,6 +10,8 @@
 #include "visualisation/OrvaneSource.h"
 #include "visualisation/OrvaneStation.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>

@@ -13,6 +13,8 @@
 #include "DocumentBytes.h"
 #include "VisualisationTestSupport.h"
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <string_view>
 
