@@ -5,8 +5,6 @@
 #include "visualisation/OrvaneHost.h"
 #include "visualisation/OrvaneJson.h"
 
-#include <nlohmann/json.hpp>
-
 #include <unicode/unistr.h>
 
 #include <algorithm>

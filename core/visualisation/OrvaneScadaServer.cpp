@@ -10,8 +10,6 @@
 #include "visualisation/OrvaneSource.h"
 #include "visualisation/OrvaneStation.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>

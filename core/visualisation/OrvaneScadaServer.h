@@ -7,7 +7,7 @@
 #include "visualisation/OrvaneScadaAlarmEvent.h"
 #include "visualisation/OrvaneScadaUsers.h"
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <filesystem>

@@ -13,8 +13,6 @@
 #include "DocumentBytes.h"
 #include "VisualisationTestSupport.h"
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
 #include <string_view>
 
