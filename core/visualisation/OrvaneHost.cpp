@@ -1,9 +1,11 @@
 #include "visualisation/OrvaneHost.h"
 
 #include "catalog/BlockCatalog.h"
+#include "visualisation/OrvaneAutomationState.h"
 #include "visualisation/OrvaneDeviceSource.h"
 #include "visualisation/OrvaneHttpConfig.h"
 #include "visualisation/OrvaneJson.h"
+#include "visualisation/OrvaneScheduler.h"
 #include "visualisation/OrvaneSource.h"
 #include "visualisation/OrvaneStation.h"
 #include "visualisation/OrvaneVariables.h"
@@ -51,7 +53,8 @@ std::shared_ptr<Service> opened(std::optional<std::shared_ptr<Service>>& kept, c
 } // namespace
 
 OrvaneHost::OrvaneHost(QvnProject project, Services services)
-    : m_project(std::move(project)), m_services(std::move(services)) {}
+    : m_project(std::move(project)), m_services(std::move(services)),
+      m_automation(std::make_unique<OrvaneAutomationState>()) {}
 
 OrvaneHost::~OrvaneHost() {
     // A dropped host must not leave its devices polling.
@@ -220,7 +223,10 @@ std::shared_ptr<OrvaneReports> OrvaneHost::reports() {
 }
 
 std::shared_ptr<OrvaneScheduler> OrvaneHost::scheduler() {
-    return opened(m_scheduler, m_services.scheduler, m_project);
+    if (!m_scheduler) {
+        m_scheduler = OrvaneScheduler::shared(m_project.projectID());
+    }
+    return m_scheduler;
 }
 
 } // namespace tarvik

@@ -7,7 +7,6 @@
 #include "visualisation/OrvaneHostEvent.h"
 #include "visualisation/OrvaneRemoteProvider.h"
 #include "visualisation/OrvaneReportsOpener.h"
-#include "visualisation/OrvaneSchedulerOpener.h"
 #include "visualisation/OrvaneServiceCalls.h"
 #include "visualisation/OrvaneSource.h"
 
@@ -30,6 +29,8 @@ namespace tarvik {
 
 class BlockCatalog;
 class OrvaneAudit;
+struct OrvaneAutomationState;
+class OrvaneScheduler;
 class OrvaneDeviceSource;
 struct OrvaneDevice;
 class OrvaneStation;
@@ -47,7 +48,8 @@ public:
     struct Services {
         OrvaneHistorianOpener historian;
         OrvaneReportsOpener reports;
-        OrvaneSchedulerOpener scheduler;
+        /// The time zone of scheduled tasks; empty for the system's.
+        std::string timeZone;
         /// What the opened services are asked to do for the pages.
         OrvaneServiceCalls calls;
     };
@@ -158,7 +160,14 @@ public:
 
     std::shared_ptr<OrvaneHistorian> historian();
     std::shared_ptr<OrvaneReports> reports();
+    /// The project's scheduler, shared by every host of the project.
     std::shared_ptr<OrvaneScheduler> scheduler();
+
+    // ---- Automation ----
+
+    /// Produces the due reports and carries out the tasks that fire, at most once a second;
+    /// now in seconds since 1970. Main thread, on the owner's tick.
+    void runAutomation(double now);
 
 private:
     std::optional<OrvaneHttpConfig> httpConfig() const;
@@ -186,7 +195,8 @@ private:
     std::optional<std::shared_ptr<OrvaneHistorian>> m_historian;
     std::shared_ptr<OrvaneAudit> m_audit;
     std::optional<std::shared_ptr<OrvaneReports>> m_reports;
-    std::optional<std::shared_ptr<OrvaneScheduler>> m_scheduler;
+    std::shared_ptr<OrvaneScheduler> m_scheduler;
+    std::unique_ptr<OrvaneAutomationState> m_automation;
     /// The document text last seen (none for no document) and how often it has changed.
     std::optional<std::string> m_seenText;
     std::uint64_t m_documentGeneration = 0;

@@ -33,6 +33,8 @@ public:
     static std::shared_ptr<OrvaneReports> shared(const std::string& projectID);
 
     const std::filesystem::path& directory() const { return m_directory; }
+    /// The alarm log that pages hand their alarm events to.
+    const std::shared_ptr<OrvaneAlarmLog>& alarms() const { return m_alarms; }
     /// The time zone of periods, dates and file names; empty (the default) for the system's.
     /// Set before the generator is used.
     void setTimeZone(std::string zoneID) { m_zoneID = std::move(zoneID); }

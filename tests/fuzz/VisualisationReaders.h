@@ -11,10 +11,13 @@
 #include "visualisation/OrvaneLog.h"
 #include "visualisation/OrvaneReportDef.h"
 #include "visualisation/OrvaneReportPeriod.h"
+#include "visualisation/OrvaneScadaUsers.h"
+#include "visualisation/OrvaneScheduler.h"
 
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +119,50 @@ inline bool readJsonLines(std::string_view bytes) {
     rewritten.append(events);
     kept = kept && rewritten.count(-all, all) <= static_cast<int>(events.size());
     std::filesystem::remove_all(folder);
+    return kept;
+}
+
+/// The "tasks" section, fired over a day of calls: ids never empty, times and days in range,
+/// a threshold exactly with an operator, finite writes; only tasks of the list fire.
+inline bool readTasks(std::string_view bytes) {
+    const auto tasks = OrvaneTask::list(nlohmann::json::parse(bytes, nullptr, false));
+    bool kept = true;
+    for (const OrvaneTask& task : tasks) {
+        kept = kept && !task.id.empty() && !task.name.empty();
+        if (const auto* at = std::get_if<OrvaneTask::At>(&task.when)) {
+            kept = kept && at->minutes >= 0 && at->minutes < 1440;
+            for (const int day : at->days) {
+                kept = kept && day >= 1 && day <= 7;
+            }
+        } else {
+            const auto& change = std::get<OrvaneTask::Change>(task.when);
+            kept = kept && !change.key.empty() && change.op.has_value() == change.value.has_value();
+        }
+        if (const auto* write = std::get_if<OrvaneTask::Write>(&task.action)) {
+            kept = kept && !write->key.empty() && std::isfinite(write->value);
+        }
+    }
+    OrvaneScheduler scheduler;
+    double reading = 0;
+    const auto value = [&](const std::string&) -> std::optional<double> { return reading++; };
+    for (double now = 1'740'956'400; now < 1'740'956'400 + 86'400; now += 3'600) {
+        for (const OrvaneTask& fired : scheduler.due(tasks, now, "Europe/Prague", value)) {
+            kept = kept && std::find(tasks.begin(), tasks.end(), fired) != tasks.end();
+        }
+    }
+    return kept;
+}
+
+/// A document's "users": named users only, and no PIN of the input opens a user whose stored
+/// hash it is not.
+inline bool readUsers(std::string_view bytes) {
+    const auto users = OrvaneScadaUsers::fromDocument(nlohmann::json::parse(bytes, nullptr, false));
+    bool kept = true;
+    for (const auto& user : users.users) {
+        kept = kept && !user.name.empty();
+        const auto opened = users.authenticate(user.name, user.pin);
+        kept = kept && (!opened || opened->pin == OrvaneScadaUsers::pinHash(user.name, user.pin));
+    }
     return kept;
 }
 

@@ -136,7 +136,8 @@ TEST_F(HostFixture, ServicesOpenOnceByProjectIdAndStayAbsentWhenTheyCannotOpen) 
     EXPECT_EQ(opened, 1) << "a historian that cannot be opened is not tried again";
     EXPECT_EQ(openedFor, project.projectID());
     EXPECT_EQ(host.reports(), nullptr) << "no opener";
-    EXPECT_EQ(host.scheduler(), nullptr);
+    ASSERT_NE(host.scheduler(), nullptr) << "the scheduler needs no opener";
+    EXPECT_EQ(host.scheduler(), OrvaneHost(project).scheduler()) << "one per project";
 }
 
 TEST_F(HostFixture, UsersAreGivenOnlyWhileEnabled) {

@@ -19,7 +19,7 @@ std::string contents(const std::filesystem::path& path) {
 TEST(VisualisationCorpusTest, KeptInputsKeepTheReadersPromises) {
     int files = 0;
     for (const char* reader : {"OrvaneLogList", "OrvaneReportDef", "OrvaneAlarmDef",
-                               "OrvaneJsonLines"}) {
+                               "OrvaneJsonLines", "OrvaneTaskList", "OrvaneScadaUsers"}) {
         for (const auto& entry : std::filesystem::directory_iterator(
                  std::filesystem::path(TARVIK_FUZZ_CORPUS_DIR) / reader)) {
             SCOPED_TRACE(entry.path().string());
@@ -28,6 +28,8 @@ TEST(VisualisationCorpusTest, KeptInputsKeepTheReadersPromises) {
             EXPECT_TRUE(fuzz::readReports(bytes));
             EXPECT_TRUE(fuzz::readAlarms(bytes));
             EXPECT_TRUE(fuzz::readJsonLines(bytes));
+            EXPECT_TRUE(fuzz::readTasks(bytes));
+            EXPECT_TRUE(fuzz::readUsers(bytes));
             ++files;
         }
     }
@@ -40,6 +42,10 @@ TEST(VisualisationCorpusTest, KeptInputsKeepTheReadersPromises) {
                                         contents(folder / "OrvaneReportDef" / "reports.json")))
                   .size(),
               4u);
+    EXPECT_EQ(
+        OrvaneTask::list(nlohmann::json::parse(contents(folder / "OrvaneTaskList" / "tasks.json")))
+            .size(),
+        3u);
 }
 
 } // namespace
