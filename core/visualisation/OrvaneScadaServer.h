@@ -143,7 +143,8 @@ public:
 private:
     ClientAnswer login(const std::string& client, const nlohmann::json& message, double now);
     ClientAnswer logout(const std::string& client, const nlohmann::json& message, double now);
-    std::optional<ClientAnswer> historyQuery(const nlohmann::json& message);
+    std::optional<ClientAnswer> historyQuery(const std::string& client,
+                                             const nlohmann::json& message);
     std::optional<ClientAnswer> auditQuery(const std::string& client, const nlohmann::json& message,
                                            bool unlocked, double now);
     std::optional<ClientAnswer> auditEntry(const std::string& client, const nlohmann::json& message,
@@ -159,6 +160,7 @@ private:
     void appendAlarmLine(const OrvaneScadaAlarmEvent& event) const;
     void buildTags(const nlohmann::json& document);
     void buildWriteRoles(const nlohmann::json& document);
+    double currentTime() const;
 
     std::shared_ptr<OrvaneHost> m_host;
     std::shared_ptr<OrvaneHistorian> m_historian;
@@ -172,6 +174,8 @@ private:
     OrvaneAlarmTracker m_tracker;
     std::optional<std::vector<std::uint8_t>> m_cachedRaw;
     bool m_loaded = false;
+    /// The caller's latest moment, which a reload hands the historian; 0 before the first call.
+    double m_now = 0;
     std::vector<OrvaneLog> m_logs;
     std::vector<OrvaneAlarmDef> m_alarmDefs;
     std::map<std::string, Tag> m_tags;
