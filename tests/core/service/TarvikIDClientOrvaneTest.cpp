@@ -118,6 +118,7 @@ TEST(TarvikIDClientOrvaneTest, PublicationRepliesAreReadFieldByField) {
         {R"({"writes":{"t":"write"}})", 0, 0},
         {R"({"writes":[{"t":"write"},{"t":"press"}],"viewers":1})", 2, 1},
         {R"({"writes":[],"viewers":-1})", 0, -1},
+        {R"({"viewers":18446744073709551615})", 0, INT64_MAX},
     };
     for (const Case& c : cases) {
         f.service.scriptNext({.status = 200, .body = c.body});

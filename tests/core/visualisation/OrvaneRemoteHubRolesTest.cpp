@@ -101,5 +101,62 @@ TEST_F(HubRoles, EveryCommandReachesOnlyWhatTheViewerMayUse) {
     }
 }
 
+// With a server attached it owns sign-in and sessions: the viewer's state shows the server's
+// user, the server's refusals are what the viewer hears, and sessions go with their viewers.
+TEST_F(HubRoles, TheServerAnswersSignInsAndItsSessionsFollowTheViewers) {
+    RemoteHubProject fixture;
+    auto server = std::make_shared<OrvaneScadaServer>(
+        fixture.host, nullptr, std::make_shared<OrvaneAudit>(freshProjectID(), m_folder),
+        std::nullopt);
+    std::vector<nlohmann::json> recipes;
+    server->setOnRecipes([&](const nlohmann::json& list) { recipes.push_back(list); });
+    Hub hub(server);
+    EXPECT_EQ(hub.scada(), server);
+    const std::string id = viewerID(1);
+    std::int64_t seq = 0;
+    const auto drained = [&](double now) {
+        std::vector<nlohmann::json> all;
+        for (const std::string& text : texts(drain(hub, id, seq, now))) {
+            all.push_back(nlohmann::json::parse(text));
+        }
+        return all;
+    };
+    const auto post = [&](const nlohmann::json& message, double now) {
+        return hub.handleClientMessage(id, message.dump(), now);
+    };
+    EXPECT_EQ(drained(100)[3]["user"], nullptr);
+
+    EXPECT_FALSE(post({{"t", "login"}, {"name", "admin"}, {"pin", "0000"}}, 100));
+    EXPECT_EQ(drained(100).back()["message"], "špatný PIN");
+    ASSERT_TRUE(post({{"t", "login"}, {"name", "admin"}, {"pin", "1234"}}, 100));
+    const std::vector<nlohmann::json> signedIn = drained(100);
+    ASSERT_EQ(signedIn.size(), 2u);
+    EXPECT_EQ(signedIn[0], nlohmann::json::parse(server->writableKeysMessage(id)));
+    EXPECT_EQ(signedIn[0]["keys"], nlohmann::json::array({"1.0"}));
+    EXPECT_EQ(signedIn[1]["user"], (nlohmann::json{{"name", "admin"}, {"role", "admin"}}));
+    EXPECT_EQ(signedIn[1]["control"], false);
+
+    // Recipes may be large with a server, up to the body limit.
+    nlohmann::json large{{"t", "recipes"},
+                         {"recipes", {{{"name", "zima"}, {"note", std::string(5000, 'x')}}}}};
+    EXPECT_TRUE(post(large, 100));
+    EXPECT_EQ(recipes.size(), 1u);
+
+    hub.poll(viewerID(2), 0, 110);
+    hub.tick(129.9);
+    EXPECT_EQ(server->sessionCount(), 1u);
+    hub.tick(130);
+    EXPECT_EQ(hub.viewerCount(), 1u);
+    EXPECT_EQ(server->sessionCount(), 0u) << "the session went with its viewer";
+
+    // Without users, a sign-in is the server's to refuse: no text about the owner's PIN.
+    fixture.setUsers(false);
+    const std::string other = viewerID(3);
+    std::int64_t otherSeq = hub.poll(other, 0, 131).seq;
+    EXPECT_FALSE(hub.handleClientMessage(
+        other, nlohmann::json{{"t", "login"}, {"name", "admin"}, {"pin", "1234"}}.dump(), 131));
+    EXPECT_TRUE(hub.poll(other, otherSeq, 131).messages.empty());
+}
+
 } // namespace
 } // namespace tarvik
