@@ -24,11 +24,23 @@ struct Row {
     bool allowed[8];
 };
 
+class HubRoles : public testing::VisualisationTest {
+protected:
+    /// The project's SCADA server, with an audit log of its own, handing saved recipes to the
+    /// list.
+    std::shared_ptr<OrvaneScadaServer> serverFor(RemoteHubProject& fixture,
+                                                 std::vector<nlohmann::json>& recipes) {
+        auto server = std::make_shared<OrvaneScadaServer>(
+            fixture.host, nullptr, std::make_shared<OrvaneAudit>(freshProjectID(), m_folder),
+            std::nullopt);
+        server->setOnRecipes([&recipes](const nlohmann::json& list) { recipes.push_back(list); });
+        return server;
+    }
+};
+
 // Every command of a viewer through the hub of a SCADA runner, for every kind of viewer: only
 // what the role (or, without users, the unlocked PIN) allows reaches the source, the recipe
 // store or the alarms, or gets a reply.
-class HubRoles : public testing::VisualisationTest {};
-
 TEST_F(HubRoles, EveryCommandReachesOnlyWhatTheViewerMayUse) {
     const Row rows[] = {
         {"viewer", Who::viewer, {false, false, false, false, false, false, true, true}},
@@ -45,11 +57,8 @@ TEST_F(HubRoles, EveryCommandReachesOnlyWhatTheViewerMayUse) {
         SCOPED_TRACE(row.name);
         const bool usersOn = row.who != Who::offUnlocked && row.who != Who::offLocked;
         RemoteHubProject fixture(usersOn);
-        auto server = std::make_shared<OrvaneScadaServer>(
-            fixture.host, nullptr, std::make_shared<OrvaneAudit>(freshProjectID(), m_folder),
-            std::nullopt);
         std::vector<nlohmann::json> recipes;
-        server->setOnRecipes([&](const nlohmann::json& list) { recipes.push_back(list); });
+        const auto server = serverFor(fixture, recipes);
         Hub hub(server);
         hub.setControl(Hub::Control::forPin("9876"));
         const std::string id = viewerID(1);
@@ -105,11 +114,8 @@ TEST_F(HubRoles, EveryCommandReachesOnlyWhatTheViewerMayUse) {
 // user, the server's refusals are what the viewer hears, and sessions go with their viewers.
 TEST_F(HubRoles, TheServerAnswersSignInsAndItsSessionsFollowTheViewers) {
     RemoteHubProject fixture;
-    auto server = std::make_shared<OrvaneScadaServer>(
-        fixture.host, nullptr, std::make_shared<OrvaneAudit>(freshProjectID(), m_folder),
-        std::nullopt);
     std::vector<nlohmann::json> recipes;
-    server->setOnRecipes([&](const nlohmann::json& list) { recipes.push_back(list); });
+    const auto server = serverFor(fixture, recipes);
     Hub hub(server);
     EXPECT_EQ(hub.scada(), server);
     const std::string id = viewerID(1);
