@@ -222,7 +222,7 @@ void OrvaneRemoteHub::queueState(Viewer& viewer, Round& round,
 
 OrvaneRemoteHub::Text OrvaneRemoteHub::writableMessage(const Viewer& viewer, Round& round) {
     if (m_scada) {
-        m_scada->reload();
+        // Asking the server whether users are on brings it up to the current document.
         if (m_scada->usersEnabled()) {
             return shared(m_scada->writableKeysMessage(viewer.id));
         }
@@ -239,7 +239,6 @@ std::string OrvaneRemoteHub::remoteState(const Viewer& viewer,
     std::optional<std::pair<std::string, std::string>> user;
     bool usersMode = false;
     if (m_scada) {
-        m_scada->reload();
         usersMode = m_scada->usersEnabled();
         if (const auto session = m_scada->session(viewer.id)) {
             user.emplace(session->name, session->role);
@@ -277,7 +276,6 @@ bool OrvaneRemoteHub::hasRight(const Viewer& viewer, const std::string& right) c
 bool OrvaneRemoteHub::allowed(const Viewer& viewer, const std::string& right,
                               const std::string* key) {
     if (m_scada) {
-        m_scada->reload();
         if (m_scada->usersEnabled()) {
             return key ? m_scada->canWrite(viewer.id, *key) : m_scada->hasRight(viewer.id, right);
         }

@@ -3,6 +3,7 @@
 #include "service/OrvaneServiceRecords.h"
 #include "service/PlatformDeviceKey.h"
 #include "visualisation/OrvaneAlarmMail.h"
+#include "visualisation/OrvaneScadaAlarmEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -172,19 +173,24 @@ TEST(TarvikIDClientOrvaneTest, SessionNamesOutsideTheRuleNeverReachAPath) {
     EXPECT_THROW(f.client.createOrvaneSession("dilna", f.auth), TarvikIDDecodingError);
 }
 
-TEST(TarvikIDClientOrvaneTest, AlarmMailPostsItsFourKeysAndTheProjectWhenSet) {
+TEST(TarvikIDClientOrvaneTest, AnAlarmEventsMailPostsItsFourKeysAndTheProjectWhenSet) {
     Orvane f;
-    OrvaneAlarmMail mail{.alarm = "kotel-teplota",
-                         .text = "Teplota kotle 92,5 °C",
-                         .level = "alarm",
-                         .cleared = false,
-                         .project = std::nullopt};
-    f.client.sendOrvaneAlarmMail(mail, f.auth);
+    const OrvaneScadaAlarmEvent event{.id = "kotel-teplota",
+                                      .text = "Teplota kotle 92,5 °C",
+                                      .level = "alarm",
+                                      .raised = true,
+                                      .at = 1.7e9,
+                                      .mail = true};
+    f.client.sendOrvaneAlarmMail(event.alarmMail(), f.auth);
+    EXPECT_EQ(f.service.lastRequest().method, "POST");
     EXPECT_EQ(f.service.lastRequest().target, "/v1/orvane/alarm-mail");
+    EXPECT_EQ(f.service.lastRequest().header("Content-Type"), "application/json");
     EXPECT_EQ(f.service.lastRequest().body,
               R"({"alarm":"kotel-teplota","text":"Teplota kotle 92,5 °C","level":"alarm",)"
               R"("cleared":false})");
-    mail.cleared = true;
+    OrvaneScadaAlarmEvent cleared = event;
+    cleared.raised = false;
+    OrvaneAlarmMail mail = cleared.alarmMail();
     mail.project = "Kotelna";
     f.client.sendOrvaneAlarmMail(mail, f.auth);
     const std::vector<nlohmann::json> mails = f.service.orvaneAlarmMails();

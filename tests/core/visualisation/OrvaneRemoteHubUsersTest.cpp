@@ -119,6 +119,10 @@ TEST_F(HubUsers, SourceAndStationsGoToTheOwnHost) {
     hub.setStations(stations);
     EXPECT_EQ(fixture.host->stations().size(), 1u);
     EXPECT_EQ(hub.stations().size(), 1u);
+    // A hub made for a project has a host of its own, without a source until one is set.
+    Hub own(fixture.project);
+    EXPECT_EQ(own.source(), nullptr);
+    EXPECT_EQ(types(own.poll(id, 0, 100)).front(), "load");
     Hub foreign{std::make_shared<FakeProvider>()};
     foreign.setStations(stations);
     EXPECT_TRUE(foreign.stations().empty()) << "no own host, no stations";
