@@ -59,7 +59,7 @@ TarvikIDClient::Publication TarvikIDClient::Publication::fromBody(std::string_vi
 nlohmann::ordered_json TarvikIDClient::DeviceRegistration::toJson() const {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const OrvaneBoardSignal& signal : signals) {
-        list.push_back(signal.toJson());
+        list.push_back(nlohmann::ordered_json(signal.toJson()));
     }
     nlohmann::ordered_json json{{"session", session}, {"load", load}, {"signals", list}};
     if (control) {

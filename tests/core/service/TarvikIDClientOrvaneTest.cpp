@@ -210,10 +210,10 @@ TEST(TarvikIDClientOrvaneTest, BoardsAreRegisteredListedResumedAndDeleted) {
         .control = std::nullopt};
     const OrvaneDeviceCredential credential = f.client.registerOrvaneDevice(registration, f.auth);
     EXPECT_EQ(f.service.lastRequest().target, "/v1/orvane/devices");
-    EXPECT_EQ(f.service.lastRequest().body,
-              R"({"session":"sklenik","load":"{\"t\":\"load\"}","signals":[)"
-              R"({"key":"7.0","k":0.1,"q":-5.0,"min":0.0,"max":100.0,"writable":true},)"
-              R"({"key":"8.1","k":1.0,"q":0.0,"writable":false}]})");
+    EXPECT_EQ(f.service.lastRequest().json(), nlohmann::json::parse(R"({"session":"sklenik",
+        "load":"{\"t\":\"load\"}","signals":[
+        {"key":"7.0","k":0.1,"q":-5,"min":0,"max":100,"writable":true},
+        {"key":"8.1","k":1,"q":0,"writable":false}]})"));
     EXPECT_EQ(credential.host, "desky.tarvik.cz");
     EXPECT_EQ(credential.url, "https://tarvik.cz/v/sklenik");
     EXPECT_FALSE(credential.secret.empty());
