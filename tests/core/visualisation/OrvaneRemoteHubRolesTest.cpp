@@ -147,6 +147,13 @@ TEST_F(HubRoles, TheServerAnswersSignInsAndItsSessionsFollowTheViewers) {
                          {"recipes", {{{"name", "zima"}, {"note", std::string(5000, 'x')}}}}};
     EXPECT_TRUE(post(large, 100));
     EXPECT_EQ(recipes.size(), 1u);
+    const auto sized = [](std::size_t bytes) {
+        const std::string head = R"({"t":"recipes","recipes":[],"pad":")";
+        return head + std::string(bytes - head.size() - 2, 'x') + "\"}";
+    };
+    EXPECT_TRUE(hub.handleClientMessage(id, sized(262143), 100));
+    EXPECT_FALSE(hub.handleClientMessage(id, sized(262144), 100));
+    EXPECT_EQ(recipes.size(), 2u);
 
     hub.poll(viewerID(2), 0, 110);
     hub.tick(129.9);
