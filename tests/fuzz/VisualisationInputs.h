@@ -11,6 +11,7 @@
 #include "visualisation/OrvaneDeviceError.h"
 #include "visualisation/OrvaneHost.h"
 #include "visualisation/OrvaneJson.h"
+#include "visualisation/OrvaneRemoteHub.h"
 #include "visualisation/OrvaneSource.h"
 
 #include <cstddef>
@@ -89,6 +90,34 @@ inline void pageMessage(const std::uint8_t* data, std::size_t size) {
     check(host.project().orvaneText() != nullptr && *host.project().orvaneText() == document);
     check(host.devices() == nullptr);
     check(!host.historianUsed());
+}
+
+/// A viewer's posted body, from an unlocked viewer of a hub over the host above: the program's
+/// value changes only for a valid write, press or release, the queue stays within its bound
+/// and holds JSON texts only, and nothing throws.
+inline void remoteHubMessage(const std::uint8_t* data, std::size_t size) {
+    QvnProject project{QvnProject::newProjectRoot(std::nullopt)};
+    project.addModule(*BlockCatalog::shared().blockOfType("IntVar"), "List 1", {0, 0});
+    const std::shared_ptr<Simulator> simulator =
+        SimulatorBuilder::build(project, BlockCatalog::shared());
+    auto host = std::make_shared<OrvaneHost>(project);
+    host->setSource(
+        OrvaneSource::simulation(host->project(), simulator, OrvaneConnection::simulation()));
+    OrvaneRemoteHub hub(host);
+    hub.setControl(OrvaneRemoteHub::Control::forPin("1234"));
+    const std::string id(32, 'f');
+    hub.handleClientMessage(id, R"({"t":"unlock","pin":"1234"})", 100);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    hub.handleClientMessage(id, text, 100);
+    hub.tick(100.5);
+    if (simulator->outputValue(1, 0)->value.intValue() != 0) {
+        check(writesTheVariable(text));
+    }
+    const OrvaneRemoteHub::PollResult result = hub.poll(id, 0, 101);
+    check(result.messages.size() <= OrvaneRemoteHub::maxQueued);
+    for (const auto& message : result.messages) {
+        check(OrvaneJson::parse(*message).has_value());
+    }
 }
 
 } // namespace tarvik::fuzz
