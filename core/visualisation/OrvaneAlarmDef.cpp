@@ -1,5 +1,7 @@
 #include "visualisation/OrvaneAlarmDef.h"
 
+#include "visualisation/OrvaneJson.h"
+
 #include <nlohmann/json.hpp>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
@@ -13,19 +15,10 @@ namespace tarvik {
 
 namespace {
 
+using OrvaneJson::numberMember;
+using OrvaneJson::textMember;
+
 using nlohmann::json;
-
-const std::string* textMember(const json& object, const char* key) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? &found->get_ref<const std::string&>()
-                                                       : nullptr;
-}
-
-std::optional<double> numberMember(const json& object, const char* key) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_number() ? std::optional(found->get<double>())
-                                                        : std::nullopt;
-}
 
 /// A JSON number taken as an integer, the fraction dropped (and kept within 64 bits).
 long long integer(double value) {
@@ -50,8 +43,8 @@ std::optional<std::string> bindingKey(const json& binding) {
     if (!module || !pin) {
         return std::nullopt;
     }
-    const std::string program = std::to_string(integer(*module)) + "." +
-                                std::to_string(integer(*pin));
+    const std::string program =
+        std::to_string(integer(*module)) + "." + std::to_string(integer(*pin));
     if (const std::string* station = textMember(binding, "station")) {
         return *station + ":" + program;
     }
@@ -153,8 +146,8 @@ void readEntry(const json& entry, const json& classes, const json& signals,
             if (const std::string* text = textMember(*limit, "text"); text && !text->empty()) {
                 def.text = *text;
             } else {
-                def.text = (common.text.empty() ? std::string("Hodnota") : common.text) +
-                           ": mez " + name;
+                def.text =
+                    (common.text.empty() ? std::string("Hodnota") : common.text) + ": mez " + name;
             }
             def.op = name[0] == 'H' ? ">" : "<";
             def.value = *value;

@@ -148,6 +148,16 @@ const nlohmann::json* member(const nlohmann::json& value, std::string_view key) 
     return found == value.end() ? nullptr : &*found;
 }
 
+const std::string* textMember(const nlohmann::json& value, std::string_view key) {
+    const nlohmann::json* found = member(value, key);
+    return found != nullptr && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
+}
+
+std::optional<double> numberMember(const nlohmann::json& value, std::string_view key) {
+    const nlohmann::json* found = member(value, key);
+    return found != nullptr ? strictNumber(*found) : std::nullopt;
+}
+
 nlohmann::json numberValue(double value) {
     nlohmann::json result = value;
     normalise(result);

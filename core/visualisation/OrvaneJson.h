@@ -37,6 +37,10 @@ std::optional<double> strictNumber(const nlohmann::json& value);
 std::optional<std::string> text(const nlohmann::json& value);
 /// The member of an object; nullptr when the value is no object or lacks the key.
 const nlohmann::json* member(const nlohmann::json& value, std::string_view key);
+/// An object's member when it is a text; nullptr otherwise.
+const std::string* textMember(const nlohmann::json& value, std::string_view key);
+/// An object's member when it is a JSON number (never a Boolean).
+std::optional<double> numberMember(const nlohmann::json& value, std::string_view key);
 
 /// A double as JSON: an integer when it is integral and fits 64 bits exactly, else a float.
 nlohmann::json numberValue(double value);

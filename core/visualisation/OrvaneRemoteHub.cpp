@@ -1,5 +1,7 @@
 #include "visualisation/OrvaneRemoteHub.h"
 
+#include "visualisation/OrvaneJson.h"
+
 #include "Uuid.h"
 #include "service/SHA256Digest.h"
 #include "visualisation/OrvaneAudit.h"
@@ -15,6 +17,8 @@
 namespace tarvik {
 
 namespace {
+
+using OrvaneJson::textMember;
 
 constexpr const char* kEmptyWritable = R"({"t":"writable","keys":[]})";
 constexpr const char* kWrongPin = "špatný PIN";
@@ -33,12 +37,6 @@ OrvaneRemoteHub::Text shared(std::string text) {
 bool longerThan(const std::string& text, std::size_t characters) {
     return text.size() > characters &&
            OrvaneAudit::firstCharacters(text, characters).size() < text.size();
-}
-
-const std::string* textMember(const nlohmann::json& message, const char* key) {
-    const auto found = message.find(key);
-    return found != message.end() && found->is_string() ? &found->get_ref<const std::string&>()
-                                                        : nullptr;
 }
 
 } // namespace
@@ -233,9 +231,8 @@ OrvaneRemoteHub::Text OrvaneRemoteHub::writableMessage(const Viewer& viewer, Rou
 
 std::string OrvaneRemoteHub::remoteState(const Viewer& viewer,
                                          const std::optional<std::string>& text) {
-    nlohmann::ordered_json state{{"t", "remote"},
-                                 {"control", m_control.has_value()},
-                                 {"unlocked", viewer.unlocked}};
+    nlohmann::ordered_json state{
+        {"t", "remote"}, {"control", m_control.has_value()}, {"unlocked", viewer.unlocked}};
     std::optional<std::pair<std::string, std::string>> user;
     bool usersMode = false;
     if (m_scada) {
@@ -251,8 +248,7 @@ std::string OrvaneRemoteHub::remoteState(const Viewer& viewer,
     }
     if (usersMode) {
         state["control"] = false;
-        state["user"] = user ? nlohmann::ordered_json{{"name", user->first},
-                                                      {"role", user->second}}
+        state["user"] = user ? nlohmann::ordered_json{{"name", user->first}, {"role", user->second}}
                              : nlohmann::ordered_json();
     }
     if (text) {
@@ -456,8 +452,7 @@ bool OrvaneRemoteHub::handleClientMessage(const std::string& id, std::string_vie
         const std::string* alarm = textMember(message, "id");
         const auto until = message.find("until");
         if (!alarm || alarm->empty() || longerThan(*alarm, maxAlarmIDCharacters) ||
-            until == message.end() || !until->is_number() ||
-            !std::isfinite(until->get<double>())) {
+            until == message.end() || !until->is_number() || !std::isfinite(until->get<double>())) {
             return false;
         }
         if (!allowed(sender, "alarmy_odlozit", nullptr)) {

@@ -1,5 +1,7 @@
 #include "visualisation/OrvaneReportDef.h"
 
+#include "visualisation/OrvaneJson.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -9,6 +11,8 @@ namespace tarvik {
 
 namespace {
 
+using OrvaneJson::textMember;
+
 constexpr std::array<std::pair<OrvaneReportDef::Agg, std::string_view>, 6> aggNames{{
     {OrvaneReportDef::Agg::Avg, "avg"},
     {OrvaneReportDef::Agg::Min, "min"},
@@ -17,12 +21,6 @@ constexpr std::array<std::pair<OrvaneReportDef::Agg, std::string_view>, 6> aggNa
     {OrvaneReportDef::Agg::Sum, "sum"},
     {OrvaneReportDef::Agg::Count, "count"},
 }};
-
-const std::string* textMember(const nlohmann::json& object, const char* key) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? &found->get_ref<const std::string&>()
-                                                       : nullptr;
-}
 
 /// A non-empty run of decimal digits; none for anything else (a sign included).
 std::optional<int> wholeNumber(std::string_view piece) {
@@ -154,8 +152,8 @@ std::optional<int> OrvaneReportDef::minutes(std::string_view text) {
 
 const std::map<OrvaneReportDef::Agg, std::string>& OrvaneReportDef::aggTitles() {
     static const std::map<Agg, std::string> titles{
-        {Agg::Avg, "Průměr"}, {Agg::Min, "Minimum"},  {Agg::Max, "Maximum"},
-        {Agg::Last, "Poslední"}, {Agg::Sum, "Součet"}, {Agg::Count, "Počet vzorků"},
+        {Agg::Avg, "Průměr"},    {Agg::Min, "Minimum"}, {Agg::Max, "Maximum"},
+        {Agg::Last, "Poslední"}, {Agg::Sum, "Součet"},  {Agg::Count, "Počet vzorků"},
     };
     return titles;
 }

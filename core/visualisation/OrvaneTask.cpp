@@ -13,15 +13,8 @@ namespace tarvik {
 
 namespace {
 
-const std::string* textMember(const nlohmann::json& object, std::string_view key) {
-    const nlohmann::json* value = OrvaneJson::member(object, key);
-    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-}
-
-std::optional<double> numberMember(const nlohmann::json& object, std::string_view key) {
-    const nlohmann::json* value = OrvaneJson::member(object, key);
-    return value != nullptr ? OrvaneJson::strictNumber(*value) : std::nullopt;
-}
+using OrvaneJson::numberMember;
+using OrvaneJson::textMember;
 
 std::vector<int> weekdays(const nlohmann::json& when) {
     std::vector<int> days;
