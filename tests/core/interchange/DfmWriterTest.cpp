@@ -3,6 +3,8 @@
 #include "interchange/DfmError.h"
 #include "interchange/DfmReader.h"
 
+#include "ToolFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -124,6 +126,42 @@ TEST(DfmWriterTest, WrittenTreeReadsBackEqual) {
     DfmObject root("Form1", "TForm1", {{"Caption", DfmValue::string("")}}, {panel});
     const auto back = DfmReader::parse(DfmWriter::write(root, "inline"));
     EXPECT_TRUE(DfmObject::sameTree(root, *back));
+}
+
+// Free Pascal's own form reader takes our text, converts it to the binary form and back.
+TEST(DfmWriterTest, FreePascalReadsTheText) {
+    auto label = std::make_shared<DfmObject>(
+        "Label1", "TLabel",
+        DfmProperties{{"Caption", DfmValue::string("It's Čerpadlo\n")},
+                      {"Font.Style", DfmValue::set({"fsBold", "fsItalic"})},
+                      {"Scale", DfmValue::real(1e-05)},
+                      {"Items.Strings", DfmValue::list({DfmValue::string("a"), DfmValue::integer(2)})},
+                      {"Signals", DfmValue::collection({{{"Signal", DfmValue::integer(7)}}, {}})},
+                      {"Picture.Data", DfmValue::binary(DfmValue::Bytes(40, 0xC3))}});
+    DfmObject root("Form1", "TForm1",
+                   {{"Left", DfmValue::integer(-3)}, {"Visible", DfmValue::ident("True")}},
+                   {label});
+    const ToolFolder folder("fpc");
+    folder.write("form.txt", DfmWriter::write(root, "inline"));
+    folder.write("check.pas", std::string("program check;\n"
+                                          "{$mode objfpc}\n"
+                                          "uses Classes;\n"
+                                          "var t, b, back: TStream;\n"
+                                          "begin\n"
+                                          "  t := TFileStream.Create('form.txt', fmOpenRead);\n"
+                                          "  b := TMemoryStream.Create;\n"
+                                          "  ObjectTextToBinary(t, b);\n"
+                                          "  b.Position := 0;\n"
+                                          "  back := TFileStream.Create('back.txt', fmCreate);\n"
+                                          "  ObjectBinaryToText(b, back);\n"
+                                          "  back.Free; b.Free; t.Free;\n"
+                                          "end.\n"));
+    ASSERT_EQ(folder.run("fpc -v0 check.pas >fpc.log 2>&1"), 0) << folder.read("fpc.log");
+    ASSERT_EQ(folder.run("./check"), 0);
+    const std::string back = folder.read("back.txt");
+    for (const char* part : {"Form1: TForm1", "Label1: TLabel", "Left = -3", "fsBold", "Signal = 7"}) {
+        EXPECT_NE(back.find(part), std::string::npos) << part << "\n" << back;
+    }
 }
 
 } // namespace

@@ -1,13 +1,11 @@
 #include "interchange/KalmetSignals.h"
 
+#include "ToolFolder.h"
 #include "catalog/Cp1250.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace tarvik {
@@ -235,32 +233,22 @@ TEST(KalmetSignalsTest, VariableListTextReadsBack) {
 
 // An independent dBASE reader takes our table: header, column names, count and text columns.
 TEST(KalmetSignalsTest, DbfreadReadsTheTable) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("tarvik-dbf-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const auto path = folder / "signals.dbf";
-    const Bytes data = KalmetSignals::dbfData({row(1, "Čerpadlo"), row(2, "Tank")}, someDay());
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    const auto out = folder / "out.txt";
-    const std::string script =
-        "import dbfread,sys\n"
-        "t=dbfread.DBF(sys.argv[1],encoding='cp1250',char_decode_errors='strict',"
+    const ToolFolder folder("dbf");
+    folder.write("signals.dbf",
+                 KalmetSignals::dbfData({row(1, "Čerpadlo"), row(2, "Tank")}, someDay()));
+    // Its "I" and "O" columns follow another dialect, so only the text columns are compared.
+    folder.write("read.py", std::string(
+        "import dbfread\n"
+        "t=dbfread.DBF('signals.dbf',encoding='cp1250',char_decode_errors='strict',"
         "parserclass=type('P',(dbfread.FieldParser,),{'parseI':lambda s,f,d:0,"
         "'parseO':lambda s,f,d:0}))\n"
-        "open(sys.argv[2],'w',encoding='utf-8').write(' '.join(t.field_names)+'\\n'+"
-        "'\\n'.join(r['NAME']+'|'+r['UMISTENI'] for r in t)+'\\n')\n";
-    const auto scriptPath = folder / "read.py";
-    std::ofstream(scriptPath) << script;
-    const std::string command =
-        "/usr/bin/python3 '" + scriptPath.string() + "' '" + path.string() + "' '" + out.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(out);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        "open('out.txt','w',encoding='utf-8').write(' '.join(t.field_names)+'\\n'+"
+        "'\\n'.join(r['NAME']+'|'+r['UMISTENI'] for r in t)+'\\n')\n"));
+    ASSERT_EQ(folder.run("/usr/bin/python3 read.py"), 0);
+    const std::string text = folder.read("out.txt");
     EXPECT_EQ(text, "ID OWNER DRIVER TYP INDEX ROWINDEX COLINDEX NAME POPIS DATA K Q RIGHTS "
                     "UMISTENI SVORKA INFO1 INFO2 INFO3 K_ADR Q_ADR\n"
                     "Čerpadlo|12\nTank|12\n");
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

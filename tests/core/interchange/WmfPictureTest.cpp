@@ -1,14 +1,12 @@
 #include "interchange/WmfPicture.h"
 
+#include "ToolFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
-#include <unistd.h>
 
 namespace tarvik {
 namespace {
@@ -161,23 +159,13 @@ TEST(WmfPictureTest, Wmf2svgReadsPicturesWithItems) {
     picture.addEllipse(60, 20, 40, 40, "#00FF00", "#0000FF", 1);
     picture.addPolygon({{0, 0}, {20, 0}, {10, 15}}, "#123456", std::nullopt, 1);
     picture.addPolyline({{0, 70}, {119, 70}}, "#FF0000", 3);
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("tarvik-wmf-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const auto path = folder / "picture.wmf";
-    const Bytes data = picture.metafileData();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    const auto svg = folder / "picture.svg";
-    const std::string command =
-        "wmf2svg -o '" + svg.string() + "' '" + path.string() + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(svg);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const ToolFolder folder("wmf");
+    folder.write("picture.wmf", picture.metafileData());
+    ASSERT_EQ(folder.run("wmf2svg -o picture.svg picture.wmf >/dev/null 2>&1"), 0);
+    const std::string text = folder.read("picture.svg");
     for (const char* element : {"<rect", "<ellipse", "<polygon", "<polyline"}) {
         EXPECT_NE(text.find(element), std::string::npos) << element << "\n" << text;
     }
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace
