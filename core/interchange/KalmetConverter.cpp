@@ -31,13 +31,13 @@ nlohmann::json bindingJson(const OrvaneBinding& binding) {
     return {{"module", binding.moduleID}, {"pin", binding.pin}};
 }
 
-Converter::Converter(const std::vector<KalmetSignal>& signals,
+Converter::Converter(const std::vector<KalmetSignal>& table,
                      std::map<std::int64_t, OrvaneBinding> map, Progress progress,
                      std::size_t objects)
-    : m_signals(signals), m_map(std::move(map)), m_progress(std::move(progress)),
+    : m_signals(table), m_map(std::move(map)), m_progress(std::move(progress)),
       m_objects(objects) {
-    for (std::size_t i = 0; i < signals.size(); ++i) {
-        m_firstSignal.emplace(signals[i].id, i);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        m_firstSignal.emplace(table[i].id, i);
     }
 }
 

@@ -18,7 +18,7 @@ namespace tarvik::KalmetImporter {
 /// components collect on the way.
 class Converter {
 public:
-    Converter(const std::vector<KalmetSignal>& signals,
+    Converter(const std::vector<KalmetSignal>& table,
               std::map<std::int64_t, OrvaneBinding> map, Progress progress,
               std::size_t objects);
 

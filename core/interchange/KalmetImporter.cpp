@@ -54,7 +54,7 @@ bool allFinite(const nlohmann::json& document) {
 } // namespace
 
 std::map<std::int64_t, OrvaneBinding>
-KalmetSignals::bindings(const std::vector<KalmetSignal>& signals,
+KalmetSignals::bindings(const std::vector<KalmetSignal>& table,
                         const std::vector<OrvaneSignal>& offered) {
     std::vector<std::optional<std::string>> labels;
     std::vector<std::string> names;
@@ -65,7 +65,7 @@ KalmetSignals::bindings(const std::vector<KalmetSignal>& signals,
         names.push_back(lowered(signal.name));
     }
     std::map<std::int64_t, OrvaneBinding> out;
-    for (const KalmetSignal& signal : signals) {
+    for (const KalmetSignal& signal : table) {
         const std::string name = lowered(signal.name);
         std::optional<std::size_t> match;
         for (std::size_t i = 0; i < offered.size() && !match; ++i) {
@@ -86,7 +86,7 @@ KalmetSignals::bindings(const std::vector<KalmetSignal>& signals,
 }
 
 KalmetImporter::Result KalmetImporter::convert(std::string_view text,
-                                               const std::vector<KalmetSignal>& signals,
+                                               const std::vector<KalmetSignal>& table,
                                                const std::vector<OrvaneSignal>& offered,
                                                const Progress& progress) {
     DfmObject::Ptr root;
@@ -98,7 +98,7 @@ KalmetImporter::Result KalmetImporter::convert(std::string_view text,
                  true},
                 false};
     }
-    Converter converter(signals, KalmetSignals::bindings(signals, offered), progress,
+    Converter converter(table, KalmetSignals::bindings(table, offered), progress,
                         objectCount(*root) - 1);
     const auto document = converter.convert(*root);
     Result result{std::nullopt, converter.report(), !document};
@@ -118,10 +118,14 @@ KalmetImporter::Result KalmetImporter::convert(std::string_view text,
     return result;
 }
 
+std::vector<OrvaneSignal> KalmetImporter::offeredSignals(QvnProject& project) {
+    return OrvaneSignals::signals(project);
+}
+
 OrvaneImportReport KalmetImporter::importForms(std::string_view text,
-                                               const std::vector<KalmetSignal>& signals,
+                                               const std::vector<KalmetSignal>& table,
                                                QvnProject& project) {
-    Result result = convert(text, signals, OrvaneSignals::signals(project));
+    Result result = convert(text, table, offeredSignals(project));
     if (result.document) {
         project.setOrvaneDocument(
             std::vector<std::uint8_t>(result.document->begin(), result.document->end()));

@@ -22,7 +22,7 @@ namespace KalmetSignals {
 
 /// Kalmet signal identifier to the offered signal of the same name: labels are compared first,
 /// then names, both without letter case; a later signal with the same identifier wins.
-std::map<std::int64_t, OrvaneBinding> bindings(const std::vector<KalmetSignal>& signals,
+std::map<std::int64_t, OrvaneBinding> bindings(const std::vector<KalmetSignal>& table,
                                                const std::vector<OrvaneSignal>& offered);
 
 } // namespace KalmetSignals
@@ -43,12 +43,15 @@ struct Result {
 
 /// The conversion alone, touching no project: the form text, the signal table and the signals
 /// the target project offers. A document holding a number that is not finite is not given out.
-Result convert(std::string_view text, const std::vector<KalmetSignal>& signals,
+Result convert(std::string_view text, const std::vector<KalmetSignal>& table,
                const std::vector<OrvaneSignal>& offered, const Progress& progress = {});
+
+/// The signals of the project that the import binds to (the visualisation's offered signals).
+std::vector<OrvaneSignal> offeredSignals(QvnProject& project);
 
 /// Converts and stores the document in the project, replacing its visualisation; an unreadable
 /// form or a document that cannot be stored leaves the project as it was. Never throws.
-OrvaneImportReport importForms(std::string_view text, const std::vector<KalmetSignal>& signals,
+OrvaneImportReport importForms(std::string_view text, const std::vector<KalmetSignal>& table,
                                QvnProject& project);
 
 } // namespace KalmetImporter
