@@ -16,6 +16,7 @@ namespace PlanText {
 /// Without spaces and tabs at both ends (line breaks stay).
 std::string_view trimmedBlanks(std::string_view text);
 std::string asciiLower(std::string_view text);
+std::string asciiUpper(std::string_view text);
 /// The first count characters (code points) of UTF-8 text.
 std::string firstCharacters(std::string_view text, std::size_t count);
 /// Equal after Unicode case folding.

@@ -1,7 +1,7 @@
 #include "interchange/KalmetSignals.h"
 
+#include "ai/PlanText.h"
 #include "catalog/Cp1250.h"
-#include "interchange/DecimalInt.h"
 #include "interchange/DfmReader.h"
 #include "interchange/Utf8Text.h"
 #include "simulator/NumberText.h"
@@ -176,15 +176,6 @@ std::string trimmed(const std::string& text) {
     return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
-std::string upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
 std::optional<double> finite(double value) {
     return std::isnan(value) ? std::nullopt : std::optional<double>(value);
 }
@@ -222,7 +213,7 @@ std::optional<std::int64_t> integerOf(const Cell* cell) {
         return *value;
     }
     if (const auto* text = std::get_if<std::string>(cell)) {
-        return decimalInt(*text);
+        return PlanText::signedDecimal(*text);
     }
     return std::nullopt;
 }
@@ -307,7 +298,7 @@ std::vector<KalmetSignal> parseDbf(std::span<const std::uint8_t> data) {
         for (std::size_t i = 0; i < 11 && data[at + i] != 0; ++i) {
             name.push_back(static_cast<char>(data[at + i]));
         }
-        field.name = upper(utf8WithReplacement(name));
+        field.name = PlanText::asciiUpper(utf8WithReplacement(name));
         field.type = data[at + 11];
         field.length = data[at + 16];
         field.offset = offset;

@@ -1,5 +1,6 @@
 #include "interchange/KalmetConverter.h"
 
+#include "ai/PlanText.h"
 #include "Base64.h"
 #include "interchange/KalmetValues.h"
 
@@ -33,15 +34,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> symbols 
 
 bool isOneOf(const std::string& name, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-std::string lowered(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
 }
 
 json numberOr(const DfmObject& object, const char* path, std::int64_t fallback) {
@@ -184,7 +176,7 @@ std::optional<json> Converter::element(const DfmObject& object, std::int64_t off
             type = symbol->second;
             if (type == "pipe") {
                 props["shape"] =
-                    lowered(image).find("curve") != std::string::npos ? "elbow" : "straight";
+                    PlanText::asciiLower(image).find("curve") != std::string::npos ? "elbow" : "straight";
                 props["rotation"] = "0";
             }
             m_report.lines.push_back("Prvek " + object.name + " (" + image +

@@ -1,5 +1,6 @@
 #include "interchange/KalmetImporter.h"
 
+#include "ai/PlanText.h"
 #include "interchange/DfmError.h"
 #include "interchange/DfmReader.h"
 #include "interchange/KalmetConverter.h"
@@ -14,15 +15,6 @@
 namespace tarvik {
 
 namespace {
-
-std::string lowered(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
 
 std::size_t objectCount(const DfmObject& object) {
     std::size_t count = 1;
@@ -61,12 +53,12 @@ KalmetSignals::bindings(const std::vector<KalmetSignal>& table,
     labels.reserve(offered.size());
     names.reserve(offered.size());
     for (const OrvaneSignal& signal : offered) {
-        labels.push_back(signal.label ? std::optional(lowered(*signal.label)) : std::nullopt);
-        names.push_back(lowered(signal.name));
+        labels.push_back(signal.label ? std::optional(PlanText::asciiLower(*signal.label)) : std::nullopt);
+        names.push_back(PlanText::asciiLower(signal.name));
     }
     std::map<std::int64_t, OrvaneBinding> out;
     for (const KalmetSignal& signal : table) {
-        const std::string name = lowered(signal.name);
+        const std::string name = PlanText::asciiLower(signal.name);
         std::optional<std::size_t> match;
         for (std::size_t i = 0; i < offered.size() && !match; ++i) {
             if (labels[i] == name) {
