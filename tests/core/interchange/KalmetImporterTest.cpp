@@ -55,7 +55,22 @@ TEST(KalmetImporterTest, EmptyProjectGivesOneEmptyPage) {
               (json{{"width", 1024}, {"height", 600}}));
 }
 
+std::vector<std::string> pageList(const json& document) {
+    std::vector<std::string> pages;
+    for (const json& page : document["pages"]) {
+        pages.push_back(page["id"].get<std::string>() + " " + page["name"].get<std::string>() +
+                        " " + std::to_string(page["elements"].size()));
+    }
+    return pages;
+}
+
 TEST(KalmetImporterTest, SheetsBecomePagesAfterTheLooseElements) {
+    EXPECT_EQ(pageList(documentOf("object Pages: TPageControl\n"
+                                  "  object A: TTabSheet\n    Caption = 'Kotelna'\n  end\n"
+                                  "  object B: TTabSheet\n  end\n"
+                                  "end\n"
+                                  "object L1: TLabel\nend\n")),
+              (std::vector<std::string>{"p3 Stránka 1 1", "p1 Kotelna 0", "p2 B 0"}));
     const json document = documentOf("object Pages: TVizPageControl\n"
                                      "  object Sheet1: TTabSheet\n"
                                      "    Caption = 'Kotelna'\n"
@@ -72,13 +87,8 @@ TEST(KalmetImporterTest, SheetsBecomePagesAfterTheLooseElements) {
                                      "end\n"
                                      "object L1: TLabel\n"
                                      "end\n");
-    std::vector<std::string> pages;
-    for (const json& page : document["pages"]) {
-        pages.push_back(page["id"].get<std::string>() + " " + page["name"].get<std::string>() +
-                        " " + std::to_string(page["elements"].size()));
-    }
     // The page control inside a sheet numbers its own pages from p1 again.
-    EXPECT_EQ(pages, (std::vector<std::string>{"p4 Stránka 1 1", "p1 Kotelna 0", "p1 Deep 0",
+    EXPECT_EQ(pageList(document), (std::vector<std::string>{"p4 Stránka 1 1", "p1 Kotelna 0", "p1 Deep 0",
                                                "p3 Sheet2 1"}));
 }
 
