@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvik {
@@ -48,31 +49,26 @@ bool allFinite(const nlohmann::json& document) {
 std::map<std::int64_t, OrvaneBinding>
 KalmetSignals::bindings(const std::vector<KalmetSignal>& table,
                         const std::vector<OrvaneSignal>& offered) {
-    std::vector<std::optional<std::string>> labels;
-    std::vector<std::string> names;
-    labels.reserve(offered.size());
-    names.reserve(offered.size());
-    for (const OrvaneSignal& signal : offered) {
-        labels.push_back(signal.label ? std::optional(PlanText::asciiLower(*signal.label)) : std::nullopt);
-        names.push_back(PlanText::asciiLower(signal.name));
+    // The first offered signal of each lower-cased label and name.
+    std::unordered_map<std::string, std::size_t> labels;
+    std::unordered_map<std::string, std::size_t> names;
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        if (offered[i].label) {
+            labels.emplace(PlanText::lowerCased(*offered[i].label), i);
+        }
+        names.emplace(PlanText::lowerCased(offered[i].name), i);
     }
     std::map<std::int64_t, OrvaneBinding> out;
     for (const KalmetSignal& signal : table) {
-        const std::string name = PlanText::asciiLower(signal.name);
-        std::optional<std::size_t> match;
-        for (std::size_t i = 0; i < offered.size() && !match; ++i) {
-            if (labels[i] == name) {
-                match = i;
+        const std::string name = PlanText::lowerCased(signal.name);
+        auto match = labels.find(name);
+        if (match == labels.end()) {
+            match = names.find(name);
+            if (match == names.end()) {
+                continue;
             }
         }
-        for (std::size_t i = 0; i < offered.size() && !match; ++i) {
-            if (names[i] == name) {
-                match = i;
-            }
-        }
-        if (match) {
-            out.insert_or_assign(signal.id, offered[*match].binding);
-        }
+        out.insert_or_assign(signal.id, offered[match->second].binding);
     }
     return out;
 }

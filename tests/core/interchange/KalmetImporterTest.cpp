@@ -331,6 +331,11 @@ TEST(KalmetImporterTest, LabelsMatchBeforeNamesAndLaterIdsReplace) {
     labelled.label = "Hala";
     const std::vector<OrvaneSignal> labelLater = {offered[2], labelled};
     EXPECT_EQ(KalmetSignals::bindings(byLabel, labelLater).at(1), OrvaneBinding(1, 0));
+    // Czech letters compare without case too.
+    OrvaneSignal pump = offered[1];
+    pump.name = "čerpadlo.Y";
+    EXPECT_EQ(KalmetSignals::bindings({{2, "ČERPADLO.y", "", 1, 0, 0}}, {pump}).at(2),
+              OrvaneBinding(2, 1));
 }
 
 // A number that is not finite would be written as null and pass for a good document.
