@@ -132,7 +132,10 @@ void KalmetImportCommand::importFile(QvnDocument& document, const QString& path)
                 }
                 return !stop->load();
             });
-        result.report.lines.insert(result.report.lines.begin(), lines.begin(), lines.end());
+        // What the table lacked matters only to a document that is stored.
+        if (result.document) {
+            result.report.lines.insert(result.report.lines.begin(), lines.begin(), lines.end());
+        }
         return result;
     };
     QPointer<QvnDocument> target = &document;
