@@ -287,7 +287,7 @@ private:
     std::string string() {
         std::string out;
         for (;;) {
-            piece(out);
+            segment(out);
             const char32_t next = peek();
             if (!atEnd() && (next == U'\'' || next == U'#')) {
                 continue;
@@ -308,7 +308,7 @@ private:
         }
     }
 
-    void piece(std::string& out) {
+    void segment(std::string& out) {
         if (m_text[m_pos] == U'\'') {
             ++m_pos;
             for (;;) {

@@ -85,9 +85,8 @@ std::vector<KalmetSignal> parseCsv(std::span<const std::uint8_t> data) {
         const std::vector<std::string> fields = csvFields(all[l], separator);
         const auto field = [&](const char* name) -> std::string {
             const auto found = columns.find(name);
-            return found == columns.end() || found->second >= fields.size()
-                       ? std::string()
-                       : fields[found->second];
+            return found == columns.end() || found->second >= fields.size() ? std::string()
+                                                                            : fields[found->second];
         };
         const auto id = PlanText::signedDecimal(field("ID"));
         if (!id) {

@@ -81,10 +81,10 @@ KalmetImporter::Result KalmetImporter::convert(std::string_view text,
     try {
         root = DfmReader::parse(text);
     } catch (const DfmError& error) {
-        return {std::nullopt,
-                {{"Soubor ze Kalmeta se nepodařilo přečíst: " + error.describe() + "."}, 0, 0,
-                 true},
-                false};
+        return {
+            std::nullopt,
+            {{"Soubor ze Kalmeta se nepodařilo přečíst: " + error.describe() + "."}, 0, 0, true},
+            false};
     }
     Converter converter(table, KalmetSignals::bindings(table, offered), progress,
                         objectCount(*root) - 1);
