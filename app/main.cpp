@@ -1,5 +1,6 @@
 #include "Resources.h"
 #include "account/AccountSavedBlockService.h"
+#include "account/SystemAccountTimers.h"
 #include "account/TarvikAccount.h"
 #include "addons/Extensions.h"
 #include "ai/AIController.h"
@@ -77,7 +78,7 @@ int main(int argc, char* argv[]) {
     Appearance::apply(Appearance::stored(settings));
     installWindowFactory();
     AccountSavedBlockService::install(SavedBlocks::shared(), TarvikAccount::shared(),
-                                [] { return std::chrono::system_clock::now(); });
+                                      std::make_shared<SystemAccountTimers>());
     Application shell(settings);
     Updater::shared().setQuit([&shell] { shell.quit(); });
     QObject::connect(&instance, &SingleInstance::filesReceived, &shell, &Application::openFiles);
