@@ -1,27 +1,25 @@
 #include "Resources.h"
 #include "account/AccountSavedBlockService.h"
+#include "account/SystemAccountTimers.h"
 #include "account/TarvikAccount.h"
 #include "addons/Extensions.h"
-#include "ai/AIController.h"
 #include "cloud/CloudLibrary.h"
 #include "settings/LaunchArguments.h"
 #include "settings/SettingsStore.h"
 #include "shell/Appearance.h"
 #include "shell/Application.h"
-#include "shell/KeychainSecretStore.h"
 #include "shell/LaunchMode.h"
 #include "shell/QtTranslation.h"
 #include "shell/SavedBlocks.h"
 #include "shell/SingleInstance.h"
-#include "updater/Lifeline.h"
 #include "updater/ReleaseInstall.h"
 #include "updater/Updater.h"
 #include "window/AppStartup.h"
+#include "window/LaunchSequence.h"
 #include "window/ShellCloudDocuments.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QTimer>
 #include <QStringList>
 
 #include <iostream>
@@ -77,7 +75,7 @@ int main(int argc, char* argv[]) {
     Appearance::apply(Appearance::stored(settings));
     installWindowFactory();
     AccountSavedBlockService::install(SavedBlocks::shared(), TarvikAccount::shared(),
-                                [] { return std::chrono::system_clock::now(); });
+                                      std::make_shared<SystemAccountTimers>());
     Application shell(settings);
     Updater::shared().setQuit([&shell] { shell.quit(); });
     QObject::connect(&instance, &SingleInstance::filesReceived, &shell, &Application::openFiles);
@@ -85,20 +83,9 @@ int main(int argc, char* argv[]) {
     CloudLibrary::instance().setDocuments(cloudDocuments);
     // Projects that use extension blocks open with them.
     installExtensionStore(shell);
-    Extensions::shared().loadInstalled();
-    shell.openFiles(files);
-    // Once the event loop runs, the application-wide services in their order (the stored
-    // session shows at once, its check comes later; the cloud library follows the account). The
-    // modes that try the account, the cloud or the breadboard by hand start none of them.
-    if (mode.startsServices) {
-        QTimer::singleShot(0, &shell, [] {
-            KeychainSecretStore legacy(QString::fromUtf8(AIController::legacyKeyService));
-            AIController::deleteLegacyStoredKey(legacy);
-            Lifeline::shared().start();
-            TarvikAccount::shared().start();
-            CloudLibrary::instance().start();
-            Extensions::shared().startLoop();
-        });
-    }
+    runLaunch({.loadExtensions = [] { Extensions::shared().loadInstalled(); },
+               .openFiles = [&shell, &files] { shell.openFiles(files); },
+               .services = applicationServices()},
+              mode.startsServices, shell);
     return app.exec();
 }

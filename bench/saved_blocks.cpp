@@ -143,14 +143,14 @@ struct LinkedCopies {
     QCoreApplication application{argc, argv};
     tarvik::QvnDocument document;
     tarvik::SavedBlocks model;
+    std::shared_ptr<NoTimers> timers = std::make_shared<NoTimers>();
     tarvik::TarvikAccount account{
         tarvik::TarvikIDClient("http://127.0.0.1:9", std::make_shared<tarvik::CurlTransport>(),
                                "linux/bench"),
         std::make_shared<NoStore>(),
         tarvik::TarvikIDClient::Device{"bench", "Linux", "linux", "0", std::nullopt},
-        tarvik::DeviceKeyFactory::platform(), std::make_shared<NoTimers>()};
-    tarvik::AccountSavedBlockService service{model, account,
-                                             [] { return std::chrono::system_clock::now(); }};
+        tarvik::DeviceKeyFactory::platform(), timers};
+    tarvik::AccountSavedBlockService service{model, account, timers};
     std::vector<QString> macros;
 
     LinkedCopies() {

@@ -1,5 +1,6 @@
 #include "account/AccountSavedBlockService.h"
 
+#include "account/AccountTimers.h"
 #include "account/SavedBlockRecords.h"
 #include "account/TarvikAccount.h"
 
@@ -15,15 +16,17 @@ constexpr auto kListingPause = 30s;
 } // namespace
 
 AccountSavedBlockService::AccountSavedBlockService(SavedBlocks& model, TarvikAccount& account,
-                                                   Clock clock)
-    : m_model(model), m_account(account), m_clock(std::move(clock)),
+                                                   std::shared_ptr<AccountTimers> timers)
+    : m_model(model), m_account(account), m_timers(std::move(timers)),
       m_wasSignedIn(account.signedIn()) {
     connect(&m_account, &TarvikAccount::snapshotChanged, this,
             &AccountSavedBlockService::accountChanged);
 }
 
-void AccountSavedBlockService::install(SavedBlocks& model, TarvikAccount& account, Clock clock) {
-    model.setService(std::make_unique<AccountSavedBlockService>(model, account, std::move(clock)));
+void AccountSavedBlockService::install(SavedBlocks& model, TarvikAccount& account,
+                                       std::shared_ptr<AccountTimers> timers) {
+    model.setService(
+        std::make_unique<AccountSavedBlockService>(model, account, std::move(timers)));
 }
 
 void AccountSavedBlockService::accountChanged() {
@@ -64,7 +67,7 @@ void AccountSavedBlockService::list(SavedBlocks& model, bool force, std::functio
         m_cachedFor = accountId;
         m_lastRefresh.reset();
     }
-    if (!force && m_lastRefresh && m_clock() - *m_lastRefresh < kListingPause) {
+    if (!force && m_lastRefresh && m_timers->now() - *m_lastRefresh < kListingPause) {
         finish();
         return;
     }
@@ -86,7 +89,7 @@ void AccountSavedBlockService::list(SavedBlocks& model, bool force, std::functio
                         blocks.push_back(SavedBlockRecords::fromRecord(record));
                     }
                     guard->setBlocks(blocks);
-                    m_lastRefresh = m_clock();
+                    m_lastRefresh = m_timers->now();
                     SavedBlockRecords::writeCache(accountId, blocks);
                 }
             } else if (const auto error = TarvikAccount::serviceError(outcome.error)) {

@@ -7,12 +7,15 @@
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tarvik {
 
+class AccountTimers;
 class TarvikAccount;
 
 /// "Moje bloky" of the signed-in Tarvik ID account: lists them from the service and from the
@@ -23,11 +26,12 @@ class AccountSavedBlockService : public QObject, public SavedBlocks::Service {
     Q_OBJECT
 
 public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
-
-    AccountSavedBlockService(SavedBlocks& model, TarvikAccount& account, Clock clock);
+    /// `timers` date the listings and time the pass over linked copies after an edit.
+    AccountSavedBlockService(SavedBlocks& model, TarvikAccount& account,
+                             std::shared_ptr<AccountTimers> timers);
     /// Hands the model a service on the account.
-    static void install(SavedBlocks& model, TarvikAccount& account, Clock clock);
+    static void install(SavedBlocks& model, TarvikAccount& account,
+                        std::shared_ptr<AccountTimers> timers);
 
     /// The account whose list the model holds, none before the first refresh.
     const std::optional<QString>& cachedFor() const { return m_cachedFor; }
@@ -74,7 +78,7 @@ private:
 
     SavedBlocks& m_model;
     TarvikAccount& m_account;
-    Clock m_clock;
+    std::shared_ptr<AccountTimers> m_timers;
     bool m_wasSignedIn;
     std::optional<QString> m_cachedFor;
     std::optional<std::chrono::system_clock::time_point> m_lastRefresh;

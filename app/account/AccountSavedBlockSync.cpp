@@ -3,6 +3,7 @@
 // and the status of a copy.
 #include "account/AccountSavedBlockService.h"
 
+#include "account/AccountTimers.h"
 #include "account/SavedBlockRecords.h"
 #include "account/SavedBlockSteps.h"
 #include "account/TarvikAccount.h"
@@ -10,7 +11,7 @@
 #include "service/SavedBlockArchive.h"
 #include "shell/QvnDocument.h"
 
-#include <QTimer>
+#include <QPointer>
 
 namespace tarvik {
 
@@ -20,7 +21,7 @@ namespace Archive = SavedBlockArchive;
 using namespace SavedBlockSteps;
 
 // A burst of edits gives one pass this long after its last edit.
-constexpr int kSyncDelayMs = 2000;
+constexpr std::chrono::milliseconds kSyncDelay{2000};
 
 } // namespace
 
@@ -121,11 +122,12 @@ void AccountSavedBlockService::scheduleLinkCheck(SavedBlocks& model, QvnDocument
         return;
     }
     const std::int64_t generation = ++m_generation[&document];
+    const QPointer<AccountSavedBlockService> self(this);
     const QPointer<SavedBlocks> guard(&model);
     const QPointer<QvnDocument> target(&document);
-    QTimer::singleShot(kSyncDelayMs, this, [this, guard, target, generation] {
-        if (guard && target && m_generation[target.data()] == generation) {
-            syncLinkedCopies(*guard, *target);
+    m_timers->after(kSyncDelay, [self, guard, target, generation] {
+        if (self && guard && target && self->m_generation[target.data()] == generation) {
+            self->syncLinkedCopies(*guard, *target);
         }
     });
 }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include <exception>
 
@@ -63,10 +64,21 @@ QString canonical(const QString& path) {
     return resolved.isEmpty() ? info.absoluteFilePath() : resolved;
 }
 
+// Where a project without a file is proposed: the folder a project was last opened from or
+// saved to, else the user's documents folder, else the home folder.
+QString startFolder(const QString& lastFolder) {
+    if (!lastFolder.isEmpty() && QDir(lastFolder).exists()) {
+        return lastFolder;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
+
 // Where "Uložit jako" starts: beside the file read, under its name, as a native project.
-QString suggestedPath(const QvnDocument& document) {
+QString suggestedPath(const QvnDocument& document, const QString& lastFolder) {
     if (!document.filePath()) {
-        return QDir::home().filePath(document.displayName() + QStringLiteral(".jzt"));
+        return QDir(startFolder(lastFolder)).filePath(document.displayName() +
+                                                      QStringLiteral(".jzt"));
     }
     const QFileInfo info(*document.filePath());
     return info.dir().filePath(info.completeBaseName() + QStringLiteral(".jzt"));
@@ -105,6 +117,7 @@ std::optional<QString> DocumentController::openFile(const QString& path) {
     }
     try {
         show(QvnDocument::open(path));
+        m_lastFolder = QFileInfo(path).absolutePath();
         return std::nullopt;
     } catch (const std::exception& error) {
         return QString::fromUtf8(error.what());
@@ -138,7 +151,7 @@ bool DocumentController::save(QvnDocument& document, QWidget* parent) {
 }
 
 bool DocumentController::saveAs(QvnDocument& document, QWidget* parent, const QString& title) {
-    QString path = m_dialogs.chooseSavePath(parent, title, suggestedPath(document));
+    QString path = m_dialogs.chooseSavePath(parent, title, suggestedPath(document, m_lastFolder));
     if (path.isEmpty()) {
         return false;
     }
@@ -151,6 +164,7 @@ bool DocumentController::saveAs(QvnDocument& document, QWidget* parent, const QS
         m_dialogs.showError(parent, QStringLiteral("Projekt nelze uložit"), *error);
         return false;
     }
+    m_lastFolder = QFileInfo(path).absolutePath();
     return true;
 }
 

@@ -58,7 +58,8 @@ public:
     /// shown).
     bool save(QvnDocument& document, QWidget* parent);
     /// Asks for a native project file (".jzt" is added when missing) under the panel's title
-    /// and saves there.
+    /// and saves there. A project read from a file is proposed beside it; one without a file
+    /// in the folder a project was last opened from or saved to, else in the documents folder.
     bool saveAs(QvnDocument& document, QWidget* parent,
                 const QString& title = QStringLiteral("Uložit jako"));
     /// Before a window closes: true when it may close (unchanged, saved, or changes discarded).
@@ -77,6 +78,8 @@ public:
 private:
     Application& m_application;
     Dialogs m_dialogs;
+    /// The folder of the project file last opened or saved; empty before the first.
+    QString m_lastFolder;
     /// Kept as QObject so that a window is forgotten by address while it is being destroyed.
     QList<QObject*> m_windows;
 };

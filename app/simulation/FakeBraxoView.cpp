@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -194,6 +196,27 @@ void FakeBraxoView::updateBoardView() {
         m_boardArea->setBoardView(view);
     }
     view->setFrame(static_cast<int>(m_controller->tick()));
+    fitContent();
+}
+
+QSize FakeBraxoView::fittingSize() const {
+    QSize needed = sizeHint().expandedTo(minimumSize());
+    if (const QScreen* shownOn = screen()) {
+        needed = needed.boundedTo(shownOn->availableGeometry().size());
+    }
+    return needed;
+}
+
+void FakeBraxoView::fitContent() {
+    if (!isVisible()) {
+        return;
+    }
+    const QSize needed = fittingSize();
+    if (needed == m_fitted) {
+        return;
+    }
+    m_fitted = needed;
+    resize(size().expandedTo(needed));
 }
 
 void FakeBraxoView::refresh() {
@@ -225,6 +248,7 @@ void FakeBraxoView::refresh() {
     }
     m_scopePanel->setVisible(controller.showScope());
     m_hint->setVisible(!on);
+    fitContent();
 }
 
 void FakeBraxoView::updateSymbol() {
@@ -238,6 +262,11 @@ void FakeBraxoView::closeEvent(QCloseEvent* event) {
         m_controller->toggle();
     }
     QWidget::closeEvent(event);
+}
+
+void FakeBraxoView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fitContent();
 }
 
 void FakeBraxoView::changeEvent(QEvent* event) {

@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QCloseEvent;
+class QShowEvent;
 class QLabel;
 class QLineEdit;
 
@@ -27,11 +28,15 @@ public:
     explicit FakeBraxoView(QWidget* parent = nullptr);
 
     FakeBraxoController& controller() const { return *m_controller; }
+    /// The size at which every part of the content shows at its preferred size, within the
+    /// screen's available area.
+    QSize fittingSize() const;
     /// Where the board view over `controller().target()` goes.
     FakeBraxoBoardArea& boardArea() const { return *m_boardArea; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -44,6 +49,9 @@ private:
     void updateBoardView();
     /// The oscilloscope follows the board's tick and its program's state.
     void updateScope();
+    /// A shown window grows to fittingSize() whenever what its content needs changes: the board
+    /// view, its program and the oscilloscope come and go while it is open.
+    void fitContent();
 
     FakeBraxoController* m_controller;
     QLabel* m_symbol = nullptr;
@@ -58,6 +66,7 @@ private:
     QCheckBox* m_scopeSwitch = nullptr;
     ScopePanel* m_scopePanel = nullptr;
     QLabel* m_hint = nullptr;
+    QSize m_fitted;
 };
 
 } // namespace tarvik

@@ -24,9 +24,8 @@ SingleWindows::~SingleWindows() {
 
 QWidget* SingleWindows::make(const QString& id) const {
     if (id == QLatin1String(fakeBraxo)) {
-        auto* window = new FakeBraxoView;
-        window->resize(480, 520);
-        return window;
+        // Sized by its content, which grows while it is open.
+        return new FakeBraxoView;
     }
     if (id == QLatin1String(logo8)) {
         auto* window = new LogoWindow;

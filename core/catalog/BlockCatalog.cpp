@@ -145,11 +145,7 @@ const BlockDef* BlockCatalog::block(std::string_view guid) const {
         return own;
     }
     ExtensionSource* extensions = m_extensions.load();
-    if (extensions == nullptr) {
-        return nullptr;
-    }
-    std::lock_guard lock(extensions->lock());
-    return extensions->definition(upperCased(guid));
+    return extensions != nullptr ? extensions->definition(upperCased(guid)) : nullptr;
 }
 
 const BlockDef* BlockCatalog::blockOfType(std::string_view type) const {
@@ -162,11 +158,10 @@ const BlockDef* BlockCatalog::blockOfType(std::string_view type) const {
     if (extensions == nullptr) {
         return nullptr;
     }
-    std::lock_guard lock(extensions->lock());
+    // One install's list, which stays put after the next install replaces it.
     for (const BlockDef& def : extensions->defs()) {
         if (def.type == type) {
-            // The library's list may be rebuilt by an install; its definitions stay put.
-            return extensions->definition(upperCased(def.guid));
+            return &def;
         }
     }
     return nullptr;
@@ -175,7 +170,6 @@ const BlockDef* BlockCatalog::blockOfType(std::string_view type) const {
 std::vector<BlockDef> BlockCatalog::allBlocks() const {
     std::vector<BlockDef> all = m_baseBlocks;
     if (ExtensionSource* extensions = m_extensions.load()) {
-        std::lock_guard lock(extensions->lock());
         const std::vector<BlockDef>& defs = extensions->defs();
         all.insert(all.end(), defs.begin(), defs.end());
     }

@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -24,6 +25,8 @@ public:
     virtual bool sendTo(const sockaddr_in& to, const std::vector<std::uint8_t>& bytes) = 0;
     /// The next datagram, or none when nothing arrived within the receive time-out.
     virtual std::optional<ReceivedDatagram> receive() = 0;
+    /// How long receive() waits for a datagram.
+    virtual std::chrono::milliseconds receiveTimeout() const = 0;
 };
 
 } // namespace tarvik

@@ -8,15 +8,12 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace tarvik {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // A program line is 8 words; a block request carries at most 8 lines.
@@ -80,12 +77,14 @@ std::optional<std::uint16_t> controlValue(const std::optional<std::vector<std::u
 
 } // namespace
 
-PlcUploader::PlcUploader(std::shared_ptr<QbnMaster> master) : m_master(std::move(master)) {}
+PlcUploader::PlcUploader(std::shared_ptr<QbnMaster> master, const CommClock& clock)
+    : m_master(std::move(master)), m_clock(&clock) {}
 
 PlcUploader::PlcUploader(const CommSettings& settings)
     : m_master(std::make_shared<QbnUdpMaster>(
           settings.host, settings.port, 0, settings.password, settings.plcAddress,
-          settings.pcAddress, std::min(settings.timeoutMs, CommProfile::maxMasterTimeoutMs))) {}
+          settings.pcAddress, std::min(settings.timeoutMs, CommProfile::maxMasterTimeoutMs))),
+      m_clock(&CommClock::steady()) {}
 
 void PlcUploader::upload(const CompiledProgram& program, const Progress& progress) {
     report(progress, "Spojení s PLC", 0);
@@ -118,7 +117,7 @@ void PlcUploader::stopProgram() {
             return;
         }
         if (look < stopLooks) {
-            std::this_thread::sleep_for(stopPause);
+            m_clock->sleepFor(stopPause);
         }
     }
     throw PlcError::notStopped();
@@ -164,8 +163,8 @@ void PlcUploader::startProgram() {
     }
     // Only a board that still reports the stopped word has failed to start; one that stays
     // silent for the whole second counts as running.
-    const Clock::time_point deadline = Clock::now() + startCheck;
-    while (Clock::now() < deadline) {
+    const CommClock::TimePoint deadline = m_clock->now() + startCheck;
+    while (m_clock->now() < deadline) {
         if (const std::optional<std::uint16_t> value =
                 controlValue(m_master->readVM(0, controlAddress))) {
             if (*value == QbnRequests::runControlStopped) {
@@ -173,7 +172,7 @@ void PlcUploader::startProgram() {
             }
             return;
         }
-        std::this_thread::sleep_for(std::min<Clock::duration>(startPause, deadline - Clock::now()));
+        m_clock->sleepFor(std::min<CommClock::Duration>(startPause, deadline - m_clock->now()));
     }
 }
 
@@ -210,19 +209,19 @@ std::vector<std::string> PlcUploader::verify(const CompiledProgram& program,
 }
 
 std::vector<std::uint8_t> PlcUploader::readProgramLines(std::uint16_t first, std::uint16_t count) {
-    std::optional<Clock::time_point> firstFailure;
+    std::optional<CommClock::TimePoint> firstFailure;
     for (;;) {
         if (std::optional<std::vector<std::uint8_t>> answer =
                 m_master->readMemory(programArea, first, count, 0, lineWords, 0)) {
             return *answer;
         }
-        const Clock::time_point now = Clock::now();
+        const CommClock::TimePoint now = m_clock->now();
         if (!firstFailure) {
             firstFailure = now;
         } else if (now - *firstFailure >= verifyGiveUp) {
             throw PlcError::noResponse(lineText(first));
         }
-        std::this_thread::sleep_for(verifyRetryPause);
+        m_clock->sleepFor(verifyRetryPause);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/CommClock.h"
 #include "comm/QbnMaster.h"
 #include "comm/QbnRequests.h"
 
@@ -29,7 +30,9 @@ public:
     /// Memory area code of the program image.
     static constexpr std::uint16_t programArea = 525;
 
-    explicit PlcUploader(std::shared_ptr<QbnMaster> master);
+    /// `clock` times the checks and pauses between looks; it outlives the uploader.
+    explicit PlcUploader(std::shared_ptr<QbnMaster> master,
+                         const CommClock& clock = CommClock::steady());
     /// Over a new UDP master from the settings, with their time-out but at most 2000 ms;
     /// throws CommError.
     explicit PlcUploader(const CommSettings& settings);
@@ -63,6 +66,7 @@ private:
                                            std::span<const std::uint8_t> table);
 
     std::shared_ptr<QbnMaster> m_master;
+    const CommClock* m_clock;
 };
 
 } // namespace tarvik

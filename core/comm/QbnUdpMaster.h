@@ -3,6 +3,7 @@
 #include "comm/DatagramTransport.h"
 #include "comm/QbnMaster.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,8 @@ public:
     std::uint8_t ownAddress() const override { return m_ownAddress; }
     std::optional<QbNet::Frame> exchange(const QbNet::Frame& request, int retries) override;
 
+    /// How long one attempt waits for the reply.
+    std::chrono::milliseconds replyTimeout() const { return m_transport->receiveTimeout(); }
     /// The slave's session as last announced (0 until the first session reply).
     std::uint32_t session();
 

@@ -20,7 +20,8 @@ constexpr std::size_t maxDatagram = 2048;
 
 } // namespace
 
-UdpSocket::UdpSocket(std::uint16_t port, int timeoutMs, const std::string& bindHost) {
+UdpSocket::UdpSocket(std::uint16_t port, int timeoutMs, const std::string& bindHost)
+    : m_timeout(timeoutMs) {
     sockaddr_in local;
     std::memset(&local, 0, sizeof local);
     local.sin_family = AF_INET;

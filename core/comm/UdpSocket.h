@@ -19,6 +19,7 @@ public:
 
     bool sendTo(const sockaddr_in& to, const std::vector<std::uint8_t>& bytes) override;
     std::optional<ReceivedDatagram> receive() override;
+    std::chrono::milliseconds receiveTimeout() const override { return m_timeout; }
 
     int fd() const { return m_fd; }
     /// The port the socket is bound to, also when the system chose it.
@@ -31,6 +32,7 @@ public:
 
 private:
     int m_fd;
+    std::chrono::milliseconds m_timeout;
 };
 
 } // namespace tarvik

@@ -69,10 +69,13 @@ WatchSession::WatchSession(QvnProject& project, CompiledProgram program,
 
 WatchSession::WatchSession(QvnProject& project, CompiledProgram program,
                            const CommSettings& settings)
-    : WatchSession(project, std::move(program),
-                   std::make_shared<QbnUdpMaster>(settings.host, settings.port, 0,
-                                                  settings.password, settings.plcAddress,
-                                                  settings.pcAddress, settingsTimeoutMs)) {}
+    : WatchSession(project, std::move(program), masterFor(settings)) {}
+
+std::shared_ptr<QbnUdpMaster> WatchSession::masterFor(const CommSettings& settings) {
+    return std::make_shared<QbnUdpMaster>(settings.host, settings.port, 0, settings.password,
+                                          settings.plcAddress, settings.pcAddress,
+                                          settingsTimeoutMs);
+}
 
 bool WatchSession::poll() {
     const bool complete =

@@ -18,6 +18,7 @@
 namespace tarvik {
 
 struct CommSettings;
+class QbnUdpMaster;
 class QvnProject;
 
 /// A running board as a source of live pin values: a local copy of the board's variable
@@ -31,8 +32,11 @@ public:
     static constexpr int settingsTimeoutMs = 500;
 
     WatchSession(QvnProject& project, CompiledProgram program, std::shared_ptr<QbnMaster> master);
-    /// Over a new UDP master from the settings; throws CommError.
+    /// Over masterFor(settings); throws CommError.
     WatchSession(QvnProject& project, CompiledProgram program, const CommSettings& settings);
+    /// A new UDP master to the board of the settings with the session's own reply time-out,
+    /// settingsTimeoutMs, whatever the settings say; throws CommError.
+    static std::shared_ptr<QbnUdpMaster> masterFor(const CommSettings& settings);
 
     /// Reads the program's integer, long and float variables; true after a complete refresh.
     /// A failed refresh keeps what it stored before the missing answer.

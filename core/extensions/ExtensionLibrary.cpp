@@ -10,7 +10,15 @@
 
 namespace tarvik {
 
-ExtensionLibrary::ExtensionLibrary() = default;
+ExtensionLibrary::ExtensionLibrary() {
+    auto empty = std::make_unique<const Table>();
+    m_table.store(empty.get(), std::memory_order_release);
+    m_tables.push_back(std::move(empty));
+    auto state = std::make_shared<State>();
+    state->table = m_table.load(std::memory_order_relaxed);
+    m_state.store(std::move(state), std::memory_order_release);
+}
+
 ExtensionLibrary::~ExtensionLibrary() = default;
 
 ExtensionLibrary& ExtensionLibrary::shared() {
@@ -18,8 +26,9 @@ ExtensionLibrary& ExtensionLibrary::shared() {
     return library;
 }
 
-ExtensionLibrary::State ExtensionLibrary::build(const std::vector<ExtensionPackage>& packages,
-                                                const BlockCatalog& catalog) {
+std::pair<ExtensionLibrary::State, std::unique_ptr<const ExtensionLibrary::Table>>
+ExtensionLibrary::build(const std::vector<ExtensionPackage>& packages,
+                        const BlockCatalog& catalog) {
     State state;
     for (const ExtensionPackage& package : packages) {
         state.packages[package.manifest.id] = std::make_shared<const ExtensionPackage>(package);
@@ -75,102 +84,96 @@ ExtensionLibrary::State ExtensionLibrary::build(const std::vector<ExtensionPacka
                                                        .addon = package->manifest.id,
                                                        .library = std::nullopt},
                              .library = library,
-                             .pins = std::make_shared<const PinPlan>(
-                                 PinPlan{.interface = interface, .defaults = std::move(defaults)})};
+                             .pins = PinPlan{.interface = interface,
+                                             .defaults = std::move(defaults)}};
             state.registered.push_back(std::move(entry));
         }
     }
+    auto table = std::make_unique<Table>();
     for (const Registered& entry : state.registered) {
         BlockDef def = entry.blockTemplate.blockDef();
         def.addon = entry.blockTemplate.addon;
-        state.byGuid.emplace(def.guid, state.defs->size());
-        state.defs->push_back(std::move(def));
+        table->byGuid.emplace(def.guid, table->defs.size());
+        table->defs.push_back(std::move(def));
     }
-    return state;
+    state.table = table.get();
+    return {std::move(state), std::move(table)};
 }
 
 void ExtensionLibrary::install(const std::vector<ExtensionPackage>& packages,
                                const BlockCatalog& catalog) {
-    // Checking reads the libraries as projects, which takes the lock: it runs before.
-    State next = build(packages, catalog);
-    {
-        std::lock_guard guard(m_lock);
-        m_retiredDefs.push_back(std::move(m_state.defs));
-        std::swap(m_state, next);
-        ++m_generation;
-    }
-    // The replaced tables are freed here, after the lock: readers wait for the swap alone.
+    std::lock_guard guard(m_installing);
+    // Checking reads the libraries as projects, which looks blocks up here: readers go on
+    // with the published state meanwhile.
+    auto [next, table] = build(packages, catalog);
+    next.generation = snapshot()->generation + 1;
+    const Table* published = table.get();
+    m_tables.push_back(std::move(table));
+    m_table.store(published, std::memory_order_release);
+    m_state.store(std::make_shared<const State>(std::move(next)), std::memory_order_release);
 }
 
-std::shared_ptr<const ExtensionPackage> ExtensionLibrary::package(std::string_view id) {
-    std::lock_guard guard(m_lock);
-    const auto found = m_state.packages.find(id);
-    return found != m_state.packages.end() ? found->second : nullptr;
+std::shared_ptr<const ExtensionPackage> ExtensionLibrary::package(std::string_view id) const {
+    const auto current = snapshot();
+    const auto found = current->packages.find(id);
+    return found != current->packages.end() ? found->second : nullptr;
 }
 
-std::vector<std::shared_ptr<const ExtensionPackage>> ExtensionLibrary::allPackages() {
-    std::lock_guard guard(m_lock);
+std::vector<std::shared_ptr<const ExtensionPackage>> ExtensionLibrary::allPackages() const {
+    const auto current = snapshot();
     std::vector<std::shared_ptr<const ExtensionPackage>> result;
-    for (const auto& [id, package] : m_state.packages) {
+    for (const auto& [id, package] : current->packages) {
         result.push_back(package);
     }
     return result;
 }
 
-std::vector<ExtensionLibrary::Problem> ExtensionLibrary::problems(std::string_view id) {
-    std::lock_guard guard(m_lock);
-    const auto found = m_state.problems.find(id);
-    return found != m_state.problems.end() ? found->second : std::vector<Problem>{};
+std::vector<ExtensionLibrary::Problem> ExtensionLibrary::problems(std::string_view id) const {
+    const auto current = snapshot();
+    const auto found = current->problems.find(id);
+    return found != current->problems.end() ? found->second : std::vector<Problem>{};
 }
 
-std::vector<BlockDef> ExtensionLibrary::blockDefs() {
-    std::lock_guard guard(m_lock);
-    return *m_state.defs;
-}
-
-std::optional<BlockDef> ExtensionLibrary::lockingDefinition(std::string_view guid) {
-    std::lock_guard guard(m_lock);
-    const BlockDef* def = definition(guid);
-    return def != nullptr ? std::optional(*def) : std::nullopt;
-}
-
-std::optional<BuiltinMacros::Template> ExtensionLibrary::templateNamed(std::string_view name) {
-    std::lock_guard guard(m_lock);
-    for (const Registered& entry : m_state.registered) {
-        if (entry.blockTemplate.name == name) {
-            Template t = entry.blockTemplate;
-            t.library = *entry.library;
-            return t;
-        }
-    }
-    return std::nullopt;
-}
-
-std::int64_t ExtensionLibrary::generation() {
-    std::lock_guard guard(m_lock);
-    return m_generation;
-}
-
-const BlockDef* ExtensionLibrary::definition(std::string_view guid) const {
-    const auto found = m_state.byGuid.find(guid);
-    return found != m_state.byGuid.end() ? &(*m_state.defs)[found->second] : nullptr;
-}
-
-std::optional<BuiltinMacros::Template> ExtensionLibrary::templateWithGUID(std::string_view guid) {
-    const auto found = m_state.byGuid.find(guid);
-    if (found == m_state.byGuid.end()) {
-        return std::nullopt;
-    }
-    const Registered& entry = m_state.registered[found->second];
+BuiltinMacros::Template ExtensionLibrary::handedOut(const Registered& entry) {
     Template t = entry.blockTemplate;
     t.library = *entry.library;
     return t;
 }
 
-std::shared_ptr<const ExtensionLibrary::PinPlan> ExtensionLibrary::pinPlan(std::string_view guid) {
-    std::lock_guard guard(m_lock);
-    const auto found = m_state.byGuid.find(guid);
-    return found != m_state.byGuid.end() ? m_state.registered[found->second].pins : nullptr;
+std::optional<BuiltinMacros::Template> ExtensionLibrary::templateNamed(std::string_view name) {
+    const auto current = snapshot();
+    for (const Registered& entry : current->registered) {
+        if (entry.blockTemplate.name == name) {
+            return handedOut(entry);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<BuiltinMacros::Template> ExtensionLibrary::templateWithGUID(std::string_view guid) {
+    const auto current = snapshot();
+    const Registered* entry = registered(*current, guid);
+    return entry != nullptr ? std::optional(handedOut(*entry)) : std::nullopt;
+}
+
+const std::vector<BlockDef>& ExtensionLibrary::defs() const {
+    return m_table.load(std::memory_order_acquire)->defs;
+}
+
+const BlockDef* ExtensionLibrary::definition(std::string_view guid) const {
+    const Table& table = *m_table.load(std::memory_order_acquire);
+    const auto found = table.byGuid.find(guid);
+    return found != table.byGuid.end() ? &table.defs[found->second] : nullptr;
+}
+
+std::int64_t ExtensionLibrary::generation() const {
+    return snapshot()->generation;
+}
+
+const ExtensionLibrary::Registered* ExtensionLibrary::registered(const State& state,
+                                                                 std::string_view guid) {
+    const auto found = state.table->byGuid.find(guid);
+    return found != state.table->byGuid.end() ? &state.registered[found->second] : nullptr;
 }
 
 } // namespace tarvik

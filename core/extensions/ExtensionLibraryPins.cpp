@@ -56,14 +56,15 @@ void nameUnnamedPins(const QvnModule& block, const MacroInterface& interface) {
 } // namespace
 
 bool ExtensionLibrary::refreshPins(QvnProject& project) {
+    const auto current = snapshot();
     bool changed = false;
     for (const QvnModule& block : project.modules()) {
-        const std::shared_ptr<const PinPlan> plan = pinPlan(block.guid());
-        if (plan == nullptr || isUpToDate(block, plan->interface)) {
+        const Registered* entry = registered(*current, block.guid());
+        if (entry == nullptr || isUpToDate(block, entry->pins.interface)) {
             continue;
         }
-        nameUnnamedPins(block, plan->interface);
-        project.applyMacroPins(block, plan->interface, plan->defaults);
+        nameUnnamedPins(block, entry->pins.interface);
+        project.applyMacroPins(block, entry->pins.interface, entry->pins.defaults);
         changed = true;
     }
     return changed;

@@ -200,11 +200,7 @@ std::optional<Template> templateWithGUID(std::string_view guid) {
         }
     }
     ExtensionTemplates* extensions = extensionTemplates.load();
-    if (extensions == nullptr) {
-        return std::nullopt;
-    }
-    std::lock_guard guard(extensions->lock());
-    return extensions->templateWithGUID(upperCased(guid));
+    return extensions != nullptr ? extensions->templateWithGUID(upperCased(guid)) : std::nullopt;
 }
 
 std::optional<Template> templateNamed(std::string_view name) {

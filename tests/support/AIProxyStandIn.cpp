@@ -18,7 +18,7 @@ AIProxyStandIn::AIProxyStandIn() : m_server(std::make_unique<Server>()) {
                                                 httplib::Response& response) {
         Answer answer;
         {
-            std::lock_guard guard(m_lock);
+            std::unique_lock guard(m_lock);
             Request seen{request.method, request.target, {}, request.body};
             for (const auto& [name, value] : request.headers) {
                 seen.headers[name] = value;
@@ -30,8 +30,10 @@ AIProxyStandIn::AIProxyStandIn() : m_server(std::make_unique<Server>()) {
                 answer = m_answers.front();
                 m_answers.pop_front();
             }
+            if (answer.held) {
+                m_releasedChanged.wait(guard, [this] { return m_released; });
+            }
         }
-        std::this_thread::sleep_for(answer.delay);
         response.status = answer.status;
         for (const auto& [name, value] : answer.headers) {
             response.set_header(name, value);
@@ -71,8 +73,17 @@ AIProxyStandIn::AIProxyStandIn() : m_server(std::make_unique<Server>()) {
 }
 
 AIProxyStandIn::~AIProxyStandIn() {
+    release();
     m_server->http.stop();
     m_server->thread.join();
+}
+
+void AIProxyStandIn::release() {
+    {
+        std::lock_guard guard(m_lock);
+        m_released = true;
+    }
+    m_releasedChanged.notify_all();
 }
 
 std::string AIProxyStandIn::baseURL() const {

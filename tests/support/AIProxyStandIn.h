@@ -1,6 +1,6 @@
 #pragma once
 
-#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -22,7 +22,9 @@ public:
         bool chunked = false;
         /// The connection is dropped after half of the body.
         bool cutOff = false;
-        std::chrono::milliseconds delay{0};
+        /// Sent only after release(), so that a test sees the request under way for as long
+        /// as it needs.
+        bool held = false;
     };
     struct Request {
         std::string method;
@@ -41,6 +43,8 @@ public:
     std::string baseURL() const;
     void script(std::vector<Answer> answers);
     std::vector<Request> requests() const;
+    /// Lets every held answer go, now and from then on.
+    void release();
 
     /// A successful generation answer with that text.
     static Answer reply(const std::string& text);
@@ -49,6 +53,8 @@ private:
     struct Server;
     std::unique_ptr<Server> m_server;
     mutable std::mutex m_lock;
+    std::condition_variable m_releasedChanged;
+    bool m_released = false;
     std::deque<Answer> m_answers;
     std::vector<Request> m_requests;
 };

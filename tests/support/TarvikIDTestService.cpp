@@ -236,9 +236,9 @@ void TarvikIDTestService::setClockAhead(std::chrono::seconds ahead) {
     m_ahead = ahead;
 }
 
-void TarvikIDTestService::setResponseDelay(std::chrono::milliseconds delay) {
+void TarvikIDTestService::holdResponses() {
     const std::lock_guard lock(m_lock);
-    m_delay = delay;
+    m_holdAll = true;
 }
 
 void TarvikIDTestService::setAccessLifetime(std::int64_t seconds) {
@@ -311,10 +311,10 @@ bool TarvikIDTestService::intercept(const httplib::Request& request, httplib::Re
     }
     std::optional<Scripted> scripted;
     std::optional<Rule> rule;
-    std::chrono::milliseconds delay{0};
+    bool holdAll = false;
     {
         const std::lock_guard lock(m_lock);
-        delay = m_delay;
+        holdAll = m_holdAll;
         m_seen.push_back(std::move(seen));
         if (!m_scripted.empty()) {
             scripted = std::move(m_scripted.front());
@@ -323,7 +323,9 @@ bool TarvikIDTestService::intercept(const httplib::Request& request, httplib::Re
             rule = *taken;
         }
     }
-    std::this_thread::sleep_for(delay);
+    if (holdAll) {
+        waitForRelease();
+    }
     if (scripted) {
         std::this_thread::sleep_for(scripted->delay);
         if (scripted->held) {

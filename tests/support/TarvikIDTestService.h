@@ -113,8 +113,9 @@ public:
     /// The service's clock runs this far ahead of the local one: its Date headers and the
     /// proof window follow it.
     void setClockAhead(std::chrono::seconds ahead);
-    /// Every answer waits this long (a slow service).
-    void setResponseDelay(std::chrono::milliseconds delay);
+    /// Every answer from now on waits for releaseHeld(): a service that answers only when the
+    /// test says, so that a test sees a request under way for as long as it needs.
+    void holdResponses();
     /// Lifetime of new access tokens ("expiresIn").
     void setAccessLifetime(std::int64_t seconds);
 
@@ -266,7 +267,7 @@ private:
     bool m_stopping = false;
     bool m_released = false;
     std::chrono::seconds m_ahead{0};
-    std::chrono::milliseconds m_delay{0};
+    bool m_holdAll = false;
     std::int64_t m_accessLifetime = 3600;
     std::set<std::string> m_nonces;
     std::vector<std::shared_ptr<Account>> m_accounts;

@@ -23,8 +23,7 @@ struct SavedBlocksFixture : ::testing::Test, test::AccountFixture {
     AccountSavedBlockService* blocksService = nullptr;
 
     SavedBlocksFixture() {
-        auto made = std::make_unique<AccountSavedBlockService>(model, *account,
-                                                               [this] { return timers->now(); });
+        auto made = std::make_unique<AccountSavedBlockService>(model, *account, timers);
         blocksService = made.get();
         model.setService(std::move(made));
     }
@@ -112,10 +111,11 @@ TEST_F(SavedBlocksFixture, OtherAccountShowsItsOwnCacheAndIsListedAtOnce) {
     cached.name = "Z mezipaměti";
     cached.createdAt = cached.updatedAt = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
     SavedBlockRecords::writeCache(teacher, {cached});
-    service.setResponseDelay(200ms);
+    service.holdResponses();
     model.refresh(false);
     EXPECT_EQ(names(), QStringList{"Z mezipaměti"});
     EXPECT_TRUE(model.loading());
+    service.releaseHeld();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !model.loading(); }, 60'000));
     EXPECT_TRUE(model.blocks().empty());
 }

@@ -89,7 +89,7 @@ TEST_F(AccountViewTest, MainButtonNeedsBothRawFields) {
 
 TEST_F(AccountViewTest, RunningActionDisablesFormAndLinks) {
     type("zak@skola.cz", "spatne");
-    service.setResponseDelay(300ms);
+    service.holdResponses();
     QTest::mouseClick(find<QPushButton>("submit"), Qt::LeftButton);
     EXPECT_TRUE(signInView()->busy());
     for (const char* name : {"email", "password"}) {
@@ -100,6 +100,7 @@ TEST_F(AccountViewTest, RunningActionDisablesFormAndLinks) {
     }
     // Return in the password field while it runs sends nothing more.
     QTest::keyClick(find<QLineEdit>("password"), Qt::Key_Return);
+    service.releaseHeld();
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(count("/v1/auth/login"), 1u);
     EXPECT_TRUE(find<QPushButton>("forgot")->isEnabled());

@@ -50,8 +50,7 @@ struct OperationsFixture : ::testing::Test, test::AccountFixture {
     SavedBlocks model;
 
     OperationsFixture() {
-        model.setService(std::make_unique<AccountSavedBlockService>(
-            model, *account, [this] { return timers->now(); }));
+        model.setService(std::make_unique<AccountSavedBlockService>(model, *account, timers));
         EXPECT_FALSE(test::signIn(*account, "zak@skola.cz", "heslo"));
     }
     ~OperationsFixture() override { EXPECT_TRUE(model.busy().empty()); }
@@ -198,25 +197,34 @@ TEST_F(OperationsFixture, EditsWithinSecondsGiveOneUploadOnTheLinkedRevision) {
     const std::int64_t revision = model.blocks().front().revision;
     service.clearRequests();
     EXPECT_FALSE(model.isModified("Zvonek", *document)) << "as saved";
+    // Three edits, each before the pass of the one before is due.
     for (const char* value : {"a", "b", "c"}) {
         edit(*document, "*Zvonek", value);
         model.scheduleLinkCheck(*document);
-        QTest::qWait(300);
+    }
+    ASSERT_EQ(timers->pending.size(), 3u);
+    for (const auto& [delay, callback] : timers->pending) {
+        EXPECT_EQ(delay, 2s);
     }
     EXPECT_TRUE(model.isModified("Zvonek", *document));
+    timers->fire();
+    timers->fire();
+    EXPECT_TRUE(model.busy().empty()) << "only the last edit's pass runs";
+    timers->fire();
     ASSERT_TRUE(QTest::qWaitFor([&] { return uploads(service) == 1; }, 60'000));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(service.lastRequest().json()["baseRevision"], revision);
     EXPECT_FALSE(model.isModified("Zvonek", *document));
     EXPECT_EQ(model.blocks().front().revision, revision + 1);
-    QTest::qWait(500);
+    EXPECT_TRUE(timers->pending.empty());
     EXPECT_EQ(uploads(service), 1u);
 
     // A document closed before its pass sends nothing.
     edit(*document, "*Zvonek", "d");
     model.scheduleLinkCheck(*document);
     document.reset();
-    QTest::qWait(2500);
+    timers->fire();
+    EXPECT_TRUE(model.busy().empty());
     EXPECT_EQ(uploads(service), 1u);
 }
 
@@ -238,6 +246,7 @@ TEST_F(OperationsFixture, ConflictIsReportedAndSavingChangesWins) {
 
     edit(*document, "*Zvonek", "tady");
     model.scheduleLinkCheck(*document);
+    timers->fire();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.message().has_value(); }, 60'000));
     EXPECT_EQ(model.message(), "Blok Zvonek se mezitím změnil v jiném projektu. Pravým tlačítkem "
                                "na něm vyber Aktualizovat (změny tady se ztratí), nebo Uložit "
@@ -269,6 +278,7 @@ TEST_F(OperationsFixture, CopyOfABlockGoneFromTheAccountIsUnlinked) {
     edit(*document, "*Zvonek", "tady");
     const std::int64_t revision = document->revision();
     model.scheduleLinkCheck(*document);
+    timers->fire();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !pageAttribute(*document, "*Zvonek", Archive::idAttribute); }, 60'000));
     EXPECT_GT(document->revision(), revision);
@@ -287,6 +297,7 @@ TEST_F(OperationsFixture, RenameOntoAnotherSavedNameKeepsTheSavedNameAndSaysSo) 
     setPageAttribute(*document, "*Zvonek", "*Siréna", "CAPTION");
     const std::int64_t revision = document->revision();
     model.scheduleLinkCheck(*document);
+    timers->fire();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.message().has_value(); }, 60'000));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(model.message(), "V Moje bloky už je jiný blok Siréna. Tady se blok jmenuje "
@@ -299,6 +310,7 @@ TEST_F(OperationsFixture, RenameOntoAnotherSavedNameKeepsTheSavedNameAndSaysSo) 
     model.setMessage(std::nullopt);
     service.clearRequests();
     model.scheduleLinkCheck(*document);
+    timers->fire();
     ASSERT_TRUE(QTest::qWaitFor([&] { return uploads(service) == 1; }, 60'000));
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(service.lastRequest().json().contains("name"));
@@ -318,12 +330,14 @@ TEST_F(OperationsFixture, PassWithoutListListsOnceForAllCopies) {
     service.clearRequests();
     edit(*document, "List 1", "jen obyčejná stránka");
     model.scheduleLinkCheck(*document);
-    QTest::qWait(2500);
+    timers->fire();
+    ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(service.requests().empty());
 
     edit(*document, "*Zvonek", "a");
     edit(*document, "*Siréna", "b");
     model.scheduleLinkCheck(*document);
+    timers->fire();
     ASSERT_TRUE(QTest::qWaitFor([&] { return uploads(service) == 2; }, 60'000));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(count("/v1/cloud/blocks"), 1u);

@@ -55,7 +55,7 @@ TEST(TarvikAccountTest, RefreshSignedOutOrWhileOneRunsReturnsAtOnce) {
     EXPECT_TRUE(f.service.requests().empty());
 
     ASSERT_FALSE(test::signIn(*f.account, "zak@skola.cz", "heslo"));
-    f.service.setResponseDelay(300ms);
+    f.service.holdResponses();
     bool first = false;
     f.account->refresh([&](Outcome<Done>) { first = true; });
     EXPECT_TRUE(f.account->syncing());
@@ -66,6 +66,7 @@ TEST(TarvikAccountTest, RefreshSignedOutOrWhileOneRunsReturnsAtOnce) {
     });
     EXPECT_TRUE(second); // without waiting for the first
     EXPECT_FALSE(first);
+    f.service.releaseHeld();
     EXPECT_TRUE(waitFor(first));
     EXPECT_FALSE(f.account->syncing());
     EXPECT_EQ(f.count("/v1/auth/refresh"), 1u);

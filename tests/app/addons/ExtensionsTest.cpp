@@ -152,7 +152,7 @@ TEST(ExtensionsTest, InstallAndUninstallBridgeTheAccountAndKeepTheFile) {
     f.remakeStore();
     f.model->loadInstalled();
     EXPECT_NE(f.library.package("auticko"), nullptr);
-    EXPECT_TRUE(f.library.lockingDefinition(testing::testGuid(1)));
+    EXPECT_NE(f.library.definition(testing::testGuid(1)), nullptr);
 }
 
 TEST(ExtensionsTest, OfflineOperationsSayWhyAndChangeNothing) {
@@ -197,7 +197,7 @@ TEST(ExtensionsTest, APackageWhoseBlocksFailIsKeptAndReported) {
     f.service.addStorePackage(asJson(broken));
     f.run([&](auto done) { f.model->install("auticko", done); });
     EXPECT_NE(f.library.package("auticko"), nullptr);
-    EXPECT_FALSE(f.library.lockingDefinition(testing::testGuid(1)));
+    EXPECT_EQ(f.library.definition(testing::testGuid(1)), nullptr);
     EXPECT_EQ(f.model->error(), QStringLiteral("Bloky rozšíření Autíčko se nepodařilo načíst."));
     EXPECT_TRUE(f.model->installed().contains("auticko"));
 }

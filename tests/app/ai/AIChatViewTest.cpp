@@ -139,7 +139,7 @@ TEST_F(ChatViewFixture, TheSendRule) {
     EXPECT_FALSE(controller->busy());
 
     AIProxyStandIn::Answer slow = AIProxyStandIn::reply("Hotovo");
-    slow.delay = std::chrono::milliseconds(300);
+    slow.held = true;
     proxy.script({slow});
     controller->setMode(Mode::ask);
     type(QStringLiteral("Otázka"));
@@ -149,6 +149,7 @@ TEST_F(ChatViewFixture, TheSendRule) {
     EXPECT_FALSE(view->sendButton()->isEnabled()) << "busy";
     EXPECT_TRUE(view->modePicker()->isEnabled());
     EXPECT_TRUE(view->requestField()->isEnabled());
+    proxy.release();
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(view->sendButton()->isEnabled());
 }
@@ -244,7 +245,7 @@ TEST_F(ChatViewFixture, TheEmptyStateNamesTheProfileAndOffersAReviewOnlyWithBloc
 
 TEST_F(ChatViewFixture, TheProgressTextFollowsTheModePicker) {
     AIProxyStandIn::Answer slow = AIProxyStandIn::reply("Hotovo");
-    slow.delay = std::chrono::milliseconds(400);
+    slow.held = true;
     proxy.script({slow});
     controller->setMode(Mode::ask);
     type(QStringLiteral("Otázka"));
@@ -257,6 +258,7 @@ TEST_F(ChatViewFixture, TheProgressTextFollowsTheModePicker) {
     view->modePicker()->segment(0)->click();
     EXPECT_EQ(view->progressLabel()->text(),
               QStringLiteral("Navrhuji program a zkouším ho zkompilovat…"));
+    proxy.release();
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(view->progressRow()->isHidden());
 }
@@ -306,13 +308,14 @@ TEST_F(ChatViewFixture, OnlyANewMessageScrolls) {
 
     bar->setValue(0);
     AIProxyStandIn::Answer slow = AIProxyStandIn::reply("Hotovo");
-    slow.delay = std::chrono::milliseconds(200);
+    slow.held = true;
     proxy.script({slow});
     controller->setMode(Mode::ask);
     type(QStringLiteral("Otázka"));
     view->send();
     ASSERT_TRUE(QTest::qWaitFor(lastBottomShown, 60'000)) << "the request's message scrolls";
     bar->setValue(0);
+    proxy.release();
     ASSERT_TRUE(waitIdle());
     ASSERT_TRUE(QTest::qWaitFor(lastBottomShown, 60'000)) << "so does the answer";
 

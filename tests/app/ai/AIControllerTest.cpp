@@ -52,7 +52,7 @@ TEST_F(ControllerFixture, AnEmptyInputInTheHelpModeAsksForAReview) {
 
 TEST_F(ControllerFixture, ASendWhileBusyKeepsTheTypedText) {
     AIProxyStandIn::Answer slow = AIProxyStandIn::reply("Odpověď");
-    slow.delay = std::chrono::milliseconds(400);
+    slow.held = true;
     proxy.script({slow});
     controller->setMode(Mode::ask);
     controller->setInput(QStringLiteral("  Co dělá TL1?\n"));
@@ -65,6 +65,7 @@ TEST_F(ControllerFixture, ASendWhileBusyKeepsTheTypedText) {
     controller->send(project, QStringLiteral("List 1"));
     EXPECT_EQ(controller->input(), QStringLiteral("A TL2?"));
     EXPECT_EQ(controller->messages().size(), 1U);
+    proxy.release();
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(controller->messages().size(), 2U);
     EXPECT_EQ(proxy.requests().size(), 1U);
@@ -296,14 +297,15 @@ TEST_F(ControllerFixture, AnOutcomeIsRecordedOnTheMessageWithThatId) {
 
 TEST_F(ControllerFixture, AClosedWindowDropsTheAnswer) {
     AIProxyStandIn::Answer slow = AIProxyStandIn::reply("Pozdě");
-    slow.delay = std::chrono::milliseconds(300);
+    slow.held = true;
     proxy.script({slow});
     controller->setMode(Mode::ask);
     controller->setInput(QStringLiteral("Otázka"));
     controller->send(project, QStringLiteral("List 1"));
     controller.reset();
-    QTest::qWait(600);
-    QThreadPool::globalInstance()->waitForDone(5000);
+    // The answer arrives only after the controller has gone.
+    proxy.release();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60'000));
     QCoreApplication::processEvents();
     SUCCEED() << "nothing arrived at the deleted controller";
 }

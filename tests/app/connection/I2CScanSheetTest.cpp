@@ -187,7 +187,7 @@ TEST_F(I2CScanSheetTest, ALongWarningWrapsWholeAndTheSheetGrowsForIt) {
     for (const auto& sheet : sheets) {
         // Showing scans again.
         sheet->show();
-        ASSERT_TRUE(eventually([&sheet] { return !sheet->running(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(eventually([&sheet] { return !sheet->running(); }));
         QApplication::processEvents();
         QLabel* warning = nullptr;
         for (QLabel* label : sheet->findChildren<QLabel*>()) {

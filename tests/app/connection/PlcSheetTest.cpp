@@ -61,7 +61,7 @@ protected:
     }
 
     bool ends(PlcSheet& plc) {
-        return eventually([&plc] { return !plc.running(); }, std::chrono::seconds(20));
+        return eventually([&plc] { return !plc.running(); });
     }
 
     QString csv() const { return folder.filePath(QStringLiteral("x.csv")); }

@@ -14,13 +14,16 @@
 #include "simulator/FakePlc.h"
 #include "simulator/ScopeCapture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <thread>
@@ -254,6 +257,42 @@ TEST(FakeBraxoViewTest, TheWindowFollowsTheBoardAndClosingItSwitchesTheBoardOff)
     EXPECT_EQ(controller.plc(), nullptr);
     view.close();
     EXPECT_EQ(controller.plc(), nullptr) << "closing while off changes nothing";
+}
+
+// Opened as the window list opens it, the window shows its content at its preferred size, and
+// it grows with the board view, the uploaded program and the oscilloscope, never past the
+// screen.
+TEST(FakeBraxoViewTest, TheWindowTakesTheSizeItsContentNeedsWithinTheScreen) {
+    FakeBraxoView view;
+    view.show();
+    const QSize screen = view.screen()->availableGeometry().size();
+    const auto fitsItsContent = [&](const char* when) {
+        QApplication::processEvents();
+        const QSize wanted = view.sizeHint().boundedTo(screen);
+        EXPECT_GE(view.width(), wanted.width()) << when;
+        EXPECT_GE(view.height(), wanted.height()) << when;
+        EXPECT_LE(view.width(), std::max(screen.width(), view.minimumWidth())) << when;
+        EXPECT_LE(view.height(), std::max(screen.height(), view.minimumHeight())) << when;
+    };
+    fitsItsContent("off");
+
+    FakeBraxoController& controller = view.controller();
+    controller.setPort("0");
+    controller.toggle();
+    ASSERT_NE(controller.plc(), nullptr);
+    fitsItsContent("on, no program");
+    PlcUploader(masterFor(controller)).upload(inputToOutput(), {});
+    auto* board = qobject_cast<VirtualBoardView*>(view.boardArea().boardView());
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(eventually([&] { return !board->showsIdle(); }));
+    fitsItsContent("after an upload");
+    controller.setShowScope(true);
+    fitsItsContent("with the oscilloscope");
+    const QSize grown = view.size();
+
+    controller.setShowScope(false);
+    QApplication::processEvents();
+    EXPECT_EQ(view.size(), grown) << "a window never shrinks under the user's hands";
 }
 
 TEST(FakeBraxoViewTest, ClosingTheWindowDuringAnUploadIsSafe) {

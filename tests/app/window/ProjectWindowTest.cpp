@@ -15,7 +15,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -365,6 +367,47 @@ TEST_F(ProjectWindowTest, AProjectBuiltElsewhereOpensUntitledUnderItsNameAndAsks
     ASSERT_EQ(suggestedPaths.size(), 1);
     EXPECT_TRUE(suggestedPaths[0].endsWith(QString::fromUtf8("/Semafor-chodci.jzt")));
     EXPECT_TRUE(QFile::exists(dir.filePath("semafor.jzt")));
+}
+
+// A project without a file is proposed where the user keeps projects: in the documents folder
+// at first, then in the folder a project was last saved to or opened from.
+TEST_F(ProjectWindowTest, AProjectWithoutAFileIsProposedInTheFolderLastUsed) {
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    QTemporaryDir user;
+    ASSERT_TRUE(QDir(user.path()).mkpath("Documents"));
+    ASSERT_TRUE(QDir(user.path()).mkpath("config"));
+    qputenv("HOME", user.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", user.filePath("config").toUtf8());
+    DocumentController& documents = application->documents();
+    const auto proposed = [&] {
+        QvnDocument& untitled = documents.newDocument()->document();
+        savePath.clear();
+        EXPECT_FALSE(documents.saveAs(untitled, nullptr)) << "cancelled";
+        return QFileInfo(suggestedPaths.takeLast()).absolutePath();
+    };
+
+    EXPECT_EQ(proposed(), user.filePath("Documents"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("projekty"));
+    savePath = dir.filePath("projekty/prvni");
+    ASSERT_TRUE(documents.saveAs(documents.newDocument()->document(), nullptr));
+    EXPECT_EQ(proposed(), dir.filePath("projekty"));
+    openFixture();
+    EXPECT_EQ(proposed(), QFileInfo(test::dataFile("shell/semafor.qvn")).absolutePath());
+    // A folder that has gone since is not proposed.
+    ASSERT_TRUE(QDir(user.filePath("Documents")).removeRecursively());
+    savePath = user.filePath("Documents/druhy");
+    ASSERT_TRUE(QDir(user.path()).mkpath("Documents"));
+    ASSERT_TRUE(documents.saveAs(documents.newDocument()->document(), nullptr));
+    ASSERT_TRUE(QDir(user.filePath("Documents")).removeRecursively());
+    EXPECT_EQ(proposed(), user.path()) << "neither it nor the documents folder: the home folder";
+
+    qputenv("HOME", home);
+    if (config.isNull()) {
+        qunsetenv("XDG_CONFIG_HOME");
+    } else {
+        qputenv("XDG_CONFIG_HOME", config);
+    }
 }
 
 TEST_F(ProjectWindowTest, SavingAnUntitledProjectMakesItUnchangedUntilTheNextEdit) {

@@ -76,7 +76,7 @@ TEST_F(GeminiClientFixture, RequestCarriesTokenProofAndBody) {
 }
 
 TEST_F(GeminiClientFixture, UnknownModelsFallBackInOrder) {
-    const Answer missing{404, R"({"error": {"message": "model nenalezen"}})", {}, false, false, {}};
+    const Answer missing{404, R"({"error": {"message": "model nenalezen"}})", {}, false, false, false};
     proxy.script({missing, missing, test::AIProxyStandIn::reply("ok")});
     GeminiClient c = client();
     c.model = "gemini-3.5-flash-lite";
@@ -111,7 +111,7 @@ TEST_F(GeminiClientFixture, ErrorAnswers) {
         Kind kind;
         std::string text;
     } cases[] = {
-        {{500, "", {}, false, false, {}},
+        {{500, "", {}, false, false, false},
          Kind::http,
          "Gemini odpověděl chybou 500: vnitřní chyba serveru"},
         {limited(std::string(dailyQuota) +
@@ -127,7 +127,7 @@ TEST_F(GeminiClientFixture, ErrorAnswers) {
         {limited(R"({"@type": "QuotaFailure", "violations": [{"quotaId": "TokensPerMinute",
                     "quotaValue": "x1"}]})"),
          Kind::rateLimited, "Vyčerpaný limit zdarma. Limit free tieru: tokenů za minutu."},
-        {{429, "{}", {}, false, false, {}}, Kind::rateLimited, "Vyčerpaný limit zdarma."},
+        {{429, "{}", {}, false, false, false}, Kind::rateLimited, "Vyčerpaný limit zdarma."},
         {{429,
           R"({"error": {"status": "TARVIK", "message": "Účet nemá AI."}})",
           {},
@@ -136,7 +136,7 @@ TEST_F(GeminiClientFixture, ErrorAnswers) {
           {}},
          Kind::server,
          "Účet nemá AI."},
-        {{200, "není json", {}, false, false, {}},
+        {{200, "není json", {}, false, false, false},
          Kind::badResponse,
          "Nečekaná odpověď Gemini: není json"},
         {{200,
@@ -148,10 +148,10 @@ TEST_F(GeminiClientFixture, ErrorAnswers) {
           {}},
          Kind::badResponse,
          "Nečekaná odpověď Gemini: MAX_TOKENS"},
-        {{200, R"({"promptFeedback": {"blockReason": "SAFETY"}})", {}, false, false, {}},
+        {{200, R"({"promptFeedback": {"blockReason": "SAFETY"}})", {}, false, false, false},
          Kind::badResponse,
          "Nečekaná odpověď Gemini: SAFETY"},
-        {{200, "{}", {}, false, false, {}},
+        {{200, "{}", {}, false, false, false},
          Kind::badResponse,
          "Nečekaná odpověď Gemini: prázdná odpověď"},
     };
@@ -179,7 +179,7 @@ std::string httpDate(std::time_t time) {
 TEST_F(GeminiClientFixture, StaleProofIsSentOnceMore) {
     const std::time_t later = std::time(nullptr) + 3600;
     const Answer stale{
-        403, R"({"error": {"message": "čas"}})", {{"Date", httpDate(later)}}, false, false, {}};
+        403, R"({"error": {"message": "čas"}})", {{"Date", httpDate(later)}}, false, false, false};
     proxy.script({stale, test::AIProxyStandIn::reply("ok")});
     EXPECT_EQ(client().generate("s", {}, false).text, "ok");
     EXPECT_EQ(proxy.requests().size(), 2U);
@@ -188,10 +188,10 @@ TEST_F(GeminiClientFixture, StaleProofIsSentOnceMore) {
     // A second stale answer is not chased: one resend, then the 403 stands.
     const Answer staler{
         403, R"({"error": {"message": "čas"}})", {{"Date", httpDate(later + 3600)}}, false, false,
-        {}};
+        false};
     const Answer stalest{
         403, R"({"error": {"message": "čas"}})", {{"Date", httpDate(later + 7200)}}, false, false,
-        {}};
+        false};
     proxy.script({staler, stalest, test::AIProxyStandIn::reply("never")});
     const GeminiClient::Failure f = failure(client());
     EXPECT_EQ(f.status(), 403);
@@ -227,13 +227,9 @@ TEST_F(GeminiClientFixture, TransportFaults) {
          {},
          TransferFailure::cutOff,
          "Odpověď služby AI se přerušila."},
+        // Held until the client has given up: only the client's own limit ends the wait.
         {"a slow answer",
-         Answer{200,
-                test::AIProxyStandIn::reply("pozdě").body,
-                {},
-                false,
-                false,
-                std::chrono::milliseconds(2500)},
+         Answer{200, test::AIProxyStandIn::reply("pozdě").body, {}, false, false, true},
          proxy.baseURL(),
          impatient,
          {},
@@ -247,7 +243,7 @@ TEST_F(GeminiClientFixture, TransportFaults) {
          TransferFailure::noConnection,
          "Ke službě AI se nepodařilo připojit. Zkontroluj připojení k internetu."},
         {"an answer over 16 MB",
-         Answer{200, tooLarge, {}, false, false, {}},
+         Answer{200, tooLarge, {}, false, false, false},
          proxy.baseURL(),
          GeminiClient::defaultSession(),
          {},
@@ -270,8 +266,9 @@ TEST_F(GeminiClientFixture, TransportFaults) {
             EXPECT_STREQ(error.what(), c.text) << c.what;
         }
     }
+    proxy.release();
     const std::string exactly(16 * 1024 * 1024 - 2, ' ');
-    proxy.script({Answer{200, "{}" + exactly, {}, false, false, {}}});
+    proxy.script({Answer{200, "{}" + exactly, {}, false, false, false}});
     try {
         client().generate("s", {}, false);
         ADD_FAILURE() << "an answer of exactly 16 MB is read";

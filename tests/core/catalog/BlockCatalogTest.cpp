@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <unistd.h>
 
@@ -29,20 +28,13 @@ BlockDef namedDef(std::string guid, std::string type, std::string category = "")
     return def;
 }
 
-/// An extension library stand-in that notes whether its lock was held at every call.
+/// An extension library stand-in.
 class FakeExtensions : public ExtensionSource {
 public:
     std::vector<BlockDef> blocks;
-    mutable int calls = 0;
-    mutable bool calledUnlocked = false;
 
-    std::mutex& lock() override { return m_mutex; }
-    const std::vector<BlockDef>& defs() const override {
-        noteCall();
-        return blocks;
-    }
+    const std::vector<BlockDef>& defs() const override { return blocks; }
     const BlockDef* definition(std::string_view guid) const override {
-        noteCall();
         for (const BlockDef& def : blocks) {
             if (def.guid == guid) {
                 return &def;
@@ -50,23 +42,6 @@ public:
         }
         return nullptr;
     }
-
-private:
-    // The lock is not re-entrant, so ask another thread whether it can take it.
-    void noteCall() const {
-        ++calls;
-        bool free = false;
-        std::thread probe([&] {
-            if (m_mutex.try_lock()) {
-                free = true;
-                m_mutex.unlock();
-            }
-        });
-        probe.join();
-        calledUnlocked = calledUnlocked || free;
-    }
-
-    mutable std::mutex m_mutex;
 };
 
 TEST(BlockCatalogTest, ReadsTheResourceLayout) {
@@ -135,7 +110,7 @@ TEST(BlockCatalogTest, FindsOwnBlocksByGuidInAnyLetterCase) {
     EXPECT_EQ(catalog.blockOfType("div"), nullptr);
 }
 
-TEST(BlockCatalogTest, AsksTheExtensionsUnderTheirLockForGuidsItDoesNotOwn) {
+TEST(BlockCatalogTest, AsksTheExtensionsForGuidsItDoesNotOwn) {
     FakeExtensions extensions;
     extensions.blocks = {namedDef("{E0000000-0000-5000-8000-000000000001}", "Semafor", "Ext"),
                          namedDef(andGuid, "AndFromExtension", "Ext")};
@@ -160,8 +135,6 @@ TEST(BlockCatalogTest, AsksTheExtensionsUnderTheirLockForGuidsItDoesNotOwn) {
     auto groups = catalog.groups();
     EXPECT_TRUE(std::any_of(groups.begin(), groups.end(),
                             [](const BlockCatalog::Group& g) { return g.first == "Ext"; }));
-    EXPECT_GT(extensions.calls, 0);
-    EXPECT_FALSE(extensions.calledUnlocked);
 }
 
 TEST(BlockCatalogTest, GroupsSortByCodePointsAfterNormalisation) {

@@ -1,5 +1,6 @@
 #include "comm/PlcUploader.h"
 
+#include "ClockedSocket.h"
 #include "InMemoryBoard.h"
 #include "PseudoTerminalBoard.h"
 #include "comm/CommProfile.h"
@@ -10,6 +11,7 @@
 #include "comm/QbnSlaveResponder.h"
 #include "comm/QbnUdpMaster.h"
 #include "comm/QbnUdpSlave.h"
+#include "comm/SocketAddress.h"
 #include "comm/WatchSession.h"
 #include "compiler/CompiledProgram.h"
 #include "project/QvnProject.h"
@@ -27,7 +29,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using QbNet::Frame;
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using testing_support::InMemoryBoard;
 using Step = std::pair<std::string, double>;
@@ -103,11 +104,18 @@ protected:
         });
     }
 
+    // Masters and uploaders keep time on the test's clock: a silent reply costs exactly the
+    // master's time-out on it and a pause passes at once.
     std::shared_ptr<QbnMaster> master(std::uint32_t withPassword = password, int timeoutMs = 100) {
-        return std::make_shared<QbnUdpMaster>("127.0.0.1", m_slave->port(), 0, withPassword, 1, 31,
-                                              timeoutMs);
+        return std::make_shared<QbnUdpMaster>(
+            std::make_unique<testing_support::ClockedSocket>(timeoutMs, m_clock),
+            *resolveAddress("127.0.0.1", m_slave->port()), withPassword, 1, 31, 1000);
     }
-    PlcUploader uploader() { return PlcUploader(master()); }
+    PlcUploader uploader() { return PlcUploader(master(), m_clock); }
+    // Time passed on the test's clock since `start`.
+    milliseconds since(CommClock::TimePoint start) const {
+        return std::chrono::duration_cast<milliseconds>(m_clock.now() - start);
+    }
     void setRule(Rule rule) {
         const std::lock_guard<std::mutex> guard(m_lock);
         m_rule = std::move(rule);
@@ -132,6 +140,7 @@ protected:
         return found;
     }
 
+    testing_support::FakeCommClock m_clock;
     InMemoryBoard m_memory;
     QbnSlaveResponder m_responder{1, m_memory};
     std::mutex m_lock;
@@ -196,9 +205,9 @@ TEST_F(UploadBoard, SettingsNameTheBoardAndItsPassword) {
 }
 
 TEST_F(UploadBoard, WrongPasswordMeetsSilenceAfterTheMastersTimeOut) {
-    PlcUploader stranger(master(password ^ 0x5A5A, 100));
+    PlcUploader stranger(master(password ^ 0x5A5A, 100), m_clock);
     for (const bool uploading : {true, false}) {
-        const Clock::time_point start = Clock::now();
+        const CommClock::TimePoint start = m_clock.now();
         try {
             if (uploading) {
                 stranger.upload(programOf(32), nullptr);
@@ -211,10 +220,8 @@ TEST_F(UploadBoard, WrongPasswordMeetsSilenceAfterTheMastersTimeOut) {
             EXPECT_STREQ(error.what(), "PLC neodpovídá (stav)");
             EXPECT_EQ(std::string(error.what()).find(std::to_string(password)), std::string::npos);
         }
-        // One state request of four attempts of 100 ms.
-        const auto waited = Clock::now() - start;
-        EXPECT_GE(waited, milliseconds(400));
-        EXPECT_LT(waited, milliseconds(1200));
+        // One state request of four attempts of 100 ms, and no more.
+        EXPECT_EQ(since(start), milliseconds(400));
     }
     EXPECT_TRUE(requests().empty()) << "nothing reaches the board";
     EXPECT_EQ(m_memory.runChanges(), 0);
@@ -290,43 +297,40 @@ TEST_F(UploadBoard, EachFailureNamesWhatWentWrong) {
         const char* what;
         Rule rule;
         std::string message;
-        milliseconds atLeast;
-        milliseconds below;
+        milliseconds waited;
         bool leftRunning;
     } cases[] = {
         {"stop refused", refuse([](const Frame& r) { return controlWrite(r) == 1; }),
-         "Zápis do PLC selhal (stop)", milliseconds(0), milliseconds(600), true},
+         "Zápis do PLC selhal (stop)", milliseconds(0), true},
         {"long constants refused",
          refuse([](const Frame& r) { return isBlock(r, QbnRequests::writeCode, 501); }),
-         "Zápis do PLC selhal (konstanty 501)", milliseconds(0), milliseconds(600), false},
+         "Zápis do PLC selhal (konstanty 501)", milliseconds(0), false},
         {"second program request refused", refuse([](const Frame& r) {
              return isBlock(r, QbnRequests::writeCode, 525) && blockOf(r)->start == 8;
          }),
-         "Zápis do PLC selhal (program, řádek 8)", milliseconds(0), milliseconds(600), false},
+         "Zápis do PLC selhal (program, řádek 8)", milliseconds(0), false},
         {"start refused", refuse([](const Frame& r) { return controlWrite(r) == 0; }),
-         "Zápis do PLC selhal (start)", milliseconds(0), milliseconds(600), false},
+         "Zápis do PLC selhal (start)", milliseconds(0), false},
         {"program does not start", acknowledgeOnly(0),
          "Program se v PLC nespustil – nejspíš se nevešel do jeho paměti (Arduino UNO R4 zvládne "
          "zhruba 35 bloků), zmenši projekt",
-         milliseconds(0), milliseconds(600), false},
+         milliseconds(0), false},
         // Twenty looks with 0.2 s between them.
         {"board never stops", acknowledgeOnly(1), "PLC se nepodařilo zastavit", milliseconds(3800),
-         milliseconds(4800), true},
+         true},
     };
     for (const auto& c : cases) {
         m_memory.start();
         setRule(c.rule);
         PlcUploader board = uploader();
-        const Clock::time_point start = Clock::now();
+        const CommClock::TimePoint start = m_clock.now();
         try {
             board.upload(programOf(130), nullptr);
             ADD_FAILURE() << c.what;
         } catch (const PlcError& error) {
             EXPECT_EQ(error.what(), c.message) << c.what;
         }
-        const auto waited = Clock::now() - start;
-        EXPECT_GE(waited, c.atLeast) << c.what;
-        EXPECT_LT(waited, c.below) << c.what;
+        EXPECT_EQ(since(start), c.waited) << c.what;
         EXPECT_EQ(m_memory.isRunning(), c.leftRunning) << c.what;
     }
 }
@@ -342,14 +346,13 @@ TEST_F(UploadBoard, BoardSilentAfterTheStartCountsAsDone) {
     });
     PlcUploader board = uploader();
     Steps steps;
-    const Clock::time_point start = Clock::now();
+    const CommClock::TimePoint start = m_clock.now();
     board.upload(programOf(40), [&](const std::string& t, double f) { steps.emplace_back(t, f); });
-    const auto waited = Clock::now() - start;
     setRule(nullptr);
     expectStep(steps.back(), {"Hotovo", 1});
-    // The check lasts one second; a look that began before its end takes one master time-out.
-    EXPECT_GE(waited, milliseconds(1000));
-    EXPECT_LT(waited, milliseconds(1000 + 400 + 400));
+    // The check lasts one second: two silent looks of four 100 ms attempts, each followed by
+    // a pause of 0.1 s.
+    EXPECT_EQ(since(start), milliseconds(1000));
 }
 
 TEST_F(UploadBoard, VerificationReportsDifferencesAndWhatCouldNotBeRead) {
@@ -432,17 +435,16 @@ TEST_F(UploadBoard, UnansweredProgramReadGivesUpAfterThreeSeconds) {
         }
         return memory.answer(request);
     });
-    const Clock::time_point start = Clock::now();
+    const CommClock::TimePoint start = m_clock.now();
     try {
         board.verify(programOf(130), nullptr);
         FAIL() << "the second program read never gets an answer";
     } catch (const PlcError& error) {
         EXPECT_STREQ(error.what(), "PLC neodpovídá (program, řádek 8)");
     }
-    // Each failed read takes four attempts of 100 ms, then 0.2 s until the next.
-    const auto waited = Clock::now() - start;
-    EXPECT_GE(waited, milliseconds(3000 + 400));
-    EXPECT_LT(waited, milliseconds(3000 + 400 + 600 + 400));
+    // Each failed read takes four attempts of 100 ms, then 0.2 s until the next; the first
+    // failure ends at 0.4 s and the one 3 s after it gives up.
+    EXPECT_EQ(since(start), milliseconds(3000 + 400));
 }
 
 // A board behind a pseudo-terminal pair: our serial master on one side, a responder over the

@@ -156,6 +156,7 @@ public:
         m_pending.pop_front();
         return datagram;
     }
+    std::chrono::milliseconds receiveTimeout() const override { return {}; }
     int sent = 0;
 
 private:

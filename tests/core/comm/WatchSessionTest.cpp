@@ -22,7 +22,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using QbNet::Frame;
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using testing_support::InMemoryBoard;
 using Blocks = std::vector<QbnRequests::Block>;
@@ -222,14 +221,19 @@ TEST(WatchSessionTest, PeerThatNeverAnswersFailsAfterFourHalfSecondAttempts) {
     settings.host = "127.0.0.1";
     settings.port = silentPeer.localPort();
     settings.timeoutMs = 5000; // the watch uses its own short time-out
+    EXPECT_EQ(WatchSession::masterFor(settings)->replyTimeout(),
+              milliseconds(WatchSession::settingsTimeoutMs));
+
     WatchSession watch(project, CompiledProgram{}, settings);
-    const Clock::time_point start = Clock::now();
     EXPECT_FALSE(watch.poll());
-    const auto waited = Clock::now() - start;
     EXPECT_EQ(watch.lastError(), "PLC neodpovídá");
     EXPECT_EQ(watch.reads(), 0);
-    EXPECT_GE(waited, milliseconds(4 * WatchSession::settingsTimeoutMs));
-    EXPECT_LT(waited, milliseconds(4 * WatchSession::settingsTimeoutMs + 600));
+    // Every attempt has reached the peer before poll() gave up.
+    int attempts = 0;
+    while (silentPeer.receive()) {
+        ++attempts;
+    }
+    EXPECT_EQ(attempts, 4);
 }
 
 TEST_F(WatchedBoard, WritesTakeTheVariablesType) {

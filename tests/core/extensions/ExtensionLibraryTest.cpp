@@ -28,7 +28,7 @@ TEST(ExtensionLibraryTest, EmptyInstallStillCountsAGeneration) {
     EXPECT_EQ(library.generation(), 0);
     library.install({}, testing::shippedCatalog());
     EXPECT_EQ(library.generation(), 1);
-    EXPECT_TRUE(library.blockDefs().empty());
+    EXPECT_TRUE(library.defs().empty());
     EXPECT_TRUE(library.allPackages().empty());
 }
 
@@ -43,7 +43,6 @@ TEST(ExtensionLibraryTest, ThePackageSortingFirstKeepsANameOrGuidWhateverTheList
          {std::vector{alpha, beta, gamma, delta}, std::vector{delta, gamma, beta, alpha}}) {
         ExtensionLibrary library;
         library.install(list, testing::shippedCatalog());
-        std::lock_guard guard(library.lock());
         ASSERT_EQ(library.defs().size(), 2u);
         ASSERT_NE(library.definition(testGuid(1)), nullptr);
         EXPECT_EQ(library.definition(testGuid(1))->addon, "alfa");
@@ -73,8 +72,8 @@ TEST(ExtensionLibraryTest, TemplatesAndDefinitionsComeFromTheMacroPage) {
     EXPECT_EQ(t->addon, "roboti");
     EXPECT_FALSE(library.templateNamed("motor"));
 
-    const auto def = library.lockingDefinition(testGuid(1));
-    ASSERT_TRUE(def);
+    const BlockDef* def = library.definition(testGuid(1));
+    ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->addon, "roboti");
     ASSERT_EQ(def->pins.size(), 3u);
     EXPECT_EQ(def->pins[1].defaultValue, "5");
@@ -91,8 +90,8 @@ TEST(ExtensionLibraryTest, PackagesWithProblemsStayListedWithoutBlocks) {
 
     ASSERT_NE(library.package("rozbite"), nullptr);
     EXPECT_EQ(*library.package("rozbite"), broken);
-    EXPECT_FALSE(library.lockingDefinition(testGuid(1)));
-    EXPECT_FALSE(library.lockingDefinition(testGuid(2)));
+    EXPECT_EQ(library.definition(testGuid(1)), nullptr);
+    EXPECT_EQ(library.definition(testGuid(2)), nullptr);
     EXPECT_EQ(library.problems("rozbite").size(), 1u);
     EXPECT_EQ(library.problems("bezknihovny").at(0).kind,
               ExtensionPackage::Problem::Kind::noLibrary);
@@ -107,8 +106,8 @@ TEST(ExtensionLibraryTest, TheSameIdTwiceListsTheLaterButRegistersTheEarlier) {
     ExtensionLibrary library;
     library.install({first, second}, testing::shippedCatalog());
     EXPECT_EQ(library.package("roboti")->manifest.version, "2.0.0");
-    EXPECT_TRUE(library.lockingDefinition(testGuid(1)));
-    EXPECT_FALSE(library.lockingDefinition(testGuid(2)));
+    EXPECT_NE(library.definition(testGuid(1)), nullptr);
+    EXPECT_EQ(library.definition(testGuid(2)), nullptr);
 }
 
 TEST(ExtensionLibraryTest, TheCatalogAndTheTemplatesFindTheBlocks) {
@@ -193,33 +192,36 @@ TEST(ExtensionLibraryTest, ANewerVersionsParameterArrivesWithItsDefault) {
     EXPECT_FALSE(library.refreshPins(older.project));
 }
 
-// Readers on other threads see the whole old or the whole new state, and a definition handed
-// out stays valid after the install that replaces it (the sanitizer build checks the latter).
+// Readers on other threads, taking no lock, see the whole old or the whole new state, and a
+// definition handed out stays valid after the installs that replace it (the sanitizer build
+// checks the latter).
 TEST(ExtensionLibraryTest, ReadersDuringInstallsSeeWholeStates) {
     ExtensionLibrary library;
     const std::vector<ExtensionPackage> one{onePackage("alfa", "Motor", testGuid(1))};
     const std::vector<ExtensionPackage> two{onePackage("alfa", "Motor", testGuid(1)),
                                             onePackage("beta", "Pohon", testGuid(2))};
     library.install(two, testing::shippedCatalog());
-    const BlockDef* early = nullptr;
-    {
-        std::lock_guard guard(library.lock());
-        early = library.definition(testGuid(2));
-    }
+    const BlockDef* early = library.definition(testGuid(2));
     ASSERT_NE(early, nullptr);
 
     std::atomic<bool> done{false};
     std::atomic<int> torn{0};
     std::vector<std::thread> readers;
-    for (int r = 0; r < 3; ++r) {
+    std::vector<std::vector<const BlockDef*>> seen(3);
+    for (auto& mine : seen) {
         readers.emplace_back([&] {
             while (!done.load()) {
-                std::lock_guard guard(library.lock());
-                const bool hasPohon = library.definition(testGuid(2)) != nullptr;
-                if (library.definition(testGuid(1)) == nullptr ||
-                    library.defs().size() != (hasPohon ? 2u : 1u)) {
+                const std::vector<BlockDef>& defs = library.defs();
+                const bool whole = (defs.size() == 1 || defs.size() == 2) &&
+                                   defs[0].guid == testGuid(1) &&
+                                   (defs.size() == 1 || defs[1].type == "Pohon");
+                const BlockDef* motor = library.definition(testGuid(1));
+                const auto pohon = library.templateWithGUID(testGuid(2));
+                if (!whole || motor == nullptr || (pohon && pohon->name != "Pohon") ||
+                    !library.templateNamed("Motor")) {
                     ++torn;
                 }
+                mine.push_back(motor);
             }
         });
     }
@@ -232,7 +234,13 @@ TEST(ExtensionLibraryTest, ReadersDuringInstallsSeeWholeStates) {
     }
     EXPECT_EQ(torn.load(), 0);
     EXPECT_EQ(early->type, "Pohon");
+    for (const auto& mine : seen) {
+        for (const BlockDef* motor : mine) {
+            ASSERT_EQ(motor->type, "Motor");
+        }
+    }
     EXPECT_EQ(library.generation(), 21);
+    EXPECT_NE(library.definition(testGuid(2)), nullptr); // the last round installed two
 }
 
 } // namespace

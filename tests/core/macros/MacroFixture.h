@@ -9,9 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
-#include <future>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,26 +79,14 @@ inline std::vector<std::string> pageCaptions(QvnProject& project) {
     return captions;
 }
 
-/// Extension templates held by the test; the GUID look-up records whether the lock was held.
+/// Extension templates held by the test, noting what was asked.
 class FakeExtensions : public BuiltinMacros::ExtensionTemplates {
 public:
     std::vector<BuiltinMacros::Template> list;
     std::vector<std::string> askedGUIDs;
     std::vector<std::string> askedNames;
-    bool lockHeldForGUID = true;
-
-    std::mutex& lock() override { return m_lock; }
     std::optional<BuiltinMacros::Template> templateWithGUID(std::string_view guid) override {
         askedGUIDs.emplace_back(guid);
-        // Asked from another thread: this one may not try a mutex it may hold.
-        bool held = std::async(std::launch::async, [this] {
-                        bool free = m_lock.try_lock();
-                        if (free) {
-                            m_lock.unlock();
-                        }
-                        return !free;
-                    }).get();
-        lockHeldForGUID = lockHeldForGUID && held;
         for (const auto& t : list) {
             std::string upper = t.guid;
             std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
@@ -111,7 +97,6 @@ public:
         return std::nullopt;
     }
     std::optional<BuiltinMacros::Template> templateNamed(std::string_view name) override {
-        std::lock_guard guard(m_lock);
         askedNames.emplace_back(name);
         for (const auto& t : list) {
             if (t.name == name) {
@@ -120,9 +105,6 @@ public:
         }
         return std::nullopt;
     }
-
-private:
-    std::mutex m_lock;
 };
 
 /// Installs fake extension templates for the life of the object.

@@ -138,7 +138,7 @@ TEST(TemplateTest, TypeCodesOutsideFloatIntLongBecomeBool) {
     EXPECT_EQ(def.pins[1].help, "");
 }
 
-TEST(TemplateTest, LookupByGUIDIgnoresCaseAndFallsBackToExtensionsUnderTheirLock) {
+TEST(TemplateTest, LookupByGUIDIgnoresCaseAndFallsBackToExtensions) {
     FakeExtensions fake;
     BuiltinMacros::Template extension;
     extension.name = "Blikac";
@@ -157,7 +157,6 @@ TEST(TemplateTest, LookupByGUIDIgnoresCaseAndFallsBackToExtensionsUnderTheirLock
     EXPECT_FALSE(BuiltinMacros::templateWithGUID("{00000000-0000-0000-0000-000000000000}"));
     EXPECT_FALSE(BuiltinMacros::templateWithGUID(""));
     EXPECT_EQ(fake.askedGUIDs.size(), 3u);
-    EXPECT_TRUE(fake.lockHeldForGUID);
 }
 
 TEST(TemplateTest, LookupByNameIsCaseSensitiveAndAsksTheExtensions) {

@@ -151,12 +151,17 @@ TEST(TarvikIDSessionTest, ConcurrentCallersShareOneRenewal) {
     const auto session = f.makeSession();
     session->signIn("zak@skola.cz", "heslo");
     f.now += 4000;
-    f.service.setResponseDelay(300ms);
+    f.service.holdResponses();
     std::vector<std::string> tokens(5);
     std::vector<std::thread> callers;
     for (std::string& token : tokens) {
         callers.emplace_back([&] { token = session->credential().accessToken; });
     }
+    // The renewal stays under way until every caller has had the chance to ask for one.
+    while (!f.service.received("/v1/auth/refresh")) {
+        std::this_thread::yield();
+    }
+    f.service.releaseHeld();
     for (std::thread& caller : callers) {
         caller.join();
     }

@@ -19,14 +19,12 @@ constexpr std::string_view prefix = "ORVANE-VAR-";
 // The only FloatVar comes from an installed extension.
 class Extensions : public ExtensionSource {
 public:
-    std::mutex& lock() override { return m_lock; }
     const std::vector<BlockDef>& defs() const override { return m_defs; }
     const BlockDef* definition(std::string_view guid) const override {
         return guid == m_defs[0].guid ? &m_defs[0] : nullptr;
     }
 
 private:
-    std::mutex m_lock;
     static BlockDef floatVariable() {
         BlockDef def = makeTestDef("FloatVar", {"O:Y:F"}, "ORVANE-EXT-");
         def.guid = "{ORVANE-EXT-FLOATVAR}"; // upper-case, as the catalog asks for it
