@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 #include <utility>
 
 namespace tarvik::BoardSetup {
@@ -52,10 +51,9 @@ constexpr std::array<Room, 5> rooms{{{"Název Wi‑Fi sítě (SSID)", 32},
 
 // Board texts are UTF-8 by convention only: a byte that is not becomes U+FFFD.
 std::string text(std::span<const std::uint8_t> bytes) {
-    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::string result;
-    icu::UnicodeString::fromUTF8(
-        icu::StringPiece(raw.data(), static_cast<std::int32_t>(raw.size())))
+    icu::UnicodeString::fromUTF8(icu::StringPiece(reinterpret_cast<const char*>(bytes.data()),
+                                                  static_cast<std::int32_t>(bytes.size())))
         .toUTF8String(result);
     return result;
 }
@@ -121,15 +119,18 @@ std::vector<WifiNetwork> networksOf(std::span<const std::uint8_t> answer) {
     }
     std::size_t at = 1;
     for (std::size_t entry = 0; entry < answer[0]; ++entry) {
-        if (at + scanEntryHeader > answer.size() ||
-            at + scanEntryHeader + answer[at + 2] > answer.size()) {
+        if (at + scanEntryHeader > answer.size()) {
+            break;
+        }
+        const std::size_t nameBytes = answer[at + 2];
+        if (at + scanEntryHeader + nameBytes > answer.size()) {
             break;
         }
         WifiNetwork network;
         network.rssi = static_cast<std::int8_t>(answer[at]);
         network.secure = answer[at + 1] != 0;
-        network.ssid = text(answer.subspan(at + scanEntryHeader, answer[at + 2]));
-        at += scanEntryHeader + answer[at + 2];
+        network.ssid = text(answer.subspan(at + scanEntryHeader, nameBytes));
+        at += scanEntryHeader + nameBytes;
         const bool seen =
             std::any_of(networks.begin(), networks.end(),
                         [&](const WifiNetwork& kept) { return kept.ssid == network.ssid; });
