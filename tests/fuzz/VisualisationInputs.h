@@ -5,8 +5,10 @@
 
 #include "catalog/BlockCatalog.h"
 #include "project/QvnProject.h"
+#include "project/XmlText.h"
 #include "simulator/Simulator.h"
 #include "simulator/SimulatorBuilder.h"
+#include "visualisation/BoardSetup.h"
 #include "visualisation/OrvaneDeviceAddress.h"
 #include "visualisation/OrvaneDeviceError.h"
 #include "visualisation/OrvaneHost.h"
@@ -14,6 +16,7 @@
 #include "visualisation/OrvaneRemoteHub.h"
 #include "visualisation/OrvaneSource.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -117,6 +120,34 @@ inline void remoteHubMessage(const std::uint8_t* data, std::size_t size) {
     check(result.messages.size() <= OrvaneRemoteHub::maxQueued);
     for (const auto& message : result.messages) {
         check(OrvaneJson::parse(*message).has_value());
+    }
+}
+
+/// A Wi‑Fi board's answer, to a scan when the first byte is even and to a status request when
+/// it is odd: the networks come once each, strongest first, never more than counted, and every
+/// text the board sent is valid UTF-8 once read.
+inline void boardSetupAnswer(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return;
+    }
+    const std::span<const std::uint8_t> answer(data + 1, size - 1);
+    const auto valid = [](const std::string& text) {
+        return xmltext::checkText(text, false).fault == xmltext::TextFault::none;
+    };
+    if (data[0] % 2 == 0) {
+        const std::vector<WifiNetwork> networks = BoardSetup::networksOf(answer);
+        check(networks.empty() || networks.size() <= answer[0]);
+        for (std::size_t i = 0; i < networks.size(); ++i) {
+            check(valid(networks[i].ssid));
+            check(networks[i].rssi >= -128 && networks[i].rssi <= 127);
+            check(i == 0 || networks[i - 1].rssi >= networks[i].rssi);
+            check(std::none_of(networks.begin(), networks.begin() + static_cast<std::ptrdiff_t>(i),
+                               [&](const WifiNetwork& n) { return n.ssid == networks[i].ssid; }));
+        }
+    } else if (const auto status = BoardSetup::statusOf(answer)) {
+        check(valid(status->message));
+        check(status->wifi <= BoardCloudStatus::Wifi::failed);
+        check(status->server <= BoardCloudStatus::Server::denied);
     }
 }
 

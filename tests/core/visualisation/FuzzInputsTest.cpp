@@ -11,15 +11,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Replays the inputs kept from fuzzing the page messages, the device addresses and the bodies
-// viewers post to the hub, so that a fault found once stays fixed in the ordinary test run.
-TEST(FuzzInputsTest, PageMessagesDeviceAddressesAndViewerPostsSurviveTheirKeptInputs) {
+// Replays the inputs kept from fuzzing the page messages, the device addresses, the bodies
+// viewers post to the hub and the answers of Wi‑Fi boards, so that a fault found once stays
+// fixed in the ordinary test run.
+TEST(FuzzInputsTest, PageMessagesDeviceAddressesViewerPostsAndBoardAnswersSurviveTheirKeptInputs) {
     const struct {
         const char* name;
         void (*drive)(const std::uint8_t*, std::size_t);
     } targets[] = {{"PageMessage", fuzz::pageMessage},
                    {"DeviceAddress", fuzz::deviceAddress},
-                   {"RemoteHubMessage", fuzz::remoteHubMessage}};
+                   {"RemoteHubMessage", fuzz::remoteHubMessage},
+                   {"BoardSetupAnswer", fuzz::boardSetupAnswer}};
     for (const auto& target : targets) {
         int replayed = 0;
         for (const auto& entry : fs::directory_iterator(fs::path(TARVIK_FUZZ_CORPUS_DIR) / target.name)) {
