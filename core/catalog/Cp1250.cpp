@@ -64,6 +64,22 @@ std::string cp1250ToUtf8(std::string_view bytes) {
     return convert(bytes, "windows-1250", "UTF-8", nullptr);
 }
 
+std::optional<std::string> cp1250ToUtf8Strict(std::string_view bytes) {
+    for (const char c : bytes) {
+        switch (static_cast<unsigned char>(c)) {
+        case 0x81:
+        case 0x83:
+        case 0x88:
+        case 0x90:
+        case 0x98:
+            return std::nullopt;
+        default:
+            break;
+        }
+    }
+    return cp1250ToUtf8(bytes);
+}
+
 std::string utf8ToCp1250(std::string_view text) {
     return convert(text, "UTF-8", "windows-1250", "?");
 }

@@ -1,0 +1,431 @@
+#include "interchange/DfmReader.h"
+
+#include "catalog/Cp1250.h"
+#include "interchange/DecimalInt.h"
+#include "interchange/DfmError.h"
+#include "interchange/Utf8Text.h"
+#include "simulator/NumberText.h"
+
+#include <unicode/uchar.h>
+
+#include <limits>
+#include <optional>
+
+namespace tarvik::DfmReader {
+
+namespace {
+
+bool isLetter(char32_t c) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+}
+
+bool startsIdentifier(char32_t c) {
+    return c == U'_' || isLetter(c);
+}
+
+bool continuesIdentifier(char32_t c) {
+    return c == U'_' || c == U'.' ||
+           (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) !=
+               0;
+}
+
+bool isDigit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
+
+int hexDigit(char32_t c) {
+    if (isDigit(c)) {
+        return static_cast<int>(c - U'0');
+    }
+    if (c >= U'a' && c <= U'f') {
+        return static_cast<int>(c - U'a') + 10;
+    }
+    if (c >= U'A' && c <= U'F') {
+        return static_cast<int>(c - U'A') + 10;
+    }
+    return -1;
+}
+
+std::string lower(std::string_view word) {
+    std::string out(word);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+bool isObjectKeyword(const std::string& lowered) {
+    return lowered == "object" || lowered == "inline" || lowered == "inherited";
+}
+
+// One pass over the scalars with an index; look-ahead saves and restores index and line.
+class Cursor {
+public:
+    explicit Cursor(std::u32string text) : m_text(std::move(text)) {}
+
+    DfmObject::Ptr object() {
+        const Nesting nesting(*this);
+        if (!isObjectKeyword(lower(identifier()))) {
+            fail("object");
+        }
+        std::string name;
+        std::string className = identifier();
+        skipWhitespace();
+        if (peek() == U':') {
+            ++m_pos;
+            name = std::move(className);
+            className = identifier();
+        }
+        skipWhitespace();
+        if (peek() == U'[') {
+            const auto close = m_text.find(U']', m_pos);
+            m_pos = close == std::u32string::npos ? m_text.size() : close + 1;
+        }
+        auto result = std::make_shared<DfmObject>(std::move(name), std::move(className));
+        for (;;) {
+            skipWhitespace();
+            if (atEnd()) {
+                fail("end");
+            }
+            const std::string word = lower(peekWord());
+            if (word == "end") {
+                identifier();
+                return result;
+            }
+            if (isObjectKeyword(word)) {
+                result->children.push_back(object());
+            } else {
+                property(result->properties);
+            }
+        }
+    }
+
+private:
+    // Counts one level of objects, lists and collections for as long as it lives.
+    class Nesting {
+    public:
+        explicit Nesting(Cursor& cursor) : m_cursor(cursor) {
+            if (++m_cursor.m_depth > maxNesting) {
+                m_cursor.fail("end");
+            }
+        }
+        ~Nesting() { --m_cursor.m_depth; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Cursor& m_cursor;
+    };
+
+    [[noreturn]] void fail(const char* expected) const { throw DfmError(expected, m_line); }
+
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    char32_t peek() const { return atEnd() ? 0 : m_text[m_pos]; }
+    char32_t peekAt(std::size_t pos) const { return pos < m_text.size() ? m_text[pos] : 0; }
+
+    void skipWhitespace() {
+        while (!atEnd()) {
+            const char32_t c = m_text[m_pos];
+            if (c == U'\n') {
+                ++m_line;
+            } else if (c != U'\t' && c != U'\r' && c != U' ') {
+                return;
+            }
+            ++m_pos;
+        }
+    }
+
+    std::string identifier() {
+        skipWhitespace();
+        if (atEnd() || !startsIdentifier(m_text[m_pos])) {
+            fail("identifier");
+        }
+        std::string word;
+        while (!atEnd() && continuesIdentifier(m_text[m_pos])) {
+            appendUtf8(word, m_text[m_pos]);
+            ++m_pos;
+        }
+        return word;
+    }
+
+    std::string peekWord() {
+        const std::size_t pos = m_pos;
+        const int line = m_line;
+        std::string word;
+        skipWhitespace();
+        if (!atEnd() && startsIdentifier(m_text[m_pos])) {
+            word = identifier();
+        }
+        m_pos = pos;
+        m_line = line;
+        return word;
+    }
+
+    void property(DfmProperties& into) {
+        std::string path = identifier();
+        skipWhitespace();
+        if (peek() != U'=' || atEnd()) {
+            fail("=");
+        }
+        ++m_pos;
+        into.insert_or_assign(std::move(path), value());
+    }
+
+    DfmValue value() {
+        skipWhitespace();
+        if (atEnd()) {
+            fail("value");
+        }
+        const char32_t c = m_text[m_pos];
+        if (c == U'\'' || c == U'#') {
+            return DfmValue::string(string());
+        }
+        if (c == U'(') {
+            return list();
+        }
+        if (c == U'+' || c == U'-' || isDigit(c)) {
+            return number();
+        }
+        if (c == U'<') {
+            return collection();
+        }
+        if (c == U'[') {
+            return set();
+        }
+        if (c == U'{') {
+            return binary();
+        }
+        if (startsIdentifier(c)) {
+            return DfmValue::ident(identifier());
+        }
+        fail("value");
+    }
+
+    DfmValue list() {
+        const Nesting nesting(*this);
+        ++m_pos;
+        DfmValue::List items;
+        for (;;) {
+            skipWhitespace();
+            if (atEnd()) {
+                fail(")");
+            }
+            if (m_text[m_pos] == U')') {
+                ++m_pos;
+                return DfmValue::list(std::move(items));
+            }
+            items.push_back(value());
+        }
+    }
+
+    DfmValue collection() {
+        const Nesting nesting(*this);
+        ++m_pos;
+        DfmValue::Collection items;
+        for (;;) {
+            skipWhitespace();
+            if (peek() == U'>' && !atEnd()) {
+                ++m_pos;
+                return DfmValue::collection(std::move(items));
+            }
+            if (lower(identifier()) != "item") {
+                fail("item");
+            }
+            DfmProperties item;
+            for (;;) {
+                skipWhitespace();
+                const std::string word = lower(peekWord());
+                if (atEnd()) {
+                    fail("end");
+                }
+                if (word == "end") {
+                    identifier();
+                    break;
+                }
+                property(item);
+            }
+            items.push_back(std::move(item));
+        }
+    }
+
+    DfmValue set() {
+        ++m_pos;
+        std::vector<std::string> members;
+        for (;;) {
+            skipWhitespace();
+            if (!atEnd() && m_text[m_pos] == U',') {
+                ++m_pos;
+            } else if (!atEnd() && m_text[m_pos] == U']') {
+                ++m_pos;
+                return DfmValue::set(std::move(members));
+            } else {
+                members.push_back(identifier());
+            }
+        }
+    }
+
+    DfmValue binary() {
+        ++m_pos;
+        DfmValue::Bytes bytes;
+        int high = -1;
+        for (;;) {
+            if (atEnd()) {
+                fail("}");
+            }
+            const char32_t c = m_text[m_pos++];
+            if (c == U'}') {
+                return DfmValue::binary(std::move(bytes));
+            }
+            if (c == U'\n') {
+                ++m_line;
+            }
+            const int digit = hexDigit(c);
+            if (digit < 0) {
+                continue;
+            }
+            if (high < 0) {
+                high = digit;
+            } else {
+                bytes.push_back(static_cast<std::uint8_t>(high * 16 + digit));
+                high = -1;
+            }
+        }
+    }
+
+    std::string string() {
+        std::string out;
+        for (;;) {
+            piece(out);
+            const char32_t next = peek();
+            if (!atEnd() && (next == U'\'' || next == U'#')) {
+                continue;
+            }
+            const std::size_t pos = m_pos;
+            const int line = m_line;
+            skipWhitespace();
+            if (atEnd() || m_text[m_pos] != U'+') {
+                m_pos = pos;
+                m_line = line;
+                return out;
+            }
+            ++m_pos;
+            skipWhitespace();
+            if (atEnd() || (m_text[m_pos] != U'\'' && m_text[m_pos] != U'#')) {
+                return out;
+            }
+        }
+    }
+
+    void piece(std::string& out) {
+        if (m_text[m_pos] == U'\'') {
+            ++m_pos;
+            for (;;) {
+                if (atEnd()) {
+                    fail("'");
+                }
+                const char32_t c = m_text[m_pos++];
+                if (c == U'\'') {
+                    if (peek() != U'\'' || atEnd()) {
+                        return;
+                    }
+                    ++m_pos;
+                }
+                appendUtf8(out, c);
+            }
+        }
+        ++m_pos;
+        std::uint64_t code = 0;
+        bool any = false;
+        while (!atEnd() && isDigit(m_text[m_pos])) {
+            code = code * 10 + (m_text[m_pos] - U'0');
+            if (code > 0xFFFFFFFFu) {
+                fail("#code");
+            }
+            any = true;
+            ++m_pos;
+        }
+        if (!any || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            fail("#code");
+        }
+        appendUtf8(out, static_cast<char32_t>(code));
+    }
+
+    DfmValue number() {
+        std::string text;
+        bool real = false;
+        if (m_text[m_pos] == U'+' || m_text[m_pos] == U'-') {
+            text.push_back(static_cast<char>(m_text[m_pos++]));
+        }
+        while (!atEnd()) {
+            const char32_t c = m_text[m_pos];
+            if (isDigit(c) || c == U'.') {
+                real = real || c == U'.';
+            } else if (c == U'e' || c == U'E') {
+                real = true;
+                const char32_t sign = peekAt(m_pos + 1);
+                if (sign == U'+' || sign == U'-') {
+                    text.push_back(static_cast<char>(c));
+                    ++m_pos;
+                    text.push_back(static_cast<char>(sign));
+                    ++m_pos;
+                    continue;
+                }
+            } else {
+                break;
+            }
+            text.push_back(static_cast<char>(c));
+            ++m_pos;
+        }
+        switch (peek()) {
+        case U's':
+        case U'c':
+        case U'd':
+        case U'S':
+        case U'C':
+        case U'D':
+            if (m_pos + 1 >= m_text.size() || !continuesIdentifier(m_text[m_pos + 1])) {
+                ++m_pos;
+            }
+            break;
+        default:
+            break;
+        }
+        if (real) {
+            if (const auto value = NumberText::parse(text)) {
+                return DfmValue::real(*value);
+            }
+        } else if (const auto value = decimalInt(text)) {
+            return DfmValue::integer(*value);
+        }
+        fail("number");
+    }
+
+    std::u32string m_text;
+    std::size_t m_pos = 0;
+    int m_line = 1;
+    int m_depth = 0;
+};
+
+} // namespace
+
+DfmObject::Ptr parse(std::string_view text) {
+    return Cursor(utf8Scalars(text)).object();
+}
+
+std::string text(std::string_view bytes) {
+    if (isUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    if (auto decoded = cp1250ToUtf8Strict(bytes)) {
+        return std::move(*decoded);
+    }
+    return utf8WithReplacement(bytes);
+}
+
+std::string text(std::span<const std::uint8_t> bytes) {
+    return text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+} // namespace tarvik::DfmReader
