@@ -1,0 +1,71 @@
+#pragma once
+
+#include "compiler/VariableExport.h"
+#include "interchange/DfmObject.h"
+#include "interchange/KalmetNames.h"
+#include "interchange/KalmetSettingsIndex.h"
+#include "interchange/OrvaneImportReport.h"
+#include "visualisation/OrvaneSignalSettings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tarvik::OrvaneKalmetExport {
+
+/// The state of one export to Kalmet, handed by reference to every conversion step: the
+/// program's signal rows, the signal settings, the report being built and the names given out.
+/// Row and settings lookups are indexed once, so the builder stays where it was made.
+class Builder {
+public:
+    Builder(std::vector<VariableRow> rows, std::vector<OrvaneSignalSettings> settings,
+            OrvaneImportReport report, std::vector<std::string> alarmSources);
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    const std::vector<VariableRow> rows;
+    const std::vector<OrvaneSignalSettings> settings;
+    OrvaneImportReport report;
+    /// Component names given out so far.
+    KalmetNames usedNames;
+    /// The display name of each alarm's source signal, by alarm index.
+    const std::vector<std::string> alarmSources;
+    /// The visualisation uses the "isa101" style.
+    bool isa = false;
+    /// Zero-based index of the page being converted.
+    int currentPage = 0;
+    /// Page index to the index of its parent page.
+    std::map<int, int> parentIndex;
+    std::vector<nlohmann::json> recipes;
+    /// An audit view element was met.
+    bool sawAudit = false;
+
+    /// The form-text value of a colour text in the current style; none when it names none.
+    std::optional<DfmValue> colorValue(std::optional<std::string_view> text) const;
+
+    /// A component name not given out before in this export: the identifier's ASCII letters,
+    /// digits and underscores, the class prefix in front when that is empty or begins with a
+    /// digit, counted on (2, 3 ...) when taken.
+    std::string componentName(std::string_view id, std::string_view prefix);
+
+    /// The Kalmet component of one element, or nullptr when its type has none; counts the
+    /// element as converted or skipped and reports what does not carry over.
+    DfmObject::Ptr component(const nlohmann::json& element);
+
+    /// The first row of that block with that visible pin, or nullptr.
+    const VariableRow* row(std::int64_t module, std::int64_t visiblePin) const;
+    /// The first settings entry of that binding (station compared too), or nullptr.
+    const OrvaneSignalSettings* settingsEntry(const OrvaneBinding& binding) const;
+
+private:
+    std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> m_rowIndex;
+    SettingsIndex m_settingsIndex;
+};
+
+} // namespace tarvik::OrvaneKalmetExport
