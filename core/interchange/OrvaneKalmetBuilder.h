@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -57,6 +58,19 @@ public:
     /// The Kalmet component of one element, or nullptr when its type has none; counts the
     /// element as converted or skipped and reports what does not carry over.
     DfmObject::Ptr component(const nlohmann::json& element);
+
+    /// The components that stand for one page element: navigation and window buttons, signal
+    /// tables, symbol pictures with their state panels, presets and breadcrumbs, and every other
+    /// type through component(). pageIDs are the page ids in page order ("" for none).
+    std::vector<DfmObject::Ptr> pageComponents(const nlohmann::json& element,
+                                               const std::vector<std::string>& pageIDs);
+    /// The radio button of option `index` of `count`, sharing the radio's frame.
+    DfmObject::Ptr radioOptionComponent(int index, const nlohmann::json& option, bool vertical,
+                                        const std::array<std::int64_t, 4>& frame, int count,
+                                        const std::string& id, const nlohmann::json& element);
+    /// One column item of a signal table.
+    static DfmProperties gridColumn(const std::string& caption, const std::string& text,
+                                    bool readOnly, bool rightAligned);
 
     /// The first row of that block with that visible pin, or nullptr.
     const VariableRow* row(std::int64_t module, std::int64_t visiblePin) const;
