@@ -18,6 +18,10 @@
 #include <utility>
 #include <vector>
 
+namespace tarvik {
+class XmlNode;
+}
+
 namespace tarvik::OrvaneKalmetExport {
 
 /// The state of one export to Kalmet, handed by reference to every conversion step: the
@@ -71,6 +75,16 @@ public:
     /// One column item of a signal table.
     static DfmProperties gridColumn(const std::string& caption, const std::string& text,
                                     bool readOnly, bool rightAligned);
+
+    /// The board driver: its address and station from the project's COMMUNICATION element and
+    /// one variable matrix per data width.
+    DfmObject::Ptr driverObject(const XmlNode& communication) const;
+    /// The logger: the logged signals, the archives' signals and the alarms as limit events;
+    /// reports what Kalmet's logger cannot do.
+    DfmObject::Ptr loggerObject(const nlohmann::json* logging, const nlohmann::json& logs,
+                                const nlohmann::json& alarms);
+    /// One limit event per condition of every alarm that can be carried over.
+    DfmValue::Collection alarmEventItems(const nlohmann::json& alarms);
 
     /// The first row of that block with that visible pin, or nullptr.
     const VariableRow* row(std::int64_t module, std::int64_t visiblePin) const;
