@@ -76,6 +76,10 @@ public:
     static DfmProperties gridColumn(const std::string& caption, const std::string& text,
                                     bool readOnly, bool rightAligned);
 
+    /// The Kalmet project form "Prj" of a flattened document: one tab sheet per page with the
+    /// page's components, then the driver and the logger; leaves the report, each line once.
+    DfmObject::Ptr projectForm(const nlohmann::json& document, const XmlNode& communication);
+
     /// The board driver: its address and station from the project's COMMUNICATION element and
     /// one variable matrix per data width.
     DfmObject::Ptr driverObject(const XmlNode& communication) const;
