@@ -16,6 +16,14 @@ QStringList kalmetFiles(const QString& kvpPath) {
             stem + QStringLiteral(".csv")};
 }
 
+QStringList reportLines(const OrvaneImportReport& report) {
+    QStringList lines;
+    for (const std::string& line : report.lines) {
+        lines.append(QString::fromStdString(line));
+    }
+    return lines;
+}
+
 std::optional<OrvaneImportReport> writeKalmetFiles(QvnProject& project, const QString&) {
     if (!hasVisualisation(project)) {
         return std::nullopt;
@@ -23,13 +31,12 @@ std::optional<OrvaneImportReport> writeKalmetFiles(QvnProject& project, const QS
     const CompiledProgram program = compileProject(project);
     if (!program.errors.empty()) {
         return OrvaneImportReport::nothingWritten(
-            QStringLiteral("Program obsahuje chyby (") +
-            QString::fromStdString(program.errors.front()) +
-            QStringLiteral("), soubory pro Kalmet nevznikly."));
+            "Program obsahuje chyby (" + program.errors.front() +
+            "), soubory pro Kalmet nevznikly.");
     }
     return OrvaneImportReport::nothingWritten(
-        QStringLiteral("Převod vizualizace pro Kalmet v této verzi programu ještě není, soubory "
-                       "pro Kalmet nevznikly."));
+        "Převod vizualizace pro Kalmet v této verzi programu ještě není, soubory pro Kalmet "
+        "nevznikly.");
 }
 
 } // namespace tarvik

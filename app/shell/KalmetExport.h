@@ -1,5 +1,7 @@
 #pragma once
 
+#include "interchange/OrvaneImportReport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,17 +12,8 @@ namespace tarvik {
 
 class QvnProject;
 
-/// The notes of one conversion of the visualisation for the older SCADA program Kalmet.
-struct OrvaneImportReport {
-    QStringList lines;
-    int converted = 0;
-    int skipped = 0;
-    /// Whether any file was exported.
-    bool written = false;
-
-    /// A report of nothing exported, with one note.
-    static OrvaneImportReport nothingWritten(const QString& note) { return {{note}, 0, 0, false}; }
-};
+/// The report's lines as the alerts show them.
+QStringList reportLines(const OrvaneImportReport& report);
 
 /// Writes the Kalmet file set (.kvp, .dbf, .csv beside each other) for a project to the chosen
 /// .kvp path; none when the project holds no visualisation or a file could not be written.

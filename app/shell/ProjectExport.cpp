@@ -173,9 +173,9 @@ void ProjectExport::exportKalmet(const QString& path) {
     m_dialogs.alert(window(),
                     report->written ? QStringLiteral("Vyexportováno pro Kalmet")
                                     : QStringLiteral("Pro Kalmet se nic nevyexportovalo"),
-                    report->lines.isEmpty()
+                    report->lines.empty()
                         ? QStringLiteral("Všechny prvky vizualizace se převedly.")
-                        : report->lines.join(QLatin1Char('\n')));
+                        : reportLines(*report).join(QLatin1Char('\n')));
 }
 
 } // namespace tarvik

@@ -19,6 +19,7 @@
 #include "shell/Visualisation.h"
 #include "shell/WebPage.h"
 #include "updater/UpdateCommands.h"
+#include "window/KalmetImportCommand.h"
 #include "window/SingleWindows.h"
 
 #include <QActionGroup>
@@ -58,7 +59,8 @@ QKeySequence keys(QKeyCombination combination) {
 EditorCommands::EditorCommands(Application& application, EditorState& state, QMainWindow& window)
     : QObject(&window), openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
       cloudLibrary(&CloudLibrary::instance()), m_application(application), m_state(state),
-      m_window(window), m_undo(new QUndoGroup(this)) {
+      m_window(window), m_undo(new QUndoGroup(this)),
+      m_kalmetImport(new KalmetImportCommand(&window)) {
     buildFile();
     buildEdit();
     buildView();
@@ -230,6 +232,8 @@ void EditorCommands::buildFile() {
         Need::document, exportAs(ExportKind::variables));
     add(exports, QStringLiteral("Binárka programu…"), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
         Need::document, exportAs(ExportKind::binary));
+    add(file, QStringLiteral("Importovat z Kalmetu (.kvp)…"), {}, Need::document,
+        [this](EditorState&, QvnDocument& document) { m_kalmetImport->run(document); });
     file->addSeparator();
 
     add(file, QStringLiteral("Tisk…"), QKeySequence::Print, Need::document,

@@ -18,6 +18,7 @@ class Application;
 class CloudCommands;
 class CloudLibrary;
 class EditorState;
+class KalmetImportCommand;
 class QvnDocument;
 
 /// The menu bar of a project window: Soubor, Úpravy, Zobrazení, Projekt, Možnosti,
@@ -42,6 +43,9 @@ public:
     std::function<void()> beforeFileCommand;
     /// The library the cloud commands create projects in; tests replace it.
     CloudLibrary* cloudLibrary;
+
+    /// The import from Kalmet behind its menu item; tests replace its dialogs.
+    KalmetImportCommand& kalmetImport() { return *m_kalmetImport; }
 
 private:
     /// When a command may be chosen.
@@ -83,6 +87,7 @@ private:
     EditorState& m_state;
     QMainWindow& m_window;
     QUndoGroup* m_undo;
+    KalmetImportCommand* m_kalmetImport;
     std::vector<std::pair<QAction*, Need>> m_guarded;
     /// The check items that show an application-wide value, refreshed before a menu shows.
     std::vector<std::function<void()>> m_refreshers;

@@ -256,7 +256,7 @@ TEST(KalmetExportTest, WithoutConversionRefusesOrNamesTheProgramsFirstError) {
     ASSERT_TRUE(report);
     EXPECT_FALSE(report->written);
     ASSERT_EQ(report->lines.size(), 1);
-    EXPECT_TRUE(report->lines[0].startsWith(QStringLiteral("Program obsahuje chyby (")));
+    EXPECT_TRUE(report->lines[0].starts_with("Program obsahuje chyby ("));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 

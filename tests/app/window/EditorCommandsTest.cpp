@@ -12,6 +12,7 @@
 #include "shell/EditorState.h"
 #include "shell/QvnDocument.h"
 #include "shell/WebPage.h"
+#include "window/KalmetImportCommand.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -110,6 +111,7 @@ TEST_F(EditorCommandsTest, ItemsNeedingTheWindowsDocumentAreDisabledWithoutOne) 
         {"Soubor", "Exportovat", "Projekt pro Fenwor (.qvn)…"},
         {"Soubor", "Exportovat", "Proměnné…"},
         {"Soubor", "Exportovat", "Binárka programu…"},
+        {"Soubor", "Importovat z Kalmetu (.kvp)…"},
         {"Soubor", "Tisk…"},
         {"Soubor", "Tisk do PDF…"},
         {"Úpravy", "Kopírovat"},
@@ -431,6 +433,24 @@ TEST_F(EditorCommandsTest, PasteboardItemsGoToTheCanvasThatHasTheFocus) {
     EXPECT_EQ(blocksOnPage(), 2 * blocks);
 
     window.reset(); // the canvas goes before its document
+}
+
+// The import sits right below the exports and opens its file panel for the window's document.
+TEST_F(EditorCommandsTest, KalmetImportFollowsTheExports) {
+    const QList<QAction*> file = item({"Soubor"})->menu()->actions();
+    const QAction* exports = item({"Soubor", "Exportovat"});
+    const QAction* import = item({"Soubor", "Importovat z Kalmetu (.kvp)…"});
+    ASSERT_NE(exports, nullptr);
+    EXPECT_EQ(file.indexOf(import), file.indexOf(exports) + 1);
+
+    int asked = 0;
+    commands->kalmetImport().dialogs().chooseFile = [&asked](QWidget*) {
+        ++asked;
+        return QString();
+    };
+    state->setCurrentDocument(&document);
+    choose({"Soubor", "Importovat z Kalmetu (.kvp)…"});
+    EXPECT_EQ(asked, 1);
 }
 
 } // namespace
