@@ -2,7 +2,6 @@
 // its archives and alarm events.
 #include "interchange/OrvaneKalmetBuilder.h"
 
-#include "interchange/DecimalInt.h"
 #include "interchange/KalmetFieldName.h"
 #include "interchange/KalmetNumber.h"
 #include "project/XmlNode.h"
@@ -99,8 +98,8 @@ std::optional<std::pair<std::int64_t, std::int64_t>> programKey(const std::strin
     if (parts.size() != 2) {
         return std::nullopt;
     }
-    const auto module = decimalInt(parts[0]);
-    const auto pin = decimalInt(parts[1]);
+    const auto module = parseDecimal(parts[0]);
+    const auto pin = parseDecimal(parts[1]);
     if (!module || !pin) {
         return std::nullopt;
     }
