@@ -39,6 +39,16 @@ const char* const badXml = R"(<?xml version="1.0" encoding="UTF-8"?>
 </QVN_PROJ>
 )";
 
+/// A visualisation of one page with a value and `charts` elements Kalmet has no class for.
+std::vector<std::uint8_t> visualisation(int charts = 1) {
+    std::string elements = R"({"type":"value","id":"v","binding":{"module":1,"pin":0}})";
+    for (int i = 0; i < charts; ++i) {
+        elements += R"(,{"type":"chart","id":"g)" + std::to_string(i) + "\"}";
+    }
+    const std::string text = R"({"pages":[{"name":"Hlavní","elements":[)" + elements + "]}]}";
+    return {text.begin(), text.end()};
+}
+
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -47,6 +57,7 @@ QByteArray readAll(const QString& path) {
 struct Alert {
     QString title;
     QString text;
+    QString details;
 };
 
 struct ExportFixture : ::testing::Test {
@@ -75,9 +86,8 @@ struct ExportFixture : ::testing::Test {
             message = text;
             return chosen;
         };
-        dialogs.alert = [this](QWidget*, const QString& title, const QString& text) {
-            alerts.push_back({title, text});
-        };
+        dialogs.alert = [this](QWidget*, const QString& title, const QString& text,
+                               const QString& details) { alerts.push_back({title, text, details}); };
         dialogs.confirmReplace = [this](QWidget*, const QStringList& files) {
             askedToReplace = files;
             return replace;
@@ -245,19 +255,52 @@ TEST_F(ExportFixture, KalmetAsksBeforeReplacingTheTablesBesideTheChosenFile) {
     EXPECT_EQ(kalmetCalls.size(), 1);
 }
 
-TEST(KalmetExportTest, WithoutConversionRefusesOrNamesTheProgramsFirstError) {
+// The core's export behind the shell: nothing without a visualisation, the program's first
+// error when it has errors, else the three files beside the chosen one.
+TEST(KalmetExportTest, ExportsTheSetOrNamesTheProgramsFirstError) {
     QTemporaryDir dir;
     QvnProject plain = QvnProject::read(goodXml);
     EXPECT_FALSE(writeKalmetFiles(plain, dir.filePath("a.kvp")).has_value());
 
     QvnProject faulty = QvnProject::read(badXml);
-    const std::optional<OrvaneImportReport> report =
+    const std::optional<OrvaneImportReport> refused =
         writeKalmetFiles(faulty, dir.filePath("a.kvp"));
-    ASSERT_TRUE(report);
-    EXPECT_FALSE(report->written);
-    ASSERT_EQ(report->lines.size(), 1);
-    EXPECT_TRUE(report->lines[0].starts_with("Program obsahuje chyby ("));
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->written);
+    ASSERT_EQ(refused->lines.size(), 1u);
+    EXPECT_EQ(refused->lines[0], "Program obsahuje chyby (" + compileProject(faulty).errors.front() +
+                                     "), soubory pro Kalmet nevznikly.");
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    QvnProject good = QvnProject::read(goodXml);
+    good.setOrvaneDocument(visualisation());
+    const std::optional<OrvaneImportReport> report = writeKalmetFiles(good, dir.filePath("b.kvp"));
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(report->written);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              (QStringList{"b.csv", "b.dbf", "b.kvp"}));
+    EXPECT_FALSE(good.root()->findChild("COMMUNICATION")) << "the open project does not change";
+}
+
+// The whole road from the command: the files appear and the alert shows the first 20 lines,
+// the rest in its details.
+TEST_F(ExportFixture, KalmetExportOfAVisualisationWritesTheFilesAndShowsItsReport) {
+    load(goodXml);
+    document.project().setOrvaneDocument(visualisation(25));
+    ProjectExport real(document, &window);
+    real.dialogs() = exporter.dialogs();
+    chosen = dir.filePath("scada.kvp");
+    real.run(ExportKind::kalmet);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              (QStringList{"scada.csv", "scada.dbf", "scada.kvp"}));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("Vyexportováno pro Kalmet"));
+    const QStringList shown = alerts[0].text.split('\n');
+    const QStringList details = alerts[0].details.split('\n');
+    EXPECT_EQ(shown.size(), kalmetShownLines);
+    EXPECT_EQ(details.size(), 5);
+    EXPECT_EQ(shown[0], QStringLiteral("Prvek g0 (chart) Kalmet neumí, ve Kalmetu chybí."));
+    EXPECT_EQ(details.back(), QStringLiteral("Prvek g24 (chart) Kalmet neumí, ve Kalmetu chybí."));
 }
 
 } // namespace
