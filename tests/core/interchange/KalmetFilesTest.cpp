@@ -4,9 +4,13 @@
 #include "ToolFolder.h"
 #include "core/compiler/RecordFixture.h"
 #include "interchange/DfmReader.h"
+#include "interchange/KalmetImporter.h"
 #include "interchange/KalmetSignals.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +20,7 @@
 namespace tarvik {
 namespace {
 
+using nlohmann::json;
 using testing::moduleXml;
 using testing::pinGroup;
 using testing::projectXml;
@@ -226,6 +231,71 @@ TEST(KalmetFilesTest, FilePathsReplaceOrAddTheExtension) {
     EXPECT_EQ(paths[1], "/data/plant.v2.dbf");
     EXPECT_EQ(paths[2], "/data/plant.v2.csv");
     EXPECT_EQ(OrvaneKalmetExport::filePaths("/data/plant")[1], "/data/plant.dbf");
+}
+
+
+// What the export writes, the import reads back: one element of each type both know, bound to
+// exported signals, keeps its page, type, frame, binding, colours (letter case aside) and
+// picture. What changes on the way: ids become component names ("Label", "VizPanel2"), the
+// page loses its id, a gauge returns with the style "arc" and default zones, and select
+// options return in value order.
+TEST(KalmetFilesTest, AnExportReadsBackThroughTheImport) {
+    const json elements = json::parse(R"([
+        {"type": "text", "x": 10, "y": 10, "w": 100, "h": 20, "props": {"text": "Kotel", "color": "#123456"}},
+        {"type": "gauge", "x": 10, "y": 40, "w": 120, "h": 120, "binding": {"module": 7, "pin": 0},
+         "props": {"min": 0, "max": 200}},
+        {"type": "value", "x": 140, "y": 40, "w": 80, "h": 24, "binding": {"module": 8, "pin": 0},
+         "props": {"background": "#FF0000"}},
+        {"type": "button", "x": 140, "y": 70, "w": 80, "h": 24, "binding": {"module": 7, "pin": 0}},
+        {"type": "bar", "x": 140, "y": 100, "w": 20, "h": 80, "binding": {"module": 8, "pin": 0}},
+        {"type": "lamp", "x": 170, "y": 100, "w": 24, "h": 24, "binding": {"module": 7, "pin": 0}},
+        {"type": "checkbox", "x": 200, "y": 100, "w": 90, "h": 20, "binding": {"module": 7, "pin": 0},
+         "props": {"text": "Ruční"}},
+        {"type": "slider", "x": 10, "y": 170, "w": 120, "h": 30, "binding": {"module": 8, "pin": 0},
+         "props": {"min": 0, "max": 50}},
+        {"type": "select", "x": 140, "y": 190, "w": 90, "h": 24, "binding": {"module": 8, "pin": 0},
+         "props": {"options": [{"value": 1, "text": "Jedna"}, {"value": 0, "text": "Nula"}]}},
+        {"type": "image", "x": 240, "y": 10, "w": 32, "h": 32, "props": {"src": "iVBORw0KGgo="}},
+        {"type": "shape", "x": 240, "y": 50, "w": 32, "h": 32, "props": {"fill": "#00ff00"}},
+        {"type": "frame", "x": 0, "y": 0, "w": 300, "h": 220, "props": {"title": "Kotelna"}}])");
+    QvnProject project = plant(json{{"pages", {{{"id", "p1"}, {"name", "Kotelna"}, {"elements", elements}}}}}.dump());
+    const auto files = KalmetFiles::build(project, plantProgram(), someDay);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->report.converted, 12);
+    const KalmetImporter::Result back =
+        KalmetImporter::convert(DfmReader::text(files->kvp), KalmetSignals::parseDbf(files->dbf),
+                                KalmetImporter::offeredSignals(project));
+    ASSERT_TRUE(back.document);
+    const json imported = json::parse(*back.document);
+    ASSERT_EQ(imported["pages"].size(), 1U);
+    EXPECT_EQ(imported["pages"][0]["name"], "Kotelna");
+    const json& got = imported["pages"][0]["elements"];
+    ASSERT_EQ(got.size(), elements.size()) << got.dump();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const json& want = elements[i];
+        // The import may order the components its own way: find the one of the same type.
+        const auto same = std::find_if(got.begin(), got.end(), [&want](const json& e) {
+            return e.value("type", "") == want["type"] && e.value("x", -1) == want["x"] &&
+                   e.value("y", -1) == want["y"];
+        });
+        ASSERT_NE(same, got.end()) << want.dump() << "\n" << got.dump();
+        for (const char* key : {"w", "h"}) {
+            EXPECT_EQ((*same)[key], want[key]) << want.dump();
+        }
+        if (want.contains("binding")) {
+            EXPECT_EQ(same->value("binding", json()), want["binding"]) << want.dump();
+        }
+        for (const char* key : {"color", "background", "fill", "src", "text", "title"}) {
+            if (want["props"].contains(key)) {
+                const std::string wanted = want["props"][key];
+                std::string gotText = same->value("props", json::object()).value(key, "");
+                std::string lowerWanted = wanted;
+                std::transform(gotText.begin(), gotText.end(), gotText.begin(), ::tolower);
+                std::transform(lowerWanted.begin(), lowerWanted.end(), lowerWanted.begin(), ::tolower);
+                EXPECT_EQ(gotText, lowerWanted) << key << " of " << want.dump();
+            }
+        }
+    }
 }
 
 } // namespace
