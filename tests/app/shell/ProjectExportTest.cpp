@@ -1,5 +1,6 @@
 #include "shell/ProjectExport.h"
 
+#include "catalog/BlockCatalog.h"
 #include "compiler/VariableExport.h"
 #include "shell/ProgramCompile.h"
 #include "shell/QvnDocument.h"
@@ -38,6 +39,16 @@ const char* const badXml = R"(<?xml version="1.0" encoding="UTF-8"?>
   <TARVIK_ORVANE>{"pages":[]}</TARVIK_ORVANE>
 </QVN_PROJ>
 )";
+
+/// A program of one adder on the school board, whose output the board keeps in memory.
+std::string adderXml() {
+    const BlockDef* adder = BlockCatalog::shared().blockOfType("IAdd");
+    return std::string(R"(<QVN_PROJ NAME="Kalmet" PROFILE="Braxo-P"><PAGES><PAGE CAPTION="List 1"/></PAGES>)"
+                       R"(<MODULES><MODULE ID="1" NAME="Soucet" PAGE="List 1" THREAD_ID="1" GUID=")") +
+           (adder ? adder->guid : "") +
+           R"("><IN_PINS><IN_PIN/><IN_PIN/></IN_PINS><OUT_PINS><OUT_PIN/></OUT_PINS></MODULE>)"
+           "</MODULES></QVN_PROJ>";
+}
 
 /// A visualisation of one page with a value and `charts` elements Kalmet has no class for.
 std::vector<std::uint8_t> visualisation(int charts = 1) {
@@ -272,7 +283,7 @@ TEST(KalmetExportTest, ExportsTheSetOrNamesTheProgramsFirstError) {
                                      "), soubory pro Kalmet nevznikly.");
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 
-    QvnProject good = QvnProject::read(goodXml);
+    QvnProject good = QvnProject::read(adderXml());
     good.setOrvaneDocument(visualisation());
     const std::optional<OrvaneImportReport> report = writeKalmetFiles(good, dir.filePath("b.kvp"));
     ASSERT_TRUE(report);
@@ -285,7 +296,7 @@ TEST(KalmetExportTest, ExportsTheSetOrNamesTheProgramsFirstError) {
 // The whole road from the command: the files appear and the alert shows the first 20 lines,
 // the rest in its details.
 TEST_F(ExportFixture, KalmetExportOfAVisualisationWritesTheFilesAndShowsItsReport) {
-    load(goodXml);
+    document.project().replaceContents(*QvnProject::read(adderXml()).root());
     document.project().setOrvaneDocument(visualisation(25));
     ProjectExport real(document, &window);
     real.dialogs() = exporter.dialogs();
