@@ -285,9 +285,10 @@ TEST(KalmetFilesTest, AnExportReadsBackThroughTheImport) {
         if (want.contains("binding")) {
             EXPECT_EQ(same->value("binding", json()), want["binding"]) << want.dump();
         }
+        const json wantedProps = want.value("props", json::object());
         for (const char* key : {"color", "background", "fill", "src", "text", "title"}) {
-            if (want["props"].contains(key)) {
-                const std::string wanted = want["props"][key];
+            if (wantedProps.contains(key)) {
+                const std::string wanted = wantedProps[key];
                 std::string gotText = same->value("props", json::object()).value(key, "");
                 std::string lowerWanted = wanted;
                 std::transform(gotText.begin(), gotText.end(), gotText.begin(), ::tolower);
