@@ -55,9 +55,7 @@ std::int64_t cut(double value) {
     return static_cast<std::int64_t>(std::clamp(std::trunc(value), int64Low, int64High));
 }
 
-DfmValue ident(std::string text) {
-    return DfmValue::ident(std::move(text));
-}
+const auto ident = DfmValue::ident;
 
 const DfmValue falseIdent = DfmValue::ident("False");
 

@@ -3,6 +3,7 @@
 #include "interchange/OrvaneKalmetBuilder.h"
 
 #include "interchange/KalmetFieldName.h"
+#include "interchange/KalmetJson.h"
 #include "interchange/KalmetNumber.h"
 #include "project/XmlNode.h"
 #include "visualisation/OrvaneJson.h"
@@ -20,24 +21,11 @@ namespace tarvik::OrvaneKalmetExport {
 namespace {
 
 using Json = nlohmann::json;
+using KalmetJson::numberAt;
+using KalmetJson::textAt;
 
-DfmValue ident(std::string text) {
-    return DfmValue::ident(std::move(text));
-}
-
-const Json* member(const Json& object, std::string_view key) {
-    return OrvaneJson::member(object, key);
-}
-
-std::optional<std::string> textAt(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    return value ? OrvaneJson::text(*value) : std::nullopt;
-}
-
-std::optional<double> numberAt(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    return value ? OrvaneJson::strictNumber(*value) : std::nullopt;
-}
+const auto member = OrvaneJson::member;
+const auto ident = DfmValue::ident;
 
 std::int64_t wholePart(double value) {
     return static_cast<std::int64_t>(

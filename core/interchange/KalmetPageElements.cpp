@@ -2,6 +2,7 @@
 // signal tables, symbols with their state panels, presets and breadcrumbs.
 #include "interchange/OrvaneKalmetBuilder.h"
 
+#include "interchange/KalmetJson.h"
 #include "interchange/KalmetSymbols.h"
 #include "interchange/Utf8Text.h"
 #include "visualisation/OrvaneFaceplates.h"
@@ -19,32 +20,15 @@ namespace {
 using Json = nlohmann::json;
 using Components = std::vector<DfmObject::Ptr>;
 using Frame = std::array<std::int64_t, 4>;
+using KalmetJson::objectsAt;
+using KalmetJson::textAt;
 
-DfmValue ident(std::string text) {
-    return DfmValue::ident(std::move(text));
-}
-
-const Json* member(const Json& object, std::string_view key) {
-    return OrvaneJson::member(object, key);
-}
-
-std::optional<std::string> textAt(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    return value ? OrvaneJson::text(*value) : std::nullopt;
-}
+const auto member = OrvaneJson::member;
+const auto ident = DfmValue::ident;
 
 Json objectAt(const Json& object, std::string_view key) {
     const Json* value = member(object, key);
     return value && value->is_object() ? *value : Json::object();
-}
-
-std::vector<Json> objectsAt(const Json& object, std::string_view key) {
-    std::vector<Json> objects;
-    if (const Json* list = member(object, key); list && list->is_array()) {
-        std::copy_if(list->begin(), list->end(), std::back_inserter(objects),
-                     [](const Json& entry) { return entry.is_object(); });
-    }
-    return objects;
 }
 
 /// A number cut to its whole part; none for anything but a number.

@@ -2,6 +2,7 @@
 // sheet per visualisation page, the driver and the logger, and the project-level report lines.
 #include "interchange/OrvaneKalmetBuilder.h"
 
+#include "interchange/KalmetJson.h"
 #include "visualisation/OrvaneJson.h"
 
 #include <algorithm>
@@ -13,33 +14,15 @@ namespace tarvik::OrvaneKalmetExport {
 namespace {
 
 using Json = nlohmann::json;
+using KalmetJson::textAt;
 
-const Json* member(const Json& object, std::string_view key) {
-    return OrvaneJson::member(object, key);
-}
-
-std::optional<std::string> textAt(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    return value ? OrvaneJson::text(*value) : std::nullopt;
-}
-
-/// A list of objects; any other value, or a list with one entry that is no object, is absent.
-std::vector<Json> objectList(const Json* value) {
-    if (!value || !value->is_array() ||
-        !std::all_of(value->begin(), value->end(), [](const Json& e) { return e.is_object(); })) {
-        return {};
-    }
-    return {value->begin(), value->end()};
-}
+const auto member = OrvaneJson::member;
+const auto ident = DfmValue::ident;
 
 std::int64_t designMeasure(const Json& document, std::string_view key, std::int64_t fallback) {
     const Json* size = member(document, "designSize");
     const Json* value = size ? member(*size, key) : nullptr;
     return value ? OrvaneJson::integer(*value).value_or(fallback) : fallback;
-}
-
-DfmValue ident(std::string text) {
-    return DfmValue::ident(std::move(text));
 }
 
 void keepFirstOccurrences(std::vector<std::string>& lines) {
@@ -53,7 +36,7 @@ DfmObject::Ptr Builder::projectForm(const Json& document, const XmlNode& communi
     const std::int64_t width = designMeasure(document, "width", 1280);
     const std::int64_t height = designMeasure(document, "height", 800);
     isa = textAt(document, "style") == "isa101";
-    recipes = objectList(member(document, "recipes"));
+    recipes = KalmetJson::objectsIn(member(document, "recipes"));
 
     const Json* usersValue = member(document, "users");
     const Json users = usersValue && usersValue->is_object() ? *usersValue : Json::object();
@@ -87,7 +70,7 @@ DfmObject::Ptr Builder::projectForm(const Json& document, const XmlNode& communi
                       {"Align", ident("alClient")},
                       {"TabOrder", DfmValue::integer(0)}});
 
-    const std::vector<Json> pages = objectList(member(document, "pages"));
+    const std::vector<Json> pages = KalmetJson::objectsIn(member(document, "pages"));
     std::vector<std::string> pageIDs;
     std::unordered_map<std::string, int> firstWithId;
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -108,7 +91,7 @@ DfmObject::Ptr Builder::projectForm(const Json& document, const XmlNode& communi
         auto sheet = std::make_shared<DfmObject>(
             "KalmetPage" + number, "TVizTabSheet",
             DfmProperties{{"Caption", DfmValue::string(textAt(pages[i], "name").value_or("List " + number))}});
-        for (const Json& element : objectList(member(pages[i], "elements"))) {
+        for (const Json& element : KalmetJson::objectsIn(member(pages[i], "elements"))) {
             for (DfmObject::Ptr& component : pageComponents(element, pageIDs)) {
                 sheet->children.push_back(std::move(component));
             }
@@ -127,8 +110,8 @@ DfmObject::Ptr Builder::projectForm(const Json& document, const XmlNode& communi
     project->children.push_back(driverObject(communication));
     const Json* logging = member(document, "logging");
     project->children.push_back(loggerObject(logging && logging->is_object() ? logging : nullptr,
-                                             Json(objectList(member(document, "logs"))),
-                                             Json(objectList(member(document, "alarms")))));
+                                             Json(KalmetJson::objectsIn(member(document, "logs"))),
+                                             Json(KalmetJson::objectsIn(member(document, "alarms")))));
     if (sawAudit || member(users, "rights") != nullptr) {
         report.lines.push_back("Auditní záznam (kdo co změnil) se do Kalmeta nepřenáší; Kalmet "
                                "zapisuje do událostí jen vybrané akce (Prj.LoggedActions).");

@@ -1,5 +1,6 @@
 #include "interchange/OrvaneKalmetHMI.h"
 
+#include "interchange/KalmetJson.h"
 #include "visualisation/OrvaneFaceplates.h"
 #include "visualisation/OrvaneJson.h"
 
@@ -30,11 +31,7 @@ bool isBoolean(const Json& object, std::string_view key, bool wanted) {
 /// A list of objects as it stands; anything else, or a list holding anything but objects,
 /// counts as the empty list.
 Json objectList(const Json* value) {
-    if (value == nullptr || !value->is_array() ||
-        !std::all_of(value->begin(), value->end(), [](const Json& e) { return e.is_object(); })) {
-        return Json::array();
-    }
-    return *value;
+    return KalmetJson::objectsIn(value);
 }
 
 Json objectList(const Json& object, std::string_view key) {

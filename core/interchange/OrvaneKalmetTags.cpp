@@ -1,5 +1,6 @@
 #include "interchange/OrvaneKalmetTags.h"
 
+#include "interchange/KalmetJson.h"
 #include "interchange/KalmetSettingsIndex.h"
 #include "visualisation/OrvaneJson.h"
 
@@ -12,41 +13,14 @@ namespace tarvik::OrvaneKalmetHMI {
 namespace {
 
 using Json = nlohmann::json;
+using KalmetJson::numberAt;
+using KalmetJson::objectsAt;
+using KalmetJson::textAt;
+using KalmetJson::truncatedAt;
 
 bool isBaseType(const std::string& type) {
     static const std::array<std::string, 5> base{"bool", "int", "long", "float", "string"};
     return std::find(base.begin(), base.end(), type) != base.end();
-}
-
-std::optional<std::string> textAt(const Json& object, std::string_view key) {
-    const Json* value = OrvaneJson::member(object, key);
-    return value ? OrvaneJson::text(*value) : std::nullopt;
-}
-
-std::optional<double> numberAt(const Json& object, std::string_view key) {
-    const Json* value = OrvaneJson::member(object, key);
-    return value ? OrvaneJson::strictNumber(*value) : std::nullopt;
-}
-
-std::optional<std::int64_t> truncatedAt(const Json& object, std::string_view key) {
-    const Json* value = OrvaneJson::member(object, key);
-    return value ? OrvaneJson::truncated(*value) : std::nullopt;
-}
-
-/// The objects of a list member; a list holding anything else counts as empty.
-std::vector<const Json*> objectsAt(const Json& object, std::string_view key) {
-    std::vector<const Json*> objects;
-    const Json* list = OrvaneJson::member(object, key);
-    if (list == nullptr || !list->is_array()) {
-        return objects;
-    }
-    for (const Json& entry : *list) {
-        if (!entry.is_object()) {
-            return {};
-        }
-        objects.push_back(&entry);
-    }
-    return objects;
 }
 
 void noteOnce(std::vector<std::string>& list, std::unordered_set<std::string>& seen,
@@ -75,9 +49,9 @@ std::optional<OrvaneBinding> Tag::binding() const {
 }
 
 TagTable tagTable(const Json& document) {
-    std::unordered_map<std::string, const Json*> types;
-    for (const Json* type : objectsAt(document, "types")) {
-        if (const auto name = textAt(*type, "name")) {
+    std::unordered_map<std::string, Json> types;
+    for (const Json& type : objectsAt(document, "types")) {
+        if (const auto name = textAt(type, "name")) {
             types.try_emplace(*name, type);
         }
     }
@@ -86,7 +60,8 @@ TagTable tagTable(const Json& document) {
         std::string name = row.name;
         table.insert_or_assign(std::move(name), std::move(row));
     };
-    for (const Json* tag : objectsAt(document, "tags")) {
+    for (const Json& tagObject : objectsAt(document, "tags")) {
+        const Json* tag = &tagObject;
         const auto name = textAt(*tag, "name");
         const auto type = textAt(*tag, "type");
         if (!name || !type) {
@@ -114,7 +89,8 @@ TagTable tagTable(const Json& document) {
             continue;
         }
         const Json* sources = OrvaneJson::member(*tag, "members");
-        for (const Json* member : objectsAt(*userType->second, "members")) {
+        for (const Json& memberObject : objectsAt(userType->second, "members")) {
+            const Json* member = &memberObject;
             const auto memberName = textAt(*member, "name");
             if (!memberName || !isBaseType(textAt(*member, "type").value_or(""))) {
                 continue;
