@@ -2,9 +2,10 @@
 // its archives and alarm events.
 #include "interchange/OrvaneKalmetBuilder.h"
 
+#include "CzechNumber.h"
+
 #include "interchange/KalmetFieldName.h"
 #include "interchange/KalmetJson.h"
-#include "interchange/KalmetNumber.h"
 #include "project/XmlNode.h"
 #include "visualisation/OrvaneJson.h"
 #include "visualisation/OrvaneRounding.h"
@@ -118,7 +119,7 @@ std::pair<std::vector<Condition>, std::string> conditionsOf(const Json& alarm,
         }
         for (const auto& [key, limit] : limits->items()) {
             description += (description.empty() ? "" : ", ") + key + " " +
-                           kalmetReportNumber(numberAt(limit, "value").value_or(0));
+                           czechNumber(numberAt(limit, "value").value_or(0), 3);
         }
         return {std::move(conditions), std::move(description)};
     }
@@ -127,7 +128,7 @@ std::pair<std::vector<Condition>, std::string> conditionsOf(const Json& alarm,
     if (!op || !v) {
         return {};
     }
-    description = source + " " + *op + " " + kalmetReportNumber(*v);
+    description = source + " " + *op + " " + czechNumber(*v, 3);
     if (*op == ">" || *op == "≥") {
         conditions.push_back({"tsHighLimit", *v, label});
     } else if (*op == "<" || *op == "≤") {
@@ -245,7 +246,7 @@ DfmObject::Ptr Builder::loggerObject(const Json* logging, const Json& logs, cons
     const std::set<double> distinct(periods.begin(), periods.end());
     if (distinct.size() >= 2) {
         report.lines.push_back("Kalmet má jednu periodu loggeru, použita nejkratší (" +
-                               kalmetReportNumber(*distinct.begin()) + " s).");
+                               czechNumber(*distinct.begin(), 3) + " s).");
     }
     for (DfmProperties& item : alarmEventItems(alarms)) {
         items.push_back(std::move(item));
