@@ -293,10 +293,6 @@ std::vector<DfmObject::Ptr> Builder::pageComponents(const Json& element,
     }
     if (type == "radio") {
         const std::vector<Json> options = objectsAt(props, "options");
-        const Json* list = member(props, "options");
-        if (options.empty() || !list || options.size() != list->size()) {
-            return {};
-        }
         Components components;
         const int count = static_cast<int>(options.size());
         for (int i = 0; i < count; ++i) {
