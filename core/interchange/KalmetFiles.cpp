@@ -11,7 +11,7 @@
 #include "interchange/OrvaneKalmetHMI.h"
 #include "project/QvnProject.h"
 #include "visualisation/OrvaneJson.h"
-#include "visualisation/OrvaneSignals.h"
+#include "visualisation/OrvaneSignalSettings.h"
 
 namespace tarvik {
 
@@ -37,6 +37,26 @@ std::vector<std::uint8_t> windows1250(const std::string& text) {
         bytes = text;
     }
     return {bytes.begin(), bytes.end()};
+}
+
+/// The document's own signal settings, in document order, without those of another station:
+/// they describe that station's signals, never the rows of this program.
+std::vector<OrvaneSignalSettings> ownSettings(const nlohmann::json& document) {
+    std::vector<OrvaneSignalSettings> settings;
+    const nlohmann::json* signals = OrvaneJson::member(document, "signals");
+    if (signals == nullptr || !signals->is_array()) {
+        return settings;
+    }
+    for (const nlohmann::json& entry : *signals) {
+        const nlohmann::json* station = OrvaneJson::member(entry, "station");
+        if (station != nullptr && station->is_string()) {
+            continue;
+        }
+        if (auto read = OrvaneSignalSettings::fromJson(entry)) {
+            settings.push_back(std::move(*read));
+        }
+    }
+    return settings;
 }
 
 /// Rows named after their tags and given the unit of their first settings entry.
@@ -75,7 +95,7 @@ std::optional<KalmetFiles> KalmetFiles::build(QvnProject& project, const Compile
     if (!program.errors.empty() || rows.empty()) {
         return std::nullopt;
     }
-    const std::vector<OrvaneSignalSettings> own = OrvaneSignals::settings(*data);
+    const std::vector<OrvaneSignalSettings> own = ownSettings(*document);
     OrvaneKalmetHMI::Prepared prepared = OrvaneKalmetHMI::prepare(*document, own);
     std::vector<OrvaneSignalSettings> settings = prepared.settings;
     settings.insert(settings.end(), own.begin(), own.end());

@@ -76,7 +76,8 @@ TEST(KalmetFilesTest, RowsTakeTheirTagsAndUnits) {
         "tags": [{"name": "LT01", "type": "int", "description": "Hladina", "unit": "",
                   "source": {"kind": "plc", "module": 7, "pin": 0}},
                  {"name": "PT01", "type": "int", "source": {"kind": "plc", "module": 8, "pin": 0}}],
-        "signals": [{"module": 7, "pin": 0, "unit": "m"}, {"module": 8, "pin": 0, "unit": ""},
+        "signals": [{"module": 8, "pin": 0, "station": "B", "unit": "kPa"},
+                    {"module": 7, "pin": 0, "unit": "m"}, {"module": 8, "pin": 0, "unit": ""},
                     {"module": 8, "pin": 0, "unit": "bar"}],
         "pages": [{"name": "Čerpadla 😀", "elements": [
             {"type": "value", "id": "v", "binding": {"module": 7, "pin": 0}},
@@ -93,6 +94,7 @@ TEST(KalmetFilesTest, RowsTakeTheirTagsAndUnits) {
     EXPECT_NE(csv.find("\"PT01\""), std::string::npos) << csv;
     EXPECT_NE(csv.find("\"m\""), std::string::npos) << "the first settings entry gives the unit";
     EXPECT_EQ(csv.find("\"bar\""), std::string::npos) << "only the first entry counts, empty or not";
+    EXPECT_EQ(csv.find("kPa"), std::string::npos) << "another station's settings reach no row";
 
     const std::string kvp = text(files->kvp);
     EXPECT_TRUE(kvp.starts_with("inline Prj: TKalmetProject\r\n")) << kvp.substr(0, 40);
