@@ -47,8 +47,8 @@ DfmObject::Ptr component(int index) {
         return std::make_shared<DfmObject>("Panel" + id, "TVizPanel", std::move(properties));
     case 2:
         properties.emplace("Max", DfmValue::integer(200));
-        properties.emplace("Items.Strings", DfmValue::list({DfmValue::string("Zima"),
-                                                            DfmValue::string("Léto")}));
+        properties.emplace("Items.Strings",
+                           DfmValue::list({DfmValue::string("Zima"), DfmValue::string("Léto")}));
         return std::make_shared<DfmObject>("Meter" + id, "TAnalogMeter", std::move(properties));
     default:
         properties.emplace("Signals",

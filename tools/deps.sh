@@ -13,6 +13,7 @@ tarvik_packages=(
     poppler-utils libcpp-httplib-dev qtkeychain-qt6-dev gnome-keyring libcairo2-dev fonts-urw-base35
     dbus-daemon python3
     avrdude dfu-util bossa-cli
+    # independent readers of the Kalmet form text, dBASE tables and metafiles, for the tests
     fp-compiler python3-dbfread libwmf-bin
 )
 

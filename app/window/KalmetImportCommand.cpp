@@ -36,8 +36,8 @@ std::string readBounded(const std::filesystem::path& path) {
     std::string bytes;
     error = FileBytes::read(path, bytes);
     if (error) {
-        throw Error("Soubor " + fileName(path) + " se nepodařilo přečíst: " +
-                    systemErrorText(error) + ".");
+        throw Error("Soubor " + fileName(path) +
+                    " se nepodařilo přečíst: " + systemErrorText(error) + ".");
     }
     return bytes;
 }
@@ -74,8 +74,7 @@ std::vector<KalmetSignal> signalTable(const std::filesystem::path& project,
 KalmetImportCommand::KalmetImportCommand(QWidget* window) : QObject(window), m_window(window) {
     m_dialogs.chooseFile = [](QWidget* parent) {
         return QFileDialog::getOpenFileName(parent, QStringLiteral("Importovat z Kalmetu"),
-                                            QString(),
-                                            QStringLiteral("Projekt Kalmetu (*.kvp)"));
+                                            QString(), QStringLiteral("Projekt Kalmetu (*.kvp)"));
     };
     m_dialogs.alert = [](QWidget* parent, const QString& title, const QString& text,
                          const QString& details) {
@@ -132,28 +131,30 @@ void KalmetImportCommand::importFile(QvnDocument& document, const QString& path)
                 }
                 return !stop->load();
             });
-        result.report.lines.insert(result.report.lines.begin(), lines.begin(), lines.end());
+        // What the table lacked matters only to a document that is stored.
+        if (result.document) {
+            result.report.lines.insert(result.report.lines.begin(), lines.begin(), lines.end());
+        }
         return result;
     };
     QPointer<QvnDocument> target = &document;
-    runInBackground(this, std::move(work),
-                    [this, target](Outcome<KalmetImporter::Result> outcome) {
-                        const bool stopped = m_stop->load();
-                        close();
-                        if (stopped || !target) {
-                            emit finished();
-                            return;
-                        }
-                        if (!outcome.ok()) {
-                            try {
-                                std::rethrow_exception(outcome.error);
-                            } catch (const std::exception& error) {
-                                fail(QString::fromUtf8(error.what()));
-                            }
-                            return;
-                        }
-                        done(target, *outcome.value);
-                    });
+    runInBackground(this, std::move(work), [this, target](Outcome<KalmetImporter::Result> outcome) {
+        const bool stopped = m_stop->load();
+        close();
+        if (stopped || !target) {
+            emit finished();
+            return;
+        }
+        if (!outcome.ok()) {
+            try {
+                std::rethrow_exception(outcome.error);
+            } catch (const std::exception& error) {
+                fail(QString::fromUtf8(error.what()));
+            }
+            return;
+        }
+        done(target, *outcome.value);
+    });
 }
 
 void KalmetImportCommand::cancel() {

@@ -1,6 +1,7 @@
 #include "ai/PlanText.h"
 
 #include <unicode/uchar.h>
+#include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <charconv>
@@ -28,6 +29,16 @@ std::string asciiLower(std::string_view text) {
     return lower;
 }
 
+std::string asciiUpper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
 std::string firstCharacters(std::string_view text, std::size_t count) {
     std::size_t end = 0;
     for (std::size_t seen = 0; end < text.size() && seen < count; ++seen) {
@@ -37,6 +48,15 @@ std::string firstCharacters(std::string_view text, std::size_t count) {
         }
     }
     return std::string(text.substr(0, end));
+}
+
+std::string lowerCased(std::string_view text) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {

@@ -16,8 +16,11 @@ namespace PlanText {
 /// Without spaces and tabs at both ends (line breaks stay).
 std::string_view trimmedBlanks(std::string_view text);
 std::string asciiLower(std::string_view text);
+std::string asciiUpper(std::string_view text);
 /// The first count characters (code points) of UTF-8 text.
 std::string firstCharacters(std::string_view text, std::size_t count);
+/// Lower case by the Unicode rules (Č becomes č).
+std::string lowerCased(std::string_view text);
 /// Equal after Unicode case folding.
 bool equalIgnoringCase(std::string_view a, std::string_view b);
 /// A decimal integer with an optional sign and nothing else.

@@ -16,8 +16,8 @@ public:
 
     DfmObject(std::string name, std::string className, DfmProperties properties = {},
               std::vector<Ptr> children = {})
-        : name(std::move(name)), className(std::move(className)),
-          properties(std::move(properties)), children(std::move(children)) {}
+        : name(std::move(name)), className(std::move(className)), properties(std::move(properties)),
+          children(std::move(children)) {}
 
     /// The component name; empty when the header gives only a class.
     const std::string name;

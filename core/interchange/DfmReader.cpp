@@ -1,7 +1,7 @@
 #include "interchange/DfmReader.h"
 
+#include "ai/PlanText.h"
 #include "catalog/Cp1250.h"
-#include "interchange/DecimalInt.h"
 #include "interchange/DfmError.h"
 #include "interchange/Utf8Text.h"
 #include "simulator/NumberText.h"
@@ -46,16 +46,6 @@ int hexDigit(char32_t c) {
     return -1;
 }
 
-std::string lower(std::string_view word) {
-    std::string out(word);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 bool isObjectKeyword(const std::string& lowered) {
     return lowered == "object" || lowered == "inline" || lowered == "inherited";
 }
@@ -67,7 +57,7 @@ public:
 
     DfmObject::Ptr object() {
         const Nesting nesting(*this);
-        if (!isObjectKeyword(lower(identifier()))) {
+        if (!isObjectKeyword(PlanText::asciiLower(identifier()))) {
             fail("object");
         }
         std::string name;
@@ -89,7 +79,7 @@ public:
             if (atEnd()) {
                 fail("end");
             }
-            const std::string word = lower(peekWord());
+            const std::string word = PlanText::asciiLower(peekWord());
             if (word == "end") {
                 identifier();
                 return result;
@@ -230,13 +220,13 @@ private:
                 ++m_pos;
                 return DfmValue::collection(std::move(items));
             }
-            if (lower(identifier()) != "item") {
+            if (PlanText::asciiLower(identifier()) != "item") {
                 fail("item");
             }
             DfmProperties item;
             for (;;) {
                 skipWhitespace();
-                const std::string word = lower(peekWord());
+                const std::string word = PlanText::asciiLower(peekWord());
                 if (atEnd()) {
                     fail("end");
                 }
@@ -297,7 +287,7 @@ private:
     std::string string() {
         std::string out;
         for (;;) {
-            piece(out);
+            segment(out);
             const char32_t next = peek();
             if (!atEnd() && (next == U'\'' || next == U'#')) {
                 continue;
@@ -318,7 +308,7 @@ private:
         }
     }
 
-    void piece(std::string& out) {
+    void segment(std::string& out) {
         if (m_text[m_pos] == U'\'') {
             ++m_pos;
             for (;;) {
@@ -396,7 +386,7 @@ private:
             if (const auto value = NumberText::parse(text)) {
                 return DfmValue::real(*value);
             }
-        } else if (const auto value = decimalInt(text)) {
+        } else if (const auto value = PlanText::signedDecimal(text)) {
             return DfmValue::integer(*value);
         }
         fail("number");

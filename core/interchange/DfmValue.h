@@ -31,8 +31,8 @@ struct DfmValue {
     using List = std::vector<DfmValue>;
     using Collection = std::vector<DfmProperties>;
     using Bytes = std::vector<std::uint8_t>;
-    using Payload = std::variant<std::int64_t, double, std::string, DfmIdent, DfmSet, List,
-                                 Collection, Bytes>;
+    using Payload =
+        std::variant<std::int64_t, double, std::string, DfmIdent, DfmSet, List, Collection, Bytes>;
 
     Payload payload;
 

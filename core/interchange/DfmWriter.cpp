@@ -42,8 +42,7 @@ std::vector<const DfmProperties::value_type*> ordered(const DfmProperties& prope
     return out;
 }
 
-void writeProperties(const DfmProperties& properties, const std::string& indent,
-                     std::string& out) {
+void writeProperties(const DfmProperties& properties, const std::string& indent, std::string& out) {
     for (const auto* entry : ordered(properties)) {
         out += lineEnd;
         out += indent;

@@ -2,7 +2,6 @@
 
 #include "interchange/KalmetValues.h"
 
-
 namespace tarvik::KalmetImporter {
 
 namespace {
@@ -34,8 +33,7 @@ nlohmann::json bindingJson(const OrvaneBinding& binding) {
 Converter::Converter(const std::vector<KalmetSignal>& table,
                      std::map<std::int64_t, OrvaneBinding> map, Progress progress,
                      std::size_t objects)
-    : m_signals(table), m_map(std::move(map)), m_progress(std::move(progress)),
-      m_objects(objects) {
+    : m_signals(table), m_map(std::move(map)), m_progress(std::move(progress)), m_objects(objects) {
     for (std::size_t i = 0; i < table.size(); ++i) {
         m_firstSignal.emplace(table[i].id, i);
     }
@@ -76,8 +74,7 @@ void Converter::tick() {
 }
 
 void Converter::walkChildren(const DfmObject& object, nlohmann::json& pages,
-                             nlohmann::json& elements, std::int64_t offsetX,
-                             std::int64_t offsetY) {
+                             nlohmann::json& elements, std::int64_t offsetX, std::int64_t offsetY) {
     for (const auto& child : object.children) {
         walk(*child, pages, elements, offsetX, offsetY);
     }
@@ -129,8 +126,7 @@ void Converter::walk(const DfmObject& object, nlohmann::json& pages, nlohmann::j
         return;
     }
     ++m_report.skipped;
-    m_report.lines.push_back("Prvek " + className + " (" + object.name +
-                             ") zatím neumím převést.");
+    m_report.lines.push_back("Prvek " + className + " (" + object.name + ") zatím neumím převést.");
     walkChildren(object, pages, elements, innerX, innerY);
 }
 

@@ -18,9 +18,8 @@ namespace tarvik::KalmetImporter {
 /// components collect on the way.
 class Converter {
 public:
-    Converter(const std::vector<KalmetSignal>& table,
-              std::map<std::int64_t, OrvaneBinding> map, Progress progress,
-              std::size_t objects);
+    Converter(const std::vector<KalmetSignal>& table, std::map<std::int64_t, OrvaneBinding> map,
+              Progress progress, std::size_t objects);
 
     /// The document of the root object; none when the progress callback stopped it.
     std::optional<nlohmann::json> convert(const DfmObject& root);

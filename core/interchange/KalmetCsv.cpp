@@ -1,6 +1,6 @@
 #include "interchange/KalmetSignals.h"
 
-#include "interchange/DecimalInt.h"
+#include "ai/PlanText.h"
 #include "interchange/DfmReader.h"
 #include "interchange/Utf8Text.h"
 #include "simulator/NumberText.h"
@@ -35,15 +35,6 @@ std::vector<std::string> lines(const std::string& text) {
         out.push_back(std::move(line));
     }
     return out;
-}
-
-std::string upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
 }
 
 std::optional<double> decimalCommaNumber(std::string text) {
@@ -84,7 +75,7 @@ std::vector<KalmetSignal> parseCsv(std::span<const std::uint8_t> data) {
     std::map<std::string, std::size_t> columns;
     const std::vector<std::string> header = csvFields(all.front(), separator);
     for (std::size_t i = 0; i < header.size(); ++i) {
-        columns.emplace(upper(header[i]), i);
+        columns.emplace(PlanText::asciiUpper(header[i]), i);
     }
     if (!columns.contains("ID") || !columns.contains("NAME")) {
         throw KalmetSignalsError();
@@ -94,18 +85,17 @@ std::vector<KalmetSignal> parseCsv(std::span<const std::uint8_t> data) {
         const std::vector<std::string> fields = csvFields(all[l], separator);
         const auto field = [&](const char* name) -> std::string {
             const auto found = columns.find(name);
-            return found == columns.end() || found->second >= fields.size()
-                       ? std::string()
-                       : fields[found->second];
+            return found == columns.end() || found->second >= fields.size() ? std::string()
+                                                                            : fields[found->second];
         };
-        const auto id = decimalInt(field("ID"));
+        const auto id = PlanText::signedDecimal(field("ID"));
         if (!id) {
             continue;
         }
         out.push_back({*id, field("NAME"), field("POPIS"),
                        decimalCommaNumber(field("K")).value_or(1.0),
                        decimalCommaNumber(field("Q")).value_or(0.0),
-                       decimalInt(field("RIGHTS")).value_or(0)});
+                       PlanText::signedDecimal(field("RIGHTS")).value_or(0)});
     }
     return out;
 }

@@ -1,7 +1,7 @@
 #include "interchange/KalmetSignals.h"
 
+#include "ai/PlanText.h"
 #include "catalog/Cp1250.h"
-#include "interchange/DecimalInt.h"
 #include "interchange/DfmReader.h"
 #include "interchange/Utf8Text.h"
 #include "simulator/NumberText.h"
@@ -23,30 +23,30 @@ namespace {
 
 enum class Column { text, integer, real };
 
-struct ColumnSpec {
+struct ColumnDef {
     std::string_view name;
     Column kind;
     std::uint8_t length;
 };
 
-constexpr std::array<ColumnSpec, 20> columns = {{
-    {"ID", Column::integer, 4},     {"OWNER", Column::integer, 4},
-    {"DRIVER", Column::integer, 4}, {"TYP", Column::integer, 4},
-    {"INDEX", Column::integer, 4},  {"ROWINDEX", Column::integer, 4},
+constexpr std::array<ColumnDef, 20> columns = {{
+    {"ID", Column::integer, 4},       {"OWNER", Column::integer, 4},
+    {"DRIVER", Column::integer, 4},   {"TYP", Column::integer, 4},
+    {"INDEX", Column::integer, 4},    {"ROWINDEX", Column::integer, 4},
     {"COLINDEX", Column::integer, 4}, {"NAME", Column::text, 40},
-    {"POPIS", Column::text, 100},   {"DATA", Column::real, 8},
-    {"K", Column::real, 8},         {"Q", Column::real, 8},
-    {"RIGHTS", Column::integer, 4}, {"UMISTENI", Column::text, 16},
-    {"SVORKA", Column::text, 16},   {"INFO1", Column::text, 16},
-    {"INFO2", Column::text, 16},    {"INFO3", Column::text, 16},
-    {"K_ADR", Column::integer, 4},  {"Q_ADR", Column::integer, 4},
+    {"POPIS", Column::text, 100},     {"DATA", Column::real, 8},
+    {"K", Column::real, 8},           {"Q", Column::real, 8},
+    {"RIGHTS", Column::integer, 4},   {"UMISTENI", Column::text, 16},
+    {"SVORKA", Column::text, 16},     {"INFO1", Column::text, 16},
+    {"INFO2", Column::text, 16},      {"INFO3", Column::text, 16},
+    {"K_ADR", Column::integer, 4},    {"Q_ADR", Column::integer, 4},
 }};
 
 constexpr std::size_t headerLength = 32 + columns.size() * 32 + 1;
 
 constexpr std::size_t recordLength() {
     std::size_t length = 1;
-    for (const ColumnSpec& column : columns) {
+    for (const ColumnDef& column : columns) {
         length += column.length;
     }
     return length;
@@ -68,7 +68,7 @@ void putBig(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
 
 // Integers big-endian with the top bit flipped, doubles with the sign flipped or all bits
 // inverted: both sort as unsigned bytes in the order of their values.
-void putCell(std::vector<std::uint8_t>& out, const ColumnSpec& column, const Cell& cell) {
+void putCell(std::vector<std::uint8_t>& out, const ColumnDef& column, const Cell& cell) {
     if (std::holds_alternative<std::monostate>(cell)) {
         out.insert(out.end(), column.length, column.kind == Column::text ? 0x20 : 0x00);
         return;
@@ -176,15 +176,6 @@ std::string trimmed(const std::string& text) {
     return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
-std::string upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
 std::optional<double> finite(double value) {
     return std::isnan(value) ? std::nullopt : std::optional<double>(value);
 }
@@ -222,7 +213,7 @@ std::optional<std::int64_t> integerOf(const Cell* cell) {
         return *value;
     }
     if (const auto* text = std::get_if<std::string>(cell)) {
-        return decimalInt(*text);
+        return PlanText::signedDecimal(*text);
     }
     return std::nullopt;
 }
@@ -271,11 +262,13 @@ std::vector<std::uint8_t> dbfData(const std::vector<VariableRow>& rows,
     out.insert(out.end(), 17, 0);
     out.push_back(0x1F);
     out.insert(out.end(), 2, 0);
-    for (const ColumnSpec& column : columns) {
+    for (const ColumnDef& column : columns) {
         const std::size_t start = out.size();
         out.insert(out.end(), column.name.begin(), column.name.end());
         out.resize(start + 11, 0);
-        out.push_back(column.kind == Column::text ? 'C' : column.kind == Column::integer ? 'I' : 'O');
+        out.push_back(column.kind == Column::text      ? 'C'
+                      : column.kind == Column::integer ? 'I'
+                                                       : 'O');
         out.insert(out.end(), 4, 0);
         out.push_back(column.length);
         out.insert(out.end(), 15, 0);
@@ -307,7 +300,7 @@ std::vector<KalmetSignal> parseDbf(std::span<const std::uint8_t> data) {
         for (std::size_t i = 0; i < 11 && data[at + i] != 0; ++i) {
             name.push_back(static_cast<char>(data[at + i]));
         }
-        field.name = upper(utf8WithReplacement(name));
+        field.name = PlanText::asciiUpper(utf8WithReplacement(name));
         field.type = data[at + 11];
         field.length = data[at + 16];
         field.offset = offset;
@@ -320,8 +313,7 @@ std::vector<KalmetSignal> parseDbf(std::span<const std::uint8_t> data) {
     }
     // The count is checked against the data before anything is read or reserved.
     if (!byName.contains("ID") || declaredRecord == 0 || declaredRecord < offset ||
-        data.size() < declaredHeader ||
-        (data.size() - declaredHeader) / declaredRecord < count) {
+        data.size() < declaredHeader || (data.size() - declaredHeader) / declaredRecord < count) {
         throw KalmetSignalsError();
     }
     std::vector<KalmetSignal> out;

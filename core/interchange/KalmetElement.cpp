@@ -1,6 +1,7 @@
 #include "interchange/KalmetConverter.h"
 
 #include "Base64.h"
+#include "ai/PlanText.h"
 #include "interchange/KalmetValues.h"
 
 #include <algorithm>
@@ -33,15 +34,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> symbols 
 
 bool isOneOf(const std::string& name, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-std::string lowered(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
 }
 
 json numberOr(const DfmObject& object, const char* path, std::int64_t fallback) {
@@ -78,7 +70,9 @@ std::string panel(const DfmObject& object, json& props) {
     std::string type = "value";
     if (style == "vsButton" || style == "vsPushButton" || style == "vsRadioButton") {
         type = "button";
-        props["mode"] = style == "vsButton" ? "toggle" : style == "vsPushButton" ? "momentary" : "set";
+        props["mode"] = style == "vsButton"       ? "toggle"
+                        : style == "vsPushButton" ? "momentary"
+                                                  : "set";
         if (style == "vsRadioButton") {
             props["value"] = numberOr(object, "DataVizItem.BooleanHigh", 1);
         }
@@ -111,8 +105,9 @@ std::string panel(const DfmObject& object, json& props) {
 }
 
 std::int64_t magnitude(std::int64_t value) {
-    return value == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max()
-                                                             : (value < 0 ? -value : value);
+    return value == std::numeric_limits<std::int64_t>::min()
+               ? std::numeric_limits<std::int64_t>::max()
+               : (value < 0 ? -value : value);
 }
 
 } // namespace
@@ -128,8 +123,8 @@ std::optional<json> Converter::element(const DfmObject& object, std::int64_t off
         props["fontSize"] = magnitude(intValue(object.property("Font.Height")).value_or(-11));
         const DfmValue* style = object.property("Font.Style");
         const auto* set = style ? style->as<DfmSet>() : nullptr;
-        if (set && std::find(set->members.begin(), set->members.end(), "fsBold") !=
-                       set->members.end()) {
+        if (set &&
+            std::find(set->members.begin(), set->members.end(), "fsBold") != set->members.end()) {
             props["bold"] = true;
         }
     } else if (cls == "TAnalogMeter") {
@@ -183,8 +178,9 @@ std::optional<json> Converter::element(const DfmObject& object, std::int64_t off
         if (symbol != symbols.end()) {
             type = symbol->second;
             if (type == "pipe") {
-                props["shape"] =
-                    lowered(image).find("curve") != std::string::npos ? "elbow" : "straight";
+                props["shape"] = PlanText::asciiLower(image).find("curve") != std::string::npos
+                                     ? "elbow"
+                                     : "straight";
                 props["rotation"] = "0";
             }
             m_report.lines.push_back("Prvek " + object.name + " (" + image +

@@ -1,5 +1,6 @@
 #include "interchange/KalmetImporter.h"
 
+#include "ai/PlanText.h"
 #include "interchange/DfmError.h"
 #include "interchange/DfmReader.h"
 #include "interchange/KalmetConverter.h"
@@ -9,20 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvik {
 
 namespace {
-
-std::string lowered(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
 
 std::size_t objectCount(const DfmObject& object) {
     std::size_t count = 1;
@@ -56,31 +49,26 @@ bool allFinite(const nlohmann::json& document) {
 std::map<std::int64_t, OrvaneBinding>
 KalmetSignals::bindings(const std::vector<KalmetSignal>& table,
                         const std::vector<OrvaneSignal>& offered) {
-    std::vector<std::optional<std::string>> labels;
-    std::vector<std::string> names;
-    labels.reserve(offered.size());
-    names.reserve(offered.size());
-    for (const OrvaneSignal& signal : offered) {
-        labels.push_back(signal.label ? std::optional(lowered(*signal.label)) : std::nullopt);
-        names.push_back(lowered(signal.name));
+    // The first offered signal of each lower-cased label and name.
+    std::unordered_map<std::string, std::size_t> labels;
+    std::unordered_map<std::string, std::size_t> names;
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        if (offered[i].label) {
+            labels.emplace(PlanText::lowerCased(*offered[i].label), i);
+        }
+        names.emplace(PlanText::lowerCased(offered[i].name), i);
     }
     std::map<std::int64_t, OrvaneBinding> out;
     for (const KalmetSignal& signal : table) {
-        const std::string name = lowered(signal.name);
-        std::optional<std::size_t> match;
-        for (std::size_t i = 0; i < offered.size() && !match; ++i) {
-            if (labels[i] == name) {
-                match = i;
+        const std::string name = PlanText::lowerCased(signal.name);
+        auto match = labels.find(name);
+        if (match == labels.end()) {
+            match = names.find(name);
+            if (match == names.end()) {
+                continue;
             }
         }
-        for (std::size_t i = 0; i < offered.size() && !match; ++i) {
-            if (names[i] == name) {
-                match = i;
-            }
-        }
-        if (match) {
-            out.insert_or_assign(signal.id, offered[*match].binding);
-        }
+        out.insert_or_assign(signal.id, offered[match->second].binding);
     }
     return out;
 }
@@ -93,10 +81,10 @@ KalmetImporter::Result KalmetImporter::convert(std::string_view text,
     try {
         root = DfmReader::parse(text);
     } catch (const DfmError& error) {
-        return {std::nullopt,
-                {{"Soubor ze Kalmeta se nepodařilo přečíst: " + error.describe() + "."}, 0, 0,
-                 true},
-                false};
+        return {
+            std::nullopt,
+            {{"Soubor ze Kalmeta se nepodařilo přečíst: " + error.describe() + "."}, 0, 0, true},
+            false};
     }
     Converter converter(table, KalmetSignals::bindings(table, offered), progress,
                         objectCount(*root) - 1);

@@ -12,13 +12,13 @@ namespace tarvik::KalmetImporter {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 20> namedColours = {{
-    {"clBlack", "#000000"},   {"clMaroon", "#800000"},  {"clGreen", "#008000"},
-    {"clOlive", "#808000"},   {"clNavy", "#000080"},    {"clPurple", "#800080"},
-    {"clTeal", "#008080"},    {"clGray", "#808080"},    {"clSilver", "#C0C0C0"},
-    {"clRed", "#FF0000"},     {"clLime", "#00FF00"},    {"clYellow", "#FFFF00"},
-    {"clBlue", "#0000FF"},    {"clFuchsia", "#FF00FF"}, {"clAqua", "#00FFFF"},
-    {"clWhite", "#FFFFFF"},   {"clMoneyGreen", "#C0DCC0"}, {"clSkyBlue", "#A6CAF0"},
-    {"clCream", "#FFFBF0"},   {"clMedGray", "#A4A0A0"},
+    {"clBlack", "#000000"}, {"clMaroon", "#800000"},     {"clGreen", "#008000"},
+    {"clOlive", "#808000"}, {"clNavy", "#000080"},       {"clPurple", "#800080"},
+    {"clTeal", "#008080"},  {"clGray", "#808080"},       {"clSilver", "#C0C0C0"},
+    {"clRed", "#FF0000"},   {"clLime", "#00FF00"},       {"clYellow", "#FFFF00"},
+    {"clBlue", "#0000FF"},  {"clFuchsia", "#FF00FF"},    {"clAqua", "#00FFFF"},
+    {"clWhite", "#FFFFFF"}, {"clMoneyGreen", "#C0DCC0"}, {"clSkyBlue", "#A6CAF0"},
+    {"clCream", "#FFFBF0"}, {"clMedGray", "#A4A0A0"},
 }};
 
 // 2^63: doubles from here on (and below its negative) have no 64-bit integer.

@@ -62,8 +62,9 @@ Record shapeRecord(const WmfPicture::Shape& shape) {
         return {0x0325, pointWords(polyline->points)};
     }
     if (const auto* e = std::get_if<WmfPicture::Ellipse>(&shape)) {
-        return {0x0418, {coordinate(e->top + e->height), coordinate(e->left + e->width),
-                         coordinate(e->top), coordinate(e->left)}};
+        return {0x0418,
+                {coordinate(e->top + e->height), coordinate(e->left + e->width), coordinate(e->top),
+                 coordinate(e->left)}};
     }
     const auto& r = std::get<WmfPicture::Rect>(shape);
     std::vector<std::uint16_t> box = {coordinate(r.top + r.height), coordinate(r.left + r.width),
@@ -143,8 +144,7 @@ void WmfPicture::addPolygon(std::vector<Point> points, std::optional<std::string
     add({Polygon{std::move(points)}, colour(fill), colour(stroke), penWidth});
 }
 
-void WmfPicture::addPolyline(std::vector<Point> points, std::string_view stroke,
-                             double penWidth) {
+void WmfPicture::addPolyline(std::vector<Point> points, std::string_view stroke, double penWidth) {
     add({Polyline{std::move(points)}, std::nullopt, colorref(stroke), penWidth});
 }
 
@@ -171,9 +171,16 @@ std::vector<std::uint8_t> WmfPicture::metafileData() const {
     }
     std::vector<std::uint8_t> out;
     out.reserve(22 + 2 * static_cast<std::size_t>(words));
-    const std::uint16_t placeable[10] = {0xCDD7, 0x9AC6, 0, 0, 0,
+    const std::uint16_t placeable[10] = {0xCDD7,
+                                         0x9AC6,
+                                         0,
+                                         0,
+                                         0,
                                          static_cast<std::uint16_t>(m_width),
-                                         static_cast<std::uint16_t>(m_height), 96, 0, 0};
+                                         static_cast<std::uint16_t>(m_height),
+                                         96,
+                                         0,
+                                         0};
     std::uint16_t checksum = 0;
     for (const std::uint16_t word : placeable) {
         putWord(out, word);

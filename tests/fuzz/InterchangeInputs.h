@@ -101,8 +101,8 @@ inline void kalmetCsv(const std::uint8_t* data, std::size_t size) {
 
 /// Any bytes imported give a report; a document that is given out is JSON with finite numbers.
 inline void kalmetImport(const std::uint8_t* data, std::size_t size) {
-    static const std::vector<KalmetSignal> table = {
-        {1, "Teplota", "Hala", 0.1, 0.0, 2}, {2, "Motor", "", 1.0, 0.0, 2}};
+    static const std::vector<KalmetSignal> table = {{1, "Teplota", "Hala", 0.1, 0.0, 2},
+                                                    {2, "Motor", "", 1.0, 0.0, 2}};
     static const std::vector<OrvaneSignal> offered = {
         {OrvaneBinding(7, 0), "Teplota.Y", "Teplota", "Y", PinDataType::integer, true, "Teplota"},
         {OrvaneBinding(8, 1), "Motor.Q", "Motor", "Q", PinDataType::boolean, false, "Motor"}};
@@ -113,8 +113,7 @@ inline void kalmetImport(const std::uint8_t* data, std::size_t size) {
         return;
     }
     const auto document = nlohmann::json::parse(*result.document, nullptr, false);
-    require(document.is_object() && document["pages"].is_array() &&
-            !document["pages"].empty());
+    require(document.is_object() && document["pages"].is_array() && !document["pages"].empty());
     std::vector<const nlohmann::json*> pending = {&document};
     while (!pending.empty()) {
         const nlohmann::json* value = pending.back();

@@ -118,10 +118,8 @@ TEST_F(KalmetImportCommandTest, BrokenMissingOrNonFiniteInputChangesNothing) {
     };
     const Case cases[] = {
         {"object P: TVizProject\r\n  Left = 1\r\n",
-         "Tabulka signálů (.dbf ani .csv) vedle projektu chybí, prvky zůstanou bez signálů.\n"
          "Soubor ze Kalmeta se nepodařilo přečíst: unexpected(\"end\", line: 3)."},
         {"object P: T\r\n object M: TAnalogMeter\r\n  Max = 1e999\r\n end\r\nend\r\n",
-         "Tabulka signálů (.dbf ani .csv) vedle projektu chybí, prvky zůstanou bez signálů.\n"
          "Dokument vizualizace se nepodařilo uložit (obsahuje číslo, které není konečné), "
          "projekt zůstal beze změny."},
     };

@@ -107,8 +107,8 @@ TEST(DfmWriterTest, PlacesPositionFirstThenSortsByScalars) {
 }
 
 TEST(DfmWriterTest, WrittenTreeReadsBackEqual) {
-    auto inner = std::make_shared<DfmObject>("Label1", "TLabel",
-                                             DfmProperties{{"Caption", DfmValue::string("It's Č\n")}});
+    auto inner = std::make_shared<DfmObject>(
+        "Label1", "TLabel", DfmProperties{{"Caption", DfmValue::string("It's Č\n")}});
     auto panel = std::make_shared<DfmObject>(
         "Panel1", "TPanel",
         DfmProperties{{"Left", DfmValue::integer(-3)},
@@ -132,12 +132,13 @@ TEST(DfmWriterTest, WrittenTreeReadsBackEqual) {
 TEST(DfmWriterTest, FreePascalReadsTheText) {
     auto label = std::make_shared<DfmObject>(
         "Label1", "TLabel",
-        DfmProperties{{"Caption", DfmValue::string("It's Čerpadlo\n")},
-                      {"Font.Style", DfmValue::set({"fsBold", "fsItalic"})},
-                      {"Scale", DfmValue::real(1e-05)},
-                      {"Items.Strings", DfmValue::list({DfmValue::string("a"), DfmValue::integer(2)})},
-                      {"Signals", DfmValue::collection({{{"Signal", DfmValue::integer(7)}}, {}})},
-                      {"Picture.Data", DfmValue::binary(DfmValue::Bytes(40, 0xC3))}});
+        DfmProperties{
+            {"Caption", DfmValue::string("It's Čerpadlo\n")},
+            {"Font.Style", DfmValue::set({"fsBold", "fsItalic"})},
+            {"Scale", DfmValue::real(1e-05)},
+            {"Items.Strings", DfmValue::list({DfmValue::string("a"), DfmValue::integer(2)})},
+            {"Signals", DfmValue::collection({{{"Signal", DfmValue::integer(7)}}, {}})},
+            {"Picture.Data", DfmValue::binary(DfmValue::Bytes(40, 0xC3))}});
     DfmObject root("Form1", "TForm1",
                    {{"Left", DfmValue::integer(-3)}, {"Visible", DfmValue::ident("True")}},
                    {label});
@@ -159,7 +160,8 @@ TEST(DfmWriterTest, FreePascalReadsTheText) {
     ASSERT_EQ(folder.run("fpc -v0 check.pas >fpc.log 2>&1"), 0) << folder.read("fpc.log");
     ASSERT_EQ(folder.run("./check"), 0);
     const std::string back = folder.read("back.txt");
-    for (const char* part : {"Form1: TForm1", "Label1: TLabel", "Left = -3", "fsBold", "Signal = 7"}) {
+    for (const char* part :
+         {"Form1: TForm1", "Label1: TLabel", "Left = -3", "fsBold", "Signal = 7"}) {
         EXPECT_NE(back.find(part), std::string::npos) << part << "\n" << back;
     }
 }

@@ -55,7 +55,22 @@ TEST(KalmetImporterTest, EmptyProjectGivesOneEmptyPage) {
               (json{{"width", 1024}, {"height", 600}}));
 }
 
+std::vector<std::string> pageList(const json& document) {
+    std::vector<std::string> pages;
+    for (const json& page : document["pages"]) {
+        pages.push_back(page["id"].get<std::string>() + " " + page["name"].get<std::string>() +
+                        " " + std::to_string(page["elements"].size()));
+    }
+    return pages;
+}
+
 TEST(KalmetImporterTest, SheetsBecomePagesAfterTheLooseElements) {
+    EXPECT_EQ(pageList(documentOf("object Pages: TPageControl\n"
+                                  "  object A: TTabSheet\n    Caption = 'Kotelna'\n  end\n"
+                                  "  object B: TTabSheet\n  end\n"
+                                  "end\n"
+                                  "object L1: TLabel\nend\n")),
+              (std::vector<std::string>{"p3 Stránka 1 1", "p1 Kotelna 0", "p2 B 0"}));
     const json document = documentOf("object Pages: TVizPageControl\n"
                                      "  object Sheet1: TTabSheet\n"
                                      "    Caption = 'Kotelna'\n"
@@ -72,14 +87,9 @@ TEST(KalmetImporterTest, SheetsBecomePagesAfterTheLooseElements) {
                                      "end\n"
                                      "object L1: TLabel\n"
                                      "end\n");
-    std::vector<std::string> pages;
-    for (const json& page : document["pages"]) {
-        pages.push_back(page["id"].get<std::string>() + " " + page["name"].get<std::string>() +
-                        " " + std::to_string(page["elements"].size()));
-    }
     // The page control inside a sheet numbers its own pages from p1 again.
-    EXPECT_EQ(pages, (std::vector<std::string>{"p4 Stránka 1 1", "p1 Kotelna 0", "p1 Deep 0",
-                                               "p3 Sheet2 1"}));
+    EXPECT_EQ(pageList(document), (std::vector<std::string>{"p4 Stránka 1 1", "p1 Kotelna 0",
+                                                            "p1 Deep 0", "p3 Sheet2 1"}));
 }
 
 TEST(KalmetImporterTest, ContainersOffsetTheirChildrenAndUnknownClassesAreReported) {
@@ -129,14 +139,10 @@ TEST(KalmetImporterTest, ColoursReadAsRedGreenBlue) {
         std::optional<std::string> colour;
     };
     const Case cases[] = {
-        {DfmValue::integer(255), "#FF0000"},
-        {DfmValue::integer(0x00FF00), "#00FF00"},
-        {DfmValue::integer(0xFF0000), "#0000FF"},
-        {DfmValue::integer(0x1000000), std::nullopt},
-        {DfmValue::integer(-16777201), std::nullopt},
-        {DfmValue::ident("clSkyBlue"), "#A6CAF0"},
-        {DfmValue::ident("clBtnFace"), std::nullopt},
-        {DfmValue::string("clRed"), std::nullopt},
+        {DfmValue::integer(255), "#FF0000"},          {DfmValue::integer(0x00FF00), "#00FF00"},
+        {DfmValue::integer(0xFF0000), "#0000FF"},     {DfmValue::integer(0x1000000), std::nullopt},
+        {DfmValue::integer(-16777201), std::nullopt}, {DfmValue::ident("clSkyBlue"), "#A6CAF0"},
+        {DfmValue::ident("clBtnFace"), std::nullopt}, {DfmValue::string("clRed"), std::nullopt},
         {DfmValue::real(255.0), std::nullopt},
     };
     for (const Case& c : cases) {
@@ -156,9 +162,11 @@ TEST(KalmetImporterTest, ComponentsBecomeElementsWithTheirProps) {
          " Font.Color = clBlue",
          "text",
          {{"text", "Ahoj"}, {"fontSize", 13}, {"bold", true}, {"color", "#0000FF"}}},
-        {"TLabel\n Font.Height = -9223372036854775808", "text",
+        {"TLabel\n Font.Height = -9223372036854775808",
+         "text",
          {{"text", ""}, {"fontSize", 9223372036854775807}}},
-        {"TAnalogMeter\n Max = 200\n Caption = 'Tlak'\n LowZoneColor = clRed", "gauge",
+        {"TAnalogMeter\n Max = 200\n Caption = 'Tlak'\n LowZoneColor = clRed",
+         "gauge",
          {{"style", "arc"},
           {"min", 0},
           {"max", 200},
@@ -166,27 +174,35 @@ TEST(KalmetImporterTest, ComponentsBecomeElementsWithTheirProps) {
           {"zones", json::array({{{"to", 20.0}, {"color", "#FF0000"}},
                                  {{"to", 180.0}, {"color", "#00FF00"}},
                                  {{"to", 200.0}, {"color", "#FF0000"}}})}}},
-        {"TVizPanel\n Style = vsCircle\n Color = 65280", "gauge",
-         {{"style", "circle"}, {"min", 0}, {"max", 100}, {"prefix", ""}, {"suffix", ""},
+        {"TVizPanel\n Style = vsCircle\n Color = 65280",
+         "gauge",
+         {{"style", "circle"},
+          {"min", 0},
+          {"max", 100},
+          {"prefix", ""},
+          {"suffix", ""},
           {"background", "#00FF00"}}},
         {"TVizPanel\n Style = vsRadioButton\n Caption = 'Zap'\n"
          " DataVizItem.BooleanHighText = 'ano'\n DataVizItem.BooleanLowText = ne",
          "button",
          {{"mode", "set"}, {"value", 1}, {"prefix", "Zap"}, {"suffix", ""}, {"onText", "ano"}}},
-        {"TVizPanel\n Style = vsPushButton", "button",
+        {"TVizPanel\n Style = vsPushButton",
+         "button",
          {{"mode", "momentary"}, {"prefix", ""}, {"suffix", ""}}},
-        {"TVizPanel\n Style = vsHBar\n BarEnd = 2.5", "bar",
+        {"TVizPanel\n Style = vsHBar\n BarEnd = 2.5",
+         "bar",
          {{"min", 0}, {"max", 2.5}, {"prefix", ""}, {"suffix", ""}}},
-        {"TVizPanel\n Style = vsIndic\n HighColor = clLime\n LowColor = -5", "lamp",
+        {"TVizPanel\n Style = vsIndic\n HighColor = clLime\n LowColor = -5",
+         "lamp",
          {{"onColor", "#00FF00"}, {"prefix", ""}, {"suffix", ""}}},
         {"TVizPanel\n Style = 'vsButton'\n CaptionAfter = ' °C'\n LowColorValue = 10\n"
          " HighColorValue = 90",
          "value",
          {{"prefix", ""},
           {"suffix", " °C"},
-          {"zones", json::array({{{"to", 10}, {"color", "#00FF00"}},
-                                 {{"to", 90}},
-                                 {{"color", "#FF0000"}}})}}},
+          {"zones",
+           json::array(
+               {{{"to", 10}, {"color", "#00FF00"}}, {{"to", 90}}, {{"color", "#FF0000"}}})}}},
         {"TVizPanel\n LowColorValue = 10\n HighColorValue = 90\n Low2ColorValue = 5\n"
          " HighColor = clRed",
          "value",
@@ -196,22 +212,27 @@ TEST(KalmetImporterTest, ComponentsBecomeElementsWithTheirProps) {
                                  {{"to", 10}, {"color", "#00FF00"}},
                                  {{"to", 90}},
                                  {{"color", "#FF0000"}}})}}},
-        {"TVizPanel\n LowColorValue = 10\n Low2ColorValue = 5", "value",
+        {"TVizPanel\n LowColorValue = 10\n Low2ColorValue = 5",
+         "value",
          {{"prefix", ""}, {"suffix", ""}}},
         {"TCheckBox\n Caption = 'Auto'", "checkbox", {{"text", "Auto"}}},
-        {"TVizScrollBar\n Kind = sbVertical\n Min = -5", "slider",
+        {"TVizScrollBar\n Kind = sbVertical\n Min = -5",
+         "slider",
          {{"min", -5}, {"max", 100}, {"vertical", true}}},
         {"TTrackBar\n Orientation = trHorizontal", "slider", {{"min", 0}, {"max", 100}}},
-        {"TVizComboBox\n Items.Strings = (\n 'Zima'\n 7\n 'Léto')", "select",
+        {"TVizComboBox\n Items.Strings = (\n 'Zima'\n 7\n 'Léto')",
+         "select",
          {{"options", json::array({{{"value", 0}, {"text", "Zima"}},
                                    {{"value", 1}, {"text", ""}},
                                    {{"value", 2}, {"text", "Léto"}}})}}},
         {"TComboBox\n Items.Strings = 'x'", "select", json::object()},
-        {"TShape\n Shape = stEllipse\n Brush.Color = clYellow", "shape",
+        {"TShape\n Shape = stEllipse\n Brush.Color = clYellow",
+         "shape",
          {{"shape", "circle"}, {"fill", "#FFFF00"}}},
         {"TShape\n Shape = stRoundRect", "shape", {{"shape", "rect"}}},
         {"TBevel", "frame", {{"title", ""}}},
-        {"TVizGrid\n Signals = <item Signal = 20 end item end item Signal = 10 end>", "table",
+        {"TVizGrid\n Signals = <item Signal = 20 end item end item Signal = 10 end>",
+         "table",
          {{"rows", json::array({{{"binding", {{"module", 2}, {"pin", 1}}}},
                                 {{"binding", {{"module", 3}, {"pin", 0}}}}})}}},
         {"TVizGrid", "table", {{"rows", json::array()}}},
@@ -235,21 +256,29 @@ TEST(KalmetImporterTest, ImagesBecomeSymbolsPicturesOrEmptySets) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"TImage\n VizImage = TUBE_NORMAL_CURVE", "pipe",
+        {"TImage\n VizImage = TUBE_NORMAL_CURVE",
+         "pipe",
          {{"shape", "elbow"}, {"rotation", "0"}},
          {"Prvek E (TUBE_NORMAL_CURVE) je převedený přibližně na prvek pipe – zkontroluj vzhled "
           "a natočení."}},
-        {"TVizImage\n ImageList = TUBE_SMALL\n Picture.Data = {00}", "pipe",
+        {"TVizImage\n ImageList = TUBE_SMALL\n Picture.Data = {00}",
+         "pipe",
          {{"shape", "straight"}, {"rotation", "0"}},
          {"Prvek E (TUBE_SMALL) je převedený přibližně na prvek pipe – zkontroluj vzhled a "
           "natočení."}},
-        {"TSimpleImage\n VizImage = HEAT_PUMP", "pump", json::object(),
+        {"TSimpleImage\n VizImage = HEAT_PUMP",
+         "pump",
+         json::object(),
          {"Prvek E (HEAT_PUMP) je převedený přibližně na prvek pump – zkontroluj vzhled a "
           "natočení."}},
         {"TImage\n VizImage = Logo\n Picture.Data = {4D616E}", "image", {{"src", "TWFu"}}, {}},
-        {"TImage", "imageset", {{"images", json::array()}},
+        {"TImage",
+         "imageset",
+         {{"images", json::array()}},
          {"Prvek E: obrázky ze Kalmeta se nepřenášejí, doplň je v inspektoru."}},
-        {"TVizAnimateImage\n VizImage = 'TANK_BIG'", "animation", {{"images", json::array()}},
+        {"TVizAnimateImage\n VizImage = 'TANK_BIG'",
+         "animation",
+         {{"images", json::array()}},
          {"Prvek E: obrázky ze Kalmeta se nepřenášejí, doplň je v inspektoru."}},
     };
     for (const Case& c : cases) {
@@ -321,6 +350,11 @@ TEST(KalmetImporterTest, LabelsMatchBeforeNamesAndLaterIdsReplace) {
     labelled.label = "Hala";
     const std::vector<OrvaneSignal> labelLater = {offered[2], labelled};
     EXPECT_EQ(KalmetSignals::bindings(byLabel, labelLater).at(1), OrvaneBinding(1, 0));
+    // Czech letters compare without case too.
+    OrvaneSignal pump = offered[1];
+    pump.name = "čerpadlo.Y";
+    EXPECT_EQ(KalmetSignals::bindings({{2, "ČERPADLO.y", "", 1, 0, 0}}, {pump}).at(2),
+              OrvaneBinding(2, 1));
 }
 
 // A number that is not finite would be written as null and pass for a good document.
@@ -335,15 +369,14 @@ TEST(KalmetImporterTest, NonFiniteNumberStoresNothing) {
 }
 
 TEST(KalmetImporterTest, UnreadableFormIsReported) {
-    const auto result = KalmetImporter::convert("object P: TVizProject\n Left = 1\n", table,
-                                                offered);
+    const auto result =
+        KalmetImporter::convert("object P: TVizProject\n Left = 1\n", table, offered);
     EXPECT_FALSE(result.document);
-    EXPECT_EQ(result.report,
-              (OrvaneImportReport{{"Soubor ze Kalmeta se nepodařilo přečíst: "
-                                   "unexpected(\"end\", line: 3)."},
-                                  0,
-                                  0,
-                                  true}));
+    EXPECT_EQ(result.report, (OrvaneImportReport{{"Soubor ze Kalmeta se nepodařilo přečíst: "
+                                                  "unexpected(\"end\", line: 3)."},
+                                                 0,
+                                                 0,
+                                                 true}));
 }
 
 TEST(KalmetImporterTest, ProgressSeesEveryObjectAndCanStop) {

@@ -74,9 +74,9 @@ TEST(KalmetSignalsTest, TableLayoutIsByteExact) {
     EXPECT_EQ(slice(one, header + kAt, 8), (Bytes{0xBF, 0xF0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(slice(one, header + kAt - 8, 8), Bytes(8, 0)); // DATA has no value
     EXPECT_EQ(slice(one, header + kAt + 8, 8), (Bytes{0x80, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(slice(one, header + svorkaAt - 16, 16),
-              (Bytes{'1', '2', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                     ' '}));
+    EXPECT_EQ(
+        slice(one, header + svorkaAt - 16, 16),
+        (Bytes{'1', '2', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}));
     EXPECT_EQ(slice(one, header + svorkaAt, 16), Bytes(16, ' '));
     EXPECT_EQ(one.back(), 0x1A);
 }
@@ -129,8 +129,8 @@ TEST(KalmetSignalsTest, ReadingSkipsDeletedAndRejectsBrokenTables) {
     shortRecord[11] = 0;
     Bytes hugeCount = data;
     hugeCount[4] = hugeCount[5] = hugeCount[6] = hugeCount[7] = 0xFF;
-    for (const Bytes& broken : {overDeclared, noId, zeroRecord, shortRecord, hugeCount,
-                                slice(data, 0, 32), Bytes{}}) {
+    for (const Bytes& broken :
+         {overDeclared, noId, zeroRecord, shortRecord, hugeCount, slice(data, 0, 32), Bytes{}}) {
         EXPECT_THROW(KalmetSignals::parseDbf(broken), KalmetSignalsError);
     }
 
@@ -172,7 +172,10 @@ TEST(KalmetSignalsTest, ReadsTextAndLittleEndianColumns) {
             data.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
         }
     };
-    record(" 42", "\t\xC8" "ep ", 0.25); // Windows-1250 text, trimmed
+    record(" 42",
+           "\t\xC8"
+           "ep ",
+           0.25); // Windows-1250 text, trimmed
     record("x", "skip", 1.0);
     EXPECT_EQ(KalmetSignals::parseDbf(data),
               (std::vector<KalmetSignal>{{42, "Čep", "", 0.25, 0.0, 0}}));
@@ -226,9 +229,9 @@ TEST(KalmetSignalsTest, VariableListTextReadsBack) {
     const std::vector<VariableRow> rows = {row(1, "Čerpadlo 1"), quoted};
     const std::string text = utf8ToCp1250(VariableExport::text(rows));
     const auto signals = KalmetSignals::parseCsv(Bytes(text.begin(), text.end()));
-    EXPECT_EQ(signals, (std::vector<KalmetSignal>{{1, "Čerpadlo 1", "Popis", 0.5, 0.0, 2},
-                                                  {4, "Tank \"A\", levý", "Hladina; \"max\"", 0.5,
-                                                   0.0, 2}}));
+    EXPECT_EQ(signals, (std::vector<KalmetSignal>{
+                           {1, "Čerpadlo 1", "Popis", 0.5, 0.0, 2},
+                           {4, "Tank \"A\", levý", "Hladina; \"max\"", 0.5, 0.0, 2}}));
 }
 
 // An independent dBASE reader takes our table: header, column names, count and text columns.
@@ -237,13 +240,14 @@ TEST(KalmetSignalsTest, DbfreadReadsTheTable) {
     folder.write("signals.dbf",
                  KalmetSignals::dbfData({row(1, "Čerpadlo"), row(2, "Tank")}, someDay()));
     // Its "I" and "O" columns follow another dialect, so only the text columns are compared.
-    folder.write("read.py", std::string(
-        "import dbfread\n"
-        "t=dbfread.DBF('signals.dbf',encoding='cp1250',char_decode_errors='strict',"
-        "parserclass=type('P',(dbfread.FieldParser,),{'parseI':lambda s,f,d:0,"
-        "'parseO':lambda s,f,d:0}))\n"
-        "open('out.txt','w',encoding='utf-8').write(' '.join(t.field_names)+'\\n'+"
-        "'\\n'.join(r['NAME']+'|'+r['UMISTENI'] for r in t)+'\\n')\n"));
+    folder.write(
+        "read.py",
+        std::string("import dbfread\n"
+                    "t=dbfread.DBF('signals.dbf',encoding='cp1250',char_decode_errors='strict',"
+                    "parserclass=type('P',(dbfread.FieldParser,),{'parseI':lambda s,f,d:0,"
+                    "'parseO':lambda s,f,d:0}))\n"
+                    "open('out.txt','w',encoding='utf-8').write(' '.join(t.field_names)+'\\n'+"
+                    "'\\n'.join(r['NAME']+'|'+r['UMISTENI'] for r in t)+'\\n')\n"));
     ASSERT_EQ(folder.run("/usr/bin/python3 read.py"), 0);
     const std::string text = folder.read("out.txt");
     EXPECT_EQ(text, "ID OWNER DRIVER TYP INDEX ROWINDEX COLINDEX NAME POPIS DATA K Q RIGHTS "

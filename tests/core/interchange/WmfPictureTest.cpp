@@ -79,7 +79,7 @@ TEST(WmfPictureTest, ColourTextsBecomeColourValues) {
         std::uint32_t value;
     };
     const Case cases[] = {
-        {"#FF8000", 0x000080FF}, {"#FF0000", 0x000000FF}, {"#zz", 0}, {"#", 0}, {"", 0},
+        {"#FF8000", 0x000080FF}, {"#FF0000", 0x000000FF},  {"#zz", 0},        {"#", 0},   {"", 0},
         {"00FF00", 0x0000FF00},  {"#1FF8000", 0x000080FF}, {"#123456789", 0}, {"#-1", 0},
     };
     for (const Case& c : cases) {
