@@ -179,8 +179,9 @@ void ProjectExport::exportKalmet(const QString& path) {
     m_dialogs.alert(window(),
                     report->written ? QStringLiteral("Vyexportováno pro Kalmet")
                                     : QStringLiteral("Pro Kalmet se nic nevyexportovalo"),
-                    lines.empty() ? QStringLiteral("Všechny prvky vizualizace se převedly.")
-                                  : QStringList(lines.mid(0, kalmetShownLines)).join(QLatin1Char('\n')),
+                    lines.empty()
+                        ? QStringLiteral("Všechny prvky vizualizace se převedly.")
+                        : QStringList(lines.mid(0, kalmetShownLines)).join(QLatin1Char('\n')),
                     QStringList(lines.mid(kalmetShownLines)).join(QLatin1Char('\n')));
 }
 

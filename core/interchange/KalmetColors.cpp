@@ -15,12 +15,18 @@ struct ThemeColour {
 };
 
 constexpr std::array<ThemeColour, 12> theme{{
-    {"bg", "#eef1f4", "#c9ccd0"},     {"panel", "#ffffff", "#dcdee1"},
-    {"ink", "#16202b", "#1d2126"},    {"mute", "#6b7785", "#575e66"},
-    {"line", "#d6dce3", "#a7acb2"},   {"accent", "#1F6BE6", "#4d5966"},
-    {"navy", "#0D2F73", "#2f3740"},   {"sky", "#6FB4FF", "#8f99a4"},
-    {"ok", "#1fa37a", "#3b4148"},     {"warn", "#e0a106", "#e6a700"},
-    {"bad", "#d64545", "#d12f2f"},    {"off", "#c9d0d8", "#b5b9be"},
+    {"bg", "#eef1f4", "#c9ccd0"},
+    {"panel", "#ffffff", "#dcdee1"},
+    {"ink", "#16202b", "#1d2126"},
+    {"mute", "#6b7785", "#575e66"},
+    {"line", "#d6dce3", "#a7acb2"},
+    {"accent", "#1F6BE6", "#4d5966"},
+    {"navy", "#0D2F73", "#2f3740"},
+    {"sky", "#6FB4FF", "#8f99a4"},
+    {"ok", "#1fa37a", "#3b4148"},
+    {"warn", "#e0a106", "#e6a700"},
+    {"bad", "#d64545", "#d12f2f"},
+    {"off", "#c9d0d8", "#b5b9be"},
 }};
 
 struct NamedColour {
@@ -29,11 +35,21 @@ struct NamedColour {
 };
 
 constexpr std::array<NamedColour, 16> named{{
-    {0x000000, "clBlack"}, {0xFF0000, "clRed"},     {0x00FF00, "clLime"},
-    {0xFFFF00, "clYellow"}, {0x0000FF, "clBlue"},   {0xFFFFFF, "clWhite"},
-    {0x008000, "clGreen"},  {0x808080, "clGray"},   {0xC0C0C0, "clSilver"},
-    {0x800000, "clMaroon"}, {0x000080, "clNavy"},   {0xFF00FF, "clFuchsia"},
-    {0x00FFFF, "clAqua"},   {0x808000, "clOlive"},  {0x800080, "clPurple"},
+    {0x000000, "clBlack"},
+    {0xFF0000, "clRed"},
+    {0x00FF00, "clLime"},
+    {0xFFFF00, "clYellow"},
+    {0x0000FF, "clBlue"},
+    {0xFFFFFF, "clWhite"},
+    {0x008000, "clGreen"},
+    {0x808080, "clGray"},
+    {0xC0C0C0, "clSilver"},
+    {0x800000, "clMaroon"},
+    {0x000080, "clNavy"},
+    {0xFF00FF, "clFuchsia"},
+    {0x00FFFF, "clAqua"},
+    {0x808000, "clOlive"},
+    {0x800080, "clPurple"},
     {0x008080, "clTeal"},
 }};
 
@@ -45,7 +61,8 @@ std::optional<DfmValue> hexColour(std::string_view text) {
     }
     std::uint32_t rgb = 0;
     const std::string_view digits = text.substr(1);
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), rgb, 16);
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), rgb, 16);
     // from_chars takes no sign or prefix, so six digits read in full are six hexadecimal digits.
     if (error != std::errc() || end != digits.data() + digits.size()) {
         return std::nullopt;

@@ -72,7 +72,8 @@ struct Choice {
 };
 
 /// The class of a type and, for panels, their style; none for a type Kalmet has no class for.
-std::optional<Choice> classFor(const std::string& type, const Reader& element, const Reader& props) {
+std::optional<Choice> classFor(const std::string& type, const Reader& element,
+                               const Reader& props) {
     if (type == "text") {
         return Choice{"TLabel", ""};
     }
@@ -116,7 +117,8 @@ DfmObject::Ptr Builder::component(const Json& element) {
     const Json* bindingValue = e["binding"];
     const Json* binding = bindingValue && bindingValue->is_object() ? bindingValue : nullptr;
     if (binding && binding->contains("station")) {
-        report.lines.push_back("Prvek " + id + " ukazuje signál jiné stanice, ve Kalmetu bude bez hodnoty.");
+        report.lines.push_back("Prvek " + id +
+                               " ukazuje signál jiné stanice, ve Kalmetu bude bez hodnoty.");
         binding = nullptr;
     }
     const Json* propsValue = e["props"];
@@ -136,7 +138,8 @@ DfmObject::Ptr Builder::component(const Json& element) {
     p["Top"] = DfmValue::integer(OrvaneFaceplates::roundedInt(e["y"]));
     p["Width"] = DfmValue::integer(OrvaneFaceplates::roundedInt(e["w"]));
     p["Height"] = DfmValue::integer(OrvaneFaceplates::roundedInt(e["h"]));
-    const auto setColour = [&p, this](const std::string& property, std::optional<std::string> text) {
+    const auto setColour = [&p, this](const std::string& property,
+                                      std::optional<std::string> text) {
         if (auto colour = colorValue(text)) {
             p[property] = std::move(*colour);
         }
@@ -163,7 +166,8 @@ DfmObject::Ptr Builder::component(const Json& element) {
         setText("Caption", props.text("label"));
         const Json* zones = props["zones"];
         if (zones && zones->is_array() && zones->size() == 3 && low < high &&
-            std::all_of(zones->begin(), zones->end(), [](const Json& z) { return z.is_object(); })) {
+            std::all_of(zones->begin(), zones->end(),
+                        [](const Json& z) { return z.is_object(); })) {
             p["LowZone"] = DfmValue::real(zonePercent((*zones)[0], low, high));
             p["HighZone"] = DfmValue::real(zonePercent((*zones)[1], low, high));
             setColour("LowZoneColor", Reader((*zones)[0]).text("color"));
@@ -221,7 +225,8 @@ DfmObject::Ptr Builder::component(const Json& element) {
         p["DataVizItem.ReadOnly"] = falseIdent;
     } else if (className == "TVizComboBox") {
         const Json* options = props["options"];
-        p["Items.Strings"] = DfmValue::list(optionTexts(sortedByValue(options ? *options : Json())));
+        p["Items.Strings"] =
+            DfmValue::list(optionTexts(sortedByValue(options ? *options : Json())));
         p["DataVizItem.ReadOnly"] = falseIdent;
     } else if (className == "TImage") {
         if (const auto src = props.text("src")) {

@@ -73,7 +73,8 @@ void adjustRows(std::vector<VariableRow>& rows, const OrvaneKalmetHMI::Prepared&
             row.description = tag->second.name +
                               (description && !description->empty() ? " – " + *description : "");
         }
-        if (const OrvaneSignalSettings* entry = index.entry(binding); entry && !entry->unit.empty()) {
+        if (const OrvaneSignalSettings* entry = index.entry(binding);
+            entry && !entry->unit.empty()) {
             row.info1 = entry->unit;
         }
     }

@@ -21,10 +21,9 @@ std::vector<nlohmann::json> sortedByValue(const nlohmann::json& list) {
         std::copy_if(list.begin(), list.end(), std::back_inserter(sorted),
                      [](const nlohmann::json& entry) { return entry.is_object(); });
     }
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const nlohmann::json& a, const nlohmann::json& b) {
-                         return valueOf(a) < valueOf(b);
-                     });
+    std::stable_sort(
+        sorted.begin(), sorted.end(),
+        [](const nlohmann::json& a, const nlohmann::json& b) { return valueOf(a) < valueOf(b); });
     return sorted;
 }
 

@@ -48,9 +48,9 @@ std::vector<const Json*> loggedSignals(const Json* logging) {
     }
     std::vector<const Json*> entries;
     for (const Json& entry : *signals) {
-        if (!entry.is_object() ||
-            !std::all_of(entry.begin(), entry.end(),
-                         [](const Json& v) { return OrvaneJson::integer(v).has_value(); })) {
+        if (!entry.is_object() || !std::all_of(entry.begin(), entry.end(), [](const Json& v) {
+                return OrvaneJson::integer(v).has_value();
+            })) {
             return {};
         }
         entries.push_back(&entry);
@@ -102,9 +102,8 @@ struct Condition {
 };
 
 /// The conditions of an alarm and the description its line gives of them.
-std::pair<std::vector<Condition>, std::string> conditionsOf(const Json& alarm,
-                                                            const std::string& label,
-                                                            const std::string& source) {
+std::pair<std::vector<Condition>, std::string>
+conditionsOf(const Json& alarm, const std::string& label, const std::string& source) {
     std::vector<Condition> conditions;
     std::string description;
     const Json* limits = member(alarm, "limits");
@@ -165,18 +164,18 @@ DfmObject::Ptr Builder::driverObject(const XmlNode& communication) const {
     ints["RowCount"] = DfmValue::integer(intRows);
     return std::make_shared<DfmObject>(
         "VizDrvQbNet", "TVizualDriverQbNet",
-        DfmProperties{
-            {"ID", DfmValue::integer(20)},
-            {"VizualData", ident("FKalmet.VizData")},
-            {"OnTick", ident("VizDrvQbNetTick")},
-            {"Variables", DfmValue::collection({std::move(ints), matrix("LongData", 511, "qbnLongMtx"),
-                                                matrix("FloatData", 512, "qbnFloatMtx")})},
-            {"QbnConfig.Host",
-             DfmValue::string(communication.attribute("HOST").value_or("192.168.97.10"))},
-            {"TimeStation", DfmValue::integer(0)},
-            {"TimeMode", ident("tmIdle")},
-            {"Left", DfmValue::integer(168)},
-            {"Top", DfmValue::integer(200)}});
+        DfmProperties{{"ID", DfmValue::integer(20)},
+                      {"VizualData", ident("FKalmet.VizData")},
+                      {"OnTick", ident("VizDrvQbNetTick")},
+                      {"Variables",
+                       DfmValue::collection({std::move(ints), matrix("LongData", 511, "qbnLongMtx"),
+                                             matrix("FloatData", 512, "qbnFloatMtx")})},
+                      {"QbnConfig.Host",
+                       DfmValue::string(communication.attribute("HOST").value_or("192.168.97.10"))},
+                      {"TimeStation", DfmValue::integer(0)},
+                      {"TimeMode", ident("tmIdle")},
+                      {"Left", DfmValue::integer(168)},
+                      {"Top", DfmValue::integer(200)}});
 }
 
 DfmObject::Ptr Builder::loggerObject(const Json* logging, const Json& logs, const Json& alarms) {
@@ -188,7 +187,8 @@ DfmObject::Ptr Builder::loggerObject(const Json* logging, const Json& logs, cons
         if (!module || !pin) {
             continue;
         }
-        if (const VariableRow* found = row(*OrvaneJson::integer(*module), *OrvaneJson::integer(*pin))) {
+        if (const VariableRow* found =
+                row(*OrvaneJson::integer(*module), *OrvaneJson::integer(*pin))) {
             items.push_back({{"Signal", DfmValue::integer(found->id)}});
             logged.insert(found->id);
         }
@@ -207,8 +207,9 @@ DfmObject::Ptr Builder::loggerObject(const Json* logging, const Json& logs, cons
             const auto signal = programKey(key);
             const VariableRow* found = signal ? row(signal->first, signal->second) : nullptr;
             if (!found) {
-                report.lines.push_back("Archiv „" + name + "“: signál " + key +
-                                       " Kalmet nezapíše (jiná stanice nebo ho program nepoužívá).");
+                report.lines.push_back(
+                    "Archiv „" + name + "“: signál " + key +
+                    " Kalmet nezapíše (jiná stanice nebo ho program nepoužívá).");
                 continue;
             }
             if (!logged.insert(found->id).second) {
@@ -216,7 +217,8 @@ DfmObject::Ptr Builder::loggerObject(const Json* logging, const Json& logs, cons
             }
             items.push_back({{"VizItem.VizData", ident("FKalmet.VizData")},
                              {"VizItem.Signal", DfmValue::integer(found->id)},
-                             {"FieldName", DfmValue::string(OrvaneKalmetHMI::fieldName(found->name, fieldNames))},
+                             {"FieldName", DfmValue::string(OrvaneKalmetHMI::fieldName(
+                                               found->name, fieldNames))},
                              {"EventText", DfmValue::string("%p")},
                              {"FieldSave", ident("True")},
                              {"Hide", ident("False")},
@@ -252,15 +254,14 @@ DfmObject::Ptr Builder::loggerObject(const Json* logging, const Json& logs, cons
         items.push_back(std::move(item));
     }
 
-    DfmProperties properties{
-        {"Items", DfmValue::collection(std::move(items))},
-        {"DataSet", ident("FKalmet.DBFLog")},
-        {"UTC", ident("True")},
-        {"DataTable", DfmValue::string(R"(yyyy_mm"\Data_"yy_mm_dd".dbf")")},
-        {"EventTable", DfmValue::string(R"(yyyy_mm"\Events_"yy_mm".dbf")")},
-        {"OnCommand", ident("VizLoggerCommand")},
-        {"Left", DfmValue::integer(312)},
-        {"Top", DfmValue::integer(200)}};
+    DfmProperties properties{{"Items", DfmValue::collection(std::move(items))},
+                             {"DataSet", ident("FKalmet.DBFLog")},
+                             {"UTC", ident("True")},
+                             {"DataTable", DfmValue::string(R"(yyyy_mm"\Data_"yy_mm_dd".dbf")")},
+                             {"EventTable", DfmValue::string(R"(yyyy_mm"\Events_"yy_mm".dbf")")},
+                             {"OnCommand", ident("VizLoggerCommand")},
+                             {"Left", DfmValue::integer(312)},
+                             {"Top", DfmValue::integer(200)}};
     if (!distinct.empty()) {
         properties["ScanTime"] = DfmValue::integer(
             std::max<std::int64_t>(250, roundedInto<std::int64_t>(*distinct.begin() * 1000)));
@@ -284,7 +285,8 @@ DfmValue::Collection Builder::alarmEventItems(const Json& alarms) {
         }
 
         const Json* bindingValue = member(alarm, "binding");
-        const Json binding = bindingValue && bindingValue->is_object() ? *bindingValue : Json::object();
+        const Json binding =
+            bindingValue && bindingValue->is_object() ? *bindingValue : Json::object();
         const auto module = numberAt(binding, "module");
         const auto pin = numberAt(binding, "pin");
         const VariableRow* found =
@@ -292,7 +294,7 @@ DfmValue::Collection Builder::alarmEventItems(const Json& alarms) {
         if (binding.contains("station") || !found || conditions.empty()) {
             const std::string detail = description.starts_with(source) ? description
                                        : description.empty()           ? source
-                                                                       : source + ": " + description;
+                                                             : source + ": " + description;
             report.lines.push_back("Alarm „" + label + "“ (" + detail +
                                    ") se do Kalmeta nepřenese, ve Kalmetu ho nastav znovu.");
             continue;

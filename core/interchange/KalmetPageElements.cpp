@@ -39,8 +39,12 @@ std::optional<std::int64_t> cutNumber(const Json* value) {
 /// A made-up element for the element conversion: type, id, frame, props and a binding.
 Json madeUp(std::string type, const std::string& id, const Frame& frame, Json props,
             const Json* binding) {
-    Json element{{"type", std::move(type)}, {"id", id},          {"x", frame[0]},
-                 {"y", frame[1]},           {"w", frame[2]},     {"h", frame[3]},
+    Json element{{"type", std::move(type)},
+                 {"id", id},
+                 {"x", frame[0]},
+                 {"y", frame[1]},
+                 {"w", frame[2]},
+                 {"h", frame[3]},
                  {"props", std::move(props)}};
     if (binding) {
         element["binding"] = *binding;
@@ -66,10 +70,14 @@ struct StateTexts {
 
 const std::map<std::string, StateTexts, std::less<>>& stateTexts() {
     static const std::map<std::string, StateTexts, std::less<>> texts{
-        {"pump", {"stojí", "běží"}},         {"motor", {"stojí", "běží"}},
-        {"fan", {"stojí", "běží"}},          {"conveyor", {"stojí", "běží"}},
-        {"valve", {"zavřeno", "otevřeno"}},  {"gate", {"zavřeno", "otevřeno"}},
-        {"valve3", {"A", "B"}},              {"heater", {"vypnuto", "topí"}},
+        {"pump", {"stojí", "běží"}},
+        {"motor", {"stojí", "běží"}},
+        {"fan", {"stojí", "běží"}},
+        {"conveyor", {"stojí", "běží"}},
+        {"valve", {"zavřeno", "otevřeno"}},
+        {"gate", {"zavřeno", "otevřeno"}},
+        {"valve3", {"A", "B"}},
+        {"heater", {"vypnuto", "topí"}},
         {"heatexchanger", {"", ""}},
     };
     return texts;
@@ -77,14 +85,14 @@ const std::map<std::string, StateTexts, std::less<>>& stateTexts() {
 
 bool isPictureSymbol(std::string_view type) {
     static const std::array<std::string_view, 16> kinds{
-        "line",   "arrow",  "heatexchanger", "tank",   "lift", "pipe",   "pump",    "motor",
-        "fan",    "valve",  "valve3",        "heater", "gate", "conveyor", "trafficlight", ""};
+        "line", "arrow", "heatexchanger", "tank",   "lift", "pipe",     "pump",         "motor",
+        "fan",  "valve", "valve3",        "heater", "gate", "conveyor", "trafficlight", ""};
     return !type.empty() && std::find(kinds.begin(), kinds.end(), type) != kinds.end();
 }
 
 bool shrinksForItsState(std::string_view type) {
-    static const std::array<std::string_view, 8> kinds{"pump", "motor", "fan", "valve",
-                                                        "valve3", "heater", "gate", "conveyor"};
+    static const std::array<std::string_view, 8> kinds{"pump",   "motor",  "fan",  "valve",
+                                                       "valve3", "heater", "gate", "conveyor"};
     return std::find(kinds.begin(), kinds.end(), type) != kinds.end();
 }
 
@@ -121,11 +129,13 @@ DfmObject::Ptr Builder::radioOptionComponent(int index, const Json& option, bool
                                : Frame{x + index * w / count, y, w / count - 2, h};
     const Json* value = member(option, "value");
     const std::string text = textAt(option, "text").value_or("");
-    Json props{{"mode", "set"}, {"value", value ? *value : Json(index)}, {"onText", text},
+    Json props{{"mode", "set"},
+               {"value", value ? *value : Json(index)},
+               {"onText", text},
                {"offText", text}};
     const Json* binding = member(element, "binding");
-    return component(madeUp("button", id + "_" + std::to_string(index + 1), own, std::move(props),
-                            binding));
+    return component(
+        madeUp("button", id + "_" + std::to_string(index + 1), own, std::move(props), binding));
 }
 
 std::vector<DfmObject::Ptr> Builder::pageComponents(const Json& element,
@@ -178,15 +188,17 @@ std::vector<DfmObject::Ptr> Builder::pageComponents(const Json& element,
         if (target == "@up") {
             number = (parent == parentIndex.end() ? currentPage : parent->second) + 1;
             if (parent == parentIndex.end()) {
-                line(": Nahoru na stránce bez nadřazené stránky zůstává ve Kalmetu na stejné stránce.");
+                line(": Nahoru na stránce bez nadřazené stránky zůstává ve Kalmetu na stejné "
+                     "stránce.");
             }
         } else if (target == "@back") {
             number = (parent == parentIndex.end() ? 0 : parent->second) + 1;
-            line(": Zpět vede ve Kalmetu na nadřazenou stránku (Kalmet si historii stránek nepamatuje).");
+            line(": Zpět vede ve Kalmetu na nadřazenou stránku (Kalmet si historii stránek "
+                 "nepamatuje).");
         }
         ++report.converted;
-        DfmProperties p = framed({{"Tag", DfmValue::integer(number)},
-                                  {"OnClick", ident("SelectPage")}});
+        DfmProperties p =
+            framed({{"Tag", DfmValue::integer(number)}, {"OnClick", ident("SelectPage")}});
         p["Caption"] = DfmValue::string(text.value_or("Stránka " + std::to_string(number)));
         return {object(id, "Button", "TButton", std::move(p))};
     }
@@ -239,8 +251,10 @@ std::vector<DfmObject::Ptr> Builder::pageComponents(const Json& element,
     }
     if (type == "popup") {
         const std::int64_t number = pageNumber(textAt(props, "page").value_or(""));
-        line(": vyskakovací okno je ve Kalmetu tlačítko na stránku " + std::to_string(number) + ".");
-        return button("Otevřít", {{"Tag", DfmValue::integer(number)}, {"OnClick", ident("SelectPage")}});
+        line(": vyskakovací okno je ve Kalmetu tlačítko na stránku " + std::to_string(number) +
+             ".");
+        return button("Otevřít",
+                      {{"Tag", DfmValue::integer(number)}, {"OnClick", ident("SelectPage")}});
     }
     if (type == "weekprogram") {
         line(": rozvrh týdenního programu se do Kalmeta nepřenáší, ve Kalmetu ho nastav znovu.");
@@ -280,10 +294,12 @@ std::vector<DfmObject::Ptr> Builder::pageComponents(const Json& element,
     }
     if (type == "state" || type == "trend") {
         Json shown = props;
-        if (const auto off = stateWith(props, 0); off && member(*off, "text") && (*off)["text"].is_string()) {
+        if (const auto off = stateWith(props, 0);
+            off && member(*off, "text") && (*off)["text"].is_string()) {
             shown["offText"] = (*off)["text"];
         }
-        if (const auto on = stateWith(props, 1); on && member(*on, "text") && (*on)["text"].is_string()) {
+        if (const auto on = stateWith(props, 1);
+            on && member(*on, "text") && (*on)["text"].is_string()) {
             shown["onText"] = (*on)["text"];
         }
         if (type == "trend") {
@@ -296,7 +312,8 @@ std::vector<DfmObject::Ptr> Builder::pageComponents(const Json& element,
         Components components;
         const int count = static_cast<int>(options.size());
         for (int i = 0; i < count; ++i) {
-            if (auto made = radioOptionComponent(i, options[i], h >= w, frame, count, id, element)) {
+            if (auto made =
+                    radioOptionComponent(i, options[i], h >= w, frame, count, id, element)) {
                 components.push_back(std::move(made));
             }
         }
@@ -306,7 +323,8 @@ std::vector<DfmObject::Ptr> Builder::pageComponents(const Json& element,
         DfmValue::Collection signals;
         for (const Json& row : objectsAt(props, "rows")) {
             const Json* rowBinding = member(row, "binding");
-            const auto module = rowBinding ? cutNumber(member(*rowBinding, "module")) : std::nullopt;
+            const auto module =
+                rowBinding ? cutNumber(member(*rowBinding, "module")) : std::nullopt;
             const auto pin = rowBinding ? cutNumber(member(*rowBinding, "pin")) : std::nullopt;
             if (!rowBinding || !rowBinding->is_object() || !module || !pin) {
                 continue;
@@ -322,19 +340,19 @@ std::vector<DfmObject::Ptr> Builder::pageComponents(const Json& element,
             precisionValue ? OrvaneJson::integer(*precisionValue).value_or(1) : 1;
         const auto rowCount = static_cast<std::int64_t>(signals.size()) + 1;
         ++report.converted;
-        return {object(id, "Grid", "TVizGrid",
-                       framed({{"ColCount", DfmValue::integer(3)},
-                               {"DefaultRowHeight", DfmValue::integer(18)},
-                               {"RowCount", DfmValue::integer(std::max<std::int64_t>(2, rowCount))},
-                               {"Columns", DfmValue::collection(
-                                               {gridColumn("Název", " %n", true, false),
-                                                gridColumn("Hodnota",
-                                                           "%." + std::to_string(precision) + "f ",
-                                                           false, true),
-                                                gridColumn("Jednotka", " %1I", true, false)})},
-                               {"Signals", DfmValue::collection(std::move(signals))},
-                               {"VizData", ident("FKalmet.VizData")},
-                               {"AutoResizeColumns", ident("True")}}))};
+        return {object(
+            id, "Grid", "TVizGrid",
+            framed({{"ColCount", DfmValue::integer(3)},
+                    {"DefaultRowHeight", DfmValue::integer(18)},
+                    {"RowCount", DfmValue::integer(std::max<std::int64_t>(2, rowCount))},
+                    {"Columns", DfmValue::collection(
+                                    {gridColumn("Název", " %n", true, false),
+                                     gridColumn("Hodnota", "%." + std::to_string(precision) + "f ",
+                                                false, true),
+                                     gridColumn("Jednotka", " %1I", true, false)})},
+                    {"Signals", DfmValue::collection(std::move(signals))},
+                    {"VizData", ident("FKalmet.VizData")},
+                    {"AutoResizeColumns", ident("True")}}))};
     }
     if (isPictureSymbol(type)) {
         ++report.converted;
@@ -346,17 +364,17 @@ std::vector<DfmObject::Ptr> Builder::pageComponents(const Json& element,
             pictureHeight = std::max<std::int64_t>(12, h - 22);
         }
         Components components;
-        if (const auto picture = symbolPicture(type, static_cast<int>(w), static_cast<int>(h), props,
-                                               static_cast<double>(margin))) {
-            components.push_back(object(
-                id + "Img", "Image", "TImage",
-                {{"Left", DfmValue::integer(x - margin)},
-                 {"Top", DfmValue::integer(y - margin)},
-                 {"Width", DfmValue::integer(w + 2 * margin)},
-                 {"Height", DfmValue::integer(pictureHeight + 2 * margin)},
-                 {"Stretch", ident("True")},
-                 {"Transparent", ident("True")},
-                 {"Picture.Data", DfmValue::binary(picture->pictureData())}}));
+        if (const auto picture = symbolPicture(type, static_cast<int>(w), static_cast<int>(h),
+                                               props, static_cast<double>(margin))) {
+            components.push_back(
+                object(id + "Img", "Image", "TImage",
+                       {{"Left", DfmValue::integer(x - margin)},
+                        {"Top", DfmValue::integer(y - margin)},
+                        {"Width", DfmValue::integer(w + 2 * margin)},
+                        {"Height", DfmValue::integer(pictureHeight + 2 * margin)},
+                        {"Stretch", ident("True")},
+                        {"Transparent", ident("True")},
+                        {"Picture.Data", DfmValue::binary(picture->pictureData())}}));
         }
         const auto add = [&components](Components more) {
             for (DfmObject::Ptr& made : more) {
@@ -368,8 +386,8 @@ std::vector<DfmObject::Ptr> Builder::pageComponents(const Json& element,
                                  {{"offText", state->second.off}, {"onText", state->second.on}},
                                  binding)));
         } else if (type == "tank" && binding) {
-            add(converted(madeUp("bar", id + "_hladina", {x + w / 6, y + h / 8, w * 2 / 3, h * 3 / 4},
-                                 props, binding)));
+            add(converted(madeUp("bar", id + "_hladina",
+                                 {x + w / 6, y + h / 8, w * 2 / 3, h * 3 / 4}, props, binding)));
         } else if (type == "lift" && binding) {
             add(converted(madeUp("value", id + "_patro", {x + w / 5, y + h / 4, w * 3 / 5, 22},
                                  {{"suffix", ". patro"}, {"precision", 0}}, binding)));

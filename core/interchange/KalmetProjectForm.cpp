@@ -61,14 +61,14 @@ DfmObject::Ptr Builder::projectForm(const Json& document, const XmlNode& communi
                       {"ProgramVersion", DfmValue::string("V1.4.1.559")},
                       {"ProjectWidth", DfmValue::integer(width)},
                       {"ProjectHeight", DfmValue::integer(height)}});
-    auto pageControl = std::make_shared<DfmObject>(
-        "KalmetPages", "TVizPageControl",
-        DfmProperties{{"Left", DfmValue::integer(0)},
-                      {"Top", DfmValue::integer(0)},
-                      {"Width", DfmValue::integer(width)},
-                      {"Height", DfmValue::integer(height)},
-                      {"Align", ident("alClient")},
-                      {"TabOrder", DfmValue::integer(0)}});
+    auto pageControl =
+        std::make_shared<DfmObject>("KalmetPages", "TVizPageControl",
+                                    DfmProperties{{"Left", DfmValue::integer(0)},
+                                                  {"Top", DfmValue::integer(0)},
+                                                  {"Width", DfmValue::integer(width)},
+                                                  {"Height", DfmValue::integer(height)},
+                                                  {"Align", ident("alClient")},
+                                                  {"TabOrder", DfmValue::integer(0)}});
 
     const std::vector<Json> pages = KalmetJson::objectsIn(member(document, "pages"));
     std::vector<std::string> pageIDs;
@@ -90,7 +90,8 @@ DfmObject::Ptr Builder::projectForm(const Json& document, const XmlNode& communi
         const std::string number = std::to_string(i + 1);
         auto sheet = std::make_shared<DfmObject>(
             "KalmetPage" + number, "TVizTabSheet",
-            DfmProperties{{"Caption", DfmValue::string(textAt(pages[i], "name").value_or("List " + number))}});
+            DfmProperties{{"Caption",
+                           DfmValue::string(textAt(pages[i], "name").value_or("List " + number))}});
         for (const Json& element : KalmetJson::objectsIn(member(pages[i], "elements"))) {
             for (DfmObject::Ptr& component : pageComponents(element, pageIDs)) {
                 sheet->children.push_back(std::move(component));
@@ -109,9 +110,10 @@ DfmObject::Ptr Builder::projectForm(const Json& document, const XmlNode& communi
     project->children.push_back(std::move(pageControl));
     project->children.push_back(driverObject(communication));
     const Json* logging = member(document, "logging");
-    project->children.push_back(loggerObject(logging && logging->is_object() ? logging : nullptr,
-                                             Json(KalmetJson::objectsIn(member(document, "logs"))),
-                                             Json(KalmetJson::objectsIn(member(document, "alarms")))));
+    project->children.push_back(
+        loggerObject(logging && logging->is_object() ? logging : nullptr,
+                     Json(KalmetJson::objectsIn(member(document, "logs"))),
+                     Json(KalmetJson::objectsIn(member(document, "alarms")))));
     if (sawAudit || member(users, "rights") != nullptr) {
         report.lines.push_back("Auditní záznam (kdo co změnil) se do Kalmeta nepřenáší; Kalmet "
                                "zapisuje do událostí jen vybrané akce (Prj.LoggedActions).");

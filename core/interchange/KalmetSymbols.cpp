@@ -57,7 +57,8 @@ void zigzag(WmfPicture& p, const Frame& f, int points, double left, double span,
             double low) {
     std::vector<Point> line;
     for (int i = 0; i < points; ++i) {
-        line.push_back({left * f.W + i * span * f.W / (points - 1), (i % 2 == 0 ? high : low) * f.H});
+        line.push_back(
+            {left * f.W + i * span * f.W / (points - 1), (i % 2 == 0 ? high : low) * f.H});
     }
     p.addPolyline(std::move(line), coil, 2);
 }
@@ -79,7 +80,9 @@ void pipe(WmfPicture& p, const Frame& f) {
     const Json* shapeValue = OrvaneJson::member(f.props, "shape");
     const std::string shape = shapeValue ? OrvaneJson::text(*shapeValue).value_or("") : "";
     const double width = f.m / 2;
-    const auto line = [&](std::vector<Point> points) { p.addPolyline(std::move(points), pipeColour, width); };
+    const auto line = [&](std::vector<Point> points) {
+        p.addPolyline(std::move(points), pipeColour, width);
+    };
     if (shape == "elbow") {
         line({{0, f.cy}, {f.cx, f.cy}, {f.cx, f.H}});
     } else if (shape == "tee") {
@@ -160,8 +163,11 @@ const std::unordered_map<std::string_view, Draw>& symbols() {
              body(p, f);
              const double x = 0.45 * f.r;
              const double y = 0.4 * f.r;
-             p.addPolyline({{f.cx - x, f.cy + y}, {f.cx - x, f.cy - y}, {f.cx, f.cy + 0.1 * f.r},
-                            {f.cx + x, f.cy - y}, {f.cx + x, f.cy + y}},
+             p.addPolyline({{f.cx - x, f.cy + y},
+                            {f.cx - x, f.cy - y},
+                            {f.cx, f.cy + 0.1 * f.r},
+                            {f.cx + x, f.cy - y},
+                            {f.cx + x, f.cy + y}},
                            dark, 2);
          }},
         {"fan",

@@ -22,16 +22,16 @@ std::optional<DfmValue> Builder::colorValue(std::optional<std::string_view> text
 std::string Builder::componentName(std::string_view id, std::string_view prefix) {
     std::string name;
     for (const char c : id) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '_') {
             name.push_back(c);
         }
     }
     if (name.empty() || (name.front() >= '0' && name.front() <= '9')) {
         name.insert(0, prefix);
     }
-    return usedNames.take(name, [](const std::string& taken, int n) {
-        return taken + std::to_string(n);
-    });
+    return usedNames.take(
+        name, [](const std::string& taken, int n) { return taken + std::to_string(n); });
 }
 
 const VariableRow* Builder::row(std::int64_t module, std::int64_t visiblePin) const {

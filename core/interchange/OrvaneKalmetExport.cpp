@@ -19,7 +19,8 @@ std::array<std::filesystem::path, 3> filePaths(const std::filesystem::path& chos
     std::filesystem::path kvp = chosen;
     std::filesystem::path dbf = chosen;
     std::filesystem::path csv = chosen;
-    return {kvp.replace_extension("kvp"), dbf.replace_extension("dbf"), csv.replace_extension("csv")};
+    return {kvp.replace_extension("kvp"), dbf.replace_extension("dbf"),
+            csv.replace_extension("csv")};
 }
 
 std::optional<OrvaneImportReport> exportProject(const QvnProject& project,
@@ -42,8 +43,8 @@ std::optional<OrvaneImportReport> exportProject(const QvnProject& project,
                       "), soubory pro Kalmet nevznikly.");
     }
     const auto [kvp, dbf, csv] = filePaths(chosen);
-    if (!KalmetFileSet::write({{kvp, text(files->kvp)}, {dbf, text(files->dbf)}, {csv, text(files->csv)}},
-                              writer)) {
+    if (!KalmetFileSet::write(
+            {{kvp, text(files->kvp)}, {dbf, text(files->dbf)}, {csv, text(files->csv)}}, writer)) {
         return std::nullopt;
     }
     return std::move(files->report);

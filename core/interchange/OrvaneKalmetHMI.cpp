@@ -52,7 +52,8 @@ Json expandElements(const Json& elements, const Json& document, std::vector<std:
         }
     }
     const auto reportMissingFaceplate = [&lines](const std::string& id, const std::string& name) {
-        lines.push_back("Prvek " + id + ": faceplate „" + name + "“ v projektu chybí, ve Kalmetu chybí.");
+        lines.push_back("Prvek " + id + ": faceplate „" + name +
+                        "“ v projektu chybí, ve Kalmetu chybí.");
     };
     Json expanded = OrvaneFaceplates::expand(elements, document, reportMissingFaceplate);
     // Kalmet has no faceplate actions; the line above already told the user.
@@ -72,7 +73,8 @@ void prefixTemplateElement(Json& element, const std::unordered_set<std::string>&
     }
     auto targets = props->find("targets");
     if (targets == props->end() || !targets->is_array() ||
-        !std::all_of(targets->begin(), targets->end(), [](const Json& t) { return t.is_string(); })) {
+        !std::all_of(targets->begin(), targets->end(),
+                     [](const Json& t) { return t.is_string(); })) {
         return;
     }
     for (Json& target : *targets) {
@@ -132,8 +134,8 @@ void fillBreadcrumbs(Json& pages) {
         std::size_t current = p;
         for (;;) {
             visited[current] = true;
-            chain.push_back({{"id", textOr(pages[current], "id")},
-                             {"name", textOr(pages[current], "name")}});
+            chain.push_back(
+                {{"id", textOr(pages[current], "id")}, {"name", textOr(pages[current], "name")}});
             const Json* parent = OrvaneJson::member(pages[current], "parent");
             if (parent == nullptr || !parent->is_string()) {
                 break;

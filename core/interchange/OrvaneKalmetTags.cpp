@@ -70,7 +70,8 @@ TagTable tagTable(const Json& document) {
         if (isBaseType(*type)) {
             Tag row;
             row.name = *name;
-            if (const Json* source = OrvaneJson::member(*tag, "source"); source && source->is_object()) {
+            if (const Json* source = OrvaneJson::member(*tag, "source");
+                source && source->is_object()) {
                 row.source = *source;
             }
             row.unit = textAt(*tag, "unit");
@@ -214,7 +215,8 @@ Json TagResolver::resolveLogKeys(const Json& keys) const {
     return resolved;
 }
 
-TagSignals tagSignals(const TagTable& tags, const std::vector<OrvaneSignalSettings>& documentSettings) {
+TagSignals tagSignals(const TagTable& tags,
+                      const std::vector<OrvaneSignalSettings>& documentSettings) {
     TagSignals signals;
     const OrvaneKalmetExport::SettingsIndex base(documentSettings);
     std::unordered_set<OrvaneBinding, OrvaneBindingHash> settled;

@@ -94,7 +94,8 @@ struct TagSignals {
 /// The first tag in name order names a signal and gives its settings; a tag's unit, scaling,
 /// precision and description lay over the document's own entry for the signal. Tags on a
 /// station add nothing.
-TagSignals tagSignals(const TagTable& tags, const std::vector<OrvaneSignalSettings>& documentSettings);
+TagSignals tagSignals(const TagTable& tags,
+                      const std::vector<OrvaneSignalSettings>& documentSettings);
 
 } // namespace OrvaneKalmetHMI
 

@@ -28,8 +28,10 @@ inline void kalmetExport(const std::uint8_t* data, std::size_t size) {
         modules += std::string("<MODULE ID=\"") + id + "\" GUID=\"" + guid + "\" NAME=\"B" + id +
                    "\" PAGE=\"List 1\" THREAD_ID=\"1\"><OUT_PINS><OUT_PIN/></OUT_PINS></MODULE>";
     }
-    QvnProject project(XmlReader::parse("<QVN_PROJ PROFILE=\"Braxo-P\"><PAGES><PAGE CAPTION=\"List 1\"/>"
-                                        "</PAGES><MODULES>" + modules + "</MODULES></QVN_PROJ>"));
+    QvnProject project(
+        XmlReader::parse("<QVN_PROJ PROFILE=\"Braxo-P\"><PAGES><PAGE CAPTION=\"List 1\"/>"
+                         "</PAGES><MODULES>" +
+                         modules + "</MODULES></QVN_PROJ>"));
     project.setOrvaneDocument(std::vector<std::uint8_t>(data, data + size));
     CompiledProgram program;
     program.outputs = {{7, {{0, VarRef::intWord(3)}}}, {8, {{0, VarRef::intWord(4)}}}};

@@ -43,8 +43,9 @@ const char* const badXml = R"(<?xml version="1.0" encoding="UTF-8"?>
 /// A program of one adder on the school board, whose output the board keeps in memory.
 std::string adderXml() {
     const BlockDef* adder = BlockCatalog::shared().blockOfType("IAdd");
-    return std::string(R"(<QVN_PROJ NAME="Kalmet" PROFILE="Braxo-P"><PAGES><PAGE CAPTION="List 1"/></PAGES>)"
-                       R"(<MODULES><MODULE ID="1" NAME="Soucet" PAGE="List 1" THREAD_ID="1" GUID=")") +
+    return std::string(
+               R"(<QVN_PROJ NAME="Kalmet" PROFILE="Braxo-P"><PAGES><PAGE CAPTION="List 1"/></PAGES>)"
+               R"(<MODULES><MODULE ID="1" NAME="Soucet" PAGE="List 1" THREAD_ID="1" GUID=")") +
            (adder ? adder->guid : "") +
            R"("><IN_PINS><IN_PIN/><IN_PIN/></IN_PINS><OUT_PINS><OUT_PIN/></OUT_PINS></MODULE>)"
            "</MODULES></QVN_PROJ>";
@@ -98,7 +99,9 @@ struct ExportFixture : ::testing::Test {
             return chosen;
         };
         dialogs.alert = [this](QWidget*, const QString& title, const QString& text,
-                               const QString& details) { alerts.push_back({title, text, details}); };
+                               const QString& details) {
+            alerts.push_back({title, text, details});
+        };
         dialogs.confirmReplace = [this](QWidget*, const QStringList& files) {
             askedToReplace = files;
             return replace;
@@ -279,7 +282,8 @@ TEST(KalmetExportTest, ExportsTheSetOrNamesTheProgramsFirstError) {
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->written);
     ASSERT_EQ(refused->lines.size(), 1u);
-    EXPECT_EQ(refused->lines[0], "Program obsahuje chyby (" + compileProject(faulty).errors.front() +
+    EXPECT_EQ(refused->lines[0], "Program obsahuje chyby (" +
+                                     compileProject(faulty).errors.front() +
                                      "), soubory pro Kalmet nevznikly.");
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 
@@ -288,8 +292,7 @@ TEST(KalmetExportTest, ExportsTheSetOrNamesTheProgramsFirstError) {
     const std::optional<OrvaneImportReport> report = writeKalmetFiles(good, dir.filePath("b.kvp"));
     ASSERT_TRUE(report);
     EXPECT_TRUE(report->written);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
-              (QStringList{"b.csv", "b.dbf", "b.kvp"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"b.csv", "b.dbf", "b.kvp"}));
     EXPECT_FALSE(good.root()->findChild("COMMUNICATION")) << "the open project does not change";
 }
 

@@ -93,7 +93,8 @@ TEST(KalmetFilesTest, RowsTakeTheirTagsAndUnits) {
     EXPECT_NE(csv.find("\"LT01 \x96 Hladina\""), std::string::npos) << csv;
     EXPECT_NE(csv.find("\"PT01\""), std::string::npos) << csv;
     EXPECT_NE(csv.find("\"m\""), std::string::npos) << "the first settings entry gives the unit";
-    EXPECT_EQ(csv.find("\"bar\""), std::string::npos) << "only the first entry counts, empty or not";
+    EXPECT_EQ(csv.find("\"bar\""), std::string::npos)
+        << "only the first entry counts, empty or not";
     EXPECT_EQ(csv.find("kPa"), std::string::npos) << "another station's settings reach no row";
 
     const std::string kvp = text(files->kvp);
@@ -135,12 +136,13 @@ TEST(KalmetFilesTest, IndependentReadersTakeTheExportedFiles) {
                                           "  b.Free; t.Free;\nend.\n"));
     ASSERT_EQ(folder.run("fpc -v0 check.pas >fpc.log 2>&1"), 0) << folder.read("fpc.log");
     EXPECT_EQ(folder.run("./check"), 0);
-    folder.write("read.py", std::string(
-        "import dbfread\n"
-        "t=dbfread.DBF('plant.dbf',encoding='cp1250',char_decode_errors='strict',"
-        "parserclass=type('P',(dbfread.FieldParser,),{'parseI':lambda s,f,d:0,"
-        "'parseO':lambda s,f,d:0}))\n"
-        "open('out.txt','w',encoding='utf-8').write(str(len(list(t))))\n"));
+    folder.write(
+        "read.py",
+        std::string("import dbfread\n"
+                    "t=dbfread.DBF('plant.dbf',encoding='cp1250',char_decode_errors='strict',"
+                    "parserclass=type('P',(dbfread.FieldParser,),{'parseI':lambda s,f,d:0,"
+                    "'parseO':lambda s,f,d:0}))\n"
+                    "open('out.txt','w',encoding='utf-8').write(str(len(list(t))))\n"));
     ASSERT_EQ(folder.run("/usr/bin/python3 read.py"), 0);
     EXPECT_EQ(folder.read("out.txt"), "2");
 }
@@ -201,7 +203,8 @@ TEST_F(KalmetExportFolder, AFailingWriteLeavesTheEarlierSetWhole) {
 
     const QvnProject second = compilable(R"({"pages": [{"name": "Druha"}]})");
     int calls = 0;
-    const auto failingThird = [&calls](const std::filesystem::path& temporary, std::string_view bytes) {
+    const auto failingThird = [&calls](const std::filesystem::path& temporary,
+                                       std::string_view bytes) {
         return ++calls < 3 && KalmetFileSet::writeNew(temporary, bytes);
     };
     EXPECT_FALSE(OrvaneKalmetExport::exportProject(second, m_folder / "plant.kvp", failingThird));
@@ -221,8 +224,9 @@ TEST_F(KalmetExportFolder, ProgramsWithoutSignalsOrWithErrorsWriteNothing) {
     ASSERT_TRUE(report);
     EXPECT_FALSE(report->written);
     ASSERT_FALSE(program.errors.empty());
-    EXPECT_EQ(report->lines, (std::vector<std::string>{"Program obsahuje chyby (" + program.errors.front() +
-                                                       "), soubory pro Kalmet nevznikly."}));
+    EXPECT_EQ(report->lines,
+              (std::vector<std::string>{"Program obsahuje chyby (" + program.errors.front() +
+                                        "), soubory pro Kalmet nevznikly."}));
     EXPECT_EQ(report->converted + report->skipped, 0);
     EXPECT_TRUE(files().empty());
 }
@@ -234,7 +238,6 @@ TEST(KalmetFilesTest, FilePathsReplaceOrAddTheExtension) {
     EXPECT_EQ(paths[2], "/data/plant.v2.csv");
     EXPECT_EQ(OrvaneKalmetExport::filePaths("/data/plant")[1], "/data/plant.dbf");
 }
-
 
 // What the export writes, the import reads back: one element of each type both know, bound to
 // exported signals, keeps its page, type, frame, binding, colours (letter case aside) and
@@ -260,7 +263,8 @@ TEST(KalmetFilesTest, AnExportReadsBackThroughTheImport) {
         {"type": "image", "x": 240, "y": 10, "w": 32, "h": 32, "props": {"src": "iVBORw0KGgo="}},
         {"type": "shape", "x": 240, "y": 50, "w": 32, "h": 32, "props": {"fill": "#00ff00"}},
         {"type": "frame", "x": 0, "y": 0, "w": 300, "h": 220, "props": {"title": "Kotelna"}}])");
-    QvnProject project = plant(json{{"pages", {{{"id", "p1"}, {"name", "Kotelna"}, {"elements", elements}}}}}.dump());
+    QvnProject project = plant(
+        json{{"pages", {{{"id", "p1"}, {"name", "Kotelna"}, {"elements", elements}}}}}.dump());
     const auto files = KalmetFiles::build(project, plantProgram(), someDay);
     ASSERT_TRUE(files);
     EXPECT_EQ(files->report.converted, 12);
@@ -294,7 +298,8 @@ TEST(KalmetFilesTest, AnExportReadsBackThroughTheImport) {
                 std::string gotText = same->value("props", json::object()).value(key, "");
                 std::string lowerWanted = wanted;
                 std::transform(gotText.begin(), gotText.end(), gotText.begin(), ::tolower);
-                std::transform(lowerWanted.begin(), lowerWanted.end(), lowerWanted.begin(), ::tolower);
+                std::transform(lowerWanted.begin(), lowerWanted.end(), lowerWanted.begin(),
+                               ::tolower);
                 EXPECT_EQ(gotText, lowerWanted) << key << " of " << want.dump();
             }
         }

@@ -54,7 +54,9 @@ TEST(KalmetLoggerTest, TheDriverTakesTheBoardAddressAndTheIntegerRows) {
         {{}, {}, 1, "192.168.97.10", 1},
         {{{"PLC_ADDRESS", "5"}, {"HOST", "10.0.0.7"}},
          {row(1, 1, 0, "a", 510, 7), row(2, 1, 1, "b", 6, 3), row(3, 1, 2, "c", 512, 40)},
-         5, "10.0.0.7", 8},
+         5,
+         "10.0.0.7",
+         8},
         {{{"PLC_ADDRESS", "x"}}, {row(1, 1, 0, "a", 3, 2)}, 1, "192.168.97.10", 1},
     };
     for (const auto& c : cases) {
@@ -75,7 +77,8 @@ TEST(KalmetLoggerTest, TheDriverTakesTheBoardAddressAndTheIntegerRows) {
 
 TEST(KalmetLoggerTest, ArchivesLogEachSignalOnceUnderAFieldName) {
     auto b = builder(plantRows());
-    const json logging = json::parse(R"({"signals": [{"module": 4, "pin": 1}, {"module": 9, "pin": 9}, {"pin": 1}]})");
+    const json logging = json::parse(
+        R"({"signals": [{"module": 4, "pin": 1}, {"module": 9, "pin": 9}, {"pin": 1}]})");
     const json logs = json::parse(R"([
         {"name": "Kotel", "keys": ["3.0", "3.0", "2:3.0", "4.1", "2.0", "3.x", "3.0.1", "3..0"],
          "period": 2},
@@ -132,7 +135,8 @@ TEST(KalmetLoggerTest, TheShortestPeriodSetsTheScanTime) {
 
 TEST(KalmetLoggerTest, OneBadLoggedSignalDropsTheWholeList) {
     auto b = builder(plantRows());
-    const json logging = json::parse(R"({"signals": [{"module": 4, "pin": 1}, {"module": 3, "pin": 0.5}]})");
+    const json logging =
+        json::parse(R"({"signals": [{"module": 4, "pin": 1}, {"module": 3, "pin": 0.5}]})");
     EXPECT_TRUE(items(b->loggerObject(&logging, json::array(), json::array())).empty());
 }
 
@@ -166,13 +170,15 @@ TEST(KalmetLoggerTest, AlarmsBecomeLimitEventsOrAreReported) {
     EXPECT_EQ(events[3].at("HLimit"), DfmValue::real(0.5));
     EXPECT_EQ(events[3].at("VizItem.Signal"), DfmValue::integer(62));
     EXPECT_EQ(events[3].at("EventText"), DfmValue::string(""));
-    EXPECT_EQ(b->report.lines,
-              (std::vector<std::string>{
-                  "Alarm „a2“ (signál 3.0 = 2) se do Kalmeta nepřenese, ve Kalmetu ho nastav znovu.",
-                  "Alarm „Jinde“ (signál 3.0: H 1,25) se do Kalmeta nepřenese, ve Kalmetu ho nastav znovu.",
-                  "Alarm „Nic“ (Tlak) se do Kalmeta nepřenese, ve Kalmetu ho nastav znovu.",
-                  "Alarmy (3) jsou ve Kalmetu události loggeru s mezí (okno Události…, F9); třídy, "
-                  "priority, potvrzování, zpoždění a hysterezi Kalmet nemá."}));
+    EXPECT_EQ(
+        b->report.lines,
+        (std::vector<std::string>{
+            "Alarm „a2“ (signál 3.0 = 2) se do Kalmeta nepřenese, ve Kalmetu ho nastav znovu.",
+            "Alarm „Jinde“ (signál 3.0: H 1,25) se do Kalmeta nepřenese, ve Kalmetu ho nastav "
+            "znovu.",
+            "Alarm „Nic“ (Tlak) se do Kalmeta nepřenese, ve Kalmetu ho nastav znovu.",
+            "Alarmy (3) jsou ve Kalmetu události loggeru s mezí (okno Události…, F9); třídy, "
+            "priority, potvrzování, zpoždění a hysterezi Kalmet nemá."}));
 }
 
 } // namespace

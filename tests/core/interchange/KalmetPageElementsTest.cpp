@@ -24,9 +24,10 @@ VariableRow row(std::int64_t id, std::int64_t module, std::int64_t visiblePin) {
 }
 
 std::unique_ptr<Builder> builder() {
-    return std::make_unique<Builder>(std::vector<VariableRow>{row(50, 3, 0), row(51, 3, 1), row(52, 4, 0)},
-                                     std::vector<OrvaneSignalSettings>{},
-                                     OrvaneImportReport{{}, 0, 0, true}, std::vector<std::string>{});
+    return std::make_unique<Builder>(
+        std::vector<VariableRow>{row(50, 3, 0), row(51, 3, 1), row(52, 4, 0)},
+        std::vector<OrvaneSignalSettings>{}, OrvaneImportReport{{}, 0, 0, true},
+        std::vector<std::string>{});
 }
 
 std::int64_t integer(const DfmObject::Ptr& object, const std::string& path) {
@@ -49,8 +50,8 @@ std::vector<std::int64_t> frame(const DfmObject::Ptr& object) {
 }
 
 TEST(KalmetPageElementsTest, PageButtonsCarryTheirTargetPageNumber) {
-    const std::string back =
-        "Prvek b: Zpět vede ve Kalmetu na nadřazenou stránku (Kalmet si historii stránek nepamatuje).";
+    const std::string back = "Prvek b: Zpět vede ve Kalmetu na nadřazenou stránku (Kalmet si "
+                             "historii stránek nepamatuje).";
     const std::string up =
         "Prvek u: Nahoru na stránce bez nadřazené stránky zůstává ve Kalmetu na stejné stránce.";
     const struct {
@@ -75,8 +76,9 @@ TEST(KalmetPageElementsTest, PageButtonsCarryTheirTargetPageNumber) {
             b->parentIndex[1] = 2;
         }
         const std::string id = std::string(c.props).find("@back") != std::string::npos ? "b" : "u";
-        json element = {{"type", "pagebutton"}, {"id", id}, {"x", 5}, {"y", 6}, {"w", 70}, {"h", 20},
-                        {"props", json::parse(c.props)}};
+        json element = {
+            {"type", "pagebutton"},         {"id", id}, {"x", 5}, {"y", 6}, {"w", 70}, {"h", 20},
+            {"props", json::parse(c.props)}};
         const Components components = b->pageComponents(element, pageIDs);
         ASSERT_EQ(components.size(), 1U) << c.props;
         EXPECT_EQ(components[0]->className, "TButton");
@@ -99,7 +101,12 @@ TEST(KalmetPageElementsTest, RadiosGiveOneButtonPerOptionAlongTheLongerSide) {
     };
     for (const auto& c : cases) {
         auto b = builder();
-        json element = {{"type", "radio"}, {"id", "r"}, {"x", 10}, {"y", 20}, {"w", c.w}, {"h", c.h},
+        json element = {{"type", "radio"},
+                        {"id", "r"},
+                        {"x", 10},
+                        {"y", 20},
+                        {"w", c.w},
+                        {"h", c.h},
                         {"binding", {{"module", 3}, {"pin", 1}}},
                         {"props", {{"options", json::parse(R"([{"text":"A","value":5},{"text":"B"},
                                                                 {},{"text":"D"}])")}}}};
@@ -131,13 +138,17 @@ TEST(KalmetPageElementsTest, TablesListTheRowsTheProgramExports) {
         std::size_t lines;
     } cases[] = {
         {R"([{"binding":{"module":3,"pin":0}},{"binding":{"module":3.7,"pin":1}},
-             {"binding":{"module":4,"pin":0}}])", 4, 0},
+             {"binding":{"module":4,"pin":0}}])",
+         4, 0},
         {R"([])", 2, 0},
-        {R"([{"binding":{"module":9,"pin":0}},{"binding":{"module":"3","pin":0}},{"name":"x"}])", 2, 1},
+        {R"([{"binding":{"module":9,"pin":0}},{"binding":{"module":"3","pin":0}},{"name":"x"}])", 2,
+         1},
     };
     for (const auto& c : cases) {
         auto b = builder();
-        json element = {{"type", "table"}, {"id", "t"}, {"props", {{"rows", json::parse(c.rows)}, {"precision", 2}}}};
+        json element = {{"type", "table"},
+                        {"id", "t"},
+                        {"props", {{"rows", json::parse(c.rows)}, {"precision", 2}}}};
         const Components grid = b->pageComponents(element, pageIDs);
         ASSERT_EQ(grid.size(), 1U);
         EXPECT_EQ(grid[0]->className, "TVizGrid");
@@ -151,7 +162,8 @@ TEST(KalmetPageElementsTest, TablesListTheRowsTheProgramExports) {
     }
     auto b = builder();
     const auto grid = b->pageComponents(
-        json::parse(R"({"type":"table","props":{"rows":[{"binding":{"module":3,"pin":1}}]}})"), pageIDs);
+        json::parse(R"({"type":"table","props":{"rows":[{"binding":{"module":3,"pin":1}}]}})"),
+        pageIDs);
     const auto* signals = grid[0]->property("Signals")->as<DfmValue::Collection>();
     ASSERT_TRUE(signals && signals->size() == 1);
     EXPECT_EQ((*signals)[0].at("Signal"), DfmValue::integer(51));
@@ -162,16 +174,18 @@ TEST(KalmetPageElementsTest, TablesListTheRowsTheProgramExports) {
 TEST(KalmetPageElementsTest, SymbolsArePicturesWithTheirStatePanels) {
     auto b = builder();
     const json binding = {{"module", 3}, {"pin", 0}};
-    json pump = {{"type", "pump"}, {"id", "p"}, {"x", 10}, {"y", 20}, {"w", 60}, {"h", 80},
-                 {"binding", binding}};
+    json pump = {{"type", "pump"}, {"id", "p"}, {"x", 10},           {"y", 20},
+                 {"w", 60},        {"h", 80},   {"binding", binding}};
     const Components bound = b->pageComponents(pump, pageIDs);
     ASSERT_EQ(bound.size(), 2U);
     EXPECT_EQ(bound[0]->className, "TImage");
     EXPECT_EQ(bound[0]->name, "pImg");
     EXPECT_EQ(frame(bound[0]), (std::vector<std::int64_t>{10, 20, 60, 58}));
     const auto* data = bound[0]->property("Picture.Data")->as<DfmValue::Bytes>();
-    EXPECT_TRUE(data && *data == OrvaneKalmetExport::symbolPicture("pump", 60, 80, json::object(), 0)
-                                     ->pictureData());
+    EXPECT_TRUE(
+        data &&
+        *data ==
+            OrvaneKalmetExport::symbolPicture("pump", 60, 80, json::object(), 0)->pictureData());
     EXPECT_EQ(frame(bound[1]), (std::vector<std::int64_t>{10, 80, 60, 20}));
     EXPECT_EQ(text(bound[1], "DataVizItem.BooleanLowText"), "stojí");
     EXPECT_EQ(text(bound[1], "DataVizItem.BooleanHighText"), "běží");
@@ -182,14 +196,16 @@ TEST(KalmetPageElementsTest, SymbolsArePicturesWithTheirStatePanels) {
     ASSERT_EQ(plain.size(), 1U);
     EXPECT_EQ(frame(plain[0]), (std::vector<std::int64_t>{10, 20, 60, 80}));
 
-    json light = {{"type", "trafficlight"}, {"id", "s"}, {"w", 30}, {"h", 90}, {"binding", binding}};
+    json light = {
+        {"type", "trafficlight"}, {"id", "s"}, {"w", 30}, {"h", 90}, {"binding", binding}};
     const Components lights = b->pageComponents(light, pageIDs);
     ASSERT_EQ(lights.size(), 1U);
     EXPECT_EQ(integer(lights[0], "Height"), 90);
-    EXPECT_EQ(b->report.lines.back(), "Prvek s: semafor je ve Kalmetu jen obrázek, světla doplň panely.");
+    EXPECT_EQ(b->report.lines.back(),
+              "Prvek s: semafor je ve Kalmetu jen obrázek, světla doplň panely.");
 
-    const Components arrow = b->pageComponents(
-        json::parse(R"({"type":"arrow","x":100,"y":50,"w":40,"h":10})"), pageIDs);
+    const Components arrow =
+        b->pageComponents(json::parse(R"({"type":"arrow","x":100,"y":50,"w":40,"h":10})"), pageIDs);
     EXPECT_EQ(frame(arrow[0]), (std::vector<std::int64_t>{92, 42, 56, 26}));
 
     const Components tank = b->pageComponents(
@@ -206,9 +222,10 @@ TEST(KalmetPageElementsTest, SymbolsArePicturesWithTheirStatePanels) {
 
 TEST(KalmetPageElementsTest, PresetsAndRecipeViewsGiveLinkButtonsAndATable) {
     auto b = builder();
-    const Components preset = b->pageComponents(
-        json::parse(R"({"type":"preset","id":"p","x":10,"y":20,"w":100,"h":24,
-                        "props":{"presets":[{"name":"a"}]}})"), pageIDs);
+    const Components preset =
+        b->pageComponents(json::parse(R"({"type":"preset","id":"p","x":10,"y":20,"w":100,"h":24,
+                        "props":{"presets":[{"name":"a"}]}})"),
+                          pageIDs);
     ASSERT_EQ(preset.size(), 3U);
     EXPECT_EQ(preset[0]->className, "TLinkButton");
     EXPECT_EQ(preset[0]->name, "pSave");
@@ -218,8 +235,10 @@ TEST(KalmetPageElementsTest, PresetsAndRecipeViewsGiveLinkButtonsAndATable) {
     EXPECT_EQ(preset[2]->name, "pGrid");
     EXPECT_EQ(frame(preset[2]), (std::vector<std::int64_t>{10, 50, 260, 48}));
     EXPECT_EQ(b->report.converted, 2);
-    EXPECT_EQ(b->report.lines, (std::vector<std::string>{
-        "Prvek p: uložené předvolby se do Kalmeta nepřenáší, ve Kalmetu je ulož znovu."}));
+    EXPECT_EQ(
+        b->report.lines,
+        (std::vector<std::string>{
+            "Prvek p: uložené předvolby se do Kalmeta nepřenáší, ve Kalmetu je ulož znovu."}));
 
     b->recipes = {json::parse(R"({"id":"r1","elements":[{"binding":{"module":9,"pin":9}}]})"),
                   json::parse(R"({"id":"r2","elements":[{"binding":{"module":3,"pin":0},"name":"A"},
@@ -229,7 +248,10 @@ TEST(KalmetPageElementsTest, PresetsAndRecipeViewsGiveLinkButtonsAndATable) {
         std::int64_t rowCount;
     } views[] = {{R"({"recipe":"r2"})", 3}, {R"({"recipe":"none"})", 2}, {R"({})", 2}};
     for (const auto& view : views) {
-        json element = {{"type", "recipeview"}, {"id", "v"}, {"w", 300}, {"h", 100},
+        json element = {{"type", "recipeview"},
+                        {"id", "v"},
+                        {"w", 300},
+                        {"h", 100},
                         {"props", json::parse(view.props)}};
         const Components components = b->pageComponents(element, pageIDs);
         ASSERT_EQ(components.size(), 3U);
@@ -265,10 +287,12 @@ TEST(KalmetPageElementsTest, OtherTypesBecomeButtonsLabelsOrMadeUpElements) {
         EXPECT_EQ(components.size(), 1U) << element;
         return components.empty() ? nullptr : components[0];
     };
-    EXPECT_EQ(*one(R"({"type":"exitbutton"})")->property("OnClick"), DfmValue::ident("ApplicationExit"));
+    EXPECT_EQ(*one(R"({"type":"exitbutton"})")->property("OnClick"),
+              DfmValue::ident("ApplicationExit"));
     EXPECT_EQ(text(one(R"({"type":"exitbutton"})"), "Caption"), "Konec");
     EXPECT_EQ(*one(R"({"type":"graphbutton"})")->property("OnClick"), DfmValue::ident("OpenGraph"));
-    EXPECT_EQ(*one(R"({"type":"weekprogram"})")->property("OnClick"), DfmValue::ident("OpenWeekPrg"));
+    EXPECT_EQ(*one(R"({"type":"weekprogram"})")->property("OnClick"),
+              DfmValue::ident("OpenWeekPrg"));
     EXPECT_EQ(integer(one(R"({"type":"popup","id":"o","props":{"page":"detail"}})"), "Tag"), 3);
     EXPECT_EQ(text(one(R"({"type":"alarmview"})"), "Caption"), "Alarmy: Události… (F9)");
     EXPECT_EQ(frame(one(R"({"type":"divider","x":1,"y":10,"w":50,"h":9})")),
@@ -278,7 +302,8 @@ TEST(KalmetPageElementsTest, OtherTypesBecomeButtonsLabelsOrMadeUpElements) {
     const auto lamp = one(R"({"type":"lamp","props":{"offText":"Off"}})");
     EXPECT_EQ(text(lamp, "DataVizItem.BooleanHighText"), "ZAP");
     EXPECT_EQ(text(lamp, "DataVizItem.BooleanLowText"), "Off");
-    EXPECT_EQ(*one(R"({"type":"number"})")->property("DataVizItem.ReadOnly"), DfmValue::ident("False"));
+    EXPECT_EQ(*one(R"({"type":"number"})")->property("DataVizItem.ReadOnly"),
+              DfmValue::ident("False"));
     const auto state = one(R"({"type":"trend","id":"tr","props":{"states":[
         {"value":1.5,"text":"Běží"},{"value":0,"text":7},{"value":"0","text":"X"},{"value":0.2,"text":"Stojí"}]}})");
     EXPECT_EQ(text(state, "DataVizItem.BooleanHighText"), "Běží");

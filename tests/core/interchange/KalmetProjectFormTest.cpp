@@ -14,9 +14,9 @@ using nlohmann::json;
 using OrvaneKalmetExport::Builder;
 
 std::unique_ptr<Builder> builder(std::vector<std::string> lines = {}) {
-    return std::make_unique<Builder>(std::vector<VariableRow>{}, std::vector<OrvaneSignalSettings>{},
-                                     OrvaneImportReport{std::move(lines), 0, 0, true},
-                                     std::vector<std::string>{});
+    return std::make_unique<Builder>(
+        std::vector<VariableRow>{}, std::vector<OrvaneSignalSettings>{},
+        OrvaneImportReport{std::move(lines), 0, 0, true}, std::vector<std::string>{});
 }
 
 DfmObject::Ptr form(Builder& b, const std::string& document) {

@@ -69,7 +69,8 @@ TEST(KalmetSymbolsTest, TankAndPumpAreDrawnAtTheElementsSize) {
     EXPECT_EQ(circle.top, 2);
     EXPECT_EQ(circle.width, 56);
     EXPECT_EQ(circle.height, 56);
-    expectPoints(shapeOf<WmfPicture::Polygon>(pump, 1).points, {{36, 13.2}, {69.6, 30}, {36, 46.8}});
+    expectPoints(shapeOf<WmfPicture::Polygon>(pump, 1).points,
+                 {{36, 13.2}, {69.6, 30}, {36, 46.8}});
     EXPECT_EQ(pump.items()[1].fill, accentRef);
     EXPECT_FALSE(pump.items()[1].stroke);
 }
@@ -156,9 +157,9 @@ TEST(KalmetSymbolsTest, EveryBuiltInSymbolDrawsAndOtherKindsDoNot) {
     const struct {
         const char* kind;
         std::size_t items;
-    } cases[] = {{"motor", 2},   {"fan", 4},          {"valve", 3},  {"valve3", 3},
+    } cases[] = {{"motor", 2},         {"fan", 4},    {"valve", 3},    {"valve3", 3},
                  {"heatexchanger", 2}, {"heater", 2}, {"conveyor", 3}, {"gate", 3},
-                 {"lift", 2},    {"line", 1},         {"arrow", 2}};
+                 {"lift", 2},          {"line", 1},   {"arrow", 2}};
     for (const auto& c : cases) {
         EXPECT_EQ(draw(c.kind, 80, 40).items().size(), c.items) << c.kind;
     }

@@ -59,7 +59,8 @@ TEST(OrvaneKalmetHMITest, BreadcrumbsShowThePageChainAndCyclesEnd) {
     const auto path = [&pages](std::size_t page, std::size_t element = 0) {
         std::vector<std::string> names;
         for (const json& entry : pages[page]["elements"][element]["props"]["path"]) {
-            names.push_back(entry["id"].get<std::string>() + "/" + entry["name"].get<std::string>());
+            names.push_back(entry["id"].get<std::string>() + "/" +
+                            entry["name"].get<std::string>());
         }
         return names;
     };
@@ -79,10 +80,13 @@ json popupDocument(const json& openings) {
     for (const json& params : openings) {
         elements.push_back({{"type", "popup"}, {"props", {{"page", "pp"}, {"params", params}}}});
     }
-    return {{"pages",
-             {{{"id", "main"}, {"elements", elements}},
-              {{"id", "pp"}, {"name", "Detail"}, {"popup", true},
-               {"elements", {{{"props", {{"text", "{a}/{b}"}, {"list", {"{a}"}}, {"{a}", 1}}}}}}}}}};
+    return {
+        {"pages",
+         {{{"id", "main"}, {"elements", elements}},
+          {{"id", "pp"},
+           {"name", "Detail"},
+           {"popup", true},
+           {"elements", {{{"props", {{"text", "{a}/{b}"}, {"list", {"{a}"}}, {"{a}", 1}}}}}}}}}};
 }
 
 TEST(OrvaneKalmetHMITest, PopupParametersAreSubstitutedOnlyWhenEveryOpeningAgrees) {
@@ -104,8 +108,8 @@ TEST(OrvaneKalmetHMITest, PopupParametersAreSubstitutedOnlyWhenEveryOpeningAgree
         const auto prepared = prepare(popupDocument(json::parse(c.openings)), {});
         const json& props = prepared.doc["pages"][1]["elements"][0]["props"];
         EXPECT_EQ(props["text"], c.text) << c.openings;
-        EXPECT_EQ(prepared.lines, c.line.empty() ? std::vector<std::string>{}
-                                                 : std::vector<std::string>{c.line})
+        EXPECT_EQ(prepared.lines,
+                  c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line})
             << c.openings;
         if (std::string(c.text) == "1/2") {
             EXPECT_EQ(props["list"], json::array({"1"})) << "texts inside lists too";

@@ -1,5 +1,5 @@
-#include "interchange/KalmetFieldName.h"
 #include "interchange/OrvaneKalmetTags.h"
+#include "interchange/KalmetFieldName.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,9 @@ Resolved resolve(const json& document, const json& value) {
 }
 
 std::string internalLine(const std::string& name) {
-    return "Tag " + name + " je interní (žije jen ve Orvanu); Kalmet interní proměnné nemá, "
-                           "prvky s ním jsou ve Kalmetu bez hodnoty.";
+    return "Tag " + name +
+           " je interní (žije jen ve Orvanu); Kalmet interní proměnné nemá, "
+           "prvky s ním jsou ve Kalmetu bez hodnoty.";
 }
 
 std::string foreignLine(const std::string& name, const std::string& label) {
@@ -70,8 +71,8 @@ TEST(OrvaneKalmetTagsTest, UserTypeTagsGiveOneRowPerBaseMember) {
         {"tag": "Ghost"}, {"tag": "Ghost"}, {"tag": "Pump"}])"));
     EXPECT_EQ(resolved.value, json::parse(R"([{"unresolvedTag": "Tank.level"},
         {"unresolvedTag": "Ghost"}, {"unresolvedTag": "Ghost"}, {"module": 4, "pin": 1}])"));
-    EXPECT_EQ(resolved.lines, (std::vector<std::string>{internalLine("Tank.level"),
-                                                       missingLine("Ghost")}));
+    EXPECT_EQ(resolved.lines,
+              (std::vector<std::string>{internalLine("Tank.level"), missingLine("Ghost")}));
 }
 
 TEST(OrvaneKalmetTagsTest, ALaterRowReplacesAnEarlierOfTheSameName) {
@@ -102,7 +103,8 @@ TEST(OrvaneKalmetTagsTest, ReferencesResolveByTheirSource) {
         {R"({"tag": "Remote", "label": {"tag": "Remote"}})",
          R"({"tag": "Remote", "label": {"module": 5, "pin": 2, "station": "B"}})"},
         {R"({"tag": 5})", R"({"tag": 5})"},
-        {R"({"items": [{"tag": "Halfplc"}, "text", 3]})", R"({"items": [{"unresolvedTag": "Halfplc"}, "text", 3]})"},
+        {R"({"items": [{"tag": "Halfplc"}, "text", 3]})",
+         R"({"items": [{"unresolvedTag": "Halfplc"}, "text", 3]})"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(resolve(document, json::parse(c.reference)).value, json::parse(c.value))
@@ -110,11 +112,10 @@ TEST(OrvaneKalmetTagsTest, ReferencesResolveByTheirSource) {
     }
     const Resolved all = resolve(document, json::parse(R"([{"tag": "Odd"}, {"tag": "S7tag"},
         {"tag": "Mbtag"}, {"tag": "Lost"}, {"tag": "Halfplc"}, {"tag": "S7tag"}, {"tag": "Nope"}])"));
-    EXPECT_EQ(all.lines, (std::vector<std::string>{internalLine("Odd"), internalLine("Halfplc"),
-                                                  foreignLine("S7tag", "S7"),
-                                                  foreignLine("Mbtag", "Modbus"),
-                                                  foreignLine("Lost", "Modbus/S7"),
-                                                  missingLine("Nope")}));
+    EXPECT_EQ(all.lines,
+              (std::vector<std::string>{internalLine("Odd"), internalLine("Halfplc"),
+                                        foreignLine("S7tag", "S7"), foreignLine("Mbtag", "Modbus"),
+                                        foreignLine("Lost", "Modbus/S7"), missingLine("Nope")}));
 }
 
 TEST(OrvaneKalmetTagsTest, LogKeysOfTagsBecomeValueKeysOrAreDropped) {
@@ -129,7 +130,8 @@ TEST(OrvaneKalmetTagsTest, LogKeysOfTagsBecomeValueKeysOrAreDropped) {
     EXPECT_EQ(resolver.resolveLogKeys(json::parse(R"(["tag:Remote", "7.1", "tag:Inner",
         "tag:Local", "tag:Nope", "dev:x"])")),
               json::parse(R"(["B:5.2", "7.1", "3.0", "dev:x"])"));
-    EXPECT_EQ(losses.lines(), (std::vector<std::string>{internalLine("Inner"), missingLine("Nope")}));
+    EXPECT_EQ(losses.lines(),
+              (std::vector<std::string>{internalLine("Inner"), missingLine("Nope")}));
 }
 
 TEST(OrvaneKalmetTagsTest, TheFirstTagInNameOrderNamesASignalAndLaysItsSettingsOver) {
@@ -171,10 +173,17 @@ TEST(OrvaneKalmetTagsTest, FieldNamesAreFoldedCutAndCountedWithinTenCharacters) 
         const char* name;
         const char* field;
     } cases[] = {
-        {"Teplota kotle", "TEPLOTAKOT"}, {"Teplota kotle", "TEPLOTAKO2"},
-        {"Teplota kotle", "TEPLOTAKO3"}, {"1. patro", "S1PATRO"},
-        {"", "S"}, {"", "S2"}, {"Čerpadlo", "CERPADLO"}, {"Straße", "STRASSE"},
-        {"ł_x", "_X"}, {"123456789012", "S123456789"}, {"TEPLOTAKO2", "TEPLOTAKO4"},
+        {"Teplota kotle", "TEPLOTAKOT"},
+        {"Teplota kotle", "TEPLOTAKO2"},
+        {"Teplota kotle", "TEPLOTAKO3"},
+        {"1. patro", "S1PATRO"},
+        {"", "S"},
+        {"", "S2"},
+        {"Čerpadlo", "CERPADLO"},
+        {"Straße", "STRASSE"},
+        {"ł_x", "_X"},
+        {"123456789012", "S123456789"},
+        {"TEPLOTAKO2", "TEPLOTAKO4"},
         {"ŽLUŤOUČKÝ kůň", "ZLUTOUCKYK"},
     };
     for (const auto& c : cases) {
