@@ -1,19 +1,26 @@
 #include "shell/KalmetExport.h"
 
+#include "interchange/OrvaneKalmetExport.h"
 #include "project/QvnProject.h"
-#include "shell/ProgramCompile.h"
-#include "shell/Visualisation.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace tarvik {
 
+namespace {
+
+std::filesystem::path chosenPath(const QString& kvpPath) {
+    return std::filesystem::path(QFileInfo(kvpPath).absoluteFilePath().toStdString());
+}
+
+} // namespace
+
 QStringList kalmetFiles(const QString& kvpPath) {
-    const QFileInfo chosen(kvpPath);
-    const QString stem = QDir(chosen.absolutePath()).filePath(chosen.completeBaseName());
-    return {stem + QStringLiteral(".kvp"), stem + QStringLiteral(".dbf"),
-            stem + QStringLiteral(".csv")};
+    QStringList files;
+    for (const std::filesystem::path& file : OrvaneKalmetExport::filePaths(chosenPath(kvpPath))) {
+        files.append(QString::fromStdString(file.string()));
+    }
+    return files;
 }
 
 QStringList reportLines(const OrvaneImportReport& report) {
@@ -24,19 +31,8 @@ QStringList reportLines(const OrvaneImportReport& report) {
     return lines;
 }
 
-std::optional<OrvaneImportReport> writeKalmetFiles(QvnProject& project, const QString&) {
-    if (!hasVisualisation(project)) {
-        return std::nullopt;
-    }
-    const CompiledProgram program = compileProject(project);
-    if (!program.errors.empty()) {
-        return OrvaneImportReport::nothingWritten(
-            "Program obsahuje chyby (" + program.errors.front() +
-            "), soubory pro Kalmet nevznikly.");
-    }
-    return OrvaneImportReport::nothingWritten(
-        "Převod vizualizace pro Kalmet v této verzi programu ještě není, soubory pro Kalmet "
-        "nevznikly.");
+std::optional<OrvaneImportReport> writeKalmetFiles(QvnProject& project, const QString& kvpPath) {
+    return OrvaneKalmetExport::exportProject(project, chosenPath(kvpPath));
 }
 
 } // namespace tarvik

@@ -12,6 +12,9 @@ namespace tarvik {
 
 class QvnProject;
 
+/// How many report lines an alert shows; the rest go into its details.
+inline constexpr int kalmetShownLines = 20;
+
 /// The report's lines as the alerts show them.
 QStringList reportLines(const OrvaneImportReport& report);
 
@@ -23,10 +26,9 @@ using KalmetWriter =
 /// The three files of the set: the chosen path with its extension replaced by kvp, dbf and csv.
 QStringList kalmetFiles(const QString& kvpPath);
 
-/// The writer of this build. The conversion of the visualisation's elements comes with the
-/// interchange part of the program; until then it refuses a project without a visualisation,
-/// reports a program with errors as the conversion will, and otherwise writes nothing and says
-/// that the conversion is not there yet.
+/// The writer of this build: the core's export, which compiles a copy of the project, so the
+/// open document does not change; none when the project has no visualisation or the set could
+/// not be written (an earlier set then stays whole).
 std::optional<OrvaneImportReport> writeKalmetFiles(QvnProject& project, const QString& kvpPath);
 
 } // namespace tarvik

@@ -72,9 +72,10 @@ QString execSavePanel(QWidget* parent, const QString& proposedPath,
     return panel.selectedFiles().constFirst();
 }
 
-void execAlert(QWidget* parent, const QString& title, const QString& text) {
+void execAlert(QWidget* parent, const QString& title, const QString& text, const QString& details) {
     QMessageBox box(QMessageBox::Information, title, title, QMessageBox::Ok, parent);
     box.setInformativeText(text);
+    box.setDetailedText(details);
     box.exec();
 }
 
@@ -145,7 +146,8 @@ std::optional<QByteArray> ProjectExport::compiledContent(ExportKind kind) {
         }
         m_dialogs.alert(window(), QStringLiteral("Program obsahuje chyby"),
                         QStringLiteral("Soubor nevznikl. Oprav nejdřív tyto chyby:\n") +
-                            errors.join(QLatin1Char('\n')));
+                            errors.join(QLatin1Char('\n')),
+                        QString());
         return std::nullopt;
     }
     const std::vector<std::uint8_t> bytes =
@@ -164,18 +166,23 @@ void ProjectExport::exportKalmet(const QString& path) {
     if (!existing.isEmpty() && !m_dialogs.confirmReplace(window(), existing)) {
         return;
     }
+    // The export is quick enough for the main thread; the cursor says it is at work.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::optional<OrvaneImportReport> report = m_writeKalmet(m_document.project(), path);
+    QApplication::restoreOverrideCursor();
     if (!report) {
         m_dialogs.alert(window(), QStringLiteral("Soubory pro Kalmet se nepodařilo zapsat"),
-                        QFileInfo(path).absolutePath());
+                        QFileInfo(path).absolutePath(), QString());
         return;
     }
+    const QStringList lines = reportLines(*report);
     m_dialogs.alert(window(),
                     report->written ? QStringLiteral("Vyexportováno pro Kalmet")
                                     : QStringLiteral("Pro Kalmet se nic nevyexportovalo"),
-                    report->lines.empty()
+                    lines.empty()
                         ? QStringLiteral("Všechny prvky vizualizace se převedly.")
-                        : reportLines(*report).join(QLatin1Char('\n')));
+                        : QStringList(lines.mid(0, kalmetShownLines)).join(QLatin1Char('\n')),
+                    QStringList(lines.mid(kalmetShownLines)).join(QLatin1Char('\n')));
 }
 
 } // namespace tarvik

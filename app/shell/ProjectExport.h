@@ -31,8 +31,11 @@ public:
         std::function<QString(QWidget* parent, const QString& proposedPath,
                               const std::optional<QString>& message)>
             chooseTarget;
-        /// An alert with a title, a text and one button.
-        std::function<void(QWidget* parent, const QString& title, const QString& text)> alert;
+        /// An alert with a title, a text, details behind a button when there are any, and one
+        /// button.
+        std::function<void(QWidget* parent, const QString& title, const QString& text,
+                           const QString& details)>
+            alert;
         /// Whether the Kalmet export may replace these files that lie beside the chosen one.
         std::function<bool(QWidget* parent, const QStringList& files)> confirmReplace;
         /// The system alert sound of a failed write.

@@ -1,15 +1,11 @@
 #include "visualisation/OrvaneAlarmDef.h"
 
+#include "CzechNumber.h"
 #include "visualisation/OrvaneJson.h"
 
 #include <nlohmann/json.hpp>
-#include <unicode/locid.h>
-#include <unicode/numfmt.h>
-#include <unicode/unistr.h>
 
-#include <charconv>
 #include <cmath>
-#include <memory>
 
 namespace tarvik {
 
@@ -170,31 +166,6 @@ void readEntry(const json& entry, const json& classes, const json& signals,
     defs.push_back(std::move(def));
 }
 
-std::string czechNumber(double x) {
-    // One formatter per thread: ICU formats may not be shared between threads.
-    thread_local std::unique_ptr<icu::NumberFormat> format = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::NumberFormat> made(
-            icu::NumberFormat::createInstance(icu::Locale("cs_CZ"), status));
-        if (U_FAILURE(status)) {
-            return std::unique_ptr<icu::NumberFormat>();
-        }
-        made->setGroupingUsed(false);
-        made->setMinimumFractionDigits(0);
-        made->setMaximumFractionDigits(2);
-        return made;
-    }();
-    if (format) {
-        icu::UnicodeString text;
-        format->format(x, text);
-        std::string result;
-        return text.toUTF8String(result);
-    }
-    char buffer[400];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, x);
-    return std::string(buffer, written.ptr);
-}
-
 void replaceAll(std::string& text, std::string_view what, const std::string& with) {
     for (std::size_t at = text.find(what); at != std::string::npos;
          at = text.find(what, at + with.size())) {
@@ -225,7 +196,7 @@ std::vector<OrvaneAlarmDef> OrvaneAlarmDef::list(std::string_view text) {
 std::string OrvaneAlarmDef::message(double x) const {
     std::string result = text;
     if (result.find("{value}") != std::string::npos) {
-        replaceAll(result, "{value}", czechNumber(x));
+        replaceAll(result, "{value}", czechNumber(x, 2));
     }
     replaceAll(result, "{unit}", unit.value_or(""));
     return result;

@@ -1,5 +1,6 @@
 #include "shell/ProjectExport.h"
 
+#include "catalog/BlockCatalog.h"
 #include "compiler/VariableExport.h"
 #include "shell/ProgramCompile.h"
 #include "shell/QvnDocument.h"
@@ -39,6 +40,27 @@ const char* const badXml = R"(<?xml version="1.0" encoding="UTF-8"?>
 </QVN_PROJ>
 )";
 
+/// A program of one adder on the school board, whose output the board keeps in memory.
+std::string adderXml() {
+    const BlockDef* adder = BlockCatalog::shared().blockOfType("IAdd");
+    return std::string(
+               R"(<QVN_PROJ NAME="Kalmet" PROFILE="Braxo-P"><PAGES><PAGE CAPTION="List 1"/></PAGES>)"
+               R"(<MODULES><MODULE ID="1" NAME="Soucet" PAGE="List 1" THREAD_ID="1" GUID=")") +
+           (adder ? adder->guid : "") +
+           R"("><IN_PINS><IN_PIN/><IN_PIN/></IN_PINS><OUT_PINS><OUT_PIN/></OUT_PINS></MODULE>)"
+           "</MODULES></QVN_PROJ>";
+}
+
+/// A visualisation of one page with a value and `charts` elements Kalmet has no class for.
+std::vector<std::uint8_t> visualisation(int charts = 1) {
+    std::string elements = R"({"type":"value","id":"v","binding":{"module":1,"pin":0}})";
+    for (int i = 0; i < charts; ++i) {
+        elements += R"(,{"type":"chart","id":"g)" + std::to_string(i) + "\"}";
+    }
+    const std::string text = R"({"pages":[{"name":"Hlavní","elements":[)" + elements + "]}]}";
+    return {text.begin(), text.end()};
+}
+
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -47,6 +69,7 @@ QByteArray readAll(const QString& path) {
 struct Alert {
     QString title;
     QString text;
+    QString details;
 };
 
 struct ExportFixture : ::testing::Test {
@@ -75,8 +98,9 @@ struct ExportFixture : ::testing::Test {
             message = text;
             return chosen;
         };
-        dialogs.alert = [this](QWidget*, const QString& title, const QString& text) {
-            alerts.push_back({title, text});
+        dialogs.alert = [this](QWidget*, const QString& title, const QString& text,
+                               const QString& details) {
+            alerts.push_back({title, text, details});
         };
         dialogs.confirmReplace = [this](QWidget*, const QStringList& files) {
             askedToReplace = files;
@@ -245,19 +269,52 @@ TEST_F(ExportFixture, KalmetAsksBeforeReplacingTheTablesBesideTheChosenFile) {
     EXPECT_EQ(kalmetCalls.size(), 1);
 }
 
-TEST(KalmetExportTest, WithoutConversionRefusesOrNamesTheProgramsFirstError) {
+// The core's export behind the shell: nothing without a visualisation, the program's first
+// error when it has errors, else the three files beside the chosen one.
+TEST(KalmetExportTest, ExportsTheSetOrNamesTheProgramsFirstError) {
     QTemporaryDir dir;
     QvnProject plain = QvnProject::read(goodXml);
     EXPECT_FALSE(writeKalmetFiles(plain, dir.filePath("a.kvp")).has_value());
 
     QvnProject faulty = QvnProject::read(badXml);
-    const std::optional<OrvaneImportReport> report =
+    const std::optional<OrvaneImportReport> refused =
         writeKalmetFiles(faulty, dir.filePath("a.kvp"));
-    ASSERT_TRUE(report);
-    EXPECT_FALSE(report->written);
-    ASSERT_EQ(report->lines.size(), 1);
-    EXPECT_TRUE(report->lines[0].starts_with("Program obsahuje chyby ("));
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->written);
+    ASSERT_EQ(refused->lines.size(), 1u);
+    EXPECT_EQ(refused->lines[0], "Program obsahuje chyby (" +
+                                     compileProject(faulty).errors.front() +
+                                     "), soubory pro Kalmet nevznikly.");
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    QvnProject good = QvnProject::read(adderXml());
+    good.setOrvaneDocument(visualisation());
+    const std::optional<OrvaneImportReport> report = writeKalmetFiles(good, dir.filePath("b.kvp"));
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(report->written);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"b.csv", "b.dbf", "b.kvp"}));
+    EXPECT_FALSE(good.root()->findChild("COMMUNICATION")) << "the open project does not change";
+}
+
+// The whole road from the command: the files appear and the alert shows the first 20 lines,
+// the rest in its details.
+TEST_F(ExportFixture, KalmetExportOfAVisualisationWritesTheFilesAndShowsItsReport) {
+    document.project().replaceContents(*QvnProject::read(adderXml()).root());
+    document.project().setOrvaneDocument(visualisation(25));
+    ProjectExport real(document, &window);
+    real.dialogs() = exporter.dialogs();
+    chosen = dir.filePath("scada.kvp");
+    real.run(ExportKind::kalmet);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              (QStringList{"scada.csv", "scada.dbf", "scada.kvp"}));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("Vyexportováno pro Kalmet"));
+    const QStringList shown = alerts[0].text.split('\n');
+    const QStringList details = alerts[0].details.split('\n');
+    EXPECT_EQ(shown.size(), kalmetShownLines);
+    EXPECT_EQ(details.size(), 5);
+    EXPECT_EQ(shown[0], QStringLiteral("Prvek g0 (chart) Kalmet neumí, ve Kalmetu chybí."));
+    EXPECT_EQ(details.back(), QStringLiteral("Prvek g24 (chart) Kalmet neumí, ve Kalmetu chybí."));
 }
 
 } // namespace
