@@ -6,12 +6,14 @@
 #include "app/MenuTestSupport.h"
 #include "app/ProjectWindowsSupport.h"
 #include "app/ShellTestSupport.h"
+#include "support/TarvikIDTestService.h"
 
 #include "canvas/CanvasView.h"
 #include "comm/CommProfile.h"
 #include "connection/BoardConnections.h"
 #include "connection/LogoDriveController.h"
 #include "connection/WatchController.h"
+#include "service/TarvikIDClient.h"
 #include "settings/SettingsStore.h"
 #include "shell/Application.h"
 #include "shell/DocumentController.h"
@@ -220,6 +222,12 @@ TEST_F(ProjectWindowItemsTest, EveryItemAUserCanPressLeadsSomewhere) {
     EditorState& state = window->state();
     CanvasView* canvas = window->findChild<CanvasView*>();
     ASSERT_NE(canvas, nullptr);
+    // "Zkontrolovat aktualizace…" asks the program's shared service address: here this
+    // computer's stand-in, never the internet, and the user's settings file stays as it is.
+    test::TarvikIDTestService updateService;
+    SettingsStore::shared().keepChangesInMemory();
+    SettingsStore::shared().set(std::string(TarvikIDClient::baseURLSetting),
+                                updateService.baseURL());
     const SignalCount stateSignals(&state);
     const SignalCount documentSignals(&document);
     const SignalCount optionSignals(&application->options());
