@@ -86,6 +86,7 @@ int main(int argc, char* argv[]) {
     // Projects that use extension blocks open with them.
     installExtensionStore(shell);
     Extensions::shared().loadInstalled();
+    installAddons();
     shell.openFiles(files);
     // Once the event loop runs, the application-wide services in their order (the stored
     // session shows at once, its check comes later; the cloud library follows the account). The

@@ -175,6 +175,11 @@ public:
     /// already replaces it: a new version.
     void addStorePackage(const nlohmann::json& package);
 
+    // ---- Add-ons ----
+    /// The bytes "v1/addons/<name>" answers with; none: the service has no such package and
+    /// answers 404 "addon_missing".
+    void setAddonPackage(const std::string& name, std::optional<std::string> bytes);
+
     /// Private state and routes, in the files that serve each group of calls.
     struct Account;
     struct SignIn;
@@ -226,6 +231,7 @@ private:
     void routeAccounts();
     void routeCloud();
     void routeBlocksAndStore();
+    void routeAddons();
     /// The account's profile with its add-ons and installed extensions; m_lock held.
     nlohmann::json userRecord(const Account& account);
 
@@ -252,6 +258,7 @@ private:
     std::vector<std::shared_ptr<Project>> m_projects;
     std::vector<std::shared_ptr<Block>> m_blocks;
     std::vector<nlohmann::json> m_storePackages;
+    std::map<std::string, std::string> m_addonPackages;
     std::optional<nlohmann::json> m_latestRelease;
     /// Account id -> the ids of the extensions it installed.
     std::map<std::string, std::set<std::string>> m_installed;
