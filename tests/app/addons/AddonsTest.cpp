@@ -113,6 +113,22 @@ TEST(AddonsTest, AnAddonTheServiceLacksLeavesItsMessageAndTheCache) {
     EXPECT_EQ(f.loadedNames(), std::set<std::string>{"vzor"});
 }
 
+// An add-on the account lets go of while its question waits never runs, whatever the answer.
+TEST(AddonsTest, NoAddonRunsOnceTheAccountLetsGoOfIt) {
+    AddonsFixture f;
+    f.offer("vzor", "good");
+    f.answer.reset();
+    f.listAddons({"vzor"});
+    f.signIn();
+    ASSERT_TRUE(f.pending);
+    f.signOut();
+    std::exchange(f.pending, {})(true);
+    f.settle();
+    EXPECT_TRUE(f.addons->loaded().empty());
+    EXPECT_EQ(f.downloads(), 0u);
+    EXPECT_FALSE(f.settings.value(Addons::kAllowedKey));
+}
+
 TEST(AddonsTest, OfflineTheCachedPackagesLoadWithoutARequest) {
     AddonsFixture f;
     f.offer("vzor", "good");
