@@ -22,8 +22,8 @@ bool verifyEd25519(const std::array<std::uint8_t, 32>& publicKey, std::string_vi
     if (signature.size() != 64) {
         return false;
     }
-    const std::unique_ptr<EVP_PKEY, KeyDeleter> key(EVP_PKEY_new_raw_public_key(
-        EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size()));
+    const std::unique_ptr<EVP_PKEY, KeyDeleter> key(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size()));
     const std::unique_ptr<EVP_MD_CTX, ContextDeleter> context(EVP_MD_CTX_new());
     if (!key || !context ||
         EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) {

@@ -65,8 +65,8 @@ std::shared_ptr<TarvikAddon> AddonLoader::load(std::string_view library, const s
     // unloaded: were the number given to a later memory file, opening that one would hand
     // back this library. The descriptor stays open for as long as the library stays mapped,
     // which costs nothing more, as the mapping holds the memory anyway.
-    const auto create = reinterpret_cast<TarvikAddonCreate>(
-        ::dlsym(handle, TarvikAddonABI::entrySymbol));
+    const auto create =
+        reinterpret_cast<TarvikAddonCreate>(::dlsym(handle, TarvikAddonABI::entrySymbol));
     if (create == nullptr) {
         throw Failure(kNoEntry);
     }
@@ -77,10 +77,9 @@ std::shared_ptr<TarvikAddon> AddonLoader::load(std::string_view library, const s
         release(entry);
         throw Failure(kMismatch);
     }
-    std::shared_ptr<TarvikAddon> addon(static_cast<TarvikAddon*>(entry.object),
-                                       [free = entry.release](TarvikAddon* object) {
-                                           free(object);
-                                       });
+    std::shared_ptr<TarvikAddon> addon(
+        static_cast<TarvikAddon*>(entry.object),
+        [free = entry.release](TarvikAddon* object) { free(object); });
     if (addon->name() != name) {
         throw Failure(kMismatch);
     }

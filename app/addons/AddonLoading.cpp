@@ -126,8 +126,8 @@ void Addons::fetchPackage(const std::string& name, std::function<void()> done) {
 
 void Addons::install(const std::string& name, const AddonPackage& package) {
     try {
-        const std::string& library = package.checkedLibrary(name, m_setup.keys,
-                                                            m_setup.platform, m_setup.appVersion);
+        const std::string& library =
+            package.checkedLibrary(name, m_setup.keys, m_setup.platform, m_setup.appVersion);
         // The account may have let go of the add-on while its package came: no code of an
         // add-on the account does not list runs.
         if (!listedNow(name)) {

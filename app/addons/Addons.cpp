@@ -86,8 +86,8 @@ void Addons::setAllowed(const std::set<std::string>& names) {
 
 void Addons::update(const Snapshot& snapshot) {
     const bool signedIn = snapshot.isSignedIn();
-    const std::vector<std::string> listed = signedIn ? validNames(snapshot.addons)
-                                                     : std::vector<std::string>{};
+    const std::vector<std::string> listed =
+        signedIn ? validNames(snapshot.addons) : std::vector<std::string>{};
     const std::set<std::string> wanted(listed.begin(), listed.end());
 
     if (!signedIn) {
@@ -98,9 +98,8 @@ void Addons::update(const Snapshot& snapshot) {
         prune(wanted);
     }
 
-    const auto dropped = std::erase_if(m_loaded, [&](const auto& entry) {
-        return !wanted.contains(entry.first);
-    });
+    const auto dropped =
+        std::erase_if(m_loaded, [&](const auto& entry) { return !wanted.contains(entry.first); });
     if (dropped > 0) {
         bumpGeneration();
         emit loadedChanged();

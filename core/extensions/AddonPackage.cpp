@@ -72,17 +72,16 @@ AddonPackage::Header readHeader(std::string_view text) {
 } // namespace
 
 std::string AddonPackage::Header::toJson() const {
-    const nlohmann::ordered_json json{{"name", name},     {"platform", platform},
-                                      {"appVersion", appVersion}, {"size", size},
-                                      {"sha256", sha256}, {"keyId", keyId}};
+    const nlohmann::ordered_json json{
+        {"name", name}, {"platform", platform}, {"appVersion", appVersion},
+        {"size", size}, {"sha256", sha256},     {"keyId", keyId}};
     return json.dump();
 }
 
 bool AddonPackage::isValidName(std::string_view name) {
-    return !name.empty() && name.size() <= 32 &&
-           std::ranges::all_of(name, [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-           });
+    return !name.empty() && name.size() <= 32 && std::ranges::all_of(name, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    });
 }
 
 AddonPackage AddonPackage::read(std::string_view bytes) {

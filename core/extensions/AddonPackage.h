@@ -61,8 +61,7 @@ struct AddonPackage {
     /// add-on, platform and program version and the library's exact size and digest. Throws
     /// AddonPackageError.
     const std::string& checkedLibrary(const std::string& name, const Ed25519Keys& keys,
-                                      std::string_view platform,
-                                      std::string_view appVersion) const;
+                                      std::string_view platform, std::string_view appVersion) const;
 
     /// "linux-" and the build's machine ("linux-x86_64").
     static std::string platform();

@@ -20,8 +20,7 @@ void TarvikIDTestService::routeAddons() {
            const std::lock_guard lock(m_lock);
            const auto found = m_addonPackages.find(request.matches[1]);
            if (found == m_addonPackages.end()) {
-               return deny(response,
-                           {404, "addon_missing", "Doplněk na serveru Tarvik ID není."});
+               return deny(response, {404, "addon_missing", "Doplněk na serveru Tarvik ID není."});
            }
            response.status = 200;
            response.set_content(found->second, "application/octet-stream");

@@ -9,7 +9,8 @@
 
 #include <set>
 
-extern "C" __attribute__((visibility("default"))) void tarvik_test_addon_released(const char* name) {
+extern "C" __attribute__((visibility("default"))) void
+tarvik_test_addon_released(const char* name) {
     ++tarvik::test::releasedAddons()[name];
 }
 
@@ -68,8 +69,7 @@ TEST(AddonLoaderTest, RefusesEachFixtureWithItsMessage) {
         {"name in another case", fixtureLibrary("wrong_name"), "vzor", AddonLoader::kMismatch,
          "Vzor"},
         {"name one letter short", fixtureLibrary("good"), "vzo", AddonLoader::kMismatch, "vzor"},
-        {"name one letter longer", fixtureLibrary("good"), "vzory", AddonLoader::kMismatch,
-         "vzor"},
+        {"name one letter longer", fixtureLibrary("good"), "vzory", AddonLoader::kMismatch, "vzor"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -40,22 +40,23 @@ struct AddonsFixture : AccountFixture {
 
     /// A new manager over the same account, settings and cache: what a restart sees.
     void remakeManager() {
-        addons = std::make_unique<Addons>(Addons::Setup{
-            .account = account.get(),
-            .settings = &settings,
-            .folder = cache(),
-            .appVersion = "2.0",
-            .platform = AddonPackage::platform(),
-            .keys = key.keys(),
-            .now = [this] { return timers->clock; },
-            .ask = [this](const std::string& name, std::function<void(bool)> reply) {
-                asked.push_back(name);
-                if (answer) {
-                    reply(*answer);
-                } else {
-                    pending = std::move(reply);
-                }
-            }});
+        addons = std::make_unique<Addons>(
+            Addons::Setup{.account = account.get(),
+                          .settings = &settings,
+                          .folder = cache(),
+                          .appVersion = "2.0",
+                          .platform = AddonPackage::platform(),
+                          .keys = key.keys(),
+                          .now = [this] { return timers->clock; },
+                          .ask =
+                              [this](const std::string& name, std::function<void(bool)> reply) {
+                                  asked.push_back(name);
+                                  if (answer) {
+                                      reply(*answer);
+                                  } else {
+                                      pending = std::move(reply);
+                                  }
+                              }});
         account->hooks().updateAddons = [this](const TarvikAccount::Snapshot& snapshot) {
             addons->update(snapshot);
         };

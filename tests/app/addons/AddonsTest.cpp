@@ -172,7 +172,8 @@ TEST(AddonsTest, OnlyAnAllowedAddonRuns) {
     f.settle();
     EXPECT_EQ(f.asked.size(), 2u);
     EXPECT_EQ(f.loadedNames(), std::set<std::string>{"vzor"});
-    EXPECT_EQ(f.settings.stringValue(Addons::kAllowedKey), std::optional<std::string>(R"(["vzor"])"));
+    EXPECT_EQ(f.settings.stringValue(Addons::kAllowedKey),
+              std::optional<std::string>(R"(["vzor"])"));
     f.remakeManager();
     f.addons->update(f.account->snapshot());
     f.settle();
@@ -227,8 +228,8 @@ TEST(AddonsTest, ABadPackageIsRefusedAndOnlyAFaultyOneDeleted) {
              const TestReleaseKey stranger("sluzba-test");
              const std::string library = fixtureLibrary("good");
              f.service.setAddonPackage(
-                 "vzor", signedAddonPackage(addonHeader("vzor", library, "2.0", stranger),
-                                            library, stranger));
+                 "vzor", signedAddonPackage(addonHeader("vzor", library, "2.0", stranger), library,
+                                            stranger));
          },
          "Doplněk vzor se nepodařilo načíst: Podpis balíčku doplňku neplatí.", false},
         {"downloaded bytes that are no package",

@@ -15,8 +15,8 @@ namespace {
 std::string declarations() {
     const std::filesystem::path root = std::filesystem::path(TARVIK_TEST_DATA_DIR) / ".." / "..";
     std::string all;
-    for (const char* file : {"core/extensions/TarvikAddonABI.h", "core/extensions/TarvikAddonHost.h",
-                             "app/addons/TarvikAddon.h"}) {
+    for (const char* file : {"core/extensions/TarvikAddonABI.h",
+                             "core/extensions/TarvikAddonHost.h", "app/addons/TarvikAddon.h"}) {
         std::string text;
         EXPECT_FALSE(FileBytes::read(root / file, text)) << file;
         std::istringstream lines(text);

@@ -26,9 +26,9 @@ TEST(AddonPackageCorpusTest, KeptInputsReadOrAreRefused) {
     ASSERT_FALSE(FileBytes::read(folder / "unsigned-package.pkg", bytes));
     const AddonPackage package = AddonPackage::read(bytes);
     EXPECT_EQ(package.header.name, "vzor");
-    EXPECT_THROW((void)package.checkedLibrary("vzor", AddonPackage::builtInKeys(), "linux-x86_64",
-                                              "0.1"),
-                 AddonPackageError);
+    EXPECT_THROW(
+        (void)package.checkedLibrary("vzor", AddonPackage::builtInKeys(), "linux-x86_64", "0.1"),
+        AddonPackageError);
 }
 
 } // namespace

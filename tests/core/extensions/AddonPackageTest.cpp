@@ -7,13 +7,13 @@
 namespace tarvik::test {
 namespace {
 
-const std::string kLibrary = "\x7f" "ELF knihovna doplňku";
+const std::string kLibrary = "\x7f"
+                             "ELF knihovna doplňku";
 
 std::string checkFailure(const std::string& bytes, const Ed25519Keys& keys,
                          const std::string& name = "vzor") {
     try {
-        (void)AddonPackage::read(bytes).checkedLibrary(name, keys, AddonPackage::platform(),
-                                                       "2.0");
+        (void)AddonPackage::read(bytes).checkedLibrary(name, keys, AddonPackage::platform(), "2.0");
     } catch (const AddonPackageError& error) {
         return error.what();
     }
@@ -27,8 +27,8 @@ TEST(AddonPackageTest, AGoodPackageRoundTripsAndGivesItsLibrary) {
     const AddonPackage package = AddonPackage::read(bytes);
     EXPECT_EQ(package.header, header);
     EXPECT_EQ(AddonPackage::write(package.headerBytes, package.signature, package.library), bytes);
-    EXPECT_EQ(AddonPackage::read(AddonPackage::write(package.headerBytes, package.signature,
-                                                     package.library)),
+    EXPECT_EQ(AddonPackage::read(
+                  AddonPackage::write(package.headerBytes, package.signature, package.library)),
               package);
     EXPECT_EQ(package.checkedLibrary("vzor", key.keys(), AddonPackage::platform(), "2.0"),
               kLibrary);
@@ -79,8 +79,8 @@ TEST(AddonPackageTest, EachCheckRefusesItsOwnFault) {
 
 TEST(AddonPackageTest, BytesOutsideTheLayoutAreRefusedUnread) {
     const TestReleaseKey key;
-    const std::string good = signedAddonPackage(addonHeader("vzor", kLibrary, "2.0", key),
-                                                kLibrary, key);
+    const std::string good =
+        signedAddonPackage(addonHeader("vzor", kLibrary, "2.0", key), kLibrary, key);
     const auto length = [](std::uint32_t n) {
         return std::string{char(n & 0xff), char((n >> 8) & 0xff), char((n >> 16) & 0xff),
                            char(n >> 24)};
@@ -128,9 +128,15 @@ TEST(AddonPackageTest, OnlyNamesOfTheAccountsFormAreValid) {
         std::string name;
         bool valid;
     } const cases[] = {
-        {"vzor", true},          {"deska-2", true},  {std::string(32, 'a'), true},
-        {std::string(33, 'a'), false}, {"", false}, {"Vzor", false},
-        {"../vzor", false},      {"a/b", false},     {"vzor.pkg", false},
+        {"vzor", true},
+        {"deska-2", true},
+        {std::string(32, 'a'), true},
+        {std::string(33, 'a'), false},
+        {"", false},
+        {"Vzor", false},
+        {"../vzor", false},
+        {"a/b", false},
+        {"vzor.pkg", false},
         {"č", false},
     };
     for (const Case& c : cases) {
