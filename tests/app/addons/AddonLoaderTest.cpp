@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
+#include <QTemporaryDir>
 
+#include <optional>
 #include <set>
 
 extern "C" __attribute__((visibility("default"))) void
@@ -41,11 +42,21 @@ std::string failureOf(const std::string& library, const std::string& name) {
 }
 
 TEST(AddonLoaderTest, AcceptsTheGoodLibraryAndLeavesNoFileBehind) {
-    const auto temporary = entries(std::filesystem::temp_directory_path());
+    // A temporary folder of the test's own: the shared one changes under other programs.
+    const QTemporaryDir temporary;
+    const std::optional<QByteArray> previous =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    qputenv("TMPDIR", temporary.path().toLocal8Bit());
     std::shared_ptr<TarvikAddon> addon = AddonLoader::load(fixtureLibrary("good"), "vzor");
+    const std::set<std::string> left = entries(std::filesystem::temp_directory_path());
+    if (previous) {
+        qputenv("TMPDIR", *previous);
+    } else {
+        qunsetenv("TMPDIR");
+    }
+    EXPECT_TRUE(left.empty());
     ASSERT_TRUE(addon);
     EXPECT_EQ(addon->name(), "vzor");
-    EXPECT_EQ(entries(std::filesystem::temp_directory_path()), temporary);
     // The object goes back to its own library once the program lets go of it.
     const int before = releasedAddons()["vzor"];
     const std::weak_ptr<TarvikAddon> watched = addon;
