@@ -83,6 +83,7 @@ int main(int argc, char* argv[]) {
     CloudLibrary::instance().setDocuments(cloudDocuments);
     // Projects that use extension blocks open with them.
     installExtensionStore(shell);
+    installAddons();
     runLaunch({.loadExtensions = [] { Extensions::shared().loadInstalled(); },
                .openFiles = [&shell, &files] { shell.openFiles(files); },
                .services = applicationServices()},

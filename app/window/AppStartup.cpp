@@ -1,6 +1,7 @@
 #include "window/AppStartup.h"
 
 #include "account/TarvikAccount.h"
+#include "addons/Addons.h"
 #include "addons/Extensions.h"
 #include "catalog/BlockCatalog.h"
 #include "extensions/ExtensionLibrary.h"
@@ -69,6 +70,12 @@ void installExtensionStore(Application& application) {
     ExtensionStore::install(&store);
     TarvikAccount::shared().hooks().accountDidChange = [] {
         Extensions::shared().accountDidChange();
+    };
+}
+
+void installAddons() {
+    TarvikAccount::shared().hooks().updateAddons = [](const TarvikAccount::Snapshot& snapshot) {
+        Addons::shared().update(snapshot);
     };
 }
 

@@ -20,6 +20,10 @@ void installWindowFactory();
 /// it follow the account. Once, before the first project window opens.
 void installExtensionStore(Application& application);
 
+/// Lets the add-on manager follow the account from its start on. Once, before the account
+/// starts.
+void installAddons();
+
 /// Runs a launch mode without windows and gives the exit status: the appearance line, a render
 /// mode (1 when a file it should write is not written) or a self-check (1 when it failed).
 /// "TARVIK_RC_RESISTOR" is read from the environment for the RC run.

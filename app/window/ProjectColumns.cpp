@@ -1,5 +1,6 @@
 #include "window/ProjectColumns.h"
 
+#include "addons/AddonBoardSlot.h"
 #include "ai/AIChatView.h"
 #include "catalog/BlockCatalog.h"
 #include "catalog/PlcProfiles.h"
@@ -50,13 +51,16 @@ QFrame* divider(QFrame::Shape shape) {
 } // namespace
 
 ProjectColumns::ProjectColumns(QvnDocument& document, EditorState& state, EditorOptions& options,
-                               BreadboardAttachment& breadboard, QWidget* program, QWidget* parent)
+                               BreadboardAttachment& breadboard, BoardConnections& connections,
+                               Addons& addons, QWidget* program, QWidget* parent)
     : QSplitter(Qt::Horizontal, parent), m_document(document), m_state(state), m_options(options),
       m_library(new LibraryPalette(document, state, BlockCatalog::shared(), PlcProfiles::shared())),
       m_tabs(new PageTabs(state)), m_middle(new QStackedWidget),
       m_panels(new QSplitter(Qt::Vertical)), m_graph(new GraphPanel(document, state)),
       m_scope(ScopePanel::simulation(state, document)),
-      m_board(new BoardPanel(document, breadboard)), m_aiDivider(divider(QFrame::VLine)),
+      m_board(new BoardPanel(document, breadboard)),
+      m_boardSlot(new AddonBoardSlot(document, state, connections, m_board, addons)),
+      m_aiDivider(divider(QFrame::VLine)),
       m_ai(new AIChatView(document, state)),
       m_inspector(new Inspector(document, state, BlockCatalog::shared(), PlcProfiles::shared())) {
     setChildrenCollapsible(false);
@@ -71,7 +75,7 @@ ProjectColumns::ProjectColumns(QvnDocument& document, EditorState& state, Editor
     m_panels->addWidget(program);
     m_panels->addWidget(m_graph);
     m_panels->addWidget(m_scope);
-    m_panels->addWidget(m_board);
+    m_panels->addWidget(m_boardSlot);
     m_panels->setStretchFactor(0, 1);
 
     auto* programArea = new QWidget;
@@ -143,7 +147,7 @@ void ProjectColumns::openBoardAtItsHeight() {
     // The splitter would give the board its minimum and cut off the knobs below it.
     const int wanted = std::min(m_board->neededHeight(), m_panels->height() / 2);
     QList<int> sizes = m_panels->sizes();
-    const int at = m_panels->indexOf(m_board);
+    const int at = m_panels->indexOf(m_boardSlot);
     const int grow = wanted - sizes[at];
     if (grow <= 0) {
         return;
@@ -156,8 +160,8 @@ void ProjectColumns::openBoardAtItsHeight() {
 void ProjectColumns::updatePanels() {
     showPanel(m_graph, m_state.showGraph(), 180);
     showPanel(m_scope, m_state.showScope(), 220);
-    const bool boardOpens = m_state.showBoard() && m_board->isHidden();
-    showPanel(m_board, m_state.showBoard(), 160);
+    const bool boardOpens = m_state.showBoard() && m_boardSlot->isHidden();
+    showPanel(m_boardSlot, m_state.showBoard(), 160);
     if (boardOpens) {
         openBoardAtItsHeight();
     }

@@ -7,6 +7,9 @@ class QStackedWidget;
 namespace tarvik {
 
 class AIChatView;
+class AddonBoardSlot;
+class Addons;
+class BoardConnections;
 class BoardPanel;
 class BreadboardAttachment;
 class EditorOptions;
@@ -20,7 +23,8 @@ class ScopePanel;
 
 /// The three columns of a project window: the block library, the middle area and the
 /// inspector. The middle stacks the page tabs above the program and, below it, the signal
-/// graph, the oscilloscope and the virtual board while they are switched on; the AI chat sits
+/// graph, the oscilloscope and the board (an add-on's board view for the project's profile, else
+/// the virtual board) while they are switched on; the AI chat sits
 /// at its right edge while it is. In the visualisation the library and the inspector step
 /// aside and the middle shows the visualisation instead of the tabs, program and panels.
 class ProjectColumns : public QSplitter {
@@ -29,7 +33,8 @@ class ProjectColumns : public QSplitter {
 public:
     /// `program` is what the middle shows below the page tabs; the columns take it over.
     ProjectColumns(QvnDocument& document, EditorState& state, EditorOptions& options,
-                   BreadboardAttachment& breadboard, QWidget* program, QWidget* parent = nullptr);
+                   BreadboardAttachment& breadboard, BoardConnections& connections,
+                   Addons& addons, QWidget* program, QWidget* parent = nullptr);
 
     LibraryPalette* library() const { return m_library; }
     PageTabs* pageTabs() const { return m_tabs; }
@@ -39,7 +44,9 @@ public:
     QWidget* program() const;
     GraphPanel* graphPanel() const { return m_graph; }
     ScopePanel* scopePanel() const { return m_scope; }
+    /// The virtual board, which the board slot shows when no add-on offers a board.
     BoardPanel* boardPanel() const { return m_board; }
+    AddonBoardSlot* boardSlot() const { return m_boardSlot; }
     AIChatView* aiPanel() const { return m_ai; }
     QWidget* visualisation() const;
 
@@ -62,6 +69,7 @@ private:
     GraphPanel* m_graph;
     ScopePanel* m_scope;
     BoardPanel* m_board;
+    AddonBoardSlot* m_boardSlot;
     QWidget* m_aiDivider;
     AIChatView* m_ai;
     Inspector* m_inspector;

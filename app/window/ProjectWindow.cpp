@@ -2,6 +2,7 @@
 
 #include "account/AccountToolbarButton.h"
 #include "account/TarvikAccount.h"
+#include "addons/Addons.h"
 #include "ai/AIChatView.h"
 #include "canvas/CanvasView.h"
 #include "catalog/PlcProfiles.h"
@@ -69,8 +70,9 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     if (ExtensionStore::shared() != nullptr) {
         canvas->setExtensionGate(&StoreExtensionGate::shared());
     }
-    auto* columns = new ProjectColumns(*m_document, *m_state, m_application.options(),
-                                       *m_breadboard, canvas, this);
+    auto* columns =
+        new ProjectColumns(*m_document, *m_state, m_application.options(), *m_breadboard,
+                           *m_connections, Addons::shared(), canvas, this);
     setCentralWidget(columns);
     UpdateBanner::attach(*this, Updater::shared());
     columns->aiPanel()->setDocuments(m_application.documents());

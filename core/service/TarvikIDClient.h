@@ -288,6 +288,14 @@ public:
     void resumeOrvaneDevice(const std::string& id, const Auth& auth,
                             std::stop_token stop = {}) const;
 
+    // ---- Add-ons ----
+
+    /// The add-on's package bytes as they come, asked for this platform and program version;
+    /// a name that AddonPackage::isValidName refuses is not sent (status 0, "invalid_name"),
+    /// and an answer over AddonPackage::maxPackageBytes is refused unread.
+    std::string addonPackage(const std::string& name, const Auth& auth,
+                             std::stop_token stop = {}) const;
+
     /// Reads an answer body as the record: an empty body as "{}"; throws
     /// TarvikIDDecodingError.
     template <class Answer> static Answer decode(std::string_view body) {

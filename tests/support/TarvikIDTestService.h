@@ -192,6 +192,10 @@ public:
     void pauseOrvaneDevice(const std::string& id);
     /// The board's record as the listing shows it; none when it is not registered.
     std::optional<nlohmann::json> orvaneDevice(const std::string& id) const;
+    // ---- Add-ons ----
+    /// The bytes "v1/addons/<name>" answers with; none: the service has no such package and
+    /// answers 404 "addon_missing".
+    void setAddonPackage(const std::string& name, std::optional<std::string> bytes);
 
     /// Private state and routes, in the files that serve each group of calls.
     struct Account;
@@ -249,6 +253,7 @@ private:
     void routeCloud();
     void routeBlocksAndStore();
     void routeOrvane();
+    void routeAddons();
     /// The account's profile with its add-ons and installed extensions; m_lock held.
     nlohmann::json userRecord(const Account& account);
 
@@ -278,6 +283,7 @@ private:
     std::vector<std::shared_ptr<OrvaneDevice>> m_orvaneDevices;
     std::vector<nlohmann::json> m_orvaneMails;
     std::vector<nlohmann::json> m_storePackages;
+    std::map<std::string, std::string> m_addonPackages;
     std::optional<nlohmann::json> m_latestRelease;
     /// Account id -> the ids of the extensions it installed.
     std::map<std::string, std::set<std::string>> m_installed;

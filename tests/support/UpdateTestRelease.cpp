@@ -36,15 +36,22 @@ ReleaseKeys TestReleaseKey::keys() const {
     return {{m_id, raw}};
 }
 
-std::string TestReleaseKey::signatureFile(const std::string& bytes) const {
-    const std::array<std::uint8_t, 32> digest = SHA256Digest::of(bytes);
-    std::array<std::uint8_t, 64> signature{};
+std::string TestReleaseKey::sign(std::string_view message) const {
+    std::string signature(64, '\0');
     std::size_t size = signature.size();
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     EVP_DigestSignInit(context, nullptr, nullptr, nullptr, static_cast<EVP_PKEY*>(m_key));
-    EVP_DigestSign(context, signature.data(), &size, digest.data(), digest.size());
+    EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &size,
+                   reinterpret_cast<const unsigned char*>(message.data()), message.size());
     EVP_MD_CTX_free(context);
-    return m_id + " " + base64Encode(std::span<const std::uint8_t>(signature)) + "\n";
+    return signature;
+}
+
+std::string TestReleaseKey::signatureFile(const std::string& bytes) const {
+    const std::array<std::uint8_t, 32> digest = SHA256Digest::of(bytes);
+    const std::string_view digestBytes(reinterpret_cast<const char*>(digest.data()),
+                                       digest.size());
+    return m_id + " " + base64Encode(sign(digestBytes)) + "\n";
 }
 
 std::string tarGz(const std::vector<TestMember>& members) {

@@ -17,7 +17,8 @@ class Server;
 
 namespace tarvik::test {
 
-/// An Ed25519 key pair made for one test, signing as release signatures are signed.
+/// An Ed25519 key pair made for one test, signing as the service signs releases and add-on
+/// packages.
 class TestReleaseKey {
 public:
     explicit TestReleaseKey(std::string id = "test-key");
@@ -25,8 +26,11 @@ public:
     TestReleaseKey(const TestReleaseKey&) = delete;
     TestReleaseKey& operator=(const TestReleaseKey&) = delete;
 
+    const std::string& id() const { return m_id; }
     /// The table that trusts this key alone.
     ReleaseKeys keys() const;
+    /// The 64 bytes of the signature over the message.
+    std::string sign(std::string_view message) const;
     /// The signature file for the bytes: the id, a space, the Base64 of the signature over
     /// their SHA-256, a line break.
     std::string signatureFile(const std::string& bytes) const;

@@ -67,6 +67,17 @@ struct AccountFixture : ServiceFixture {
             TarvikIDClient::Device{"install-1", "Počítač", "linux", "0.1", std::nullopt},
             DeviceKeyFactory::platform(), timers);
     }
+    /// The same session on a computer without the service: the account's client goes to a
+    /// port nothing listens on.
+    void goOffline() {
+        TarvikIDClient offline(
+            "http://127.0.0.1:" + std::to_string(TarvikIDTestService::closedPort()) + "/",
+            quickTransport(), "linux/0.1", clock);
+        account = std::make_unique<TarvikAccount>(
+            offline, store,
+            TarvikIDClient::Device{"install-1", "Počítač", "linux", "0.1", std::nullopt},
+            DeviceKeyFactory::platform(), timers);
+    }
     void signOut() {
         bool done = false;
         account->signOut([&] { done = true; });

@@ -99,16 +99,9 @@ struct ExtensionsFixture : AccountFixture {
         ASSERT_TRUE(waitFor(done));
     }
 
-    /// The same session on a computer without the service: the account's client goes to a
-    /// port nothing listens on.
+    /// The same session offline, with the store model of a restart.
     void goOffline() {
-        TarvikIDClient offline(
-            "http://127.0.0.1:" + std::to_string(TarvikIDTestService::closedPort()) + "/",
-            quickTransport(), "linux/0.1", clock);
-        account = std::make_unique<TarvikAccount>(
-            offline, store,
-            TarvikIDClient::Device{"install-1", "Počítač", "linux", "0.1", std::nullopt},
-            DeviceKeyFactory::platform(), timers);
+        AccountFixture::goOffline();
         remakeStore();
     }
 

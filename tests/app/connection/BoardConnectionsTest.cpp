@@ -40,12 +40,7 @@ protected:
         document.project().root()->setAttribute("Braxo-P", "PROFILE");
         CommProfile::virtualBoard(board.port(), defaultBoardPassword).write(document.project());
     }
-    void logoProject() {
-        document.project().root()->setAttribute("Siemens LOGO! 8", "PROFILE");
-        CommProfile::logo8("127.0.0.1").write(document.project());
-        connections.logoDrive().setPort(logo.port());
-        connections.watch().logoPort = logo.port();
-    }
+    void logoProject() { connection_test::logoProject(document, connections, logo); }
 
     connection_test::TemporarySettings settings;
     FakePlc board{0, defaultBoardPassword, 1, "Braxo-P"};

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "comm/CommProfile.h"
+#include "comm/LogoTestServer.h"
+#include "connection/BoardConnections.h"
+#include "connection/LogoDriveController.h"
 #include "connection/LogoMonitorFactory.h"
+#include "connection/WatchController.h"
+#include "shell/QvnDocument.h"
 #include "settings/SettingsStore.h"
 
 #include <QElapsedTimer>
@@ -65,5 +71,14 @@ private:
     LogoMonitor::Timing m_timing{std::chrono::milliseconds(100), std::chrono::milliseconds(100),
                                  500};
 };
+
+/// Makes the document a LOGO! 8 project at 127.0.0.1 whose watch and drive reach the server.
+inline void logoProject(QvnDocument& document, BoardConnections& connections,
+                        const LogoTestServer& logo) {
+    document.project().root()->setAttribute("Siemens LOGO! 8", "PROFILE");
+    CommProfile::logo8("127.0.0.1").write(document.project());
+    connections.logoDrive().setPort(logo.port());
+    connections.watch().logoPort = logo.port();
+}
 
 } // namespace tarvik::connection_test

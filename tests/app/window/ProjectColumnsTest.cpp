@@ -1,7 +1,10 @@
 #include "window/ProjectColumns.h"
 
+#include "addons/AddonBoardSlot.h"
+#include "addons/Addons.h"
 #include "ai/AIChatView.h"
 #include "catalog/BlockCatalog.h"
+#include "connection/BoardConnections.h"
 #include "project/QvnProject.h"
 #include "simulator/Simulator.h"
 #include "simulator/SimulatorBuilder.h"
@@ -36,7 +39,9 @@ struct ColumnsFixture : ::testing::Test {
     test::ControlledEditorState state;
     BreadboardAttachment breadboard;
     QLabel* program = new QLabel("program");
-    ProjectColumns columns{document, state, options, breadboard, program};
+    BoardConnections connections{settings, state.sim(), document};
+    Addons addons{Addons::Setup{}};
+    ProjectColumns columns{document, state, options, breadboard, connections, addons, program};
 
     QList<QWidget*> shownPanels() {
         QList<QWidget*> shown;
@@ -83,7 +88,7 @@ TEST_F(ColumnsFixture, PanelsStackBelowTheProgramInTheirOwnOrder) {
     state.setShowScope(true);
     QApplication::processEvents();
     const QList<QWidget*> all{program, columns.graphPanel(), columns.scopePanel(),
-                              columns.boardPanel()};
+                              columns.boardSlot()};
     EXPECT_EQ(shownPanels(), all);
     for (int i = 1; i < all.size(); ++i) {
         EXPECT_LT(all[i - 1]->mapTo(&columns, QPoint()).y(), all[i]->mapTo(&columns, QPoint()).y());
@@ -95,7 +100,7 @@ TEST_F(ColumnsFixture, PanelsStackBelowTheProgramInTheirOwnOrder) {
 
     state.setShowGraph(false);
     EXPECT_EQ(shownPanels(),
-              (QList<QWidget*>{program, columns.scopePanel(), columns.boardPanel()}));
+              (QList<QWidget*>{program, columns.scopePanel(), columns.boardSlot()}));
 
     // The chat stays at the right edge of the middle, also beside the visualisation.
     state.setShowAI(true);
