@@ -16,6 +16,7 @@
 #include "updater/Lifeline.h"
 #include "updater/ReleaseInstall.h"
 #include "updater/Updater.h"
+#include "visualisation/OrvaneScheme.h"
 #include "window/AppStartup.h"
 #include "window/ShellCloudDocuments.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
         setResourceDirectory(*resources);
     }
 
+    OrvaneScheme::registerScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     installQtTranslation(&app);

@@ -11,12 +11,12 @@
 #include "shell/QvnDocument.h"
 #include "signals/GraphPanel.h"
 #include "signals/ScopePanel.h"
+#include "visualisation/OrvaneWebView.h"
 #include "window/BoardPanel.h"
 #include "window/Inspector.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -25,13 +25,6 @@
 namespace tarvik {
 
 namespace {
-
-// The panels below come with their own parts of the program; until then each says so.
-QWidget* placeholder(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
 
 // A splitter counts the minimum height of its hidden children too, so a panel holds its
 // minimum only while it is shown.
@@ -50,15 +43,18 @@ QFrame* divider(QFrame::Shape shape) {
 } // namespace
 
 ProjectColumns::ProjectColumns(QvnDocument& document, EditorState& state, EditorOptions& options,
-                               BreadboardAttachment& breadboard, QWidget* program, QWidget* parent)
-    : QSplitter(Qt::Horizontal, parent), m_document(document), m_state(state), m_options(options),
+                               BreadboardAttachment& breadboard, BoardConnections& connections,
+                               QWidget* program, QWidget* parent)
+    : QSplitter(Qt::Horizontal, parent), m_document(document), m_state(state),
+      m_connections(connections), m_options(options),
       m_library(new LibraryPalette(document, state, BlockCatalog::shared(), PlcProfiles::shared())),
       m_tabs(new PageTabs(state)), m_middle(new QStackedWidget),
       m_panels(new QSplitter(Qt::Vertical)), m_graph(new GraphPanel(document, state)),
       m_scope(ScopePanel::simulation(state, document)),
       m_board(new BoardPanel(document, breadboard)), m_aiDivider(divider(QFrame::VLine)),
       m_ai(new AIChatView(document, state)),
-      m_inspector(new Inspector(document, state, BlockCatalog::shared(), PlcProfiles::shared())) {
+      m_inspector(new Inspector(document, state, BlockCatalog::shared(), PlcProfiles::shared())),
+      m_orvaneArea(new QWidget) {
     setChildrenCollapsible(false);
     m_library->setMinimumWidth(200);
     m_library->setMaximumWidth(360);
@@ -82,7 +78,8 @@ ProjectColumns::ProjectColumns(QvnDocument& document, EditorState& state, Editor
     stack->addWidget(divider(QFrame::HLine));
     stack->addWidget(m_panels, 1);
     m_middle->addWidget(programArea);
-    m_middle->addWidget(placeholder(QStringLiteral("Vizualizace Tarvik Orvane se připravuje.")));
+    (new QVBoxLayout(m_orvaneArea))->setContentsMargins(0, 0, 0, 0);
+    m_middle->addWidget(m_orvaneArea);
 
     auto* middleArea = new QWidget;
     auto* row = new QHBoxLayout(middleArea);
@@ -116,7 +113,7 @@ QWidget* ProjectColumns::program() const {
 }
 
 QWidget* ProjectColumns::visualisation() const {
-    return m_middle->widget(1);
+    return m_orvaneArea;
 }
 
 void ProjectColumns::setProgram(QWidget* program) {
@@ -137,6 +134,14 @@ void ProjectColumns::updateColumns() {
     m_library->setVisible(!orvane);
     m_inspector->setVisible(m_state.showInspector() && !orvane);
     m_middle->setCurrentIndex(orvane ? 1 : 0);
+    // The page lives only while it is shown: leaving the visualisation takes it down.
+    if (orvane && m_orvaneView == nullptr) {
+        m_orvaneView = new OrvaneWebView(m_document, m_state, m_connections, false);
+        m_orvaneArea->layout()->addWidget(m_orvaneView);
+    } else if (!orvane && m_orvaneView != nullptr) {
+        delete m_orvaneView;
+        m_orvaneView = nullptr;
+    }
 }
 
 void ProjectColumns::openBoardAtItsHeight() {

@@ -7,6 +7,7 @@ class QStackedWidget;
 namespace tarvik {
 
 class AIChatView;
+class BoardConnections;
 class BoardPanel;
 class BreadboardAttachment;
 class EditorOptions;
@@ -14,6 +15,7 @@ class EditorState;
 class GraphPanel;
 class Inspector;
 class LibraryPalette;
+class OrvaneWebView;
 class PageTabs;
 class QvnDocument;
 class ScopePanel;
@@ -29,7 +31,8 @@ class ProjectColumns : public QSplitter {
 public:
     /// `program` is what the middle shows below the page tabs; the columns take it over.
     ProjectColumns(QvnDocument& document, EditorState& state, EditorOptions& options,
-                   BreadboardAttachment& breadboard, QWidget* program, QWidget* parent = nullptr);
+                   BreadboardAttachment& breadboard, BoardConnections& connections,
+                   QWidget* program, QWidget* parent = nullptr);
 
     LibraryPalette* library() const { return m_library; }
     PageTabs* pageTabs() const { return m_tabs; }
@@ -41,7 +44,10 @@ public:
     ScopePanel* scopePanel() const { return m_scope; }
     BoardPanel* boardPanel() const { return m_board; }
     AIChatView* aiPanel() const { return m_ai; }
+    /// The middle's page of the visualisation; it holds the web view while it is shown.
     QWidget* visualisation() const;
+    /// The visualisation's web view while the window shows the visualisation, else null.
+    OrvaneWebView* orvaneView() const { return m_orvaneView; }
 
     /// Puts another program view in the place of the current one, which is deleted.
     void setProgram(QWidget* program);
@@ -54,6 +60,7 @@ private:
 
     QvnDocument& m_document;
     EditorState& m_state;
+    BoardConnections& m_connections;
     EditorOptions& m_options;
     LibraryPalette* m_library;
     PageTabs* m_tabs;
@@ -65,6 +72,8 @@ private:
     QWidget* m_aiDivider;
     AIChatView* m_ai;
     Inspector* m_inspector;
+    QWidget* m_orvaneArea;
+    OrvaneWebView* m_orvaneView = nullptr;
 };
 
 } // namespace tarvik

@@ -16,7 +16,6 @@
 #include "shell/LibraryPalette.h"
 #include "shell/PageList.h"
 #include "shell/PageOperations.h"
-#include "shell/PlaceholderSheet.h"
 #include "shell/QvnDocument.h"
 #include "shell/StatusLine.h"
 #include "signals/GraphRecorder.h"
@@ -26,6 +25,8 @@
 #include "simulator/SimulatorScopeBoard.h"
 #include "updater/UpdateBanner.h"
 #include "updater/Updater.h"
+#include "visualisation/OrvaneStations.h"
+#include "visualisation/OrvaneWindow.h"
 #include "window/BoardPanel.h"
 #include "window/BreadboardAttachment.h"
 #include "window/ConnectionWiring.h"
@@ -70,7 +71,7 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
         canvas->setExtensionGate(&StoreExtensionGate::shared());
     }
     auto* columns = new ProjectColumns(*m_document, *m_state, m_application.options(),
-                                       *m_breadboard, canvas, this);
+                                       *m_breadboard, *m_connections, canvas, this);
     setCentralWidget(columns);
     UpdateBanner::attach(*this, Updater::shared());
     columns->aiPanel()->setDocuments(m_application.documents());
@@ -109,6 +110,8 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     connect(toolbar, &ProjectToolbar::commandRequested, this, [this](ProjectToolbar::Command c) {
         if (c == ProjectToolbar::Command::openPanel) {
             openPanelWindow();
+        } else if (c == ProjectToolbar::Command::openVisualisationWindow) {
+            OrvaneWindow::open(*m_document, *m_state, *m_connections, false);
         } else if (c == ProjectToolbar::Command::openCloudWindow) {
             m_application.singleWindows().show(SingleWindows::tarvikCloud);
         }
@@ -168,6 +171,7 @@ void ProjectWindow::closeEvent(QCloseEvent* event) {
     m_breadboard->flush();
     if (m_closingUnasked || m_application.documents().confirmClose(*m_document, this)) {
         m_connections->stopAll();
+        OrvaneStations::stop(*m_document);
         event->accept();
     } else {
         event->ignore();
@@ -210,11 +214,7 @@ void ProjectWindow::autoStartScada() {}
 void ProjectWindow::startLanServer(const std::optional<QString>&) {}
 
 void ProjectWindow::openPanelWindow() {
-    // A full-screen window has no frame to close it by: the placeholder sheet brings its own
-    // button and closes with Escape.
-    auto* panel = new PlaceholderSheet(QStringLiteral("Orvane Panel"), this);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->showFullScreen();
+    OrvaneWindow::open(*m_document, *m_state, *m_connections, true);
 }
 
 void ProjectWindow::recordGraphSample(const LiveValues& source) {
