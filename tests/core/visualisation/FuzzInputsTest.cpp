@@ -13,11 +13,13 @@ namespace fs = std::filesystem;
 
 // Replays the inputs kept from fuzzing the page messages and the device addresses, so that a
 // fault found once stays fixed in the ordinary test run.
-TEST(FuzzInputsTest, PageMessagesAndDeviceAddressesSurviveTheirKeptInputs) {
+TEST(FuzzInputsTest, PageMessagesDeviceAddressesAndLanRequestsSurviveTheirKeptInputs) {
     const struct {
         const char* name;
         void (*drive)(const std::uint8_t*, std::size_t);
-    } targets[] = {{"PageMessage", fuzz::pageMessage}, {"DeviceAddress", fuzz::deviceAddress}};
+    } targets[] = {{"PageMessage", fuzz::pageMessage},
+                   {"DeviceAddress", fuzz::deviceAddress},
+                   {"LanRequest", fuzz::lanRequest}};
     for (const auto& target : targets) {
         int replayed = 0;
         for (const auto& entry : fs::directory_iterator(fs::path(TARVIK_FUZZ_CORPUS_DIR) / target.name)) {
