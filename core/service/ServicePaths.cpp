@@ -3,6 +3,8 @@
 #include "service/ServiceJson.h"
 #include "service/TarvikIDError.h"
 
+#include <algorithm>
+
 namespace tarvik::ServicePaths {
 
 std::string queryComponent(std::string_view text) {
@@ -37,6 +39,20 @@ std::string uuid(std::string_view id) {
         return *upper;
     }
     throw TarvikIDError(0, "invalid_id", "Neplatný identifikátor.");
+}
+
+std::string sessionName(std::string_view name) {
+    const bool valid = name.size() >= 3 && name.size() <= 32 &&
+                       std::ranges::all_of(name, [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                                  c == '_';
+                       });
+    if (!valid) {
+        throw TarvikIDError(0, "invalid_name",
+                            "Název relace smí mít 3–32 znaků: malá písmena bez diakritiky, "
+                            "číslice, - a _.");
+    }
+    return std::string(name);
 }
 
 } // namespace tarvik::ServicePaths

@@ -16,5 +16,9 @@ std::string withQuery(std::string_view path,
 /// A UUID as it goes into a path: upper case. Throws TarvikIDError status 0 "invalid_id" for
 /// text that is no UUID, so that nothing but an identifier ever reaches the path.
 std::string uuid(std::string_view id);
+/// A public link's session name as it goes into a path: 3 to 32 of a-z, 0-9, "-" and "_".
+/// Throws TarvikIDError status 0 "invalid_name" for any other, so that a name can never
+/// reach another path of the service.
+std::string sessionName(std::string_view name);
 
 } // namespace tarvik::ServicePaths

@@ -22,6 +22,10 @@ namespace tarvik {
 
 class SettingsStore;
 struct ExtensionPackage;
+struct OrvaneAlarmMail;
+struct OrvaneDeviceCredential;
+struct OrvaneDeviceInfo;
+struct OrvanePublicSession;
 
 /// The client of the online service: builds every request below the base URL, signs it,
 /// sends it and turns the answer into its body or a TarvikIDError. A plain value without state
@@ -67,6 +71,11 @@ public:
     struct SavedBlock;
     struct SavedBlockListing;
     struct SavedBlockContent;
+    // Visualisation records (OrvaneServiceRecords.h).
+    struct Claim;
+    struct Publish;
+    struct Publication;
+    struct DeviceRegistration;
 
     static constexpr std::string_view defaultBaseURL = "https://id.tarvik.cz/";
     /// The setting that names another base, also as a launch argument.
@@ -256,6 +265,28 @@ public:
                            const std::string& content, std::int64_t baseRevision, const Auth& auth,
                            std::stop_token stop = {}) const;
     void deleteBlock(const std::string& id, const Auth& auth, std::stop_token stop = {}) const;
+
+    // ---- Public links, alarm e-mail and boards of the visualisation ----
+    // A session name goes into a path only when ServicePaths::sessionName accepts it, a board
+    // id only as an upper-case UUID; others are refused before sending.
+
+    /// Claims the name; a reply whose name could not go into a path is refused.
+    OrvanePublicSession createOrvaneSession(const std::string& name, const Auth& auth,
+                                            std::stop_token stop = {}) const;
+    /// An answer that cannot be read gives no writes and 0 viewers, not an error.
+    Publication publishOrvaneSession(const std::string& name, const Publish& publish,
+                                     const Auth& auth, std::stop_token stop = {}) const;
+    void deleteOrvaneSession(const std::string& name, const Auth& auth,
+                             std::stop_token stop = {}) const;
+    void sendOrvaneAlarmMail(const OrvaneAlarmMail& mail, const Auth& auth,
+                             std::stop_token stop = {}) const;
+    OrvaneDeviceCredential registerOrvaneDevice(const DeviceRegistration& registration,
+                                                const Auth& auth, std::stop_token stop = {}) const;
+    std::vector<OrvaneDeviceInfo> orvaneDevices(const Auth& auth, std::stop_token stop = {}) const;
+    void deleteOrvaneDevice(const std::string& id, const Auth& auth,
+                            std::stop_token stop = {}) const;
+    void resumeOrvaneDevice(const std::string& id, const Auth& auth,
+                            std::stop_token stop = {}) const;
 
     /// Reads an answer body as the record: an empty body as "{}"; throws
     /// TarvikIDDecodingError.

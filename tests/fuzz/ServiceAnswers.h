@@ -6,6 +6,7 @@
 #include "Base64.h"
 #include "service/AccountRecords.h"
 #include "service/CloudRecords.h"
+#include "service/OrvaneServiceRecords.h"
 #include "service/ServerClock.h"
 #include "service/ServiceJson.h"
 #include "service/StoreRecords.h"
@@ -23,7 +24,8 @@ template <class Record> void decodeOrRefuse(std::string_view body) {
     }
 }
 
-/// Reads the bytes as every answer record, as a stored sign-in, a date and Base64 text.
+/// Reads the bytes as every answer record, as a publication reply, as a stored sign-in, a date
+/// and Base64 text.
 inline void readServiceAnswer(std::string_view bytes) {
     decodeOrRefuse<TarvikIDClient::Session>(bytes);
     decodeOrRefuse<std::vector<TarvikIDClient::DeviceInfo>>(bytes);
@@ -37,6 +39,10 @@ inline void readServiceAnswer(std::string_view bytes) {
     decodeOrRefuse<TarvikIDClient::SavedBlockContent>(bytes);
     decodeOrRefuse<ExtensionPackage>(bytes);
     decodeOrRefuse<TarvikIDSession::Saved>(bytes);
+    decodeOrRefuse<OrvanePublicSession>(bytes);
+    decodeOrRefuse<OrvaneDeviceCredential>(bytes);
+    decodeOrRefuse<std::vector<OrvaneDeviceInfo>>(bytes);
+    (void)TarvikIDClient::Publication::fromBody(bytes);
     (void)ServiceJson::parseDate(bytes);
     (void)ServiceJson::parseUuid(bytes);
     (void)ServerClock::parseHttpDate(bytes);

@@ -13,6 +13,7 @@
 #include "visualisation/OrvaneJson.h"
 #include "visualisation/OrvaneLanRequest.h"
 #include "visualisation/OrvaneLanRoute.h"
+#include "visualisation/OrvaneRemoteHub.h"
 #include "visualisation/OrvaneSource.h"
 
 #include <cstddef>
@@ -117,6 +118,34 @@ inline void lanRequest(const std::uint8_t* data, std::size_t size) {
         [](const std::string& client, std::string_view, double) { check(!client.empty()); }};
     const std::string answer = OrvaneLanRoute::route(*request, viewers, std::nullopt, 0);
     check(answer.starts_with("HTTP/1.1 ") && answer.find("\r\n\r\n") != std::string::npos);
+}
+
+/// A viewer's posted body, from an unlocked viewer of a hub over the host above: the program's
+/// value changes only for a valid write, press or release, the queue stays within its bound
+/// and holds JSON texts only, and nothing throws.
+inline void remoteHubMessage(const std::uint8_t* data, std::size_t size) {
+    QvnProject project{QvnProject::newProjectRoot(std::nullopt)};
+    project.addModule(*BlockCatalog::shared().blockOfType("IntVar"), "List 1", {0, 0});
+    const std::shared_ptr<Simulator> simulator =
+        SimulatorBuilder::build(project, BlockCatalog::shared());
+    auto host = std::make_shared<OrvaneHost>(project);
+    host->setSource(
+        OrvaneSource::simulation(host->project(), simulator, OrvaneConnection::simulation()));
+    OrvaneRemoteHub hub(host);
+    hub.setControl(OrvaneRemoteHub::Control::forPin("1234"));
+    const std::string id(32, 'f');
+    hub.handleClientMessage(id, R"({"t":"unlock","pin":"1234"})", 100);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    hub.handleClientMessage(id, text, 100);
+    hub.tick(100.5);
+    if (simulator->outputValue(1, 0)->value.intValue() != 0) {
+        check(writesTheVariable(text));
+    }
+    const OrvaneRemoteHub::PollResult result = hub.poll(id, 0, 101);
+    check(result.messages.size() <= OrvaneRemoteHub::maxQueued);
+    for (const auto& message : result.messages) {
+        check(OrvaneJson::parse(*message).has_value());
+    }
 }
 
 } // namespace tarvik::fuzz

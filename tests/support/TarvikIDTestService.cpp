@@ -90,6 +90,7 @@ TarvikIDTestService::TarvikIDTestService(Options options) : m_options(options) {
     routeAccounts();
     routeCloud();
     routeBlocksAndStore();
+    routeOrvane();
     // The update check needs no account: it names the release the test offers, if any.
     on("POST", "/v1/app/ping", [this](const httplib::Request&, httplib::Response& response) {
         const std::lock_guard lock(m_lock);

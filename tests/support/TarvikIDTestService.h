@@ -175,11 +175,30 @@ public:
     /// already replaces it: a new version.
     void addStorePackage(const nlohmann::json& package);
 
+    // ---- Public links, alarm e-mail and boards of the visualisation ----
+    /// A viewer's message that the link's next publication answers with.
+    void queueOrvaneWrite(const std::string& session, nlohmann::json message);
+    /// How many viewers the link's publications report.
+    void setOrvaneViewers(const std::string& session, std::int64_t viewers);
+    /// The service ends the link: its publications get 410 "session_ended" until it is claimed
+    /// again.
+    void endOrvaneSession(const std::string& session);
+    /// Whether the name is claimed.
+    bool hasOrvaneSession(const std::string& session) const;
+    /// The alarm e-mails received, oldest first, as their bodies.
+    std::vector<nlohmann::json> orvaneAlarmMails() const;
+    /// The service stops a registered board's session.
+    void pauseOrvaneDevice(const std::string& id);
+    /// The board's record as the listing shows it; none when it is not registered.
+    std::optional<nlohmann::json> orvaneDevice(const std::string& id) const;
+
     /// Private state and routes, in the files that serve each group of calls.
     struct Account;
     struct SignIn;
     struct Project;
     struct Block;
+    struct OrvaneSession;
+    struct OrvaneDevice;
 
 private:
     struct Deny {
@@ -218,6 +237,8 @@ private:
     void invite(Project& project, const std::string& email, const std::string& role);
     /// The project with the id, or a failed test expectation; under the lock.
     Project& projectWithID(const std::string& id) const;
+    /// The link with the name, or a failed test expectation; under the lock.
+    OrvaneSession& linkNamed(const std::string& session) const;
     std::optional<Deny> checkProof(const httplib::Request& request);
     SignIn* bearerSignIn(const httplib::Request& request);
     static void answer(httplib::Response& response, int status, const nlohmann::json& body);
@@ -226,6 +247,7 @@ private:
     void routeAccounts();
     void routeCloud();
     void routeBlocksAndStore();
+    void routeOrvane();
     /// The account's profile with its add-ons and installed extensions; m_lock held.
     nlohmann::json userRecord(const Account& account);
 
@@ -251,6 +273,9 @@ private:
     std::vector<std::shared_ptr<SignIn>> m_signIns;
     std::vector<std::shared_ptr<Project>> m_projects;
     std::vector<std::shared_ptr<Block>> m_blocks;
+    std::vector<std::shared_ptr<OrvaneSession>> m_orvaneSessions;
+    std::vector<std::shared_ptr<OrvaneDevice>> m_orvaneDevices;
+    std::vector<nlohmann::json> m_orvaneMails;
     std::vector<nlohmann::json> m_storePackages;
     std::optional<nlohmann::json> m_latestRelease;
     /// Account id -> the ids of the extensions it installed.

@@ -80,6 +80,21 @@ struct TarvikIDTestService::Block {
     std::string content;
 };
 
+struct TarvikIDTestService::OrvaneSession {
+    std::shared_ptr<Account> owner;
+    std::string name;
+    bool ended = false;
+    std::int64_t viewers = 0;
+    /// Viewers' messages not yet handed out.
+    nlohmann::json writes = nlohmann::json::array();
+};
+
+struct TarvikIDTestService::OrvaneDevice {
+    std::shared_ptr<Account> owner;
+    /// As listed: "id", "session", "createdAt", "paused" and, once seen, "lastSeen".
+    nlohmann::json record;
+};
+
 /// An ISO 8601 text of the time, in UTC with "Z".
 std::string isoDate(std::chrono::system_clock::time_point at);
 /// A new upper-case UUID.

@@ -11,14 +11,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Replays the inputs kept from fuzzing the page messages and the device addresses, so that a
-// fault found once stays fixed in the ordinary test run.
-TEST(FuzzInputsTest, PageMessagesDeviceAddressesAndLanRequestsSurviveTheirKeptInputs) {
+// Replays the inputs kept from fuzzing the page messages, the device addresses, the bodies
+// viewers post to the hub and the requests of the LAN server, so that a fault found once stays
+// fixed in the ordinary test run.
+TEST(FuzzInputsTest, PageMessagesDeviceAddressesViewerPostsAndLanRequestsSurviveTheirKeptInputs) {
     const struct {
         const char* name;
         void (*drive)(const std::uint8_t*, std::size_t);
     } targets[] = {{"PageMessage", fuzz::pageMessage},
                    {"DeviceAddress", fuzz::deviceAddress},
+                   {"RemoteHubMessage", fuzz::remoteHubMessage},
                    {"LanRequest", fuzz::lanRequest}};
     for (const auto& target : targets) {
         int replayed = 0;
