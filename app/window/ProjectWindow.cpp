@@ -25,6 +25,8 @@
 #include "simulator/SimulatorScopeBoard.h"
 #include "updater/UpdateBanner.h"
 #include "updater/Updater.h"
+#include "visualisation/OrvaneLanServer.h"
+#include "visualisation/OrvaneRemoteHub.h"
 #include "visualisation/OrvaneStations.h"
 #include "visualisation/OrvaneWindow.h"
 #include "window/BoardPanel.h"
@@ -42,6 +44,9 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QStatusBar>
+
+#include <exception>
+#include <iostream>
 
 namespace tarvik {
 
@@ -171,6 +176,7 @@ void ProjectWindow::closeEvent(QCloseEvent* event) {
     m_breadboard->flush();
     if (m_closingUnasked || m_application.documents().confirmClose(*m_document, this)) {
         m_connections->stopAll();
+        OrvaneLanServer::stop(*m_document);
         OrvaneStations::stop(*m_document);
         event->accept();
     } else {
@@ -206,12 +212,28 @@ void ProjectWindow::startSimulation() {
     m_state->sim().start(m_document->project());
 }
 
-// The SCADA runner and the LAN server come with their own parts of the program; until then
-// these start options have nothing to start, and a LAN server that does not start stays silent.
+// The SCADA runner comes with its own part of the program; until then this start option has
+// nothing to start.
 
 void ProjectWindow::autoStartScada() {}
 
-void ProjectWindow::startLanServer(const std::optional<QString>&) {}
+void ProjectWindow::startLanServer(const std::optional<QString>& pin) {
+    // The line tells whoever started the program where the viewers reach it, 0 when nothing
+    // listens.
+    const auto announce = [](unsigned port) {
+        std::cout << StartOptions::lanPortLine(port) << std::flush;
+    };
+    try {
+        OrvaneLanServer& server =
+            OrvaneLanServer::start(*m_document, *m_state, *m_connections);
+        if (pin && !pin->isEmpty()) {
+            server.hub().setControl(OrvaneRemoteHub::Control::forPin(pin->toStdString()));
+        }
+        announce(server.port());
+    } catch (const std::exception&) {
+        announce(0);
+    }
+}
 
 void ProjectWindow::openPanelWindow() {
     OrvaneWindow::open(*m_document, *m_state, *m_connections, true);
