@@ -8,13 +8,12 @@
 
 namespace tarvik::OrvaneDialogs {
 
-namespace {
-
-// The page's question with the buttons in order; the index of the one chosen.
-int ask(QWidget* parent, const QString& message, const QStringList& buttons) {
+int ask(QWidget* parent, const QString& message, const QString& informative,
+        const QStringList& buttons) {
     QMessageBox box(parent);
     box.setWindowTitle(QStringLiteral("Tarvik"));
     box.setText(message);
+    box.setInformativeText(informative);
     QList<QAbstractButton*> added;
     for (const QString& label : buttons) {
         added.append(box.addButton(label, added.isEmpty() ? QMessageBox::AcceptRole
@@ -25,18 +24,16 @@ int ask(QWidget* parent, const QString& message, const QStringList& buttons) {
     return static_cast<int>(added.indexOf(box.clickedButton()));
 }
 
-} // namespace
-
 bool isSecretPrompt(const QString& prompt) {
     return prompt.contains(QStringLiteral("PIN"), Qt::CaseInsensitive);
 }
 
 void alert(QWidget* parent, const QString& message) {
-    ask(parent, message, {QStringLiteral("OK")});
+    ask(parent, message, QString(), {QStringLiteral("OK")});
 }
 
 bool confirm(QWidget* parent, const QString& message) {
-    return ask(parent, message, {QStringLiteral("OK"), QStringLiteral("Zrušit")}) == 0;
+    return ask(parent, message, QString(), {QStringLiteral("OK"), QStringLiteral("Zrušit")}) == 0;
 }
 
 QInputDialog* makePrompt(QWidget* parent, const QString& prompt, const QString& defaultText) {

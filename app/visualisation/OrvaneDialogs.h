@@ -18,6 +18,10 @@ namespace OrvaneDialogs {
 /// Whether a prompt asks for a PIN: "PIN" anywhere in it, in any case.
 bool isSecretPrompt(const QString& prompt);
 
+/// A question with an informative text (none when empty) and buttons in order, the first the
+/// default; the index of the one chosen, -1 when the dialog was closed otherwise.
+int ask(QWidget* parent, const QString& message, const QString& informative,
+        const QStringList& buttons);
 void alert(QWidget* parent, const QString& message);
 /// True for "OK", false for "Zrušit".
 bool confirm(QWidget* parent, const QString& message);

@@ -27,6 +27,7 @@
 #include "updater/Updater.h"
 #include "visualisation/OrvaneLanServer.h"
 #include "visualisation/OrvaneRemoteHub.h"
+#include "visualisation/OrvaneSharing.h"
 #include "visualisation/OrvaneStations.h"
 #include "visualisation/OrvaneWindow.h"
 #include "window/BoardPanel.h"
@@ -117,6 +118,10 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
             openPanelWindow();
         } else if (c == ProjectToolbar::Command::openVisualisationWindow) {
             OrvaneWindow::open(*m_document, *m_state, *m_connections, false);
+        } else if (c == ProjectToolbar::Command::toggleLanSharing) {
+            OrvaneSharing::toggleLanShare(*m_document, *m_state, *m_connections, this);
+        } else if (c == ProjectToolbar::Command::togglePinControl) {
+            OrvaneSharing::togglePinControl(*m_document, this);
         } else if (c == ProjectToolbar::Command::openCloudWindow) {
             m_application.singleWindows().show(SingleWindows::tarvikCloud);
         }

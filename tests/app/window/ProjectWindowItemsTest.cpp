@@ -367,8 +367,8 @@ TEST_F(ProjectWindowItemsTest, RequestsNoPartTakesYetOpenTheirPlaceholder) {
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    emit toolbar->commandRequested(ProjectToolbar::Command::toggleLanSharing);
-    EXPECT_EQ(placeholderTitles(window), QStringList{QString::fromUtf8("Zobrazit v místní síti")});
+    emit toolbar->commandRequested(ProjectToolbar::Command::togglePublicLink);
+    EXPECT_EQ(placeholderTitles(window), QStringList{QString::fromUtf8("Veřejný odkaz")});
     for (QWidget* other : otherWindows(window)) {
         other->close();
     }
