@@ -1,14 +1,17 @@
 #include "visualisation/OrvaneSharing.h"
 
+#include "account/TarvikAccount.h"
 #include "shell/QvnDocument.h"
 #include "visualisation/OrvaneDialogs.h"
 #include "visualisation/OrvaneLanServer.h"
+#include "visualisation/OrvanePublicLink.h"
 #include "visualisation/OrvaneRemoteControl.h"
 #include "visualisation/OrvaneRemoteHub.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 
@@ -33,6 +36,25 @@ std::optional<QString> standardPin(QWidget* parent) {
     return dialog->textValue();
 }
 
+std::optional<QString> standardLinkName(QWidget* parent) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Veřejný odkaz na vizualizaci"));
+    dialog.setLabelText(QStringLiteral(
+        "Zvol název relace (3–32 znaků: malá písmena bez diakritiky, číslice, - a _). Diváci jen "
+        "sledují; ovládání povolíš PINem. Odkaz skončí, když ho vypneš, zavřeš projekt nebo "
+        "vypneš počítač; název pak ještě chvíli zůstane rezervovaný pro tebe."));
+    dialog.setOkButtonText(QStringLiteral("Zveřejnit"));
+    dialog.setCancelButtonText(QStringLiteral("Zrušit"));
+    if (auto* field = dialog.findChild<QLineEdit*>()) {
+        field->setPlaceholderText(QStringLiteral("napr. dilna-3a"));
+        field->setFixedSize(240, 24);
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.textValue();
+}
+
 // User-perceived characters of a text.
 int characters(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -47,7 +69,8 @@ int characters(const QString& text) {
 
 Dialogs Dialogs::standard() {
     return {OrvaneDialogs::ask, standardPin,
-            [](const QString& text) { QApplication::clipboard()->setText(text); }};
+            [](const QString& text) { QApplication::clipboard()->setText(text); },
+            standardLinkName};
 }
 
 void toggleLanShare(QvnDocument& document, EditorState& state, BoardConnections& connections,
@@ -126,6 +149,44 @@ void togglePinControl(QvnDocument& document, QWidget* parent, const Dialogs& dia
     if (server != nullptr) {
         server->hub().setControl(control);
     }
+}
+
+void togglePublicLink(QvnDocument& document, EditorState& state, BoardConnections& connections,
+                      TarvikAccount& account, QWidget* parent, const Dialogs& dialogs) {
+    if (OrvanePublicLink::running(document) != nullptr) {
+        OrvanePublicLink::stop(document);
+        return;
+    }
+    if (!account.signedIn()) {
+        dialogs.alert(parent, QStringLiteral("Veřejný odkaz potřebuje Tarvik ID"),
+                      QStringLiteral("Přihlas se k Tarvik ID (účet je zdarma) a zkus to znovu."),
+                      {QStringLiteral("OK")});
+        return;
+    }
+    // The name goes to the service as typed: the service accepts or refuses it.
+    const std::optional<QString> name = dialogs.askLinkName(parent);
+    if (!name) {
+        return;
+    }
+    QPointer<QWidget> window(parent);
+    OrvanePublicLink::start(
+        *name, document, state, connections, account,
+        [window, dialogs](OrvanePublicLink* link, std::exception_ptr error) {
+            if (link == nullptr) {
+                dialogs.alert(window, QStringLiteral("Veřejný odkaz se nepodařilo spustit"),
+                              TarvikAccount::errorMessage(error), {QStringLiteral("OK")});
+                return;
+            }
+            const QString url = QString::fromStdString(link->url());
+            const int chosen = dialogs.alert(
+                window, QStringLiteral("Vizualizace je veřejně na odkazu"),
+                url + QStringLiteral(
+                          "\n\nOdkaz funguje, dokud tady běží simulace nebo sledování PLC."),
+                {QStringLiteral("Kopírovat odkaz"), QStringLiteral("OK")});
+            if (chosen == 0) {
+                dialogs.copy(url);
+            }
+        });
 }
 
 std::optional<QString> acceptedPin(const QString& typed) {

@@ -14,6 +14,7 @@ class BoardConnections;
 class EditorState;
 class OrvaneLanServer;
 class QvnDocument;
+class TarvikAccount;
 
 /// The share menu's switches for a document's visualisation: sharing on the local network and
 /// remote control with a PIN, with the dialogs they show. Main thread only.
@@ -29,6 +30,8 @@ struct Dialogs {
     std::function<std::optional<QString>(QWidget* parent)> askPin;
     /// Puts a text on the clipboard.
     std::function<void(const QString& text)> copy;
+    /// The session name typed after "Zveřejnit"; none after "Zrušit".
+    std::function<std::optional<QString>(QWidget* parent)> askLinkName;
 
     static Dialogs standard();
 };
@@ -44,6 +47,11 @@ void showLanShare(bool started, QvnDocument& document, OrvaneLanServer& server, 
 /// Turns remote control off at once, or asks for a PIN of at least 4 characters and turns it
 /// on; a running LAN server takes the change at once.
 void togglePinControl(QvnDocument& document, QWidget* parent,
+                      const Dialogs& dialogs = Dialogs::standard());
+/// Stops the document's public link, or asks for a session name and publishes under it; it
+/// needs a signed-in account.
+void togglePublicLink(QvnDocument& document, EditorState& state, BoardConnections& connections,
+                      TarvikAccount& account, QWidget* parent,
                       const Dialogs& dialogs = Dialogs::standard());
 /// The PIN as stored: blanks and tabs cut at both ends; none when fewer than 4 characters
 /// remain.

@@ -13,7 +13,6 @@ using Command = ProjectToolbar::Command;
 // The toolbar's commands whose services are not in the program yet.
 constexpr std::pair<Command, const char*> pendingCommands[] = {
     {Command::startScada, "SCADA server"},
-    {Command::togglePublicLink, "Veřejný odkaz"},
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "shell/QvnDocument.h"
 #include "shell/SymbolIcon.h"
 #include "visualisation/OrvaneLanServer.h"
+#include "visualisation/OrvanePublicLink.h"
 #include "visualisation/OrvaneRemoteControl.h"
 
 #include <QActionGroup>
@@ -256,10 +257,10 @@ QAction* ProjectToolbar::addItem(const QString& name, const QString& title, cons
 }
 
 void ProjectToolbar::buildShareMenu(QMenu* menu) {
-    // The entries say what runs for the document now; the public link reports itself once it
-    // exists.
+    // The entries say what runs for the document now.
     menu->clear();
     const bool lan = OrvaneLanServer::running(m_document) != nullptr;
+    const OrvanePublicLink* link = OrvanePublicLink::running(m_document);
     menu->addAction(QStringLiteral("Otevřít vizualizaci v okně"), this,
                     [this] { emit commandRequested(Command::openVisualisationWindow); });
     menu->addSeparator();
@@ -270,10 +271,12 @@ void ProjectToolbar::buildShareMenu(QMenu* menu) {
                     [this] { m_state.setShowBoardSheet(true); });
     menu->addAction(QStringLiteral("Spustit jako SCADA server"), this,
                     [this] { emit commandRequested(Command::startScada); });
-    menu->addAction(QStringLiteral("Veřejný odkaz…"), this,
-                    [this] { emit commandRequested(Command::togglePublicLink); });
+    menu->addAction(link != nullptr ? QStringLiteral("Ukončit veřejný odkaz (%1)")
+                                          .arg(QString::fromStdString(link->name()))
+                                    : QStringLiteral("Veřejný odkaz…"),
+                    this, [this] { emit commandRequested(Command::togglePublicLink); });
     // Remote control matters only while someone can watch from afar.
-    if (lan) {
+    if (lan || link != nullptr) {
         menu->addSeparator();
         menu->addAction(OrvaneRemoteControl::of(m_document)
                             ? QStringLiteral("Zakázat ovládání na dálku")

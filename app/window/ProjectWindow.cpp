@@ -26,6 +26,7 @@
 #include "updater/UpdateBanner.h"
 #include "updater/Updater.h"
 #include "visualisation/OrvaneLanServer.h"
+#include "visualisation/OrvanePublicLink.h"
 #include "visualisation/OrvaneRemoteHub.h"
 #include "visualisation/OrvaneSharing.h"
 #include "visualisation/OrvaneStations.h"
@@ -120,6 +121,9 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
             OrvaneWindow::open(*m_document, *m_state, *m_connections, false);
         } else if (c == ProjectToolbar::Command::toggleLanSharing) {
             OrvaneSharing::toggleLanShare(*m_document, *m_state, *m_connections, this);
+        } else if (c == ProjectToolbar::Command::togglePublicLink) {
+            OrvaneSharing::togglePublicLink(*m_document, *m_state, *m_connections,
+                                            TarvikAccount::shared(), this);
         } else if (c == ProjectToolbar::Command::togglePinControl) {
             OrvaneSharing::togglePinControl(*m_document, this);
         } else if (c == ProjectToolbar::Command::openCloudWindow) {
@@ -182,6 +186,7 @@ void ProjectWindow::closeEvent(QCloseEvent* event) {
     if (m_closingUnasked || m_application.documents().confirmClose(*m_document, this)) {
         m_connections->stopAll();
         OrvaneLanServer::stop(*m_document);
+        OrvanePublicLink::stop(*m_document);
         OrvaneStations::stop(*m_document);
         event->accept();
     } else {

@@ -31,7 +31,8 @@ protected:
                     return choice;
                 },
                 [this](QWidget*) { return typedPin; },
-                [this](const QString& text) { copied.push_back(text); }};
+                [this](const QString& text) { copied.push_back(text); },
+                [](QWidget*) { return std::optional<QString>(); }};
     }
     void toggleLan() {
         OrvaneSharing::toggleLanShare(document, state, connections, nullptr, dialogs(),

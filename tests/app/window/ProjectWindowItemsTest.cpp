@@ -367,8 +367,8 @@ TEST_F(ProjectWindowItemsTest, RequestsNoPartTakesYetOpenTheirPlaceholder) {
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    emit toolbar->commandRequested(ProjectToolbar::Command::togglePublicLink);
-    EXPECT_EQ(placeholderTitles(window), QStringList{QString::fromUtf8("Veřejný odkaz")});
+    emit toolbar->commandRequested(ProjectToolbar::Command::startScada);
+    EXPECT_EQ(placeholderTitles(window), QStringList{QString::fromUtf8("SCADA server")});
     for (QWidget* other : otherWindows(window)) {
         other->close();
     }
