@@ -14,6 +14,7 @@
 #include "shell/SingleInstance.h"
 #include "updater/ReleaseInstall.h"
 #include "updater/Updater.h"
+#include "visualisation/OrvaneScheme.h"
 #include "window/AppStartup.h"
 #include "window/LaunchSequence.h"
 #include "window/ShellCloudDocuments.h"
@@ -43,6 +44,7 @@ int main(int argc, char* argv[]) {
         setResourceDirectory(*resources);
     }
 
+    OrvaneScheme::registerScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     installQtTranslation(&app);

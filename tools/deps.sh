@@ -9,7 +9,8 @@ tarvik_packages=(
     build-essential cmake ninja-build ccache pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
     nlohmann-json3-dev libeigen3-dev libsqlite3-dev libssl-dev libcurl4-openssl-dev libicu-dev libarchive-dev
-    qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-multimedia-dev
+    qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-multimedia-dev qt6-webengine-dev qt6-webchannel-dev
+    libboost-dev
     poppler-utils libcpp-httplib-dev qtkeychain-qt6-dev gnome-keyring libcairo2-dev fonts-urw-base35
     dbus-daemon python3
     avrdude dfu-util bossa-cli

@@ -74,6 +74,21 @@ const LiveValues* WatchController::liveValues() const {
     return m_logo.get();
 }
 
+CommProfile WatchController::unitOf(QvnProject& project) const {
+    CommProfile unit(project, "Projekt");
+    if (const std::optional<std::string> stored = m_settings.stringValue(serialPortKey)) {
+        unit.serialPort = *stored;
+    } else {
+        const std::vector<std::string> present = m_ports();
+        unit.serialPort = present.empty() ? std::string() : present.front();
+    }
+    return unit;
+}
+
+std::unique_ptr<QbnMaster> WatchController::openMaster(const CommProfile& unit) const {
+    return m_openMaster(unit, answerTimeoutMs);
+}
+
 void WatchController::start(QvnProject& project) {
     if (isWatching()) {
         return;
@@ -89,20 +104,13 @@ void WatchController::startBoard(QvnProject& project) {
     // The compiler's findings are the upload's business: the watch reads whatever program the
     // project makes.
     CompiledProgram program = compileProject(project);
-    CommProfile unit(project, "Projekt");
-    // The port kept in the project belongs to another computer; this one's choice wins.
-    if (const std::optional<std::string> stored = m_settings.stringValue(serialPortKey)) {
-        unit.serialPort = *stored;
-    } else {
-        const std::vector<std::string> present = m_ports();
-        unit.serialPort = present.empty() ? std::string() : present.front();
-    }
+    const CommProfile unit = unitOf(project);
     const QString label =
         QString::fromStdString(CommProfile::isUdp(unit.kind) ? unit.host : unit.serialPort);
 
     std::shared_ptr<WatchSession> session;
     try {
-        std::shared_ptr<QbnMaster> master = m_openMaster(unit, answerTimeoutMs);
+        std::shared_ptr<QbnMaster> master = openMaster(unit);
         // The port is free once the session, the only owner of its master, is gone: whoever
         // waits for it hears so on the main thread.
         QPointer<WatchController> self(this);

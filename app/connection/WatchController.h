@@ -62,6 +62,12 @@ public:
     /// The session, else the LOGO!'s live values, else null.
     const LiveValues* liveValues() const;
 
+    /// The project's unit as this computer reaches it: the serial port kept in the project
+    /// belongs to another computer, so the remembered one, else the first present, else none.
+    CommProfile unitOf(QvnProject& project) const;
+    /// Opens a master for the unit with the watch's answer time-out; throws CommError.
+    std::unique_ptr<QbnMaster> openMaster(const CommProfile& unit) const;
+
     /// Starts watching the project unless something is watched already; a failure shows in
     /// `status` and leaves the controller idle.
     void start(QvnProject& project);

@@ -12,10 +12,7 @@ using Command = ProjectToolbar::Command;
 
 // The toolbar's commands whose services are not in the program yet.
 constexpr std::pair<Command, const char*> pendingCommands[] = {
-    {Command::openVisualisationWindow, "Vizualizace v okně"},
-    {Command::toggleLanSharing, "Zobrazit v místní síti"},
     {Command::startScada, "SCADA server"},
-    {Command::togglePublicLink, "Veřejný odkaz"},
 };
 
 } // namespace

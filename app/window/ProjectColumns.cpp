@@ -12,12 +12,12 @@
 #include "shell/QvnDocument.h"
 #include "signals/GraphPanel.h"
 #include "signals/ScopePanel.h"
+#include "visualisation/OrvaneWebView.h"
 #include "window/BoardPanel.h"
 #include "window/Inspector.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -26,13 +26,6 @@
 namespace tarvik {
 
 namespace {
-
-// The panels below come with their own parts of the program; until then each says so.
-QWidget* placeholder(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
 
 // A splitter counts the minimum height of its hidden children too, so a panel holds its
 // minimum only while it is shown.
@@ -53,7 +46,8 @@ QFrame* divider(QFrame::Shape shape) {
 ProjectColumns::ProjectColumns(QvnDocument& document, EditorState& state, EditorOptions& options,
                                BreadboardAttachment& breadboard, BoardConnections& connections,
                                Addons& addons, QWidget* program, QWidget* parent)
-    : QSplitter(Qt::Horizontal, parent), m_document(document), m_state(state), m_options(options),
+    : QSplitter(Qt::Horizontal, parent), m_document(document), m_state(state),
+      m_connections(connections), m_options(options),
       m_library(new LibraryPalette(document, state, BlockCatalog::shared(), PlcProfiles::shared())),
       m_tabs(new PageTabs(state)), m_middle(new QStackedWidget),
       m_panels(new QSplitter(Qt::Vertical)), m_graph(new GraphPanel(document, state)),
@@ -62,7 +56,8 @@ ProjectColumns::ProjectColumns(QvnDocument& document, EditorState& state, Editor
       m_boardSlot(new AddonBoardSlot(document, state, connections, m_board, addons)),
       m_aiDivider(divider(QFrame::VLine)),
       m_ai(new AIChatView(document, state)),
-      m_inspector(new Inspector(document, state, BlockCatalog::shared(), PlcProfiles::shared())) {
+      m_inspector(new Inspector(document, state, BlockCatalog::shared(), PlcProfiles::shared())),
+      m_orvaneArea(new QWidget) {
     setChildrenCollapsible(false);
     m_library->setMinimumWidth(200);
     m_library->setMaximumWidth(360);
@@ -86,7 +81,8 @@ ProjectColumns::ProjectColumns(QvnDocument& document, EditorState& state, Editor
     stack->addWidget(divider(QFrame::HLine));
     stack->addWidget(m_panels, 1);
     m_middle->addWidget(programArea);
-    m_middle->addWidget(placeholder(QStringLiteral("Vizualizace Tarvik Orvane se připravuje.")));
+    (new QVBoxLayout(m_orvaneArea))->setContentsMargins(0, 0, 0, 0);
+    m_middle->addWidget(m_orvaneArea);
 
     auto* middleArea = new QWidget;
     auto* row = new QHBoxLayout(middleArea);
@@ -120,7 +116,7 @@ QWidget* ProjectColumns::program() const {
 }
 
 QWidget* ProjectColumns::visualisation() const {
-    return m_middle->widget(1);
+    return m_orvaneArea;
 }
 
 void ProjectColumns::setProgram(QWidget* program) {
@@ -141,6 +137,14 @@ void ProjectColumns::updateColumns() {
     m_library->setVisible(!orvane);
     m_inspector->setVisible(m_state.showInspector() && !orvane);
     m_middle->setCurrentIndex(orvane ? 1 : 0);
+    // The page lives only while it is shown: leaving the visualisation takes it down.
+    if (orvane && m_orvaneView == nullptr) {
+        m_orvaneView = new OrvaneWebView(m_document, m_state, m_connections, false);
+        m_orvaneArea->layout()->addWidget(m_orvaneView);
+    } else if (!orvane && m_orvaneView != nullptr) {
+        delete m_orvaneView;
+        m_orvaneView = nullptr;
+    }
 }
 
 void ProjectColumns::openBoardAtItsHeight() {

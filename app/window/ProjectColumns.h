@@ -17,6 +17,7 @@ class EditorState;
 class GraphPanel;
 class Inspector;
 class LibraryPalette;
+class OrvaneWebView;
 class PageTabs;
 class QvnDocument;
 class ScopePanel;
@@ -48,7 +49,10 @@ public:
     BoardPanel* boardPanel() const { return m_board; }
     AddonBoardSlot* boardSlot() const { return m_boardSlot; }
     AIChatView* aiPanel() const { return m_ai; }
+    /// The middle's page of the visualisation; it holds the web view while it is shown.
     QWidget* visualisation() const;
+    /// The visualisation's web view while the window shows the visualisation, else null.
+    OrvaneWebView* orvaneView() const { return m_orvaneView; }
 
     /// Puts another program view in the place of the current one, which is deleted.
     void setProgram(QWidget* program);
@@ -61,6 +65,7 @@ private:
 
     QvnDocument& m_document;
     EditorState& m_state;
+    BoardConnections& m_connections;
     EditorOptions& m_options;
     LibraryPalette* m_library;
     PageTabs* m_tabs;
@@ -73,6 +78,8 @@ private:
     QWidget* m_aiDivider;
     AIChatView* m_ai;
     Inspector* m_inspector;
+    QWidget* m_orvaneArea;
+    OrvaneWebView* m_orvaneView = nullptr;
 };
 
 } // namespace tarvik

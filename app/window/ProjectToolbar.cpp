@@ -11,6 +11,9 @@
 #include "shell/PanelShortcuts.h"
 #include "shell/QvnDocument.h"
 #include "shell/SymbolIcon.h"
+#include "visualisation/OrvaneLanServer.h"
+#include "visualisation/OrvanePublicLink.h"
+#include "visualisation/OrvaneRemoteControl.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -254,20 +257,32 @@ QAction* ProjectToolbar::addItem(const QString& name, const QString& title, cons
 }
 
 void ProjectToolbar::buildShareMenu(QMenu* menu) {
-    // The sharing services report whether they run once they exist; until then every entry
-    // offers to start.
+    // The entries say what runs for the document now.
     menu->clear();
+    const bool lan = OrvaneLanServer::running(m_document) != nullptr;
+    const OrvanePublicLink* link = OrvanePublicLink::running(m_document);
     menu->addAction(QStringLiteral("Otevřít vizualizaci v okně"), this,
                     [this] { emit commandRequested(Command::openVisualisationWindow); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Zobrazit v místní síti…"), this,
-                    [this] { emit commandRequested(Command::toggleLanSharing); });
+    menu->addAction(lan ? QStringLiteral("Ukončit sdílení v místní síti")
+                        : QStringLiteral("Zobrazit v místní síti…"),
+                    this, [this] { emit commandRequested(Command::toggleLanSharing); });
     menu->addAction(QStringLiteral("Nahrát vizualizaci na desku (Wi‑Fi)…"), this,
                     [this] { m_state.setShowBoardSheet(true); });
     menu->addAction(QStringLiteral("Spustit jako SCADA server"), this,
                     [this] { emit commandRequested(Command::startScada); });
-    menu->addAction(QStringLiteral("Veřejný odkaz…"), this,
-                    [this] { emit commandRequested(Command::togglePublicLink); });
+    menu->addAction(link != nullptr ? QStringLiteral("Ukončit veřejný odkaz (%1)")
+                                          .arg(QString::fromStdString(link->name()))
+                                    : QStringLiteral("Veřejný odkaz…"),
+                    this, [this] { emit commandRequested(Command::togglePublicLink); });
+    // Remote control matters only while someone can watch from afar.
+    if (lan || link != nullptr) {
+        menu->addSeparator();
+        menu->addAction(OrvaneRemoteControl::of(m_document)
+                            ? QStringLiteral("Zakázat ovládání na dálku")
+                            : QStringLiteral("Povolit ovládání s PINem…"),
+                        this, [this] { emit commandRequested(Command::togglePinControl); });
+    }
 }
 
 void ProjectToolbar::chooseProfile(int index) {

@@ -37,6 +37,7 @@ public:
         toggleLanSharing,
         startScada,
         togglePublicLink,
+        togglePinControl,
         openCloudWindow,
     };
     Q_ENUM(Command)

@@ -17,7 +17,6 @@
 #include "shell/LibraryPalette.h"
 #include "shell/PageList.h"
 #include "shell/PageOperations.h"
-#include "shell/PlaceholderSheet.h"
 #include "shell/QvnDocument.h"
 #include "shell/StatusLine.h"
 #include "signals/GraphRecorder.h"
@@ -27,6 +26,12 @@
 #include "simulator/SimulatorScopeBoard.h"
 #include "updater/UpdateBanner.h"
 #include "updater/Updater.h"
+#include "visualisation/OrvaneLanServer.h"
+#include "visualisation/OrvanePublicLink.h"
+#include "visualisation/OrvaneRemoteHub.h"
+#include "visualisation/OrvaneSharing.h"
+#include "visualisation/OrvaneStations.h"
+#include "visualisation/OrvaneWindow.h"
 #include "window/BoardPanel.h"
 #include "window/BreadboardAttachment.h"
 #include "window/ConnectionWiring.h"
@@ -42,6 +47,9 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QStatusBar>
+
+#include <exception>
+#include <iostream>
 
 namespace tarvik {
 
@@ -111,6 +119,15 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
     connect(toolbar, &ProjectToolbar::commandRequested, this, [this](ProjectToolbar::Command c) {
         if (c == ProjectToolbar::Command::openPanel) {
             openPanelWindow();
+        } else if (c == ProjectToolbar::Command::openVisualisationWindow) {
+            OrvaneWindow::open(*m_document, *m_state, *m_connections, false);
+        } else if (c == ProjectToolbar::Command::toggleLanSharing) {
+            OrvaneSharing::toggleLanShare(*m_document, *m_state, *m_connections, this);
+        } else if (c == ProjectToolbar::Command::togglePublicLink) {
+            OrvaneSharing::togglePublicLink(*m_document, *m_state, *m_connections,
+                                            TarvikAccount::shared(), this);
+        } else if (c == ProjectToolbar::Command::togglePinControl) {
+            OrvaneSharing::togglePinControl(*m_document, this);
         } else if (c == ProjectToolbar::Command::openCloudWindow) {
             m_application.singleWindows().show(SingleWindows::tarvikCloud);
         }
@@ -170,6 +187,9 @@ void ProjectWindow::closeEvent(QCloseEvent* event) {
     m_breadboard->flush();
     if (m_closingUnasked || m_application.documents().confirmClose(*m_document, this)) {
         m_connections->stopAll();
+        OrvaneLanServer::stop(*m_document);
+        OrvanePublicLink::stop(*m_document);
+        OrvaneStations::stop(*m_document);
         event->accept();
     } else {
         event->ignore();
@@ -204,19 +224,31 @@ void ProjectWindow::startSimulation() {
     m_state->sim().start(m_document->project());
 }
 
-// The SCADA runner and the LAN server come with their own parts of the program; until then
-// these start options have nothing to start, and a LAN server that does not start stays silent.
+// The SCADA runner comes with its own part of the program; until then this start option has
+// nothing to start.
 
 void ProjectWindow::autoStartScada() {}
 
-void ProjectWindow::startLanServer(const std::optional<QString>&) {}
+void ProjectWindow::startLanServer(const std::optional<QString>& pin) {
+    // The line tells whoever started the program where the viewers reach it, 0 when nothing
+    // listens.
+    const auto announce = [](unsigned port) {
+        std::cout << StartOptions::lanPortLine(port) << std::flush;
+    };
+    try {
+        OrvaneLanServer& server =
+            OrvaneLanServer::start(*m_document, *m_state, *m_connections);
+        if (pin && !pin->isEmpty()) {
+            server.hub().setControl(OrvaneRemoteHub::Control::forPin(pin->toStdString()));
+        }
+        announce(server.port());
+    } catch (const std::exception&) {
+        announce(0);
+    }
+}
 
 void ProjectWindow::openPanelWindow() {
-    // A full-screen window has no frame to close it by: the placeholder sheet brings its own
-    // button and closes with Escape.
-    auto* panel = new PlaceholderSheet(QStringLiteral("Orvane Panel"), this);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->showFullScreen();
+    OrvaneWindow::open(*m_document, *m_state, *m_connections, true);
 }
 
 void ProjectWindow::recordGraphSample(const LiveValues& source) {

@@ -36,8 +36,8 @@ bool readBefore(SerialLine& line, std::vector<std::uint8_t>& into, std::size_t c
 
 QbnSerialMaster::QbnSerialMaster(const std::string& path, int baudRate, bool evenParity,
                                  std::uint8_t plcAddress, std::uint8_t ownAddress, int timeoutMs)
-    : QbnSerialMaster(std::make_unique<SerialPort>(path, baudRate, evenParity), plcAddress,
-                      ownAddress, timeoutMs) {}
+    : m_shared(SharedSerialLine::open(path, baudRate, evenParity)), m_plcAddress(plcAddress),
+      m_ownAddress(ownAddress), m_timeoutMs(timeoutMs) {}
 
 QbnSerialMaster::QbnSerialMaster(const std::string& path, const CommSettings& settings,
                                  QvnProject& project)
@@ -51,7 +51,7 @@ QbnSerialMaster::QbnSerialMaster(const std::string& path, const CommSettings& se
 
 QbnSerialMaster::QbnSerialMaster(std::unique_ptr<SerialLine> line, std::uint8_t plcAddress,
                                  std::uint8_t ownAddress, int timeoutMs)
-    : m_line(std::move(line)), m_plcAddress(plcAddress), m_ownAddress(ownAddress),
+    : m_shared(std::make_shared<SharedSerialLine>(std::move(line))), m_plcAddress(plcAddress), m_ownAddress(ownAddress),
       m_timeoutMs(timeoutMs) {}
 
 std::vector<std::string> QbnSerialMaster::availablePorts() {
@@ -63,7 +63,7 @@ std::vector<std::string> QbnSerialMaster::availablePorts() {
 }
 
 std::optional<QbNet::Frame> QbnSerialMaster::exchange(const QbNet::Frame& request, int retries) {
-    const std::lock_guard<std::mutex> guard(m_lock);
+    const std::lock_guard<std::mutex> guard(m_shared->exchangeLock());
     for (int attemptNo = 0; attemptNo <= retries; ++attemptNo) {
         if (std::optional<QbNet::Frame> reply = attempt(request)) {
             return reply;
@@ -73,21 +73,22 @@ std::optional<QbNet::Frame> QbnSerialMaster::exchange(const QbNet::Frame& reques
 }
 
 std::optional<QbNet::Frame> QbnSerialMaster::attempt(const QbNet::Frame& request) {
-    m_line->flush();
+    SerialLine& line = m_shared->line();
+    line.flush();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    m_line->write(QbNet::encode(request));
+    line.write(QbNet::encode(request));
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs);
     for (;;) {
         std::vector<std::uint8_t> bytes;
-        if (!readBefore(*m_line, bytes, 1, deadline)) {
+        if (!readBefore(line, bytes, 1, deadline)) {
             return std::nullopt;
         }
         bool complete = false;
         if (bytes[0] == QbNet::longStart) {
-            complete = readBefore(*m_line, bytes, 3, deadline) &&
-                       readBefore(*m_line, bytes, std::size_t{bytes[1]} + 2, deadline);
+            complete = readBefore(line, bytes, 3, deadline) &&
+                       readBefore(line, bytes, std::size_t{bytes[1]} + 2, deadline);
         } else if (bytes[0] == QbNet::shortStart) {
-            complete = readBefore(*m_line, bytes, 5, deadline);
+            complete = readBefore(line, bytes, 5, deadline);
         } else {
             continue; // noise or the tail of an earlier reply: look for the next start byte
         }

@@ -2,9 +2,9 @@
 
 #include "comm/QbnMaster.h"
 #include "comm/SerialLine.h"
+#include "comm/SharedSerialLine.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,9 +15,10 @@ struct CommSettings;
 struct CommProfile;
 
 /// The board-protocol master over a serial line (a board's USB adapter or an RS485 converter).
+/// Masters opened on one device path share its line and take turns, one exchange at a time.
 class QbnSerialMaster : public QbnMaster {
 public:
-    /// Opens the port; throws its CommError.
+    /// Opens the port, or joins the master already using it; throws its CommError.
     QbnSerialMaster(const std::string& path, int baudRate, bool evenParity, std::uint8_t plcAddress,
                     std::uint8_t ownAddress, int timeoutMs);
     /// Addresses and time-out (at most 2000 ms) from the settings, speed and parity from the
@@ -40,11 +41,10 @@ private:
                     const CommProfile& section);
     std::optional<QbNet::Frame> attempt(const QbNet::Frame& request);
 
-    std::unique_ptr<SerialLine> m_line;
+    std::shared_ptr<SharedSerialLine> m_shared;
     std::uint8_t m_plcAddress;
     std::uint8_t m_ownAddress;
     int m_timeoutMs;
-    std::mutex m_lock;
 };
 
 } // namespace tarvik

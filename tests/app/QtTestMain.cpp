@@ -1,3 +1,4 @@
+#include "visualisation/OrvaneScheme.h"
 #include "window/AppStartup.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    tarvik::OrvaneScheme::registerScheme();
     QApplication app(argc, argv);
     // As in the program: the templates and the catalog hooks come before any test reads the
     // shared catalog, whatever order the tests run in.

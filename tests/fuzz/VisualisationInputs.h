@@ -13,6 +13,8 @@
 #include "visualisation/OrvaneDeviceError.h"
 #include "visualisation/OrvaneHost.h"
 #include "visualisation/OrvaneJson.h"
+#include "visualisation/OrvaneLanRequest.h"
+#include "visualisation/OrvaneLanRoute.h"
 #include "visualisation/OrvaneRemoteHub.h"
 #include "visualisation/OrvaneSource.h"
 
@@ -78,10 +80,11 @@ inline void pageMessage(const std::uint8_t* data, std::size_t size) {
     QvnProject project{QvnProject::newProjectRoot(std::nullopt)};
     project.addModule(*BlockCatalog::shared().blockOfType("IntVar"), "List 1", {0, 0});
     project.setOrvaneDocument(std::vector<std::uint8_t>(document.begin(), document.end()));
-    const std::shared_ptr<Simulator> simulator = SimulatorBuilder::build(project, BlockCatalog::shared());
+    const std::shared_ptr<Simulator> simulator =
+        SimulatorBuilder::build(project, BlockCatalog::shared());
     OrvaneHost host(project);
-    host.setSource(OrvaneSource::simulation(host.project(), simulator,
-                                            OrvaneConnection::simulation()));
+    host.setSource(
+        OrvaneSource::simulation(host.project(), simulator, OrvaneConnection::simulation()));
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     host.handleMessageText(text);
     if (const auto parsed = OrvaneJson::parse(text)) {
@@ -93,6 +96,31 @@ inline void pageMessage(const std::uint8_t* data, std::size_t size) {
     check(host.project().orvaneText() != nullptr && *host.project().orvaneText() == document);
     check(host.devices() == nullptr);
     check(!host.historianUsed());
+}
+
+/// Any bytes a viewer's connection sends: a request is found only with its whole declared
+/// body, more bytes after it change nothing, the viewer id stays within 64 characters, and
+/// every route gives a whole answer without throwing.
+inline void lanRequest(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::optional<OrvaneLanRequest> request = OrvaneLanRequest::parse(bytes);
+    if (!request) {
+        return;
+    }
+    check(!request->method.empty() && !request->path.empty());
+    check(request->body.size() <= OrvaneLanRequest::maxBytes);
+    check(request->method != "BAD" || request->body.empty());
+    check(OrvaneLanRequest::parse(std::string(bytes) + "GET / HTTP/1.1\r\n\r\n") == request);
+    check(request->clientId().size() <= 64 * 3);
+    request->after();
+    const OrvaneLanViewers viewers{
+        [](const std::string& client, std::int64_t after, double) {
+            check(!client.empty());
+            return OrvaneLanViewers::Poll{after, {R"({"t":"values"})"}};
+        },
+        [](const std::string& client, std::string_view, double) { check(!client.empty()); }};
+    const std::string answer = OrvaneLanRoute::route(*request, viewers, std::nullopt, 0);
+    check(answer.starts_with("HTTP/1.1 ") && answer.find("\r\n\r\n") != std::string::npos);
 }
 
 /// A viewer's posted body, from an unlocked viewer of a hub over the host above: the program's

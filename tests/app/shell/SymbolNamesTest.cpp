@@ -47,7 +47,7 @@ QSet<QString> namesInSources() {
     const QRegularExpression name(QStringLiteral(R"re("([a-z][a-z0-9]*(?:\.[a-z0-9]+)*)")re"));
     const QRegularExpression dotted(QStringLiteral(R"re("([a-z][a-z0-9]*(?:\.[a-z0-9]+)+)")re"));
     const QRegularExpression notSymbol(
-        QStringLiteral(R"re(\.(json|py|csv|socket)$|^org\.|^tool\.)re"));
+        QStringLiteral(R"re(\.(json|py|csv|socket|html|js)$|^org\.|^tool\.)re"));
     QSet<QString> names;
     const auto collect = [&](const QRegularExpression& pattern, const QString& text) {
         for (const QRegularExpressionMatch& found : pattern.globalMatch(text)) {

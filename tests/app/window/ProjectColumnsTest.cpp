@@ -9,6 +9,7 @@
 #include "simulator/Simulator.h"
 #include "simulator/SimulatorBuilder.h"
 #include "app/ControlledEditorState.h"
+#include "connection/BoardConnections.h"
 #include "settings/SettingsStore.h"
 #include "shell/EditorOptions.h"
 #include "shell/EditorState.h"
@@ -19,11 +20,13 @@
 #include "signals/ScopePanel.h"
 #include "window/BoardPanel.h"
 #include "window/BreadboardAttachment.h"
+#include "visualisation/OrvaneWebView.h"
 #include "window/Inspector.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -38,8 +41,8 @@ struct ColumnsFixture : ::testing::Test {
     QvnDocument document;
     test::ControlledEditorState state;
     BreadboardAttachment breadboard;
-    QLabel* program = new QLabel("program");
     BoardConnections connections{settings, state.sim(), document};
+    QLabel* program = new QLabel("program");
     Addons addons{Addons::Setup{}};
     ProjectColumns columns{document, state, options, breadboard, connections, addons, program};
 
@@ -113,6 +116,17 @@ TEST_F(ColumnsFixture, PanelsStackBelowTheProgramInTheirOwnOrder) {
     EXPECT_TRUE(columns.aiPanel()->isVisible());
     EXPECT_TRUE(columns.visualisation()->isVisible());
     EXPECT_FALSE(columns.boardPanel()->isVisible());
+}
+
+TEST_F(ColumnsFixture, TheVisualisationsViewLivesWhileItIsShown) {
+    EXPECT_EQ(columns.orvaneView(), nullptr);
+    state.setShowOrvane(true);
+    QPointer<OrvaneWebView> view = columns.orvaneView();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->parentWidget(), columns.visualisation());
+    state.setShowOrvane(false);
+    EXPECT_FALSE(view) << "leaving the visualisation takes its page down";
+    EXPECT_EQ(columns.orvaneView(), nullptr);
 }
 
 TEST_F(ColumnsFixture, TheProgramViewCanBeReplaced) {

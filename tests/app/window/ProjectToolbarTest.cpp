@@ -1,15 +1,21 @@
 #include "window/ProjectToolbar.h"
 
+#include "app/ControlledEditorState.h"
+#include "connection/BoardConnections.h"
 #include "catalog/PlcProfiles.h"
 #include "settings/SettingsStore.h"
 #include "shell/Appearance.h"
 #include "shell/BoardDisplayName.h"
 #include "shell/EditorState.h"
 #include "shell/QvnDocument.h"
+#include "visualisation/OrvaneLanServer.h"
+#include "visualisation/OrvaneRemoteControl.h"
+#include "visualisation/OrvaneRemoteHub.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -183,6 +189,48 @@ TEST_F(ToolbarFixture, AppearanceItemFlipsWhatIsDrawnAndFollowsIt) {
     EXPECT_EQ(toolbar.item("appearance")->text(), "Světlý režim");
     Appearance::apply(AppAppearance::light);
     EXPECT_EQ(toolbar.item("appearance")->text(), "Tmavý režim");
+}
+
+} // namespace
+} // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// The share menu's texts, as built when it opens.
+QStringList shareEntries(ProjectToolbar& toolbar) {
+    QMenu* menu = toolbar.item(QStringLiteral("share"))->menu();
+    emit menu->aboutToShow();
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        texts.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+    }
+    return texts;
+}
+
+TEST_F(ToolbarFixture, TheShareMenuSaysWhatRunsForTheDocument) {
+    const QStringList idle{QString::fromUtf8("Otevřít vizualizaci v okně"), QString::fromUtf8("—"),
+                           QString::fromUtf8("Zobrazit v místní síti…"),
+                           QString::fromUtf8("Nahrát vizualizaci na desku (Wi‑Fi)…"),
+                           QString::fromUtf8("Spustit jako SCADA server"),
+                           QString::fromUtf8("Veřejný odkaz…")};
+    EXPECT_EQ(shareEntries(toolbar), idle);
+
+    test::ControlledEditorState windowState;
+    BoardConnections connections{settings, windowState.sim(), document};
+    OrvaneLanServer::start(document, windowState, connections, QStringLiteral("127.0.0.1"));
+    QStringList sharing = idle;
+    sharing[2] = QString::fromUtf8("Ukončit sdílení v místní síti");
+    sharing << QString::fromUtf8("—") << QString::fromUtf8("Povolit ovládání s PINem…");
+    EXPECT_EQ(shareEntries(toolbar), sharing);
+
+    OrvaneRemoteControl::set(document, OrvaneRemoteHub::Control::forPin("1357"));
+    sharing.back() = QString::fromUtf8("Zakázat ovládání na dálku");
+    EXPECT_EQ(shareEntries(toolbar), sharing);
+
+    OrvaneRemoteControl::set(document, std::nullopt);
+    OrvaneLanServer::stop(document);
+    EXPECT_EQ(shareEntries(toolbar), idle);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "shell/EditorState.h"
 #include "shell/PageOperations.h"
 #include "shell/PlaceholderSheet.h"
+#include "visualisation/OrvaneWindow.h"
 #include "shell/PlaceholderWindow.h"
 #include "shell/QvnDocument.h"
 #include "simulation/SimulationController.h"
@@ -198,22 +199,28 @@ TEST_F(ProjectWindowItemsTest, TooltipsNameTheKeysTheWindowReallyHas) {
     EXPECT_EQ(keysNamed, 4) << "run, board, scope and AI name their keys";
 }
 
-TEST_F(ProjectWindowItemsTest, TheFullScreenPanelHasACloseButtonAndClosesWithEscape) {
+/// The visualisation windows of their own that are open.
+QList<OrvaneWindow*> visualisationWindows() {
+    QList<OrvaneWindow*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<OrvaneWindow*>(widget); window && window->isVisible()) {
+            found.append(window);
+        }
+    }
+    return found;
+}
+
+TEST_F(ProjectWindowItemsTest, TheFullScreenPanelShowsTheVisualisationAndClosesWithEscape) {
     window->findChild<ProjectToolbar*>()->item("panel")->trigger();
-    QPointer<PlaceholderSheet> panel = window->findChild<PlaceholderSheet*>();
-    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(visualisationWindows().size(), 1);
+    QPointer<OrvaneWindow> panel = visualisationWindows().front();
     EXPECT_EQ(panel->windowTitle(), "Orvane Panel");
     EXPECT_TRUE(panel->isFullScreen());
-    bool closeShown = false;
-    for (QPushButton* button : panel->findChildren<QPushButton*>()) {
-        closeShown =
-            closeShown || (button->isVisible() && button->text() == QString::fromUtf8("Zavřít"));
-    }
-    EXPECT_TRUE(closeShown);
 
+    QApplication::setActiveWindow(panel);
     QTest::keyClick(panel, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(panel.isNull() || !panel->isVisible());
+    EXPECT_TRUE(panel.isNull());
 }
 
 TEST_F(ProjectWindowItemsTest, EveryItemAUserCanPressLeadsSomewhere) {
@@ -368,11 +375,21 @@ TEST_F(ProjectWindowItemsTest, RequestsNoPartTakesYetOpenTheirPlaceholder) {
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    emit toolbar->commandRequested(ProjectToolbar::Command::openVisualisationWindow);
-    EXPECT_EQ(placeholderTitles(window), QStringList{QString::fromUtf8("Vizualizace v okně")});
+    emit toolbar->commandRequested(ProjectToolbar::Command::startScada);
+    EXPECT_EQ(placeholderTitles(window), QStringList{QString::fromUtf8("SCADA server")});
     for (QWidget* other : otherWindows(window)) {
         other->close();
     }
+    // The visualisation in a window of its own has landed.
+    emit toolbar->commandRequested(ProjectToolbar::Command::openVisualisationWindow);
+    EXPECT_TRUE(placeholderTitles(window).isEmpty());
+    ASSERT_EQ(visualisationWindows().size(), 1);
+    EXPECT_TRUE(visualisationWindows().front()->windowTitle().startsWith(
+        QString::fromUtf8("Orvane – ")));
+    for (QWidget* other : otherWindows(window)) {
+        other->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QToolButton* store = nullptr;
     for (QToolButton* button : window->findChildren<QToolButton*>()) {

@@ -250,6 +250,33 @@ TEST_F(PtyBoard, SerialMasterIdentifiesReadsWritesStopsAndStarts) {
     EXPECT_EQ(m_board.memory().runChanges(), 2);
 }
 
+// The window's watch and a visualisation station may both reach boards on one serial device:
+// their masters must take turns on it instead of reading each other's answers.
+TEST_F(PtyBoard, MastersOnOneDeviceTakeTurns) {
+    QbnSerialMaster first(m_board.path(), 57600, true, 5, 31, 500);
+    QbnSerialMaster second(m_board.path(), 57600, true, 5, 31, 500);
+    std::atomic<int> wrong{0};
+    const auto talk = [&](QbnSerialMaster& master, std::uint16_t line) {
+        // One program line of 8 words of its own per master; no retries, so an answer the other
+        // master took shows as a failed exchange.
+        const QbnRequests::Block block{525, line, 1, 0, 8, 0};
+        for (int round = 0; round < 15; ++round) {
+            const Bytes words(16, static_cast<std::uint8_t>(line * 40 + round));
+            const bool wrote = QbnRequests::acknowledged(
+                master.exchange(QbnRequests::writeBlock(5, 31, block, words), 0));
+            const std::optional<Bytes> read =
+                QbnRequests::dataOf(master.exchange(QbnRequests::readBlock(5, 31, block), 0));
+            if (!wrote || read != words) {
+                ++wrong;
+            }
+        }
+    };
+    std::thread other([&] { talk(second, 2); });
+    talk(first, 1);
+    other.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST_F(PtyBoard, RequestToAnotherAddressTimesOut) {
     QbnSerialMaster master(m_board.path(), 57600, true, 6, 31, 150);
     const auto start = Clock::now();

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvik {
+
+class BoardConnections;
+class EditorState;
+class OrvaneLanTransport;
+class OrvaneRemoteHub;
+class QvnDocument;
+struct OrvaneLanRequest;
+
+/// The visualisation of one open document for browsers on the local network: the viewer page
+/// and the polls and posts of the viewers, answered at once from the document's remote hub,
+/// which it feeds every 0.5 s with the window's live source and stations. At most one per
+/// document; the project window stops it when it closes. Main thread only.
+class OrvaneLanServer : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds tickInterval{500};
+
+    /// The document's running server, or a new one listening on `address` (every address of
+    /// the computer unless a test names its own) with the document's remote-control check.
+    /// Throws CommError when it cannot listen; then nothing is registered.
+    static OrvaneLanServer& start(QvnDocument& document, EditorState& state,
+                                  BoardConnections& connections,
+                                  const QString& address = QStringLiteral("0.0.0.0"));
+    /// Takes the document's server down; nothing when it has none.
+    static void stop(QvnDocument& document);
+    /// The document's server, or null.
+    static OrvaneLanServer* running(QvnDocument& document);
+
+    ~OrvaneLanServer() override;
+
+    OrvaneRemoteHub& hub() const { return *m_hub; }
+    /// The listening port; 0 after the listener stopped.
+    std::uint16_t port() const { return m_port; }
+    /// Runs `done` on a later turn of the event loop with whether the server listens.
+    void whenReady(std::function<void(bool listening)> done);
+    /// The addresses to give viewers: http://, each up non-loopback IPv4 address and the port;
+    /// http://localhost and the port when there is none.
+    QStringList urls() const;
+    /// Where the viewer page's files come from (the application's "orvane" folder).
+    void setPages(std::optional<std::filesystem::path> pages) { m_pages = std::move(pages); }
+
+    /// Feeds the hub the window's stations and live source, then lets it tick; stops the
+    /// listener once the document or its window has gone.
+    void tick();
+
+private:
+    OrvaneLanServer(QvnDocument& document, EditorState& state, BoardConnections& connections);
+    void listen(const QString& address);
+    std::string answer(const OrvaneLanRequest& request);
+    void close();
+
+    std::unique_ptr<OrvaneRemoteHub> m_hub;
+    std::unique_ptr<OrvaneLanTransport> m_transport;
+    QTimer m_timer;
+    std::uint16_t m_port = 0;
+    QPointer<QvnDocument> m_document;
+    QPointer<EditorState> m_state;
+    QPointer<BoardConnections> m_connections;
+    std::shared_ptr<const void> m_sourceOwner;
+    std::optional<std::filesystem::path> m_pages;
+};
+
+} // namespace tarvik

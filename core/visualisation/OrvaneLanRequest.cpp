@@ -1,0 +1,291 @@
+#include "visualisation/OrvaneLanRequest.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::string_view headEnd = "\r\n\r\n";
+
+bool isUtf8(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t extra = 0;
+        char32_t point = 0;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            extra = 1;
+            point = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2;
+            point = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3;
+            point = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (text.size() - at <= extra) {
+            return false;
+        }
+        for (std::size_t i = 1; i <= extra; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            point = (point << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and points past the last plane are no UTF-8.
+        static constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (point < smallest[extra] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+            return false;
+        }
+        at += extra + 1;
+    }
+    return true;
+}
+
+std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t found = text.find(separator, start);
+        pieces.push_back(text.substr(start, found - start));
+        if (found == std::string_view::npos) {
+            return pieces;
+        }
+        start = found + separator.size();
+    }
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// A URL part percent-decoded; none for a broken escape or a result that is no UTF-8.
+std::optional<std::string> percentDecoded(std::string_view text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) {
+            return std::nullopt;
+        }
+        const int high = hexValue(text[i + 1]);
+        const int low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        decoded += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    if (!isUtf8(decoded)) {
+        return std::nullopt;
+    }
+    return decoded;
+}
+
+// Whether a character may stand in a URL reference as written (escapes are checked apart).
+bool urlCharacter(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u >= 0x7F) {
+        return false;
+    }
+    return std::string_view(R"("<>\^`{|})").find(c) == std::string_view::npos;
+}
+
+struct Target {
+    std::string path;
+    std::map<std::string, std::string> query;
+};
+
+std::optional<Target> readTarget(std::string_view target) {
+    if (!std::all_of(target.begin(), target.end(), urlCharacter)) {
+        return std::nullopt;
+    }
+    if (const std::size_t fragment = target.find('#'); fragment != std::string_view::npos) {
+        target = target.substr(0, fragment);
+    }
+    std::string_view pathPart = target;
+    std::optional<std::string_view> queryPart;
+    if (const std::size_t mark = target.find('?'); mark != std::string_view::npos) {
+        pathPart = target.substr(0, mark);
+        queryPart = target.substr(mark + 1);
+    }
+    // An absolute address names its scheme and host before the path.
+    if (const std::size_t scheme = pathPart.find("://");
+        scheme != std::string_view::npos && pathPart.find('/') > scheme) {
+        const std::size_t slash = pathPart.find('/', scheme + 3);
+        pathPart = slash == std::string_view::npos ? std::string_view() : pathPart.substr(slash);
+    }
+    Target read;
+    std::optional<std::string> path = percentDecoded(pathPart);
+    if (!path) {
+        return std::nullopt;
+    }
+    read.path = std::move(*path);
+    if (queryPart) {
+        for (std::string_view item : split(*queryPart, "&")) {
+            const std::size_t equals = item.find('=');
+            std::optional<std::string> name = percentDecoded(item.substr(0, equals));
+            std::optional<std::string> value = equals == std::string_view::npos
+                                                   ? std::string()
+                                                   : percentDecoded(item.substr(equals + 1));
+            if (!name || !value) {
+                return std::nullopt;
+            }
+            read.query.emplace(std::move(*name), std::move(*value));
+        }
+    }
+    return read;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::optional<long long> decimal(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+            return std::nullopt;
+        }
+    }
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<long long> contentLength(const std::vector<std::string_view>& lines) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::size_t colon = lines[i].find(':');
+        if (colon == 0 || colon == std::string_view::npos || colon + 1 == lines[i].size()) {
+            continue;
+        }
+        std::string name(lines[i].substr(0, colon));
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (name != "content-length") {
+            continue;
+        }
+        if (const std::optional<long long> value = decimal(trimmed(lines[i].substr(colon + 1)))) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+// The next character of UTF-8 text, advancing; the text is valid UTF-8.
+char32_t nextCharacter(std::string_view text, std::size_t& at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t extra = lead < 0x80             ? 0
+                              : (lead & 0xE0) == 0xC0 ? 1
+                              : (lead & 0xF0) == 0xE0 ? 2
+                                                      : 3;
+    char32_t point = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (std::size_t i = 1; i <= extra; ++i) {
+        point = (point << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    }
+    at += extra + 1;
+    return point;
+}
+
+bool isHexDigit(char32_t c) {
+    const auto in = [c](char32_t from, char32_t to) { return c >= from && c <= to; };
+    return in(U'0', U'9') || in(U'a', U'f') || in(U'A', U'F') || in(0xFF10, 0xFF19) ||
+           in(0xFF21, 0xFF26) || in(0xFF41, 0xFF46);
+}
+
+} // namespace
+
+std::optional<OrvaneLanRequest> OrvaneLanRequest::parse(std::string_view buffer) {
+    const std::size_t end = buffer.find(headEnd);
+    if (end == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view head = buffer.substr(0, end);
+    if (!isUtf8(head)) {
+        return std::nullopt;
+    }
+    const std::vector<std::string_view> lines = split(head, "\r\n");
+    std::vector<std::string_view> words;
+    for (std::string_view word : split(lines.front(), " ")) {
+        if (!word.empty()) {
+            words.push_back(word);
+        }
+    }
+    if (words.size() < 2) {
+        return std::nullopt;
+    }
+    OrvaneLanRequest request;
+    request.method = std::string(words[0]);
+    if (std::optional<Target> target = readTarget(words[1])) {
+        request.path = std::move(target->path);
+        request.query = std::move(target->query);
+    } else {
+        request.path = "/";
+    }
+    const long long length = contentLength(lines).value_or(0);
+    if (length < 0 || length > static_cast<long long>(maxBytes)) {
+        request.method = "BAD";
+        return request;
+    }
+    const std::string_view rest = buffer.substr(end + headEnd.size());
+    if (rest.size() < static_cast<std::size_t>(length)) {
+        return std::nullopt;
+    }
+    request.body = std::string(rest.substr(0, static_cast<std::size_t>(length)));
+    return request;
+}
+
+std::string OrvaneLanRequest::clientId() const {
+    const auto found = query.find("c");
+    if (found == query.end()) {
+        return {};
+    }
+    const std::string& text = found->second;
+    std::string id;
+    std::size_t at = 0;
+    for (int taken = 0; taken < 64 && at < text.size(); ++taken) {
+        const std::size_t start = at;
+        if (isHexDigit(nextCharacter(text, at))) {
+            id.append(text, start, at - start);
+        }
+    }
+    return id;
+}
+
+long long OrvaneLanRequest::after() const {
+    const auto found = query.find("n");
+    return found == query.end() ? 0 : decimal(found->second).value_or(0);
+}
+
+} // namespace tarvik

@@ -1,0 +1,188 @@
+#include "visualisation/OrvaneCoordinator.h"
+
+#include "app/ControlledEditorState.h"
+#include "app/connection/ConnectionTestSupport.h"
+#include "connection/BoardConnections.h"
+#include "shell/QvnDocument.h"
+#include "simulation/SimulationController.h"
+#include "visualisation/OrvaneJson.h"
+
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+namespace tarvik {
+namespace {
+
+/// A page that keeps the messages it was sent and counts its reloads.
+struct RecordedPage {
+    std::vector<nlohmann::json> messages;
+    int reloads = 0;
+    int flushes = 0;
+
+    OrvaneCoordinator::Page page() {
+        return {[this](const QString& script) {
+                    if (script == OrvaneCoordinator::flushScript()) {
+                        ++flushes;
+                        return;
+                    }
+                    const QString prefix = QStringLiteral("window.Orvane && Orvane.receive(");
+                    EXPECT_TRUE(script.startsWith(prefix) && script.endsWith(QLatin1Char(')')));
+                    const QString body =
+                        script.mid(prefix.size(), script.size() - prefix.size() - 1);
+                    messages.push_back(OrvaneJson::object(body.toStdString()));
+                },
+                [this] { ++reloads; }};
+    }
+    /// The kinds of the messages sent since the last look, in order.
+    std::vector<std::string> take() {
+        std::vector<std::string> kinds;
+        for (const nlohmann::json& message : messages) {
+            kinds.push_back(message.value("t", std::string("?")));
+        }
+        last = messages;
+        messages.clear();
+        return kinds;
+    }
+    std::vector<nlohmann::json> last;
+};
+
+using Kinds = std::vector<std::string>;
+const Kinds completeLoad{"load", "connection", "writable"};
+
+class OrvaneCoordinatorTest : public ::testing::Test {
+protected:
+    OrvaneCoordinatorTest() { store(R"({"pages":[]})"); }
+    ~OrvaneCoordinatorTest() override { connections.stopAll(); }
+
+    void store(const std::string& text) {
+        XmlNodePtr before = document.project().root()->copy();
+        document.project().setOrvaneDocument(std::vector<std::uint8_t>(text.begin(), text.end()));
+        document.registerUndo(std::move(before), QStringLiteral("Změna"));
+    }
+    std::string mode() const { return recorded.last.at(0).value("mode", std::string()); }
+
+    QvnDocument document;
+    test::ControlledEditorState state;
+    connection_test::TemporarySettings settings;
+    BoardConnections connections{settings.store, state.sim(), document};
+    RecordedPage recorded;
+    OrvaneCoordinator coordinator{document, state, connections, false, recorded.page()};
+};
+
+TEST_F(OrvaneCoordinatorTest, APageThatNeverReportsReadyGetsNothing) {
+    coordinator.push();
+    coordinator.tick();
+    state.sim().start(document.project());
+    coordinator.tick();
+    EXPECT_TRUE(recorded.take().empty());
+    EXPECT_EQ(recorded.reloads, 0);
+    // Answers to its own messages still reach it.
+    coordinator.receive(
+        QStringLiteral(R"({"t":"historyQuery","id":"q1","keys":["1.0"],"from":0,"to":1})"));
+    EXPECT_EQ(recorded.take(), Kinds{"history"});
+}
+
+TEST_F(OrvaneCoordinatorTest, TheModeFollowsTheSimulationThroughAReload) {
+    coordinator.receive(QStringLiteral(R"({"t":"ready"})"));
+    EXPECT_EQ(recorded.take(), completeLoad);
+    EXPECT_EQ(mode(), "edit");
+    coordinator.tick();
+    EXPECT_EQ(recorded.take(), Kinds{}) << "no source: no values; an unchanged connection again";
+
+    state.sim().start(document.project());
+    coordinator.tick();
+    EXPECT_EQ(recorded.reloads, 1);
+    EXPECT_FALSE(coordinator.isReady());
+    recorded.take();
+    coordinator.tick();
+    EXPECT_TRUE(recorded.take().empty()) << "nothing while the page loads again";
+
+    coordinator.receive(QStringLiteral(R"({"t":"ready"})"));
+    EXPECT_EQ(recorded.take(), completeLoad);
+    EXPECT_EQ(mode(), "run");
+    EXPECT_EQ(recorded.last.at(1).value("state", std::string()), "simulation");
+    coordinator.tick();
+    EXPECT_EQ(recorded.take(), Kinds{"values"});
+
+    state.sim().pause();
+    coordinator.tick();
+    EXPECT_EQ(recorded.reloads, 1) << "a paused simulation stays in mode run";
+
+    state.sim().stop();
+    coordinator.tick();
+    EXPECT_EQ(recorded.reloads, 2);
+    recorded.take();
+    coordinator.receive(QStringLiteral(R"({"t":"ready"})"));
+    EXPECT_EQ(recorded.take(), completeLoad);
+    EXPECT_EQ(mode(), "edit");
+}
+
+TEST_F(OrvaneCoordinatorTest, AWindowOfItsOwnAlwaysRuns) {
+    OrvaneCoordinator own(document, state, connections, true, recorded.page());
+    own.receive(QStringLiteral(R"({"t":"ready"})"));
+    EXPECT_EQ(recorded.take(), completeLoad);
+    EXPECT_EQ(mode(), "run");
+}
+
+TEST_F(OrvaneCoordinatorTest, ThemeAndDocumentChangesSendACompleteLoadWithoutReload) {
+    coordinator.receive(QStringLiteral(R"({"t":"ready"})"));
+    recorded.take();
+    coordinator.setDark(true);
+    EXPECT_EQ(recorded.take(), completeLoad);
+    EXPECT_EQ(recorded.last.at(0).value("theme", std::string()), "dark");
+    coordinator.push();
+    EXPECT_TRUE(recorded.take().empty()) << "nothing changed";
+
+    store(R"({"pages":[{"id":"p2"}]})");
+    coordinator.push();
+    EXPECT_EQ(recorded.take(), completeLoad);
+    EXPECT_EQ(recorded.reloads, 0);
+}
+
+TEST_F(OrvaneCoordinatorTest, ThePagesOwnEditIsStoredAsOneStepAndNotEchoed) {
+    coordinator.receive(QStringLiteral(R"({"t":"ready"})"));
+    recorded.take();
+    const std::string edited = R"({"pages":[{"id":"upraveno"}]})";
+    coordinator.receive(nlohmann::json{{"t", "docChanged"}, {"doc", edited}});
+    ASSERT_TRUE(document.project().orvaneText());
+    EXPECT_EQ(*document.project().orvaneText(), edited);
+    EXPECT_EQ(document.undoStack()->undoText(), QStringLiteral("Upravit vizualizaci"));
+    coordinator.push();
+    EXPECT_TRUE(recorded.take().empty()) << "the page holds it already";
+
+    document.undoStack()->undo();
+    coordinator.push();
+    EXPECT_EQ(recorded.take(), completeLoad) << "the restored document goes back to the page";
+}
+
+TEST_F(OrvaneCoordinatorTest, UntrustedPostsThatAreNoMessagesAreDropped) {
+    coordinator.receive(QStringLiteral(R"({"t":"ready"})"));
+    recorded.take();
+    const std::string before = *document.project().orvaneText();
+    for (const char* text : {"", "[]", R"({"t":5})", R"({"doc":"{}"})", R"("ready")"}) {
+        coordinator.receive(QString::fromUtf8(text));
+    }
+    EXPECT_TRUE(recorded.take().empty());
+    EXPECT_EQ(*document.project().orvaneText(), before);
+    EXPECT_TRUE(coordinator.isReady());
+}
+
+TEST_F(OrvaneCoordinatorTest, ANewSourceReleasesTheOldOnesKeysAndIsAnnounced) {
+    coordinator.receive(QStringLiteral(R"({"t":"ready"})"));
+    state.sim().start(document.project());
+    coordinator.tick();
+    coordinator.receive(QStringLiteral(R"({"t":"ready"})"));
+    const std::shared_ptr<OrvaneSource> first = coordinator.host().source();
+    ASSERT_TRUE(first);
+    recorded.take();
+    coordinator.tick();
+    EXPECT_EQ(coordinator.host().source(), first) << "the same simulator keeps its source";
+
+    coordinator.stop();
+    EXPECT_FALSE(coordinator.host().source());
+    EXPECT_EQ(first->connection().kind, OrvaneConnection::Kind::disconnected);
+}
+
+} // namespace
+} // namespace tarvik
