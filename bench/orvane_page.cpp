@@ -116,9 +116,7 @@ void BM_ValuesOf2000ElementsThroughReceive(benchmark::State& state) {
         next = (next + 1) % r.scripts.size();
     }
 }
-BENCHMARK(BM_ValuesOf2000ElementsThroughReceive)
-
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValuesOf2000ElementsThroughReceive)->Unit(benchmark::kMillisecond);
 
 void BM_EmptyFunctionInThePage(benchmark::State& state) {
     Rig& r = rig();
