@@ -418,6 +418,14 @@
     }
 
     // ----- the viewer's controls -----
+    // A PIN goes into a password field, never a prompt that shows it as typed.
+    function pinField(form) {
+        const pin = form.appendChild(make("input"));
+        pin.type = "password";
+        pin.placeholder = "PIN";
+        pin.maxLength = 64;
+        return pin;
+    }
     function showRemote(message) {
         state.remote = message;
         const panel = byId("remote");
@@ -434,10 +442,7 @@
                 const name = form.appendChild(make("input"));
                 name.placeholder = "Jméno";
                 name.maxLength = 120;
-                const pin = form.appendChild(make("input"));
-                pin.type = "password";
-                pin.placeholder = "PIN";
-                pin.maxLength = 64;
+                const pin = pinField(form);
                 form.appendChild(make("button", "", "Přihlásit"));
                 form.addEventListener("submit", (event) => {
                     event.preventDefault();
@@ -446,9 +451,17 @@
             }
         } else if (message.control === true && message.unlocked !== true) {
             const unlock = panel.appendChild(make("button", "", "Ovládat"));
+            const form = panel.appendChild(make("form"));
+            form.hidden = true;
+            const pin = pinField(form);
+            form.appendChild(make("button", "", "Odemknout"));
             unlock.addEventListener("click", () => {
-                const pin = window.prompt("PIN pro ovládání");
-                if (pin !== null) send({ t: "unlock", pin: pin });
+                form.hidden = false;
+                pin.focus();
+            });
+            form.addEventListener("submit", (event) => {
+                event.preventDefault();
+                send({ t: "unlock", pin: pin.value });
             });
         } else if (message.unlocked === true) {
             panel.appendChild(make("span", "who", "Ovládání povoleno"));

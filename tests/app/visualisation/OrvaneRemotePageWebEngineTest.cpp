@@ -21,19 +21,6 @@ namespace {
 
 using connection_test::eventually;
 
-/// A viewer's browser page that answers the PIN prompt with the test's text.
-class ViewerPage : public QWebEnginePage {
-public:
-    ViewerPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
-    QString pin;
-
-protected:
-    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString* result) override {
-        *result = pin;
-        return true;
-    }
-};
-
 /// remote.html as a browser on the network gets it: from the document's LAN server on
 /// loopback, polling it and posting to it.
 class OrvaneRemotePageWebEngineTest : public ::testing::Test {
@@ -55,7 +42,7 @@ protected:
             OrvaneLanServer::start(document, state, connections, QStringLiteral("127.0.0.1"));
         ASSERT_NE(server.port(), 0);
         view = std::make_unique<QWebEngineView>();
-        page = new ViewerPage(new QWebEngineProfile(view.get()), view.get());
+        page = new QWebEnginePage(new QWebEngineProfile(view.get()), view.get());
         view->setPage(page);
         view->resize(600, 400);
         view->show();
@@ -76,7 +63,7 @@ protected:
     connection_test::TemporarySettings settings;
     BoardConnections connections{settings.store, state.sim(), document};
     std::unique_ptr<QWebEngineView> view;
-    ViewerPage* page = nullptr;
+    QWebEnginePage* page = nullptr;
 };
 
 TEST_F(OrvaneRemotePageWebEngineTest, TheViewerDrawsTheDocumentAndUnlocksWithThePin) {
@@ -87,15 +74,21 @@ TEST_F(OrvaneRemotePageWebEngineTest, TheViewerDrawsTheDocumentAndUnlocksWithThe
     EXPECT_EQ(evaluate(QStringLiteral("document.querySelector('[data-id=\"v\"]').textContent"))
                   .toString(),
               QStringLiteral("–"));
-    ASSERT_TRUE(eventually([&] { return remoteText() == QStringLiteral("Ovládat"); }));
+    ASSERT_TRUE(eventually([&] { return remoteText().startsWith(QStringLiteral("Ovládat")); }));
 
     struct Case {
         const char* pin;
         const char* shown;
     };
-    for (const Case& c : {Case{"0000", "Ovládatšpatný PIN"}, Case{"4321", "Ovládání povoleno"}}) {
-        page->pin = QString::fromUtf8(c.pin);
-        evaluate(QStringLiteral("document.querySelector('#remote button').click(); true"));
+    for (const Case& c :
+         {Case{"0000", "OvládatOdemknoutšpatný PIN"}, Case{"4321", "Ovládání povoleno"}}) {
+        EXPECT_EQ(evaluate(QStringLiteral("{ document.querySelector('#remote button').click();"
+                                          " const pin = document.querySelector('#remote input');"
+                                          " pin.value = '%1'; pin.form.requestSubmit(); pin.type }")
+                               .arg(QLatin1String(c.pin)))
+                      .toString(),
+                  QStringLiteral("password"))
+            << "the PIN is never shown as typed";
         EXPECT_TRUE(eventually([&] { return remoteText() == QString::fromUtf8(c.shown); }))
             << c.pin << ": " << remoteText().toStdString();
     }
