@@ -124,12 +124,19 @@
     }
 
     // ----- drawing -----
+    // Values come ten times a second and mostly stay as they were: an element is touched only
+    // when its value changed, so the page lays out only what moved.
     function bind(element, update) {
         const key = bindingKey(element.binding);
-        update(key === null ? undefined : state.values[key]);
+        let last = key === null ? undefined : state.values[key];
+        update(last);
         if (key === null) return;
         if (!state.bound.has(key)) state.bound.set(key, []);
-        state.bound.get(key).push(update);
+        state.bound.get(key).push((value) => {
+            if (value === last) return;
+            last = value;
+            update(value);
+        });
     }
     function input(element, node, control) {
         const key = bindingKey(element.binding);
