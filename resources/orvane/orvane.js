@@ -556,12 +556,19 @@
         commit();
     }
 
-    // Fields of the inspector: the property, its label and its kind.
+    // Fields of the inspector: the property, its label and its kind; and which a type shows.
     const fields = [["text", "Text", "text"], ["title", "Nadpis", "text"], ["prefix", "Před hodnotou", "text"],
         ["suffix", "Za hodnotou", "text"], ["onText", "Text zapnuto", "text"], ["offText", "Text vypnuto", "text"],
         ["color", "Barva", "text"], ["onColor", "Barva zapnuto", "text"], ["offColor", "Barva vypnuto", "text"],
         ["fill", "Výplň", "text"], ["min", "Minimum", "number"], ["max", "Maximum", "number"],
         ["value", "Hodnota", "number"], ["page", "Stránka", "text"]];
+    const fieldsOf = {
+        text: ["text", "color"], value: ["prefix", "suffix", "onText", "offText", "color"],
+        gauge: ["suffix", "min", "max", "color"], bar: ["min", "max", "color"],
+        lamp: ["onText", "offText", "onColor", "offColor"], button: ["text", "value", "color"],
+        checkbox: ["text"], slider: ["min", "max"], shape: ["fill"], frame: ["title"],
+        table: ["suffix"], pagebutton: ["text", "page"], exitbutton: ["text"], graphbutton: ["text"]
+    };
     function drawInspector() {
         const panel = byId("inspector");
         panel.replaceChildren();
@@ -578,7 +585,8 @@
             line.appendChild(control);
             return control;
         };
-        fields.forEach(([key, label, kind]) => {
+        const shownFields = fieldsOf[e.type] || [];
+        fields.filter(([key]) => shownFields.includes(key)).forEach(([key, label, kind]) => {
             const field = row(label, make("input"));
             field.dataset.prop = key;
             field.type = kind;

@@ -289,7 +289,7 @@ TEST_F(OrvanePagesWebEngineTest, AnEditStillBeingTypedIsSavedBeforeTheModeSwitch
     const QString element = QStringLiteral("document.querySelector('[data-id=\"m\"]')");
     postsOf(pointer(element, "pointerdown", 50, 50) + QStringLiteral(";") +
             pointer(QStringLiteral("window"), "pointerup", 50, 50));
-    EXPECT_TRUE(postsOf(QStringLiteral("{ const f = document.querySelector('[data-prop=\"text\"]');"
+    EXPECT_TRUE(postsOf(QStringLiteral("{ const f = document.querySelector('[data-prop=\"prefix\"]');"
                                        " f.value = 'Nový'; f.dispatchEvent(new Event('input')); }"))
                     .isEmpty())
         << "typing alone posts nothing";
