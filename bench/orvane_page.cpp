@@ -1,0 +1,134 @@
+// The visualisation page takes the live values up to ten times a second: one "values" message
+// for 2,000 bound elements through the page's receive should stay under 5 ms, shown beside a
+// script that runs an empty function, the cost of the trip into the page alone.
+
+#include "QtBenchmarkMain.h"
+#include "connection/BoardConnections.h"
+#include "settings/SettingsStore.h"
+#include "shell/EditorState.h"
+#include "shell/QvnDocument.h"
+#include "visualisation/OrvaneJson.h"
+#include "visualisation/OrvaneScheme.h"
+#include "visualisation/OrvaneWebView.h"
+#include "window/WindowControllers.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tarvik;
+
+constexpr int elementCount = 2000;
+constexpr int messageCount = 100;
+
+std::string boundDocument() {
+    nlohmann::json elements = nlohmann::json::array();
+    for (int i = 0; i < elementCount; ++i) {
+        elements.push_back({{"id", "e" + std::to_string(i)},
+                            {"type", "value"},
+                            {"x", (i % 40) * 32},
+                            {"y", (i / 40) * 16},
+                            {"w", 30},
+                            {"h", 14},
+                            {"binding", {{"module", i}, {"pin", 0}}}});
+    }
+    return nlohmann::json{{"pages", {{{"id", "p1"}, {"elements", elements}}}}}.dump();
+}
+
+/// The scripts that hand the page one "values" message each, every value changed.
+std::vector<QString> valueScripts() {
+    std::vector<QString> scripts;
+    for (int m = 0; m < messageCount; ++m) {
+        nlohmann::json values = nlohmann::json::object();
+        for (int i = 0; i < elementCount; ++i) {
+            values[std::to_string(i) + ".0"] = m * 0.5 + i;
+        }
+        const std::string message = nlohmann::json{{"t", "values"}, {"values", values}}.dump();
+        scripts.push_back(
+            QStringLiteral("Orvane.receive(%1); 0").arg(QString::fromStdString(message)));
+    }
+    return scripts;
+}
+
+struct Rig {
+    QTemporaryDir folder;
+    SettingsStore settings{folder.filePath(QStringLiteral("settings.json")).toStdString()};
+    QvnDocument document;
+    EditorState state;
+    std::unique_ptr<BoardConnections> connections;
+    std::unique_ptr<OrvaneWebView> view;
+    std::vector<QString> scripts = valueScripts();
+
+    Rig() {
+        WindowControllers::attach(state);
+        const std::string text = boundDocument();
+        document.project().setOrvaneDocument(std::vector<std::uint8_t>(text.begin(), text.end()));
+        connections = std::make_unique<BoardConnections>(settings, state.sim(), document);
+        view = std::make_unique<OrvaneWebView>(document, state, *connections, true,
+                                               OrvaneWebView::Pages::shipped());
+        view->resize(1280, 800);
+        view->show();
+        while (run(QStringLiteral("document.querySelectorAll('.element').length")).toInt() <
+               elementCount) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    }
+    ~Rig() { connections->stopAll(); }
+
+    /// Runs a script in the page and waits for its result.
+    QVariant run(const QString& script) {
+        std::optional<QVariant> result;
+        view->evaluate(script, [&](const QVariant& value) { result = value; });
+        while (!result) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            5);
+        }
+        return *result;
+    }
+};
+
+std::unique_ptr<Rig>& made() {
+    static std::unique_ptr<Rig> rig;
+    return rig;
+}
+
+Rig& rig() {
+    if (!made()) {
+        made() = std::make_unique<Rig>();
+    }
+    return *made();
+}
+
+void BM_ValuesOf2000ElementsThroughReceive(benchmark::State& state) {
+    Rig& r = rig();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        r.run(r.scripts[next]);
+        next = (next + 1) % r.scripts.size();
+    }
+}
+BENCHMARK(BM_ValuesOf2000ElementsThroughReceive)->Unit(benchmark::kMillisecond);
+
+void BM_EmptyFunctionInThePage(benchmark::State& state) {
+    Rig& r = rig();
+    for (auto _ : state) {
+        r.run(QStringLiteral("(function () {})(); 0"));
+    }
+}
+BENCHMARK(BM_EmptyFunctionInThePage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    OrvaneScheme::registerScheme();
+    return runQtBenchmarks(argc, argv, [] { made().reset(); });
+}
