@@ -442,8 +442,10 @@ TarvikIDTestService::checkProof(const httplib::Request& request) {
 TarvikIDTestService::SignIn* TarvikIDTestService::bearerSignIn(const httplib::Request& request) {
     const std::string token = request.get_header_value("Authorization").substr(7);
     const std::lock_guard lock(m_lock);
+    // The proof check let this request in with a live token; a sign-out that lands while it
+    // is being served must not leave its handler without the account it came from.
     for (const auto& signIn : m_signIns) {
-        if (signIn->active && signIn->accessToken == token) {
+        if (signIn->accessToken == token) {
             return signIn.get();
         }
     }

@@ -245,6 +245,7 @@ private:
     /// The link with the name, or a failed test expectation; under the lock.
     OrvaneSession& linkNamed(const std::string& session) const;
     std::optional<Deny> checkProof(const httplib::Request& request);
+    /// The sign-in whose access token the request carries (checked live by checkProof).
     SignIn* bearerSignIn(const httplib::Request& request);
     static void answer(httplib::Response& response, int status, const nlohmann::json& body);
     static void deny(httplib::Response& response, const Deny& deny);
