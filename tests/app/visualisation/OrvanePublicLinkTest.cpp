@@ -14,6 +14,8 @@
 #include "visualisation/OrvaneRemoteHub.h"
 #include "visualisation/OrvaneSharing.h"
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 namespace tarvik {
@@ -156,8 +158,12 @@ TEST_F(OrvanePublicLinkTest, AnEndedSessionIsClaimedOnceThenTheLinkEnds) {
     EXPECT_TRUE(endings.empty());
 
     service.endOrvaneSession("dilna-3a");
+    // The link ends itself on the second end and is deleted: only a live one is ticked.
+    const QPointer<OrvanePublicLink> alive(&link);
     ASSERT_TRUE(eventually([&] {
-        link.tick();
+        if (alive) {
+            alive->tick();
+        }
         return !endings.empty();
     }));
     EXPECT_EQ(endings, std::vector<QString>{QString::fromUtf8("Relace skončila.")});
