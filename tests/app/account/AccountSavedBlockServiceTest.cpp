@@ -27,6 +27,9 @@ struct SavedBlocksFixture : ::testing::Test, test::AccountFixture {
         blocksService = made.get();
         model.setService(std::move(made));
     }
+    // A call that a timer or a last refresh started may still run on the pool: it uses the
+    // account and the model, so they stay until it is back.
+    ~SavedBlocksFixture() override { QThreadPool::globalInstance()->waitForDone(); }
 
     /// Saves a block under the signed-in account straight at the service.
     void addBlock(const std::string& name) {
