@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <memory>
 
 namespace tarvik {
 
@@ -29,6 +30,23 @@ inline int runQtBenchmarks(int argc, char** argv, const std::function<void()>& b
         beforeQuit();
     }
     return 0;
+}
+
+/// The rig of a benchmark program, made inside the application at its first use; the program's
+/// `beforeQuit` resets it, since it holds what must not outlive the application.
+template <typename Rig>
+std::unique_ptr<Rig>& madeRig() {
+    static std::unique_ptr<Rig> rig;
+    return rig;
+}
+
+template <typename Rig>
+Rig& lazyRig() {
+    std::unique_ptr<Rig>& made = madeRig<Rig>();
+    if (!made) {
+        made = std::make_unique<Rig>();
+    }
+    return *made;
 }
 
 } // namespace tarvik

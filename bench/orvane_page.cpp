@@ -96,20 +96,8 @@ struct Rig {
     }
 };
 
-std::unique_ptr<Rig>& made() {
-    static std::unique_ptr<Rig> rig;
-    return rig;
-}
-
-Rig& rig() {
-    if (!made()) {
-        made() = std::make_unique<Rig>();
-    }
-    return *made();
-}
-
 void BM_ValuesOf2000ElementsThroughReceive(benchmark::State& state) {
-    Rig& r = rig();
+    Rig& r = lazyRig<Rig>();
     std::size_t next = 0;
     for (auto _ : state) {
         r.run(r.scripts[next]);
@@ -119,7 +107,7 @@ void BM_ValuesOf2000ElementsThroughReceive(benchmark::State& state) {
 BENCHMARK(BM_ValuesOf2000ElementsThroughReceive)->Unit(benchmark::kMillisecond);
 
 void BM_EmptyFunctionInThePage(benchmark::State& state) {
-    Rig& r = rig();
+    Rig& r = lazyRig<Rig>();
     for (auto _ : state) {
         r.run(QStringLiteral("(function () {})(); 0"));
     }
@@ -130,5 +118,5 @@ BENCHMARK(BM_EmptyFunctionInThePage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     OrvaneScheme::registerScheme();
-    return runQtBenchmarks(argc, argv, [] { made().reset(); });
+    return runQtBenchmarks(argc, argv, [] { madeRig<Rig>().reset(); });
 }

@@ -69,20 +69,8 @@ struct Rig {
     }
 };
 
-std::unique_ptr<Rig>& made() {
-    static std::unique_ptr<Rig> rig;
-    return rig;
-}
-
-Rig& rig() {
-    if (!made()) {
-        made() = std::make_unique<Rig>();
-    }
-    return *made();
-}
-
 void BM_RefreshUnchanged(benchmark::State& state) {
-    OrvaneStations& stations = *rig().stations;
+    OrvaneStations& stations = *lazyRig<Rig>().stations;
     for (auto _ : state) {
         benchmark::DoNotOptimize(stations.refresh().size());
     }
@@ -90,7 +78,7 @@ void BM_RefreshUnchanged(benchmark::State& state) {
 BENCHMARK(BM_RefreshUnchanged)->Unit(benchmark::kMicrosecond);
 
 void BM_ParseDocument(benchmark::State& state) {
-    const std::string& text = rig().text;
+    const std::string& text = lazyRig<Rig>().text;
     for (auto _ : state) {
         benchmark::DoNotOptimize(OrvaneJson::parse(text).has_value());
     }
@@ -101,5 +89,5 @@ BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return tarvik::runQtBenchmarks(argc, argv, [] { made().reset(); });
+    return tarvik::runQtBenchmarks(argc, argv, [] { madeRig<Rig>().reset(); });
 }
