@@ -34,14 +34,12 @@ inline int runQtBenchmarks(int argc, char** argv, const std::function<void()>& b
 
 /// The rig of a benchmark program, made inside the application at its first use; the program's
 /// `beforeQuit` resets it, since it holds what must not outlive the application.
-template <typename Rig>
-std::unique_ptr<Rig>& madeRig() {
+template <typename Rig> std::unique_ptr<Rig>& madeRig() {
     static std::unique_ptr<Rig> rig;
     return rig;
 }
 
-template <typename Rig>
-Rig& lazyRig() {
+template <typename Rig> Rig& lazyRig() {
     std::unique_ptr<Rig>& made = madeRig<Rig>();
     if (!made) {
         made = std::make_unique<Rig>();
