@@ -71,6 +71,11 @@ std::string TarvikIDClient::baseURL(const SettingsStore& settings) {
     return accepted.value_or(std::string(defaultBaseURL));
 }
 
+std::string TarvikIDClient::linkHost(const SettingsStore& settings) {
+    const std::optional<std::string> value = settings.stringValue(linkHostSetting);
+    return value && !value->empty() ? *value : std::string(defaultLinkHost);
+}
+
 std::string TarvikIDClient::clientApp() {
     return "linux/" + std::string(kAppShortVersion);
 }

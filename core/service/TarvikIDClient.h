@@ -84,6 +84,12 @@ public:
     static std::optional<std::string> acceptedBaseURL(std::string_view url);
     /// The setting's base when it is accepted, else the default.
     static std::string baseURL(const SettingsStore& settings);
+    /// The host name of the service's public visualisation pages, named in the texts that tell
+    /// the user where a public link or a board's visualisation will be seen.
+    static constexpr std::string_view defaultLinkHost = "vizualizace.tarvik.cz";
+    static constexpr std::string_view linkHostSetting = "OrvaneLinkHost";
+    /// The setting's host when it names one, else the default.
+    static std::string linkHost(const SettingsStore& settings);
     /// "linux/" + the short application version: the client string of the proof.
     static std::string clientApp();
 
