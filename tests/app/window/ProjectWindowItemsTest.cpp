@@ -248,11 +248,15 @@ TEST_F(ProjectWindowItemsTest, EveryItemAUserCanPressLeadsSomewhere) {
     QSignalSpy clipboard(QApplication::clipboard(), &QClipboard::dataChanged);
     // A press that opens a modal dialog waits for it: it is seen, then closed.
     int modalShown = 0;
+    QStringList alertTexts;
     QTimer closeModal;
     closeModal.setInterval(10);
-    QObject::connect(&closeModal, &QTimer::timeout, [&modalShown] {
+    QObject::connect(&closeModal, &QTimer::timeout, [&modalShown, &alertTexts] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             ++modalShown;
+            if (auto* alert = qobject_cast<QMessageBox*>(modal)) {
+                alertTexts.append(alert->text());
+            }
             modal->close();
         }
     });
@@ -350,6 +354,14 @@ TEST_F(ProjectWindowItemsTest, EveryItemAUserCanPressLeadsSomewhere) {
             }
         }
     }
+    // The update check answers once the service has, which may be after its press was seen:
+    // its alert is waited for here, or it would open in a later test and wait there for ever.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return alertTexts.contains(QString::fromUtf8("Máš nejnovější verzi")) ||
+                   alertTexts.contains(QString::fromUtf8("Nepodařilo se spojit se serverem"));
+        },
+        60'000));
     closeModal.stop();
     // The items waiting for later parts were reached too.
     for (const char* name :
