@@ -1,12 +1,16 @@
 // The visualisation page takes the live values up to ten times a second: one "values" message
-// for 2,000 bound elements through the page's receive should stay under 5 ms, shown beside a
-// script that runs an empty function, the cost of the trip into the page alone.
+// for 2,000 bound elements through the page's receive should stay under 5 ms. Each message is
+// sent as the window sends it; the benchmark's time is the round trip until the page answers
+// (the engine's style, layout and paint of the previous message included), and the counter
+// page_ms the time spent inside receive, measured by the page's own clock. Beside them a script
+// that runs an empty function: the cost of the trip into the page alone.
 
 #include "QtBenchmarkMain.h"
 #include "connection/BoardConnections.h"
 #include "settings/SettingsStore.h"
 #include "shell/EditorState.h"
 #include "shell/QvnDocument.h"
+#include "visualisation/OrvaneCoordinator.h"
 #include "visualisation/OrvaneJson.h"
 #include "visualisation/OrvaneScheme.h"
 #include "visualisation/OrvaneWebView.h"
@@ -44,7 +48,8 @@ std::string boundDocument() {
     return nlohmann::json{{"pages", {{{"id", "p1"}, {"elements", elements}}}}}.dump();
 }
 
-/// The scripts that hand the page one "values" message each, every value changed.
+/// The scripts that hand the page one "values" message each, every value changed; each answers
+/// the milliseconds its receive took.
 std::vector<QString> valueScripts() {
     std::vector<QString> scripts;
     for (int m = 0; m < messageCount; ++m) {
@@ -53,8 +58,8 @@ std::vector<QString> valueScripts() {
             values[std::to_string(i) + ".0"] = m * 0.5 + i;
         }
         const std::string message = nlohmann::json{{"t", "values"}, {"values", values}}.dump();
-        scripts.push_back(
-            QStringLiteral("Orvane.receive(%1); 0").arg(QString::fromStdString(message)));
+        scripts.push_back(OrvaneCoordinator::sendScript(message) +
+                          QStringLiteral("; window.benchReceiveMs"));
     }
     return scripts;
 }
@@ -81,6 +86,10 @@ struct Rig {
                elementCount) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
+        // The page's own clock around its receive, from the page's side alone.
+        run(QStringLiteral("{ const inner = Orvane.receive; window.benchReceiveMs = 0;"
+                           " Orvane.receive = (m) => { const t = performance.now(); inner(m);"
+                           " window.benchReceiveMs = performance.now() - t; }; } 0"));
     }
     ~Rig() { connections->stopAll(); }
 
@@ -99,10 +108,12 @@ struct Rig {
 void BM_ValuesOf2000ElementsThroughReceive(benchmark::State& state) {
     Rig& r = lazyRig<Rig>();
     std::size_t next = 0;
+    double pageMs = 0;
     for (auto _ : state) {
-        r.run(r.scripts[next]);
+        pageMs += r.run(r.scripts[next]).toDouble();
         next = (next + 1) % r.scripts.size();
     }
+    state.counters["page_ms"] = benchmark::Counter(pageMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ValuesOf2000ElementsThroughReceive)->Unit(benchmark::kMillisecond);
 

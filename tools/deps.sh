@@ -18,6 +18,8 @@ tarvik_packages=(
     fp-compiler python3-dbfread libwmf-bin
     # the validator of the desktop entries, for the tests
     desktop-file-utils
+    # the browser the viewer page is tested in end to end, its driver and the Python that drives it
+    chromium chromium-driver python3-selenium
 )
 
 # Prints, one a line, the named packages that are not installed.

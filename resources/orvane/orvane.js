@@ -82,16 +82,22 @@
         return binding;
     }
 
-    function shown(element, value) {
-        if (value === null || value === undefined || typeof value !== "number") return "–";
+    // How an element shows a value, its properties read once when it is drawn.
+    function formatter(element) {
         const p = props(element);
-        if (value === 0 && typeof p.offText === "string") return p.offText;
-        if (value === 1 && typeof p.onText === "string") return p.onText;
+        const offText = text(p.offText, null), onText = text(p.onText, null);
         const decimals = number(p.decimals, null);
-        const digits = decimals === null ? String(Math.round(value * 1000) / 1000)
-            : value.toFixed(Math.max(0, Math.min(10, decimals)));
+        const places = decimals === null ? 0 : Math.max(0, Math.min(10, decimals));
         const unit = text(p.suffix, text(p.unit, ""));
-        return text(p.prefix, "") + digits + (unit ? " " + unit : "");
+        const before = text(p.prefix, ""), after = unit ? " " + unit : "";
+        return (value) => {
+            if (typeof value !== "number") return "–";
+            if (value === 0 && offText !== null) return offText;
+            if (value === 1 && onText !== null) return onText;
+            const digits = decimals === null ? String(Math.round(value * 1000) / 1000)
+                : value.toFixed(places);
+            return before + digits + after;
+        };
     }
 
     // ----- pages -----
@@ -124,8 +130,23 @@
     }
 
     // ----- drawing -----
-    // Values come ten times a second and mostly stay as they were: an element is touched only
-    // when its value changed, so the page lays out only what moved.
+    // Values come ten times a second for thousands of elements and mostly show what they showed
+    // before: an element's update runs only when its value changed, and each of its writes
+    // (a text, a style, a class) reaches the page only when what it shows changed, so the engine
+    // lays out and paints only what moved. Nothing on this path reads layout.
+    function whenChanged(apply) {
+        let last;
+        return (value) => {
+            if (value === last) return;
+            last = value;
+            apply(value);
+        };
+    }
+    // The node's own text, rewritten in place: no child is replaced.
+    function textOf(node) {
+        const shownText = node.appendChild(document.createTextNode(""));
+        return whenChanged((value) => { shownText.data = value; });
+    }
     function bind(element, update) {
         const key = bindingKey(element.binding);
         let last = key === null ? undefined : state.values[key];
@@ -161,15 +182,23 @@
         text(e, node) {
             const label = text(props(e).text, "");
             if (bindingKey(e.binding) === null) node.textContent = label;
-            else bind(e, (v) => { node.textContent = (label ? label + " " : "") + shown(e, v); });
+            else {
+                const show = textOf(node), shown = formatter(e);
+                bind(e, (v) => show((label ? label + " " : "") + shown(v)));
+            }
         },
-        value(e, node) { bind(e, (v) => { node.textContent = shown(e, v); }); },
+        value(e, node) {
+            const show = textOf(node), shown = formatter(e);
+            bind(e, (v) => show(shown(v)));
+        },
         gauge(e, node) {
             const face = node.appendChild(make("div", "face"));
-            const reading = node.appendChild(make("div", "reading"));
+            const reading = textOf(node.appendChild(make("div", "reading")));
+            const shown = formatter(e);
+            const turn = whenChanged((share) => face.style.setProperty("--ratio", String(share)));
             bind(e, (v) => {
-                face.style.setProperty("--ratio", String(ratio(e, v)));
-                reading.textContent = shown(e, v);
+                turn(ratio(e, v));
+                reading(shown(v));
             });
         },
         bar(e, node) {
@@ -177,22 +206,27 @@
             const across = number(e.h, 0) < number(e.w, 0);
             const color = safeColor(props(e).color);
             if (color) fill.style.background = color;
+            fill.style[across ? "height" : "width"] = "100%";
+            const grow = whenChanged((share) => { fill.style[across ? "width" : "height"] = share; });
+            const title = whenChanged((t) => { node.title = t; }), shown = formatter(e);
             bind(e, (v) => {
-                const share = (ratio(e, v) * 100) + "%";
-                fill.style.width = across ? share : "100%";
-                fill.style.height = across ? "100%" : share;
-                node.title = shown(e, v);
+                grow((ratio(e, v) * 100) + "%");
+                title(shown(v));
             });
         },
         lamp(e, node) {
             const p = props(e);
             const on = safeColor(p.onColor), off = safeColor(p.offColor);
-            bind(e, (v) => {
-                const lit = typeof v === "number" && v !== 0;
+            const light = whenChanged((lit) => {
                 node.classList.toggle("on", lit);
                 node.style.background = (lit ? on : off) || "";
-                node.title = v === undefined || v === null ? "–"
-                    : lit ? text(p.onText, "ZAP") : text(p.offText, "VYP");
+            });
+            const title = whenChanged((t) => { node.title = t; });
+            bind(e, (v) => {
+                const lit = typeof v === "number" && v !== 0;
+                light(lit);
+                title(v === undefined || v === null ? "–"
+                    : lit ? text(p.onText, "ZAP") : text(p.offText, "VYP"));
             });
         },
         button(e, node) {
@@ -200,7 +234,8 @@
             const button = node.appendChild(make("button", "", text(p.text, "Tlačítko")));
             const act = input(e, node, button);
             let value;
-            bind(e, (v) => { value = v; node.classList.toggle("on", typeof v === "number" && v !== 0); });
+            const light = whenChanged((lit) => node.classList.toggle("on", lit));
+            bind(e, (v) => { value = v; light(typeof v === "number" && v !== 0); });
             const mode = text(p.mode, "momentary");
             if (mode === "momentary") {
                 let pressed = false;
@@ -230,7 +265,8 @@
             box.type = "checkbox";
             label.appendChild(make("span", "", text(props(e).text, "")));
             const act = input(e, node, box);
-            bind(e, (v) => { box.checked = typeof v === "number" && v !== 0; });
+            const tick = whenChanged((on) => { box.checked = on; });
+            bind(e, (v) => tick(typeof v === "number" && v !== 0));
             box.addEventListener("change", () => act({ t: "write", value: box.checked ? 1 : 0 }));
         },
         slider(e, node) {
@@ -241,7 +277,8 @@
             range.max = String(number(p.max, 100));
             if (p.vertical === true) node.classList.add("vertical");
             const act = input(e, node, range);
-            bind(e, (v) => { if (typeof v === "number") range.value = String(v); });
+            const slide = whenChanged((at) => { range.value = at; });
+            bind(e, (v) => { if (typeof v === "number") slide(String(v)); });
             range.addEventListener("change", () => {
                 const v = Math.max(number(p.min, 0), Math.min(number(p.max, 100), Number(range.value)));
                 act({ t: "write", value: v });
@@ -255,9 +292,10 @@
                 option.value = String(i);
             });
             const act = input(e, node, choice);
+            const pick = whenChanged((at) => { choice.value = at; });
             bind(e, (v) => {
                 const at = options.findIndex((o) => o.value === v);
-                choice.value = at < 0 ? "" : String(at);
+                pick(at < 0 ? "" : String(at));
             });
             choice.addEventListener("change", () => {
                 const o = options[Number(choice.value)];
@@ -283,11 +321,12 @@
         },
         table(e, node) {
             const table = node.appendChild(make("table"));
+            const shown = formatter(e);
             list(props(e).rows).filter(isObject).forEach((row) => {
                 const line = table.appendChild(make("tr"));
                 line.appendChild(make("td", "", text(row.name, "")));
-                const cell = line.appendChild(make("td", "number"));
-                bind({ binding: row.binding, props: e.props }, (v) => { cell.textContent = shown(e, v); });
+                const cell = textOf(line.appendChild(make("td", "number")));
+                bind({ binding: row.binding, props: e.props }, (v) => cell(shown(v)));
             });
         },
         pagebutton(e, node) {

@@ -88,3 +88,24 @@ tarvik_launch_case(logo_monitor_check --settings "${tarvik_launch_dir}/logo-sett
     --stdout-empty --stderr-lines 0 --png "{out}/logo.png=980x900"
     --png "{out}/logo.png.canvas.png=\\d+x\\d+" --png "{out}/logo.png.board.png=4400x840"
     -- -TarvikRenderLogo "{out}/logo.png")
+
+# A viewer on the network in headless Chromium, driven by Selenium. Debian's python3-selenium is
+# the system interpreter's, so the cases run with that one. They leave their screenshots in the
+# build folder's artefacts/ and are skipped (status 77) without the browser, its driver or
+# Selenium. The program's web engine cannot run under the sanitizers: that build leaves them out.
+if(NOT TARVIK_SANITIZE)
+    find_program(TARVIK_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+    if(NOT TARVIK_SYSTEM_PYTHON)
+        set(TARVIK_SYSTEM_PYTHON "${Python3_EXECUTABLE}")
+    endif()
+    function(tarvik_lan_viewer_case name project screenshot)
+        add_test(NAME "lan_viewer_${name}"
+                 COMMAND "${TARVIK_SYSTEM_PYTHON}" "${tarvik_launch_dir}/lan_viewer.py"
+                         --tarvik $<TARGET_FILE:tarvik> --project "${tarvik_launch_data}/${project}"
+                         --screenshot "${PROJECT_BINARY_DIR}/artefacts/${screenshot}" ${ARGN})
+        set_tests_properties("lan_viewer_${name}" PROPERTIES LABELS "webengine;browser"
+            SKIP_RETURN_CODE 77 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=1")
+    endfunction()
+    tarvik_lan_viewer_case(users orvane-lan/users.qvn lan-viewer.png --user operator:1234)
+    tarvik_lan_viewer_case(pin orvane-lan/pin.qvn lan-viewer-pin.png --pin 2468)
+endif()

@@ -19,6 +19,8 @@ import subprocess
 import sys
 import tempfile
 
+from throwaway_home import ThrowawayHome
+
 
 def fail(message, result=None):
     print("FAIL: " + message)
@@ -53,14 +55,11 @@ def main():
 
     root = tempfile.mkdtemp(prefix="tarvik-launch-")
     try:
-        home = os.path.join(root, "home")
+        place = ThrowawayHome(root, options.lang)
         out = os.path.join(root, "out")
-        runtime = os.path.join(root, "runtime")
-        config = os.path.join(home, ".config")
-        for folder in (home, out, config):
-            os.makedirs(folder)
-        os.makedirs(runtime, mode=0o700)
-        settings_path = os.path.join(config, "Tarvik", "settings.json")
+        runtime = place.runtime
+        os.makedirs(out)
+        settings_path = os.path.join(place.config, "Tarvik", "settings.json")
         settings_before = None
         if options.settings:
             os.makedirs(os.path.dirname(settings_path))
@@ -68,19 +67,7 @@ def main():
             with open(settings_path, "rb") as f:
                 settings_before = f.read()
 
-        env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": home,
-            "XDG_CONFIG_HOME": config,
-            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-            "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
-            "XDG_RUNTIME_DIR": runtime,
-            "QT_QPA_PLATFORM": "offscreen",
-            "QT_SCALE_FACTOR": "1",
-            "LANG": options.lang,
-            "LC_ALL": options.lang,
-        }
+        env = place.env
         for item in options.env:
             name, _, value = item.partition("=")
             env[name] = value

@@ -141,6 +141,39 @@ TEST_F(OrvanePagesWebEngineTest, BoundTextsFollowValuesAndOnlyWritableKeysTakeIn
               QStringLiteral("dark"));
 }
 
+// Thousands of elements take values ten times a second: the page writes only where what an
+// element shows changed, and writing a value keeps what else the element holds.
+TEST_F(OrvanePagesWebEngineTest, ValuesTouchOnlyTheElementsWhoseShownValueChanged) {
+    open(R"({"pages":[{"id":"p","elements":[
+      {"id":"rounded","type":"value","props":{"decimals":0},"binding":{"module":1,"pin":0}},
+      {"id":"moved","type":"value","binding":{"module":1,"pin":1}},
+      {"id":"group","type":"value","binding":{"module":1,"pin":2},
+       "children":[{"id":"inner","type":"text","props":{"text":"uvnitř"}}]},
+      {"id":"lamp","type":"lamp","binding":{"module":1,"pin":3}},
+      {"id":"bar","type":"bar","w":100,"h":10,"binding":{"module":1,"pin":4}}]}]})",
+         true);
+    receive(
+        QStringLiteral(R"({"t":"values","values":{"1.0":4.2,"1.1":1,"1.2":5,"1.3":1,"1.4":50}})"));
+    EXPECT_EQ(textOf(QStringLiteral("group")), QStringLiteral("5uvnitř"));
+
+    const QString touched = evaluate(QStringLiteral(R"({
+        const watch = new MutationObserver(() => {});
+        watch.observe(document.getElementById('stage'),
+                      {subtree: true, childList: true, characterData: true, attributes: true});
+        Orvane.receive({t: 'values', values: {'1.0': 4.4, '1.1': 2, '1.2': 5, '1.3': 7,
+                                              '1.4': 50}});
+        const ids = watch.takeRecords().map((r) =>
+            (r.target.nodeType === 1 ? r.target : r.target.parentNode).closest('.element')
+                .dataset.id);
+        watch.disconnect();
+        [...new Set(ids)].join(',') })"))
+                                .toString();
+    EXPECT_EQ(touched, QStringLiteral("moved"))
+        << "4.4 still shows 4, 5 stays 5, 7 keeps the lamp lit and 50 the bar's fill";
+    EXPECT_EQ(textOf(QStringLiteral("moved")), QStringLiteral("2"));
+    EXPECT_EQ(textOf(QStringLiteral("group")), QStringLiteral("5uvnitř"));
+}
+
 TEST_F(OrvanePagesWebEngineTest, DocumentTextsAreShownAsTextAndRunNothing) {
     open(runDocument, true);
     EXPECT_EQ(textOf("x"), QStringLiteral(R"(<img src=x onerror="window.hacked=1">)"));
@@ -289,9 +322,10 @@ TEST_F(OrvanePagesWebEngineTest, AnEditStillBeingTypedIsSavedBeforeTheModeSwitch
     const QString element = QStringLiteral("document.querySelector('[data-id=\"m\"]')");
     postsOf(pointer(element, "pointerdown", 50, 50) + QStringLiteral(";") +
             pointer(QStringLiteral("window"), "pointerup", 50, 50));
-    EXPECT_TRUE(postsOf(QStringLiteral("{ const f = document.querySelector('[data-prop=\"prefix\"]');"
-                                       " f.value = 'Nový'; f.dispatchEvent(new Event('input')); }"))
-                    .isEmpty())
+    EXPECT_TRUE(
+        postsOf(QStringLiteral("{ const f = document.querySelector('[data-prop=\"prefix\"]');"
+                               " f.value = 'Nový'; f.dispatchEvent(new Event('input')); }"))
+            .isEmpty())
         << "typing alone posts nothing";
 
     state.sim().start(document.project());
