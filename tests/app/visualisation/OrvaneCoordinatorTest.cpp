@@ -2,6 +2,7 @@
 
 #include "app/ControlledEditorState.h"
 #include "app/connection/ConnectionTestSupport.h"
+#include "catalog/BlockCatalog.h"
 #include "connection/BoardConnections.h"
 #include "shell/QvnDocument.h"
 #include "simulation/SimulationController.h"
@@ -182,6 +183,31 @@ TEST_F(OrvaneCoordinatorTest, ANewSourceReleasesTheOldOnesKeysAndIsAnnounced) {
     coordinator.stop();
     EXPECT_FALSE(coordinator.host().source());
     EXPECT_EQ(first->connection().kind, OrvaneConnection::Kind::disconnected);
+}
+
+TEST_F(OrvaneCoordinatorTest, TheTickRunsTheDocumentsTasksAtTheTimeItIsGiven) {
+    QvnProject& project = document.project();
+    for (int i = 0; i < 2; ++i) {
+        project.addModule(*BlockCatalog::shared().blockOfType("IntVar"), "List 1", {0, 0});
+    }
+    store(R"({"pages":[],"signals":[{"module":1,"pin":0,"min":0,"max":100},)"
+          R"({"module":2,"pin":0,"min":0,"max":100}],"tasks":[{"id":"t","name":"Ohřev",)"
+          R"("when":{"change":"1.0","op":">","value":10},"do":{"write":"2.0","value":42}}]})");
+    std::chrono::system_clock::time_point now{std::chrono::seconds(1'740'956'400)};
+    coordinator.setClock([&now] { return now; });
+    state.sim().start(project);
+    coordinator.receive(QStringLiteral(R"({"t":"ready"})"));
+    coordinator.tick();
+    const std::shared_ptr<OrvaneSource> source = coordinator.host().source();
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->write(OrvaneBinding(1, 0), 12), std::nullopt);
+
+    now += std::chrono::milliseconds(900);
+    coordinator.tick();
+    EXPECT_EQ(source->value(OrvaneBinding(2, 0)), 0) << "the tasks are looked at once a second";
+    now += std::chrono::milliseconds(100);
+    coordinator.tick();
+    EXPECT_EQ(source->value(OrvaneBinding(2, 0)), 42);
 }
 
 } // namespace
