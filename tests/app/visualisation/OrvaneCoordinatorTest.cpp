@@ -6,7 +6,10 @@
 #include "connection/BoardConnections.h"
 #include "shell/QvnDocument.h"
 #include "simulation/SimulationController.h"
+#include "visualisation/OrvaneHttpPush.h"
 #include "visualisation/OrvaneJson.h"
+
+#include "support/PushEndpoint.h"
 
 #include <QUndoStack>
 
@@ -208,6 +211,31 @@ TEST_F(OrvaneCoordinatorTest, TheTickRunsTheDocumentsTasksAtTheTimeItIsGiven) {
     now += std::chrono::milliseconds(100);
     coordinator.tick();
     EXPECT_EQ(source->value(OrvaneBinding(2, 0)), 42);
+}
+
+TEST_F(OrvaneCoordinatorTest, TheTickPushesTheDocumentsValuesToAnApprovedHost) {
+    test::PushEndpoint endpoint;
+    int asked = 0;
+    OrvaneHttpPush push(settings.store, [&](const QString&, const QString&, const QStringList&) {
+        ++asked;
+        return 0;
+    });
+    coordinator.setHttpPush(push);
+    std::chrono::system_clock::time_point now{std::chrono::seconds(1'740'956'400)};
+    coordinator.setClock([&now] { return now; });
+    store(R"({"pages":[],"http":{"enabled":true,"url":")" + endpoint.url() +
+          R"(","items":[{"binding":{"module":1,"pin":0},"name":"t"}]}})");
+    state.sim().start(document.project());
+    coordinator.receive(QStringLiteral(R"({"t":"ready"})"));
+
+    coordinator.tick();
+    ASSERT_TRUE(connection_test::eventually([&] { return asked == 1; }));
+    ASSERT_TRUE(connection_test::eventually([&] {
+        coordinator.tick();
+        return endpoint.received() == 1;
+    }));
+    EXPECT_EQ(endpoint.bodies(), std::vector<std::string>{R"({"t":null})"})
+        << "block 1 is not in the program";
 }
 
 } // namespace
