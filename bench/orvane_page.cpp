@@ -5,20 +5,15 @@
 // page_ms the time spent inside receive, measured by the page's own clock. Beside them a script
 // that runs an empty function: the cost of the trip into the page alone.
 
+#include "ProjectWindowParts.h"
 #include "QtBenchmarkMain.h"
-#include "connection/BoardConnections.h"
-#include "settings/SettingsStore.h"
-#include "shell/EditorState.h"
-#include "shell/QvnDocument.h"
 #include "visualisation/OrvaneCoordinator.h"
 #include "visualisation/OrvaneJson.h"
 #include "visualisation/OrvaneScheme.h"
 #include "visualisation/OrvaneWebView.h"
-#include "window/WindowControllers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -64,20 +59,13 @@ std::vector<QString> valueScripts() {
     return scripts;
 }
 
-struct Rig {
-    QTemporaryDir folder;
-    SettingsStore settings{folder.filePath(QStringLiteral("settings.json")).toStdString()};
-    QvnDocument document;
-    EditorState state;
-    std::unique_ptr<BoardConnections> connections;
+struct Rig : bench::ProjectWindowParts {
     std::unique_ptr<OrvaneWebView> view;
     std::vector<QString> scripts = valueScripts();
 
     Rig() {
-        WindowControllers::attach(state);
         const std::string text = boundDocument();
         document.project().setOrvaneDocument(std::vector<std::uint8_t>(text.begin(), text.end()));
-        connections = std::make_unique<BoardConnections>(settings, state.sim(), document);
         view = std::make_unique<OrvaneWebView>(document, state, *connections, true,
                                                OrvaneWebView::Pages::shipped());
         view->resize(1280, 800);
@@ -91,8 +79,6 @@ struct Rig {
                            " Orvane.receive = (m) => { const t = performance.now(); inner(m);"
                            " window.benchReceiveMs = performance.now() - t; }; } 0"));
     }
-    ~Rig() { connections->stopAll(); }
-
     /// Runs a script in the page and waits for its result.
     QVariant run(const QString& script) {
         std::optional<QVariant> result;

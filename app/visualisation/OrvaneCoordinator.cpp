@@ -6,6 +6,7 @@
 #include "shell/QvnDocument.h"
 #include "simulation/SimulationController.h"
 #include "visualisation/OrvaneAudit.h"
+#include "visualisation/OrvaneHttpPush.h"
 #include "visualisation/OrvaneLiveSource.h"
 #include "visualisation/OrvanePageMessage.h"
 #include "visualisation/OrvaneStation.h"
@@ -30,7 +31,8 @@ OrvaneCoordinator::OrvaneCoordinator(QvnDocument& document, EditorState& state,
                                      QObject* parent)
     : QObject(parent), m_document(&document), m_state(&state), m_connections(&connections),
       m_forceRun(forceRun), m_page(std::move(page)),
-      m_host(std::make_unique<OrvaneHost>(document.project())) {
+      m_host(std::make_shared<OrvaneHost>(document.project())),
+      m_clock([] { return std::chrono::system_clock::now(); }), m_http(&OrvaneHttpPush::shared()) {
     m_host->setAudit(std::make_shared<OrvaneAudit>(document.project().projectID()));
     // The host may post from its own threads: the text reaches the page from the main thread,
     // while this coordinator lives.
@@ -147,6 +149,9 @@ void OrvaneCoordinator::tick() {
     if (std::optional<std::string> values = m_host->valuesMessage()) {
         send(*values);
     }
+    const std::chrono::system_clock::time_point now = m_clock();
+    m_http->pushHttp(m_host, *m_document, now);
+    m_host->runAutomation(std::chrono::duration<double>(now.time_since_epoch()).count());
 }
 
 void OrvaneCoordinator::syncSource() {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@ namespace tarvik {
 
 class BoardConnections;
 class EditorState;
+class OrvaneHttpPush;
 class QvnDocument;
 
 /// Keeps one hosted visualisation page and the application in step: pushes the document, the
@@ -38,6 +40,7 @@ public:
     };
     /// What the window does with the events the page leaves to it.
     using EventHandler = std::function<void(const OrvaneHostEvent& event)>;
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     static constexpr std::chrono::milliseconds tickInterval{100};
     /// The script that hands one message of the host to the page.
@@ -53,6 +56,11 @@ public:
     OrvaneHost& host() { return *m_host; }
     bool isReady() const { return m_ready; }
     void setEventHandler(EventHandler handler) { m_events = std::move(handler); }
+    /// The clock of the tick's HTTP push and automation; the system clock unless a test sets
+    /// its own.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    /// Where the tick's HTTP push goes; the program's own unless a test gives its own.
+    void setHttpPush(OrvaneHttpPush& push) { m_http = &push; }
     /// The colour theme the page is drawn in; a change pushes a complete load.
     void setDark(bool dark);
 
@@ -84,7 +92,10 @@ private:
     bool m_forceRun;
     Page m_page;
     EventHandler m_events;
-    std::unique_ptr<OrvaneHost> m_host;
+    /// Shared, so an HTTP answer arriving after the coordinator has gone finds no host.
+    std::shared_ptr<OrvaneHost> m_host;
+    Clock m_clock;
+    OrvaneHttpPush* m_http;
     bool m_dark = false;
 
     bool m_ready = false;

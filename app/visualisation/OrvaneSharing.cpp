@@ -1,6 +1,8 @@
 #include "visualisation/OrvaneSharing.h"
 
 #include "account/TarvikAccount.h"
+#include "service/TarvikIDClient.h"
+#include "settings/SettingsStore.h"
 #include "shell/QvnDocument.h"
 #include "visualisation/OrvaneDialogs.h"
 #include "visualisation/OrvaneLanServer.h"
@@ -39,10 +41,7 @@ std::optional<QString> standardPin(QWidget* parent) {
 std::optional<QString> standardLinkName(QWidget* parent) {
     QInputDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Veřejný odkaz na vizualizaci"));
-    dialog.setLabelText(QStringLiteral(
-        "Zvol název relace (3–32 znaků: malá písmena bez diakritiky, číslice, - a _). Diváci jen "
-        "sledují; ovládání povolíš PINem. Odkaz skončí, když ho vypneš, zavřeš projekt nebo "
-        "vypneš počítač; název pak ještě chvíli zůstane rezervovaný pro tebe."));
+    dialog.setLabelText(linkNameText(SettingsStore::shared()));
     dialog.setOkButtonText(QStringLiteral("Zveřejnit"));
     dialog.setCancelButtonText(QStringLiteral("Zrušit"));
     if (auto* field = dialog.findChild<QLineEdit*>()) {
@@ -66,6 +65,15 @@ int characters(const QString& text) {
 }
 
 } // namespace
+
+QString linkNameText(const SettingsStore& settings) {
+    return QStringLiteral("Zvol název relace (3–32 znaků: malá písmena bez diakritiky, číslice, - "
+                          "a _). Odkaz bude ") +
+           QString::fromStdString(TarvikIDClient::linkHost(settings)) +
+           QStringLiteral("/název. Diváci jen sledují; ovládání povolíš PINem. Odkaz skončí, když "
+                          "ho vypneš, zavřeš projekt nebo vypneš počítač; název pak ještě chvíli "
+                          "zůstane rezervovaný pro tebe.");
+}
 
 Dialogs Dialogs::standard() {
     return {OrvaneDialogs::ask, standardPin,

@@ -14,6 +14,7 @@ class BoardConnections;
 class EditorState;
 class OrvaneLanServer;
 class QvnDocument;
+class SettingsStore;
 class TarvikAccount;
 
 /// The share menu's switches for a document's visualisation: sharing on the local network and
@@ -53,6 +54,9 @@ void togglePinControl(QvnDocument& document, QWidget* parent,
 void togglePublicLink(QvnDocument& document, EditorState& state, BoardConnections& connections,
                       TarvikAccount& account, QWidget* parent,
                       const Dialogs& dialogs = Dialogs::standard());
+/// The informative text of the session-name dialog: the name's rule and where the link will
+/// be seen (the service's public visualisation host, from the settings).
+QString linkNameText(const SettingsStore& settings);
 /// The PIN as stored: blanks and tabs cut at both ends; none when fewer than 4 characters
 /// remain.
 std::optional<QString> acceptedPin(const QString& typed);

@@ -153,25 +153,29 @@ nlohmann::json OrvaneHost::editorInputs(const BlockCatalog& catalog) {
     return OrvaneVariables::inputs(m_project, catalog);
 }
 
-std::optional<OrvaneHttpConfig> OrvaneHost::httpConfig() const {
-    const auto raw = m_project.orvaneDocument();
-    if (!raw) {
-        return std::nullopt;
+const std::optional<OrvaneHttpConfig>& OrvaneHost::httpConfig() {
+    const std::uint64_t generation = documentGeneration();
+    if (m_httpGeneration != generation) {
+        m_httpConfig = m_seenText ? OrvaneHttpConfig::fromDocument(std::span(
+                                        reinterpret_cast<const std::uint8_t*>(m_seenText->data()),
+                                        m_seenText->size()))
+                                  : std::nullopt;
+        m_httpGeneration = generation;
     }
-    return OrvaneHttpConfig::fromDocument(*raw);
+    return m_httpConfig;
 }
 
-std::optional<std::string> OrvaneHost::httpHost() const {
-    const auto config = httpConfig();
+std::optional<std::string> OrvaneHost::httpHost() {
+    const auto& config = httpConfig();
     return config ? std::optional(config->host) : std::nullopt;
 }
 
-double OrvaneHost::httpInterval() const {
-    const auto config = httpConfig();
+double OrvaneHost::httpInterval() {
+    const auto& config = httpConfig();
     return config ? config->period : 10.0;
 }
 
-std::chrono::milliseconds OrvaneHost::httpTimeout() const {
+std::chrono::milliseconds OrvaneHost::httpTimeout() {
     return std::chrono::milliseconds(
         static_cast<std::int64_t>(std::min(httpInterval(), 15.0) * 1000.0));
 }
@@ -180,7 +184,7 @@ std::optional<HttpRequest> OrvaneHost::httpRequest(TimePoint now) {
     if (!m_source) {
         return std::nullopt;
     }
-    const auto config = httpConfig();
+    const auto& config = httpConfig();
     if (!config || now < m_nextHttp ||
         m_source->connection().kind == OrvaneConnection::Kind::disconnected) {
         return std::nullopt;
@@ -201,7 +205,7 @@ int OrvaneHost::applyHttpReply(std::string_view reply) {
     if (!m_source) {
         return 0;
     }
-    const auto config = httpConfig();
+    const auto& config = httpConfig();
     if (!config) {
         return 0;
     }

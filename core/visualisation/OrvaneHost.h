@@ -5,6 +5,7 @@
 #include "visualisation/OrvaneBinding.h"
 #include "visualisation/OrvaneHistorianOpener.h"
 #include "visualisation/OrvaneHostEvent.h"
+#include "visualisation/OrvaneHttpConfig.h"
 #include "visualisation/OrvaneRemoteProvider.h"
 #include "visualisation/OrvaneReportsOpener.h"
 #include "visualisation/OrvaneServiceCalls.h"
@@ -34,7 +35,6 @@ class OrvaneScheduler;
 class OrvaneDeviceSource;
 struct OrvaneDevice;
 class OrvaneStation;
-struct OrvaneHttpConfig;
 
 /// The run-time host of one visualisation document: joins the pages to the project's own live
 /// data source and to those of further stations, pushes values to an HTTP endpoint and opens
@@ -145,11 +145,11 @@ public:
     // ---- HTTP push, on the owner's timer; the window sends what it is given ----
 
     /// The host name of the configured endpoint.
-    std::optional<std::string> httpHost() const;
+    std::optional<std::string> httpHost();
     /// The push period in seconds; 10 without a configuration.
-    double httpInterval() const;
+    double httpInterval();
     /// The time-out of a push: the period, at most 15 seconds.
-    std::chrono::milliseconds httpTimeout() const;
+    std::chrono::milliseconds httpTimeout();
     /// The request due now: none without a source that is connected, a document, a
     /// configuration, or before the next push is due; a request moves the next push on.
     std::optional<HttpRequest> httpRequest(TimePoint now);
@@ -170,7 +170,9 @@ public:
     void runAutomation(double now);
 
 private:
-    std::optional<OrvaneHttpConfig> httpConfig() const;
+    /// The document's HTTP settings, read again only when the document changed: every tick of
+    /// a page asks for them.
+    const std::optional<OrvaneHttpConfig>& httpConfig();
     nlohmann::json signalList();
     const nlohmann::json& valueObject(std::uint64_t generation);
     std::string loadText(const std::string& document, const std::string& mode,
@@ -210,6 +212,8 @@ private:
     std::optional<std::pair<std::size_t, std::size_t>> m_layoutOf;
     std::size_t m_devicesBuilt = 0;
     TimePoint m_nextHttp = TimePoint::min();
+    std::optional<OrvaneHttpConfig> m_httpConfig;
+    std::optional<std::uint64_t> m_httpGeneration;
     bool m_historianUsed = false;
     std::string m_lastMode;
     std::shared_ptr<OrvaneDeviceSource> m_devices;

@@ -190,7 +190,10 @@ OrvaneRemoteHub::Viewer& OrvaneRemoteHub::viewer(const std::string& id, double n
     created.lastSeen = now;
     created.sentDoc = currentDocument();
     Round round(*m_host);
-    enqueue(created, round.viewerLoad());
+    if (!m_joinLoad || m_joinLoad->first != created.sentDoc) {
+        m_joinLoad.emplace(created.sentDoc, round.viewerLoad());
+    }
+    enqueue(created, m_joinLoad->second);
     enqueue(created, round.connectionText());
     enqueue(created, writableMessage(created, round));
     enqueue(created, shared(remoteState(created, std::nullopt)));
@@ -306,6 +309,8 @@ OrvaneRemoteHub::PollResult OrvaneRemoteHub::poll(const std::string& id, std::in
 }
 
 void OrvaneRemoteHub::tick(double now) {
+    // The program's signals may have changed meanwhile: the next viewer's load is made anew.
+    m_joinLoad.reset();
     refreshUsers();
     std::erase_if(m_viewers,
                   [&](const auto& item) { return now - item.second.lastSeen >= viewerExpiry; });

@@ -173,6 +173,9 @@ private:
     std::shared_ptr<OrvaneScadaServer> m_scada;
     std::optional<OrvaneScadaUsers> m_users;
     SharedDocument m_usersOfDoc;
+    /// The load of viewers joining until the next tick, and the document it was made of: a
+    /// crowd opening the page at once costs one load, not one each.
+    std::optional<std::pair<SharedDocument, Text>> m_joinLoad;
     std::optional<Control> m_control;
     SharedDocument m_document;
 };

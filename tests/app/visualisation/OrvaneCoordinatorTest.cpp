@@ -2,10 +2,14 @@
 
 #include "app/ControlledEditorState.h"
 #include "app/connection/ConnectionTestSupport.h"
+#include "catalog/BlockCatalog.h"
 #include "connection/BoardConnections.h"
 #include "shell/QvnDocument.h"
 #include "simulation/SimulationController.h"
+#include "visualisation/OrvaneHttpPush.h"
 #include "visualisation/OrvaneJson.h"
+
+#include "support/PushEndpoint.h"
 
 #include <QUndoStack>
 
@@ -182,6 +186,56 @@ TEST_F(OrvaneCoordinatorTest, ANewSourceReleasesTheOldOnesKeysAndIsAnnounced) {
     coordinator.stop();
     EXPECT_FALSE(coordinator.host().source());
     EXPECT_EQ(first->connection().kind, OrvaneConnection::Kind::disconnected);
+}
+
+TEST_F(OrvaneCoordinatorTest, TheTickRunsTheDocumentsTasksAtTheTimeItIsGiven) {
+    QvnProject& project = document.project();
+    for (int i = 0; i < 2; ++i) {
+        project.addModule(*BlockCatalog::shared().blockOfType("IntVar"), "List 1", {0, 0});
+    }
+    store(R"({"pages":[],"signals":[{"module":1,"pin":0,"min":0,"max":100},)"
+          R"({"module":2,"pin":0,"min":0,"max":100}],"tasks":[{"id":"t","name":"Ohřev",)"
+          R"("when":{"change":"1.0","op":">","value":10},"do":{"write":"2.0","value":42}}]})");
+    std::chrono::system_clock::time_point now{std::chrono::seconds(1'740'956'400)};
+    coordinator.setClock([&now] { return now; });
+    state.sim().start(project);
+    coordinator.receive(QStringLiteral(R"({"t":"ready"})"));
+    coordinator.tick();
+    const std::shared_ptr<OrvaneSource> source = coordinator.host().source();
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->write(OrvaneBinding(1, 0), 12), std::nullopt);
+
+    now += std::chrono::milliseconds(900);
+    coordinator.tick();
+    EXPECT_EQ(source->value(OrvaneBinding(2, 0)), 0) << "the tasks are looked at once a second";
+    now += std::chrono::milliseconds(100);
+    coordinator.tick();
+    EXPECT_EQ(source->value(OrvaneBinding(2, 0)), 42);
+}
+
+TEST_F(OrvaneCoordinatorTest, TheTickPushesTheDocumentsValuesToAnApprovedHost) {
+    test::PushEndpoint endpoint;
+    int asked = 0;
+    OrvaneHttpPush push(settings.store, [&](const QString&, const QString&, const QStringList&) {
+        ++asked;
+        return 0;
+    });
+    coordinator.setHttpPush(push);
+    std::chrono::system_clock::time_point now{std::chrono::seconds(1'740'956'400)};
+    coordinator.setClock([&now] { return now; });
+    store(R"({"pages":[],"http":{"enabled":true,"url":")" + endpoint.url() +
+          R"(","items":[{"binding":{"module":1,"pin":0},"name":"t"}]}})");
+    state.sim().start(document.project());
+    coordinator.receive(QStringLiteral(R"({"t":"ready"})"));
+
+    coordinator.tick();
+    ASSERT_TRUE(connection_test::eventually([&] { return asked == 1; }));
+    ASSERT_TRUE(connection_test::eventually([&] {
+        coordinator.tick();
+        return endpoint.received() == 1;
+    }));
+    EXPECT_EQ(endpoint.bodies(), std::vector<std::string>{R"({"t":null})"})
+        << "block 1 is not in the program";
 }
 
 } // namespace

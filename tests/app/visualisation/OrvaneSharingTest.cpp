@@ -3,6 +3,7 @@
 #include "app/ControlledEditorState.h"
 #include "app/connection/ConnectionTestSupport.h"
 #include "connection/BoardConnections.h"
+#include "service/TarvikIDClient.h"
 #include "shell/QvnDocument.h"
 #include "visualisation/OrvaneLanServer.h"
 #include "visualisation/OrvaneRemoteControl.h"
@@ -109,6 +110,16 @@ TEST_F(OrvaneSharingTest, ARunningServerTakesTheControlAtOnce) {
     OrvaneSharing::togglePinControl(document, nullptr, dialogs());
     EXPECT_FALSE(OrvaneRemoteControl::of(document));
     EXPECT_FALSE(server->hub().control()) << "viewers lose control at once";
+}
+
+TEST_F(OrvaneSharingTest, TheLinkNameDialogSaysWhereTheLinkWillBeSeen) {
+    EXPECT_TRUE(OrvaneSharing::linkNameText(settings.store)
+                    .contains(QStringLiteral(" - a _). Odkaz bude vizualizace.tarvik.cz/název. "
+                                             "Diváci jen sledují;")));
+    ASSERT_FALSE(
+        settings.store.set(TarvikIDClient::linkHostSetting, std::string("viz.dilna.test")));
+    EXPECT_TRUE(OrvaneSharing::linkNameText(settings.store)
+                    .contains(QStringLiteral("Odkaz bude viz.dilna.test/název. ")));
 }
 
 } // namespace

@@ -9,15 +9,11 @@
 #include "visualisation/OrvaneSource.h"
 
 #include "DocumentBytes.h"
+#include "support/PushEndpoint.h"
 
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
-#include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace tarvik {
 namespace {
@@ -125,45 +121,8 @@ TEST(OrvaneHttpConfigTest, TheBodyHoldsEveryNameOnceAndTheAnswerOnlyTwoWayNumber
     EXPECT_TRUE(config.replyWrites(cut).empty()) << "cut at 65536 bytes, no longer JSON";
 }
 
-// The endpoint on loopback: it keeps what it was sent and answers with a set point.
-class PushEndpoint {
-public:
-    PushEndpoint() {
-        m_server.Post("/push", [this](const httplib::Request& request, httplib::Response& reply) {
-            const std::lock_guard guard(m_lock);
-            m_bodies.push_back(request.body);
-            m_types.push_back(request.get_header_value("Content-Type"));
-            reply.set_content(R"({"t":21.5,"cnt":3})", "application/json");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~PushEndpoint() {
-        m_server.stop();
-        m_thread.join();
-    }
-
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/push"; }
-    std::vector<std::string> bodies() {
-        const std::lock_guard guard(m_lock);
-        return m_bodies;
-    }
-    std::vector<std::string> types() {
-        const std::lock_guard guard(m_lock);
-        return m_types;
-    }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_lock;
-    std::vector<std::string> m_bodies;
-    std::vector<std::string> m_types;
-};
-
 TEST(OrvaneHttpPushTest, ARoundTripSendsTheValuesAndWritesTheAnswerIntoTheSimulation) {
-    PushEndpoint endpoint;
+    test::PushEndpoint endpoint;
     QvnProject project{QvnProject::newProjectRoot(std::nullopt)};
     project.addModule(*BlockCatalog::shared().blockOfType("IntVar"), "List 1", {0, 0});
     project.addModule(*BlockCatalog::shared().blockOfType("Timer"), "List 1", {0, 0});

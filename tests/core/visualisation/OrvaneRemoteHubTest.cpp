@@ -38,11 +38,11 @@ struct HubFixture : ::testing::Test {
 
 TEST_F(HubFixture, ANewViewerGetsLoadConnectionWritableStateAndValuesInOrder) {
     const Hub::PollResult first = hub.poll(viewerID(1), 0, 100);
-    EXPECT_EQ(texts(first), (std::vector<std::string>{
-                                R"({"t":"load","n":1})",
-                                R"({"t":"connection","state":"simulation"})", kEmptyWritable,
-                                R"({"t":"remote","control":false,"unlocked":false})",
-                                R"({"t":"values","values":{"1.0":1}})"}));
+    EXPECT_EQ(texts(first),
+              (std::vector<std::string>{
+                  R"({"t":"load","n":1})", R"({"t":"connection","state":"simulation"})",
+                  kEmptyWritable, R"({"t":"remote","control":false,"unlocked":false})",
+                  R"({"t":"values","values":{"1.0":1}})"}));
     EXPECT_EQ(first.seq, 5);
     EXPECT_EQ(hub.viewerCount(), 1u);
 
@@ -96,7 +96,9 @@ TEST_F(HubFixture, The301stViewerPushesOutTheOneSeenLongestAgo) {
     EXPECT_EQ(hub.viewerCount(), 300u);
     hub.poll(viewerID(300), 0, 101);
     EXPECT_EQ(hub.viewerCount(), 300u);
-    // The pushed-out viewer comes back as a new one, with its first messages.
+    // The pushed-out viewer comes back as a new one, with its first messages (made anew after
+    // a tick).
+    hub.tick(101);
     provider->loads = 0;
     hub.poll(viewerID(8), 0, 101);
     EXPECT_EQ(provider->loads, 0) << "viewer 8 was kept";
@@ -233,13 +235,15 @@ TEST_F(HubFixture, AlarmShelvingChecksItsFieldsAndThePermission) {
         {"id of 201", {{"t", "alarmShelf"}, {"id", std::string(201, 'a')}, {"until", 1}}, false},
         {"id of 200", {{"t", "alarmShelf"}, {"id", std::string(200, 'a')}, {"until", 1}}, true},
         {"200 letters with accents",
-         {{"t", "alarmShelf"}, {"id", [] {
-              std::string id;
-              for (int i = 0; i < 200; ++i) {
-                  id += "e\xCC\x81"; // e and a combining acute: one character
-              }
-              return id;
-          }()},
+         {{"t", "alarmShelf"},
+          {"id",
+           [] {
+               std::string id;
+               for (int i = 0; i < 200; ++i) {
+                   id += "e\xCC\x81"; // e and a combining acute: one character
+               }
+               return id;
+           }()},
           {"until", 1}},
          true},
         {"empty id", {{"t", "alarmShelf"}, {"id", ""}, {"until", 1}}, false},
@@ -280,6 +284,20 @@ TEST_F(HubFixture, SignInWithoutUsersPointsToTheOwnersPin) {
     EXPECT_EQ(lastRemoteText(id, seq, 100),
               "přihlášení tady není k dispozici – ovládání povolí vlastník vizualizace PINem "
               "(Ovládat)");
+}
+
+TEST_F(HubFixture, ViewersJoiningBetweenTwoTicksShareOneLoadOfTheirDocument) {
+    const Hub::PollResult first = hub.poll(viewerID(1), 0, 100);
+    const Hub::PollResult second = hub.poll(viewerID(2), 0, 100.1);
+    EXPECT_EQ(provider->loads, 1);
+    EXPECT_EQ(first.messages[0], second.messages[0]) << "one shared text";
+
+    provider->document = bytes(R"({"pages":[{"id":"p2"}]})");
+    EXPECT_EQ(texts(hub.poll(viewerID(3), 0, 100.2))[0], R"({"t":"load","n":2})")
+        << "a changed document is loaded anew at once";
+    hub.tick(100.5);
+    EXPECT_EQ(texts(hub.poll(viewerID(4), 0, 100.6))[0], R"({"t":"load","n":4})")
+        << "after a tick too (the tick loaded the changed document for the first two)";
 }
 
 TEST_F(HubFixture, ADocumentChangeReachesEveryViewerAtTheNextTickFromOneComparison) {
@@ -332,9 +350,8 @@ TEST(OrvaneRemoteHubPinTest, HashesAreSaltedSha256AndComparedWhole) {
     EXPECT_FALSE(Hub::constantTimeEqual("abc", "abd"));
     EXPECT_FALSE(Hub::constantTimeEqual("abc", "abcd"));
     EXPECT_TRUE(Hub::constantTimeEqual("", ""));
-    const Hub::Control any = Hub::Control::forCheck([](const std::string& pin) {
-        return pin == "x";
-    });
+    const Hub::Control any =
+        Hub::Control::forCheck([](const std::string& pin) { return pin == "x"; });
     EXPECT_TRUE(any.salt.empty() && any.hash.empty() && any.check("x"));
 }
 
