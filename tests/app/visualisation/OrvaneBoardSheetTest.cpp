@@ -233,9 +233,14 @@ TEST_F(OrvaneBoardSheetTest, TheLinkHostIsASetting) {
 }
 
 TEST_F(OrvaneBoardSheetTest, AScanShowsTheNetworksStrongestFirstAndChoosesTheFirst) {
+    // The project's unit is a UDP one: a remembered serial port plays no part.
+    settings.store.set(WatchController::serialPortKey, std::string("/dev/tarvik-neni"));
+    watch.start(document.project());
+    ASSERT_TRUE(watch.isWatching());
     open();
     sheet->setSession(q("kept"));
     scan();
+    EXPECT_FALSE(watch.isWatching()) << "the live watch lets the board go first";
     ASSERT_EQ(sheet->phase().kind, Kind::pick);
     EXPECT_EQ(sheet->networks(),
               (std::vector<WifiNetwork>{
