@@ -559,6 +559,15 @@ TEST_F(OrvaneBoardSheetTest, FailuresAfterTheChecksEndTheSetup) {
     EXPECT_EQ(registrations(), 1u) << "the registered board stays registered";
     board.refuseRequest(SIZE_MAX);
 
+    // A link name longer than one frame holds is not sent, and counts as refused.
+    open();
+    pickOpenNetwork(std::string(250, 'n').c_str());
+    upload();
+    EXPECT_EQ(sheet->phase(),
+              OrvaneBoardSheet::Phase::failed(
+                  q("Deska nastavení nepřijala. Nahraj do ní nejnovější firmware Tarviku.")));
+    EXPECT_EQ(board.steps().back()[0], 3) << "nothing after the server address went out";
+
     // The unit can no longer be opened for the transfer: its own reason, without a prefix.
     open();
     pickOpenNetwork();
@@ -580,7 +589,7 @@ TEST_F(OrvaneBoardSheetTest, FailuresAfterTheChecksEndTheSetup) {
     upload();
     ASSERT_EQ(sheet->phase().kind, Kind::failed);
     EXPECT_FALSE(sheet->phase().text.isEmpty());
-    EXPECT_EQ(registrations(), 2u);
+    EXPECT_EQ(registrations(), 3u);
     sheet->retry();
     EXPECT_EQ(sheet->phase().kind, Kind::pick) << "back to the same network";
     EXPECT_EQ(sheet->chosen(), sheet->networks()[1]);
