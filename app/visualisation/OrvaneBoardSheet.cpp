@@ -173,6 +173,12 @@ OrvaneBoardSheet::OrvaneBoardSheet(QvnDocument& document, WatchController& watch
     layout->addWidget(title);
     setFixedWidth(520);
     render();
+    // Signing in or out elsewhere changes what the beginning offers.
+    connect(&account(), &TarvikAccount::snapshotChanged, this, [this] {
+        if (m_phase.kind == Phase::Kind::intro) {
+            render();
+        }
+    });
 }
 
 OrvaneBoardSheet::~OrvaneBoardSheet() = default;

@@ -222,6 +222,11 @@ TEST_F(OrvaneBoardSheetTest, TheBeginningWarnsOfWhatIsMissingBeforeAScan) {
                             "bez zapnutého počítače. Po výpadku proudu se deska připojí znovu "
                             "sama.")));
     }
+
+    // Signing in while the sheet is open offers the scan.
+    EXPECT_FALSE(test::signIn(*account, "zak@skola.cz", "heslo"));
+    EXPECT_FALSE(shows(signInWarning));
+    EXPECT_TRUE(button("Najít Wi‑Fi sítě")->isEnabled());
 }
 
 TEST_F(OrvaneBoardSheetTest, TheLinkHostIsASetting) {
