@@ -503,12 +503,18 @@ void OrvaneBoardSheet::render() {
     auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
-    auto* buttons = new QHBoxLayout;
+    // The phases with buttons end in a row of them.
+    const auto buttonRow = [layout] {
+        auto* row = new QHBoxLayout;
+        layout->addLayout(row);
+        return row;
+    };
+    QHBoxLayout* buttons = nullptr;
     const auto close = [this] { reject(); };
     switch (m_phase.kind) {
     case Phase::Kind::intro:
         renderIntro(*layout);
-        layout->addLayout(buttons);
+        buttons = buttonRow();
         buttons->addStretch();
         addButton(*buttons, QStringLiteral("Zavřít"), close);
         addButton(
@@ -520,7 +526,7 @@ void OrvaneBoardSheet::render() {
         break;
     case Phase::Kind::pick:
         renderPick(*layout);
-        layout->addLayout(buttons);
+        buttons = buttonRow();
         addButton(*buttons, QStringLiteral("Hledat znovu"), [this] { startScan(); });
         buttons->addStretch();
         addButton(*buttons, QStringLiteral("Zrušit"), close);
@@ -538,7 +544,7 @@ void OrvaneBoardSheet::render() {
     case Phase::Kind::failed:
         layout->addWidget(
             labelled(m_phase.text, QStringLiteral("xmark.octagon.fill"), red, m_content));
-        layout->addLayout(buttons);
+        buttons = buttonRow();
         buttons->addStretch();
         addButton(*buttons, QStringLiteral("Zavřít"), close);
         addButton(
@@ -553,7 +559,7 @@ void OrvaneBoardSheet::render() {
         link->setTextInteractionFlags(Qt::TextSelectableByMouse);
         link->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         layout->addWidget(link);
-        layout->addLayout(buttons);
+        buttons = buttonRow();
         addButton(*buttons, QStringLiteral("Kopírovat odkaz"),
                   [text = m_phase.text] { copyLink(text); });
         buttons->addStretch();
