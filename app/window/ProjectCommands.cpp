@@ -40,6 +40,7 @@ void installProjectCommands(ProjectWindow& window) {
     services.releasePort = [&window](std::function<void()> done) {
         window.connections().watch().releasePort(std::move(done));
     };
+    services.watch = &window.connections().watch();
     auto* router = new SheetRouter(window.document(), window.state(), &window, std::move(services));
     SimulationController& sim = window.state().sim();
     WatchController& watch = window.connections().watch();

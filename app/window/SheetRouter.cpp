@@ -24,9 +24,9 @@
 #include "shell/EditorOptions.h"
 #include "shell/EditorState.h"
 #include "shell/PinValueSheet.h"
-#include "shell/PlaceholderSheet.h"
 #include "shell/QvnDocument.h"
 #include "shell/SavedBlocks.h"
+#include "visualisation/OrvaneBoardSheet.h"
 #include "window/ProjectWindow.h"
 
 #include <QMessageBox>
@@ -58,6 +58,9 @@ void call(const std::function<void()>& service) {
 }
 
 } // namespace
+
+SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* window)
+    : SheetRouter(document, state, window, BoardServices{}) {}
 
 SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* window,
                          BoardServices services)
@@ -172,7 +175,12 @@ SheetRouter::SheetRouter(QvnDocument& document, EditorState& state, QWidget* win
                 return new VariableListSheet(m_document, m_window);
             }));
     addFlag("showBoardSheet", &S::showBoardSheetChanged, &S::showBoardSheet, &S::setShowBoardSheet,
-            QStringLiteral("Nahrát vizualizaci na desku (Wi‑Fi)"));
+            std::function<QDialog*()>([this]() -> QDialog* {
+                return new OrvaneBoardSheet(
+                    m_document, *m_services.watch,
+                    {.account = m_services.account, .settings = m_services.settings, .pause = {}},
+                    m_window);
+            }));
 }
 
 QDialog* SheetRouter::sheet(const QString& field) const {
@@ -222,13 +230,6 @@ void SheetRouter::liveValuesChanged() {
     if (auto* explanation = qobject_cast<BlockExplanationSheet*>(sheet("explainBlock"))) {
         explanation->refresh();
     }
-}
-
-void SheetRouter::addFlag(const char* field, void (EditorState::*changed)(),
-                          bool (EditorState::*get)() const, void (EditorState::*set)(bool),
-                          const QString& title) {
-    addFlag(field, changed, get, set,
-            std::function<QDialog*()>([this, title] { return placeholder(title); }));
 }
 
 void SheetRouter::addFlag(const char* field, void (EditorState::*changed)(),
@@ -296,10 +297,6 @@ void SheetRouter::update(std::size_t index) {
         }
     });
     sheet->open();
-}
-
-QDialog* SheetRouter::placeholder(const QString& title) const {
-    return new PlaceholderSheet(title, m_window);
 }
 
 } // namespace tarvik

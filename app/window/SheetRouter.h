@@ -18,12 +18,15 @@ class BlockCatalog;
 class EditorState;
 class LiveValues;
 class QvnDocument;
+class SettingsStore;
+class TarvikAccount;
+class WatchController;
 
 /// Presents the sheets of one project window and its one alert, each bound to one field of
 /// the window's EditorState: a flag shows its sheet while true, an optional target while it
 /// holds a value. Whoever wants a sheet only sets the field; closing the sheet clears it. A
 /// target of another identity replaces the sheet shown by a new one, so every request with a
-/// fresh id presents anew. Sheets of parts not yet in the program are placeholders.
+/// fresh id presents anew.
 class SheetRouter : public QObject {
     Q_OBJECT
 
@@ -36,11 +39,16 @@ public:
         std::function<void()> startLogoDrive;
         /// Frees the serial port and calls its argument once free.
         std::function<void(std::function<void()>)> releasePort;
+        /// The window's live watch, which the board cloud sheet stops before it opens the port.
+        WatchController* watch = nullptr;
+        /// The account and settings the board cloud sheet uses; none: the program's own.
+        TarvikAccount* account = nullptr;
+        const SettingsStore* settings = nullptr;
     };
 
     /// `window` parents the sheets; the router presents at once what the state already asks.
-    SheetRouter(QvnDocument& document, EditorState& state, QWidget* window,
-                BoardServices services = {});
+    SheetRouter(QvnDocument& document, EditorState& state, QWidget* window, BoardServices services);
+    SheetRouter(QvnDocument& document, EditorState& state, QWidget* window);
 
     /// The sheet shown for the EditorState field of that name ("plcAction", "showHistory",
     /// "editorMessage" ...), nullptr when none is.
@@ -76,11 +84,7 @@ private:
         QString shownIdentity;
     };
 
-    /// A flag whose sheet is not in the program yet: a placeholder with that title.
-    void addFlag(const char* field, void (EditorState::*changed)(),
-                 bool (EditorState::*get)() const, void (EditorState::*set)(bool),
-                 const QString& title);
-    /// A flag whose sheet is in the program: made anew each time the flag is set.
+    /// A flag: its sheet is made anew each time the flag is set.
     void addFlag(const char* field, void (EditorState::*changed)(),
                  bool (EditorState::*get)() const, void (EditorState::*set)(bool),
                  std::function<QDialog*()> make);
@@ -92,7 +96,6 @@ private:
                  std::function<QDialog*(const Target&)> make);
     void addRoute(Route route, void (EditorState::*changed)());
     void update(std::size_t index);
-    QDialog* placeholder(const QString& title) const;
 
     QvnDocument& m_document;
     EditorState& m_state;

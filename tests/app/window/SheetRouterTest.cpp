@@ -5,6 +5,8 @@
 #include "connection/UnitConfigSheet.h"
 
 #include "app/ShellTestSupport.h"
+#include "app/account/AccountFakes.h"
+#include "app/connection/ConnectionTestSupport.h"
 
 #include "canvas/GraphicConfigSheet.h"
 #include "canvas/OutPinPropertiesSheet.h"
@@ -22,8 +24,8 @@
 #include "shell/BlockHelpSheet.h"
 #include "shell/EditorState.h"
 #include "shell/PinValueSheet.h"
-#include "shell/PlaceholderSheet.h"
 #include "shell/QvnDocument.h"
+#include "visualisation/OrvaneBoardSheet.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -58,6 +60,9 @@ protected:
                     services.append("releasePort");
                     done();
                 },
+            .watch = &watch,
+            .account = accounts.account.get(),
+            .settings = &settings.store,
         };
         router = new SheetRouter(*document, *state, window.get(), board);
         window->show();
@@ -78,6 +83,9 @@ protected:
     EditorState* state = nullptr;
     SheetRouter* router = nullptr;
     QStringList services;
+    connection_test::TemporarySettings settings;
+    WatchController watch{settings.store};
+    test::AccountFixture accounts;
 };
 
 TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
@@ -90,7 +98,7 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
     using S = const EditorState&;
     const Case cases[] = {
         {"showBoardSheet", [](EditorState& s) { s.setShowBoardSheet(true); },
-         [](S s) { return s.showBoardSheet(); }, "Nahrát vizualizaci na desku (Wi‑Fi)"},
+         [](S s) { return s.showBoardSheet(); }, "Vizualizace z desky"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(shown(c.field), nullptr) << c.field;
@@ -98,7 +106,7 @@ TEST_F(SheetRouterTest, EveryFieldPresentsItsSheetAndClosingItClearsTheField) {
         QDialog* sheet = shown(c.field);
         ASSERT_NE(sheet, nullptr) << c.field;
         EXPECT_EQ(sheet->windowTitle(), QString::fromUtf8(c.title)) << c.field;
-        EXPECT_NE(qobject_cast<PlaceholderSheet*>(sheet), nullptr) << c.field;
+        EXPECT_NE(qobject_cast<OrvaneBoardSheet*>(sheet), nullptr) << c.field;
         EXPECT_EQ(sheet->parentWidget(), window.get()) << c.field;
 
         sheet->reject();

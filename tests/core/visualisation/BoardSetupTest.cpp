@@ -4,12 +4,12 @@
 #include "comm/QbnMaster.h"
 #include "comm/QbnUdpMaster.h"
 #include "comm/QbnUdpSlave.h"
+#include "support/ScriptedWifiBoard.h"
 #include "visualisation/BoardSetupError.h"
 #include "visualisation/OrvaneBoardPlan.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,121 +17,16 @@
 namespace tarvik {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using QbNet::Frame;
+using test::Bytes;
+using test::bytesOf;
+using test::joined;
+using test::scanEntry;
 
-constexpr std::uint32_t password = 0x5EED1234;
-constexpr std::uint8_t boardAddress = 1;
-constexpr std::uint8_t pcAddress = 31;
+constexpr std::uint8_t boardAddress = test::ScriptedWifiBoard::boardAddress;
+constexpr std::uint8_t pcAddress = test::ScriptedWifiBoard::pcAddress;
 
-Bytes bytesOf(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes joined(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
-
-// A Wi‑Fi board running the firmware, on loopback: it answers the setup commands 0x40 to 0x42
-// of function code 0x4D as the firmware does and keeps every setup request it was sent.
-class WifiBoard : public testing::Test {
-protected:
-    void SetUp() override {
-        m_slave = std::make_unique<QbnUdpSlave>(
-            0, password, [this](const Frame& request) { return answer(request); });
-    }
-
-    // Replies come at once on loopback, so the long time-out costs only the silent cases.
-    QbnUdpMaster master(int timeoutMs = 5000) {
-        return QbnUdpMaster("127.0.0.1", m_slave->port(), 0, password, boardAddress, pcAddress,
-                            timeoutMs);
-    }
-
-    std::vector<Frame> received() {
-        std::lock_guard lock(m_lock);
-        return m_requests;
-    }
-    // The configure requests' data after the command and zero byte: sub-command and its data.
-    std::vector<Bytes> steps() {
-        std::vector<Bytes> result;
-        for (const Frame& request : received()) {
-            if (request.data.size() >= 2 && request.data[0] == BoardSetup::configureCommand) {
-                result.emplace_back(request.data.begin() + 2, request.data.end());
-            }
-        }
-        return result;
-    }
-
-    void scanAnswer(Bytes answer) {
-        std::lock_guard lock(m_lock);
-        m_scan = std::move(answer);
-    }
-    void statusAnswer(Bytes answer) {
-        std::lock_guard lock(m_lock);
-        m_status = std::move(answer);
-    }
-    // The configure request with this index (from 0) is refused; the others are accepted.
-    void refuseRequest(std::size_t index) {
-        std::lock_guard lock(m_lock);
-        m_refused = index;
-    }
-    // A fresh start for the next case: no requests kept and the refusal count from 0.
-    void forget() {
-        std::lock_guard lock(m_lock);
-        m_requests.clear();
-        m_configureCount = 0;
-    }
-    void replyWith(std::optional<Frame> reply) {
-        std::lock_guard lock(m_lock);
-        m_fixedReply = std::move(reply);
-        m_replyFixed = true;
-    }
-
-private:
-    std::optional<Frame> answer(const Frame& request) {
-        std::lock_guard lock(m_lock);
-        m_requests.push_back(request);
-        if (m_replyFixed) {
-            return m_fixedReply;
-        }
-        if (request.fc != 0x4D || request.data.size() < 2 || request.data[1] != 0) {
-            return std::nullopt;
-        }
-        const std::uint8_t command = request.data[0];
-        Bytes data{static_cast<std::uint8_t>(command | 0x80)};
-        if (command == BoardSetup::scanCommand) {
-            data.insert(data.end(), m_scan.begin(), m_scan.end());
-        } else if (command == BoardSetup::statusCommand) {
-            data.insert(data.end(), m_status.begin(), m_status.end());
-        } else if (command == BoardSetup::configureCommand) {
-            data.push_back(m_configureCount++ == m_refused ? 0 : 1);
-        } else {
-            return std::nullopt;
-        }
-        return Frame::longFrame(request.sa, boardAddress, request.fc, std::move(data));
-    }
-
-    std::mutex m_lock;
-    std::vector<Frame> m_requests;
-    Bytes m_scan;
-    Bytes m_status{2, 1, 0xC4, 1};
-    std::size_t m_configureCount = 0;
-    std::size_t m_refused = SIZE_MAX;
-    std::optional<Frame> m_fixedReply;
-    bool m_replyFixed = false;
-    std::unique_ptr<QbnUdpSlave> m_slave;
-};
-
-// A scan entry: signal strength, secure flag, name length and name.
-Bytes entry(int rssi, bool secure, const std::string& name) {
-    return joined({Bytes{static_cast<std::uint8_t>(rssi), static_cast<std::uint8_t>(secure ? 7 : 0),
-                         static_cast<std::uint8_t>(name.size())},
-                   bytesOf(name)});
-}
+class WifiBoard : public testing::Test, public test::ScriptedWifiBoard {};
 
 TEST(BoardSetupScan, AnswersAreCutDeduplicatedAndSortedByStrength) {
     const struct {
@@ -141,28 +36,39 @@ TEST(BoardSetupScan, AnswersAreCutDeduplicatedAndSortedByStrength) {
     } cases[] = {
         {"an empty answer", {}, {}},
         {"no networks", {0}, {}},
-        {"no Wi‑Fi on the board", joined({{255}, entry(-50, true, "skola")}), {}},
+        {"no Wi‑Fi on the board", joined({{255}, scanEntry(-50, true, "skola")}), {}},
         {"the third entry cut off",
-         joined({{3}, entry(-50, true, "skola"), entry(-60, false, "host"), {0xB0, 1, 9, 'k'}}),
+         joined({{3},
+                 scanEntry(-50, true, "skola"),
+                 scanEntry(-60, false, "host"),
+                 {0xB0, 1, 9, 'k'}}),
          {{"skola", -50, true}, {"host", -60, false}}},
         {"an entry without its whole header",
-         joined({{2}, entry(-50, true, "skola"), {0xB0, 1}}),
+         joined({{2}, scanEntry(-50, true, "skola"), {0xB0, 1}}),
          {{"skola", -50, true}}},
-        {"fewer entries than counted", joined({{5}, entry(-70, false, "a")}), {{"a", -70, false}}},
+        {"fewer entries than counted",
+         joined({{5}, scanEntry(-70, false, "a")}),
+         {{"a", -70, false}}},
         {"bytes after the counted entries",
-         joined({{1}, entry(-70, false, "a"), entry(-20, false, "b")}),
+         joined({{1}, scanEntry(-70, false, "a"), scanEntry(-20, false, "b")}),
          {{"a", -70, false}}},
         {"a repeated name keeps the first",
-         joined({{2}, entry(-70, true, "dílna"), entry(-40, false, "dílna")}),
+         joined({{2}, scanEntry(-70, true, "dílna"), scanEntry(-40, false, "dílna")}),
          {{"dílna", -70, true}}},
         {"strongest first",
-         joined({{3}, entry(-80, true, "a"), entry(-40, true, "b"), entry(-60, true, "c")}),
+         joined({{3},
+                 scanEntry(-80, true, "a"),
+                 scanEntry(-40, true, "b"),
+                 scanEntry(-60, true, "c")}),
          {{"b", -40, true}, {"c", -60, true}, {"a", -80, true}}},
         {"equal strengths keep the board's order",
-         joined({{3}, entry(-60, true, "z"), entry(-30, true, "y"), entry(-60, true, "x")}),
+         joined({{3},
+                 scanEntry(-60, true, "z"),
+                 scanEntry(-30, true, "y"),
+                 scanEntry(-60, true, "x")}),
          {{"y", -30, true}, {"z", -60, true}, {"x", -60, true}}},
         {"an empty name and a bad byte",
-         joined({{2}, entry(-60, false, ""), entry(-61, false, "a\xFF")}),
+         joined({{2}, scanEntry(-60, false, ""), scanEntry(-61, false, "a\xFF")}),
          {{"", -60, false}, {"a\xEF\xBF\xBD", -61, false}}},
     };
     for (const auto& c : cases) {
@@ -234,7 +140,7 @@ TEST(BoardSetupLengths, TheFirstTextTooLongForTheBoardIsNamed) {
 }
 
 TEST_F(WifiBoard, ScanAndStatusAskTheBoardWithFunctionCode4D) {
-    scanAnswer(joined({{2}, entry(-80, false, "host"), entry(-45, true, "skola")}));
+    scanAnswer(joined({{2}, scanEntry(-80, false, "host"), scanEntry(-45, true, "skola")}));
     statusAnswer(joined({{2, 1, 0xC4, 1}, bytesOf("OK")}));
     QbnUdpMaster board = master();
 
