@@ -399,6 +399,23 @@ TEST_F(OrvaneScadaRunnerTest, TheRunnerServesTheLanAndEndsWithItsWindow) {
     EXPECT_TRUE(status.isNull());
 }
 
+TEST_F(OrvaneScadaRunnerTest, ALanServerThatCannotListenLeavesTheServerRunningWithoutViewers) {
+    options.lanAddress = QStringLiteral("192.0.2.1"); // no address of this computer
+    open(settingsText(true));
+    make().start();
+    ASSERT_TRUE(runner->lanError());
+    EXPECT_TRUE(runner->lanError()->startsWith(
+        QString::fromUtf8("Server v místní síti se nespustil: ")))
+        << runner->lanError()->toStdString();
+    EXPECT_GT(runner->lanError()->size(),
+              QString::fromUtf8("Server v místní síti se nespustil: ").size());
+    EXPECT_EQ(runner->lan(), nullptr);
+    EXPECT_EQ(OrvaneLanServer::running(*document), nullptr);
+    EXPECT_TRUE(runner->isTicking());
+    EXPECT_EQ(runner->revision(), 1);
+    EXPECT_TRUE(host().source()) << "the SCADA server is fed all the same";
+}
+
 TEST_F(OrvaneScadaRunnerTest, ALoginLaunchStartsOnceWhateverTheSetting) {
     open(settingsText(false));
     OrvaneScadaRunner::pendingLoginProject() = QDir(folder.path()).filePath("./linka.jzt");
