@@ -328,9 +328,13 @@ TEST_F(OrvaneScadaRunnerTest, AnOwnBoardSharesTheSerialLineWithAWatchingWindow) 
 
 TEST_F(OrvaneScadaRunnerTest, RecipesReplaceTheListOrRemoveItAsOneUndoStep) {
     open(R"({"pages":[],"recipes":[{"name":"stary"}]})");
-    make();
+    make().start();
     const auto text = [&] { return std::string(*document->project().orvaneText()); };
-    runner->saveRecipes(nlohmann::json::array({{{"name", "novy"}, {"values", {{"1.0", 5}}}}}));
+    // A client's save reaches the document through the server the runner started.
+    const nlohmann::json save{
+        {"t", "recipes"},
+        {"recipes", nlohmann::json::array({{{"name", "novy"}, {"values", {{"1.0", 5}}}}})}};
+    ASSERT_TRUE(runner->server()->handle("klient", save, true, 1'800'000'000.0));
     EXPECT_EQ(text(), R"({"pages":[],"recipes":[{"name":"novy","values":{"1.0":5}}]})");
     runner->saveRecipes(nlohmann::json::array());
     EXPECT_EQ(text(), R"({"pages":[]})") << "an empty list removes the key";
@@ -404,8 +408,8 @@ TEST_F(OrvaneScadaRunnerTest, ALanServerThatCannotListenLeavesTheServerRunningWi
     open(settingsText(true));
     make().start();
     ASSERT_TRUE(runner->lanError());
-    EXPECT_TRUE(runner->lanError()->startsWith(
-        QString::fromUtf8("Server v místní síti se nespustil: ")))
+    EXPECT_TRUE(
+        runner->lanError()->startsWith(QString::fromUtf8("Server v místní síti se nespustil: ")))
         << runner->lanError()->toStdString();
     EXPECT_GT(runner->lanError()->size(),
               QString::fromUtf8("Server v místní síti se nespustil: ").size());
