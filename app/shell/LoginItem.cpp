@@ -2,11 +2,10 @@
 
 #include "AppData.h"
 #include "AtomicFile.h"
+#include "FileBytes.h"
 
 #include <QCoreApplication>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace tarvik {
@@ -103,11 +102,11 @@ std::optional<std::string> entryValue(const std::string& text, std::string_view 
 }
 
 std::optional<std::string> fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (FileBytes::read(path, text)) {
         return std::nullopt;
     }
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text;
 }
 
 /// Ours: the entry starts a program with the launch flag of a login launch.
