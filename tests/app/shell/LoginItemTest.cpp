@@ -53,13 +53,12 @@ TEST(LoginItemTest, TheWrittenEntryIsValidAndStartsTheProgramAtItsAwkwardPathWit
 
     // A desktop's own launcher reads the line back into the very same arguments.
     const QString launcher = QStandardPaths::findExecutable(QStringLiteral("gio"));
-    if (!launcher.isEmpty()) {
-        EXPECT_EQ(QProcess::execute(launcher, {QStringLiteral("launch"), entry}), 0);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return readText(output.toStdString()).ends_with("YES\n"); }, 60'000));
-        EXPECT_EQ(readText(output.toStdString()),
-                  program.toStdString() + "\n-TarvikLoginLaunch\nYES\n");
-    }
+    ASSERT_FALSE(launcher.isEmpty()) << "libglib2.0-bin is a test dependency";
+    EXPECT_EQ(QProcess::execute(launcher, {QStringLiteral("launch"), entry}), 0);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return readText(output.toStdString()).ends_with("YES\n"); }, 60'000));
+    EXPECT_EQ(readText(output.toStdString()),
+              program.toStdString() + "\n-TarvikLoginLaunch\nYES\n");
 
     // A percent sign would otherwise read as a field code.
     EXPECT_NE(LoginItem::entryText("/opt/100%/tarvik")
