@@ -40,12 +40,15 @@ double secondsNow() {
 } // namespace
 
 OrvaneLanServer& OrvaneLanServer::start(QvnDocument& document, EditorState& state,
-                                        BoardConnections& connections, const QString& address) {
+                                        BoardConnections& connections, const QString& address,
+                                        std::shared_ptr<OrvaneScadaServer> scada) {
     std::unique_ptr<OrvaneLanServer>& entry = registry()[documentSerial(document)];
-    if (entry) {
+    if (entry && (!scada || entry->m_hub->scada() == scada)) {
         return *entry;
     }
-    std::unique_ptr<OrvaneLanServer> server(new OrvaneLanServer(document, state, connections));
+    entry.reset();
+    std::unique_ptr<OrvaneLanServer> server(
+        new OrvaneLanServer(document, state, connections, std::move(scada)));
     server->m_hub->setControl(OrvaneRemoteControl::of(document));
     try {
         server->listen(address);
@@ -67,9 +70,12 @@ OrvaneLanServer* OrvaneLanServer::running(QvnDocument& document) {
 }
 
 OrvaneLanServer::OrvaneLanServer(QvnDocument& document, EditorState& state,
-                                 BoardConnections& connections)
-    : m_hub(std::make_unique<OrvaneRemoteHub>(document.project())), m_document(&document),
-      m_state(&state), m_connections(&connections), m_pages(OrvaneAssets::folder()) {
+                                 BoardConnections& connections,
+                                 std::shared_ptr<OrvaneScadaServer> scada)
+    : m_hub(scada ? std::make_unique<OrvaneRemoteHub>(std::move(scada))
+                  : std::make_unique<OrvaneRemoteHub>(document.project())),
+      m_document(&document), m_state(&state), m_connections(&connections),
+      m_pages(OrvaneAssets::folder()) {
     m_timer.setInterval(tickInterval);
     connect(&m_timer, &QTimer::timeout, this, &OrvaneLanServer::tick);
 }
@@ -149,11 +155,13 @@ void OrvaneLanServer::tick() {
         close();
         return;
     }
-    m_hub->setStations(OrvaneStations::stations(*m_document, *m_state, m_connections->watch()));
-    OrvaneLiveSource live = OrvaneLiveSource::of(*m_document, *m_state, *m_connections);
-    if (live.owner != m_sourceOwner) {
-        m_sourceOwner = std::move(live.owner);
-        m_hub->setSource(live.make ? live.make() : nullptr);
+    if (!m_hub->scada()) {
+        m_hub->setStations(OrvaneStations::stations(*m_document, *m_state, m_connections->watch()));
+        OrvaneLiveSource live = OrvaneLiveSource::of(*m_document, *m_state, *m_connections);
+        if (live.owner != m_sourceOwner) {
+            m_sourceOwner = std::move(live.owner);
+            m_hub->setSource(live.make ? live.make() : nullptr);
+        }
     }
     m_hub->tick(secondsNow());
 }
@@ -162,7 +170,8 @@ void OrvaneLanServer::close() {
     m_timer.stop();
     m_transport.reset();
     m_port = 0;
-    if (m_hub->source()) {
+    // The source of a SCADA server's host belongs to the server's owner.
+    if (!m_hub->scada() && m_hub->source()) {
         m_hub->source()->stop(false);
     }
 }

@@ -19,6 +19,7 @@ class BoardConnections;
 class EditorState;
 class OrvaneLanTransport;
 class OrvaneRemoteHub;
+class OrvaneScadaServer;
 class QvnDocument;
 struct OrvaneLanRequest;
 
@@ -34,10 +35,13 @@ public:
 
     /// The document's running server, or a new one listening on `address` (every address of
     /// the computer unless a test names its own) with the document's remote-control check.
-    /// Throws CommError when it cannot listen; then nothing is registered.
+    /// With `scada` the server's hub must serve that SCADA server, whose host it leaves to the
+    /// server's owner: a running server with another hub is replaced. Throws CommError when it
+    /// cannot listen; then nothing is registered.
     static OrvaneLanServer& start(QvnDocument& document, EditorState& state,
                                   BoardConnections& connections,
-                                  const QString& address = QStringLiteral("0.0.0.0"));
+                                  const QString& address = QStringLiteral("0.0.0.0"),
+                                  std::shared_ptr<OrvaneScadaServer> scada = nullptr);
     /// Takes the document's server down; nothing when it has none.
     static void stop(QvnDocument& document);
     /// The document's server, or null.
@@ -56,12 +60,14 @@ public:
     /// Where the viewer page's files come from (the application's "orvane" folder).
     void setPages(std::optional<std::filesystem::path> pages) { m_pages = std::move(pages); }
 
-    /// Feeds the hub the window's stations and live source, then lets it tick; stops the
-    /// listener once the document or its window has gone.
+    /// Feeds the hub the window's stations and live source (unless a SCADA server's owner feeds
+    /// its host), then lets it tick; stops the listener once the document or its window has
+    /// gone.
     void tick();
 
 private:
-    OrvaneLanServer(QvnDocument& document, EditorState& state, BoardConnections& connections);
+    OrvaneLanServer(QvnDocument& document, EditorState& state, BoardConnections& connections,
+                    std::shared_ptr<OrvaneScadaServer> scada);
     void listen(const QString& address);
     std::string answer(const OrvaneLanRequest& request);
     void close();

@@ -1,10 +1,12 @@
 #include "visualisation/OrvanePageEvents.h"
 
 #include "AtomicFile.h"
+#include "account/TarvikAccount.h"
 #include "catalog/BlockCatalog.h"
 #include "shell/EditorState.h"
 #include "shell/QvnDocument.h"
 #include "signals/GraphRecorder.h"
+#include "visualisation/OrvaneAlarmMailer.h"
 #include "visualisation/OrvaneHistorian.h"
 #include "visualisation/OrvaneStations.h"
 #include "visualisation/OrvaneVariables.h"
@@ -108,6 +110,14 @@ void carryOut(const OrvaneHostEvent& event, const Context& context) {
             OrvaneStations::addStation(*context.document, context.view);
         }
         return;
+    case Kind::alarmMail: {
+        OrvaneAlarmMail mail = event.mail;
+        const std::optional<QString> project =
+            context.document ? alarmMailProject(*context.document) : std::nullopt;
+        mail.project = project ? std::optional<std::string>(project->toStdString()) : std::nullopt;
+        sendOrvaneAlarmMail(mail, context.account ? *context.account : TarvikAccount::shared());
+        return;
+    }
     case Kind::boardUpload:
         if (context.state) {
             context.state->setShowBoardSheet(true);

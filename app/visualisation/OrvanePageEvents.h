@@ -13,11 +13,12 @@ namespace tarvik {
 
 class EditorState;
 class QvnDocument;
+class TarvikAccount;
 
 /// What the application does for the events a visualisation page leaves to its window: show
 /// the signal graph, add a program variable for a control, save or show a file, add a station,
-/// open the board setup, close the window of its own. The page's edits and replies are its
-/// coordinator's own business. Main thread only.
+/// open the board setup, mail an alarm, close the window of its own. The page's edits and replies
+/// are its coordinator's own business. Main thread only.
 namespace OrvanePageEvents {
 
 struct Context {
@@ -31,6 +32,8 @@ struct Context {
     std::function<QString(QWidget* parent, const QString& proposed)> chooseSavePath;
     /// Shows a file in the desktop's viewer (a test records it).
     std::function<void(const std::filesystem::path& file)> show;
+    /// The account alarm mails go through; the application's one when null.
+    TarvikAccount* account = nullptr;
 };
 
 void carryOut(const OrvaneHostEvent& event, const Context& context);

@@ -105,8 +105,8 @@ public:
     /// Takes the document's runner out of the registry and stops it; nothing without one.
     static void stop(QvnDocument& document);
     /// Called as the project window opens a document: a login-launched project, or one whose
-    /// settings ask for it, is opened autoStartDelay later.
-    static void autoStart(QvnDocument& document, EditorState& state, BoardConnections& connections);
+    /// settings ask for it, is opened autoStartDelay later; true when an opening was scheduled.
+    static bool autoStart(QvnDocument& document, EditorState& state, BoardConnections& connections);
     /// The document's stations, sorted by id (equal ids keep their document order); empty when
     /// the list cannot be read.
     static std::vector<StationEntry> stationEntries(QvnDocument& document);

@@ -177,20 +177,26 @@ void OrvaneStations::retryDue() {
     }
 }
 
-bool OrvaneStations::load(const std::string& id, const OrvaneStationEntry& entry) {
+std::shared_ptr<OrvaneStation> OrvaneStations::loadStation(const QvnDocument& document,
+                                                           const OrvaneStationEntry& entry) {
     const std::optional<std::filesystem::path> path =
-        OrvaneStationList::resolve(entry.file, documentFolder(*m_document));
+        OrvaneStationList::resolve(entry.file, documentFolder(document));
     std::string bytes;
     if (!path || FileBytes::read(*path, bytes)) {
+        return nullptr;
+    }
+    try {
+        return std::make_shared<OrvaneStation>(entry.name, QvnProject::read(bytes));
+    } catch (const std::exception&) {
+        return nullptr; // not a project: left out without a message
+    }
+}
+
+bool OrvaneStations::load(const std::string& id, const OrvaneStationEntry& entry) {
+    std::shared_ptr<OrvaneStation> station = loadStation(*m_document, entry);
+    if (!station) {
         return false;
     }
-    std::optional<QvnProject> project;
-    try {
-        project = QvnProject::read(bytes);
-    } catch (const std::exception&) {
-        return false; // not a project: left out without a message
-    }
-    auto station = std::make_shared<OrvaneStation>(entry.name, std::move(*project));
     m_stations[id] = station;
     return giveSource(id, *station);
 }

@@ -48,6 +48,10 @@ public:
     static const Map& stations(QvnDocument& document, EditorState& state, WatchController& watch);
     /// Ends the document's set, as its window closes; nothing when it has none.
     static void stop(QvnDocument& document);
+    /// The station project an entry of the document's list names; null when its file is
+    /// missing, unreadable or no project, or relative while the document has no file.
+    static std::shared_ptr<OrvaneStation> loadStation(const QvnDocument& document,
+                                                      const OrvaneStationEntry& entry);
     /// Whether the document has a set now.
     static bool isRegistered(QvnDocument& document);
     /// The file panel: the chosen project becomes one more station as one undo step

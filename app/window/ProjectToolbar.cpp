@@ -14,6 +14,7 @@
 #include "visualisation/OrvaneLanServer.h"
 #include "visualisation/OrvanePublicLink.h"
 #include "visualisation/OrvaneRemoteControl.h"
+#include "visualisation/OrvaneScadaRunner.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -269,12 +270,15 @@ void ProjectToolbar::buildShareMenu(QMenu* menu) {
                     this, [this] { emit commandRequested(Command::toggleLanSharing); });
     menu->addAction(QStringLiteral("Nahrát vizualizaci na desku (Wi‑Fi)…"), this,
                     [this] { m_state.setShowBoardSheet(true); });
-    menu->addAction(QStringLiteral("Spustit jako SCADA server"), this,
-                    [this] { emit commandRequested(Command::startScada); });
-    menu->addAction(link != nullptr ? QStringLiteral("Ukončit veřejný odkaz (%1)")
-                                          .arg(QString::fromStdString(link->name()))
-                                    : QStringLiteral("Veřejný odkaz…"),
-                    this, [this] { emit commandRequested(Command::togglePublicLink); });
+    menu->addAction(OrvaneScadaRunner::running(m_document) != nullptr
+                        ? QStringLiteral("Stav SCADA serveru…")
+                        : QStringLiteral("Spustit jako SCADA server"),
+                    this, [this] { emit commandRequested(Command::startScada); });
+    menu->addAction(
+        link != nullptr
+            ? QStringLiteral("Ukončit veřejný odkaz (%1)").arg(QString::fromStdString(link->name()))
+            : QStringLiteral("Veřejný odkaz…"),
+        this, [this] { emit commandRequested(Command::togglePublicLink); });
     // Remote control matters only while someone can watch from afar.
     if (lan || link != nullptr) {
         menu->addSeparator();

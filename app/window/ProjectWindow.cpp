@@ -29,13 +29,13 @@
 #include "visualisation/OrvaneLanServer.h"
 #include "visualisation/OrvanePublicLink.h"
 #include "visualisation/OrvaneRemoteHub.h"
+#include "visualisation/OrvaneScadaRunner.h"
 #include "visualisation/OrvaneSharing.h"
 #include "visualisation/OrvaneStations.h"
 #include "visualisation/OrvaneWindow.h"
 #include "window/BoardPanel.h"
 #include "window/BreadboardAttachment.h"
 #include "window/ConnectionWiring.h"
-#include "window/PendingRequests.h"
 #include "window/ProjectColumns.h"
 #include "window/ProjectCommands.h"
 #include "window/ProjectToolbar.h"
@@ -128,11 +128,12 @@ ProjectWindow::ProjectWindow(QvnDocument* document, Application& application, QW
                                             TarvikAccount::shared(), this);
         } else if (c == ProjectToolbar::Command::togglePinControl) {
             OrvaneSharing::togglePinControl(*m_document, this);
+        } else if (c == ProjectToolbar::Command::startScada) {
+            OrvaneScadaRunner::open(*m_document, *m_state, *m_connections);
         } else if (c == ProjectToolbar::Command::openCloudWindow) {
             m_application.singleWindows().show(SingleWindows::tarvikCloud);
         }
     });
-    new PendingRequests(this, *toolbar);
 
     installProjectCommands(*this);
     updateTitle();
@@ -224,10 +225,9 @@ void ProjectWindow::startSimulation() {
     m_state->sim().start(m_document->project());
 }
 
-// The SCADA runner comes with its own part of the program; until then this start option has
-// nothing to start.
-
-void ProjectWindow::autoStartScada() {}
+void ProjectWindow::autoStartScada() {
+    OrvaneScadaRunner::autoStart(*m_document, *m_state, *m_connections);
+}
 
 void ProjectWindow::startLanServer(const std::optional<QString>& pin) {
     // The line tells whoever started the program where the viewers reach it, 0 when nothing
@@ -236,8 +236,7 @@ void ProjectWindow::startLanServer(const std::optional<QString>& pin) {
         std::cout << StartOptions::lanPortLine(port) << std::flush;
     };
     try {
-        OrvaneLanServer& server =
-            OrvaneLanServer::start(*m_document, *m_state, *m_connections);
+        OrvaneLanServer& server = OrvaneLanServer::start(*m_document, *m_state, *m_connections);
         if (pin && !pin->isEmpty()) {
             server.hub().setControl(OrvaneRemoteHub::Control::forPin(pin->toStdString()));
         }

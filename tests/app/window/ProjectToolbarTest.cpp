@@ -1,8 +1,8 @@
 #include "window/ProjectToolbar.h"
 
 #include "app/ControlledEditorState.h"
-#include "connection/BoardConnections.h"
 #include "catalog/PlcProfiles.h"
+#include "connection/BoardConnections.h"
 #include "settings/SettingsStore.h"
 #include "shell/Appearance.h"
 #include "shell/BoardDisplayName.h"
@@ -11,6 +11,7 @@
 #include "visualisation/OrvaneLanServer.h"
 #include "visualisation/OrvaneRemoteControl.h"
 #include "visualisation/OrvaneRemoteHub.h"
+#include "visualisation/OrvaneScadaRunner.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -209,7 +210,8 @@ QStringList shareEntries(ProjectToolbar& toolbar) {
 }
 
 TEST_F(ToolbarFixture, TheShareMenuSaysWhatRunsForTheDocument) {
-    const QStringList idle{QString::fromUtf8("Otevřít vizualizaci v okně"), QString::fromUtf8("—"),
+    const QStringList idle{QString::fromUtf8("Otevřít vizualizaci v okně"),
+                           QString::fromUtf8("—"),
                            QString::fromUtf8("Zobrazit v místní síti…"),
                            QString::fromUtf8("Nahrát vizualizaci na desku (Wi‑Fi)…"),
                            QString::fromUtf8("Spustit jako SCADA server"),
@@ -230,6 +232,18 @@ TEST_F(ToolbarFixture, TheShareMenuSaysWhatRunsForTheDocument) {
 
     OrvaneRemoteControl::set(document, std::nullopt);
     OrvaneLanServer::stop(document);
+    EXPECT_EQ(shareEntries(toolbar), idle);
+
+    // A SCADA server serves on the local network too; its entry then opens its status.
+    OrvaneScadaRunner::Options options;
+    options.lanAddress = QStringLiteral("127.0.0.1");
+    OrvaneScadaRunner::open(document, windowState, connections, options);
+    QStringList serving = idle;
+    serving[2] = QString::fromUtf8("Ukončit sdílení v místní síti");
+    serving[4] = QString::fromUtf8("Stav SCADA serveru…");
+    serving << QString::fromUtf8("—") << QString::fromUtf8("Povolit ovládání s PINem…");
+    EXPECT_EQ(shareEntries(toolbar), serving);
+    OrvaneScadaRunner::stop(document);
     EXPECT_EQ(shareEntries(toolbar), idle);
 }
 

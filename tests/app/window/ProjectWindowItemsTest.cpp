@@ -1,7 +1,7 @@
-#include "window/ProjectWindow.h"
-#include "app/addons/ExtensionsFixture.h"
 #include "addons/StoreSheet.h"
+#include "app/addons/ExtensionsFixture.h"
 #include "shell/ExtensionStore.h"
+#include "window/ProjectWindow.h"
 
 #include "app/MenuTestSupport.h"
 #include "app/ProjectWindowsSupport.h"
@@ -21,12 +21,12 @@
 #include "shell/EditorState.h"
 #include "shell/PageOperations.h"
 #include "shell/PlaceholderSheet.h"
-#include "visualisation/OrvaneWindow.h"
 #include "shell/PlaceholderWindow.h"
 #include "shell/QvnDocument.h"
 #include "simulation/SimulationController.h"
+#include "visualisation/OrvaneScadaRunner.h"
+#include "visualisation/OrvaneWindow.h"
 #include "window/EditorCommands.h"
-#include "window/PendingRequests.h"
 #include "window/ProjectToolbar.h"
 
 #include <QAction>
@@ -353,39 +353,36 @@ TEST_F(ProjectWindowItemsTest, EveryItemAUserCanPressLeadsSomewhere) {
     closeModal.stop();
     // The items waiting for later parts were reached too.
     for (const char* name :
-         {"toolbar: Spustit simulaci", "toolbar: Sledovat PLC",
-          "toolbar: Spustit jako SCADA server", "Soubor ▸ Otevřít…", "Okno ▸ Virtuální Braxo",
-          "Soubor ▸ Nový projekt v Tarvik Cloudu", "Soubor ▸ Uložit do Tarvik Cloudu"}) {
+         {"toolbar: Spustit simulaci", "toolbar: Sledovat PLC", "Soubor ▸ Otevřít…",
+          "Okno ▸ Virtuální Braxo", "Soubor ▸ Nový projekt v Tarvik Cloudu",
+          "Soubor ▸ Uložit do Tarvik Cloudu"}) {
         EXPECT_TRUE(pressed.contains(QString::fromUtf8(name))) << name;
     }
 }
 
-TEST_F(ProjectWindowItemsTest, RequestsNoPartTakesYetOpenTheirPlaceholder) {
+TEST_F(ProjectWindowItemsTest, RequestsOpenTheirWindows) {
     auto* toolbar = window->findChild<ProjectToolbar*>();
-    const QMetaEnum commands = QMetaEnum::fromType<ProjectToolbar::Command>();
-    for (int i = 0; i < commands.keyCount(); ++i) {
-        const auto command = static_cast<ProjectToolbar::Command>(commands.value(i));
-        if (!PendingRequests::placeholderTitle(command)) {
-            continue;
-        }
-        emit toolbar->commandRequested(command);
-        EXPECT_FALSE(otherWindows(window).isEmpty()) << commands.key(i);
-        for (QWidget* other : otherWindows(window)) {
-            other->close();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    // The SCADA server starts for the document and shows its status window; asking again only
+    // shows that window.
     emit toolbar->commandRequested(ProjectToolbar::Command::startScada);
-    EXPECT_EQ(placeholderTitles(window), QStringList{QString::fromUtf8("SCADA server")});
-    for (QWidget* other : otherWindows(window)) {
-        other->close();
-    }
+    OrvaneScadaRunner* runner = OrvaneScadaRunner::running(window->document());
+    ASSERT_NE(runner, nullptr);
+    EXPECT_TRUE(placeholderTitles(window).isEmpty());
+    ASSERT_NE(runner->window(), nullptr);
+    EXPECT_TRUE(runner->window()->isVisible());
+    runner->window()->close();
+    emit toolbar->commandRequested(ProjectToolbar::Command::startScada);
+    EXPECT_EQ(OrvaneScadaRunner::running(window->document()), runner);
+    EXPECT_TRUE(runner->window()->isVisible());
+    OrvaneScadaRunner::stop(window->document());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
     // The visualisation in a window of its own has landed.
     emit toolbar->commandRequested(ProjectToolbar::Command::openVisualisationWindow);
     EXPECT_TRUE(placeholderTitles(window).isEmpty());
     ASSERT_EQ(visualisationWindows().size(), 1);
-    EXPECT_TRUE(visualisationWindows().front()->windowTitle().startsWith(
-        QString::fromUtf8("Orvane – ")));
+    EXPECT_TRUE(
+        visualisationWindows().front()->windowTitle().startsWith(QString::fromUtf8("Orvane – ")));
     for (QWidget* other : otherWindows(window)) {
         other->close();
     }
