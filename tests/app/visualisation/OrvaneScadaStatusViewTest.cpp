@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -249,6 +250,34 @@ TEST_F(OrvaneScadaStatusViewTest, TheWindowIsTitledByTheProjectAndClosingOnlyHid
     saved.showWindow();
     EXPECT_EQ(saved.window()->windowTitle(), QStringLiteral("SCADA server – linka"));
     saved.stop();
+}
+
+TEST_F(OrvaneScadaStatusViewTest, TheButtonsReconnectAndStopTheRunningServer) {
+    setDocument(R"({"pages":[],"scada":{"source":"simulation"}})");
+    OrvaneScadaRunner::Options options;
+    options.lanAddress = QStringLiteral("127.0.0.1");
+    OrvaneScadaRunner& opened = OrvaneScadaRunner::open(*document, state, connections, options);
+    QPointer<QWidget> window = opened.window();
+    ASSERT_TRUE(window);
+    const auto button = [&](const char* text) {
+        for (QPushButton* found : window->findChildren<QPushButton*>()) {
+            if (found->text() == QString::fromUtf8(text)) {
+                return found;
+            }
+        }
+        return static_cast<QPushButton*>(nullptr);
+    };
+    const auto* viewers = window->findChild<QLabel*>(QStringLiteral("viewers"));
+    EXPECT_EQ(viewers->text(), QStringLiteral("0"));
+
+    const std::int64_t revision = opened.revision();
+    QTest::mouseClick(button("Znovu připojit"), Qt::LeftButton);
+    EXPECT_EQ(opened.revision(), revision + 1) << "a reconnection ticks at once";
+
+    QTest::mouseClick(button("Zastavit server"), Qt::LeftButton);
+    EXPECT_EQ(OrvaneScadaRunner::running(*document), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull()) << "stopping closes the window for good";
 }
 
 } // namespace
