@@ -42,9 +42,15 @@ double wallSeconds() {
         .count();
 }
 
-/// Takes a runner out of the registry and stops it; it goes once the event loop comes back,
-/// as the call may come from its own timer or window.
-void retire(std::unique_ptr<OrvaneScadaRunner> runner) {
+/// Takes the runner of a document serial out of the registry and stops it; it goes once the
+/// event loop comes back, as the call may come from its own timer or window.
+void retire(std::uint64_t id) {
+    const auto found = registry().find(id);
+    if (found == registry().end()) {
+        return;
+    }
+    std::unique_ptr<OrvaneScadaRunner> runner = std::move(found->second);
+    registry().erase(found);
     runner->stop();
     runner.release()->deleteLater();
 }
@@ -81,13 +87,7 @@ OrvaneScadaRunner& OrvaneScadaRunner::open(QvnDocument& document, EditorState& s
 }
 
 void OrvaneScadaRunner::stop(QvnDocument& document) {
-    const auto found = registry().find(documentSerial(document));
-    if (found == registry().end()) {
-        return;
-    }
-    std::unique_ptr<OrvaneScadaRunner> runner = std::move(found->second);
-    registry().erase(found);
-    retire(std::move(runner));
+    retire(documentSerial(document));
 }
 
 bool OrvaneScadaRunner::autoStart(QvnDocument& document, EditorState& state,
@@ -227,9 +227,7 @@ void OrvaneScadaRunner::tick() {
     if (!m_document || !m_state || !m_connections) {
         const auto found = registry().find(m_id);
         if (found != registry().end() && found->second.get() == this) {
-            std::unique_ptr<OrvaneScadaRunner> self = std::move(found->second);
-            registry().erase(found);
-            retire(std::move(self));
+            retire(m_id);
         } else {
             stop();
         }

@@ -328,9 +328,13 @@ TEST_F(OrvaneScadaRunnerTest, AnOwnBoardSharesTheSerialLineWithAWatchingWindow) 
 
 TEST_F(OrvaneScadaRunnerTest, RecipesReplaceTheListOrRemoveItAsOneUndoStep) {
     open(R"({"pages":[],"recipes":[{"name":"stary"}]})");
-    make();
+    make().start();
     const auto text = [&] { return std::string(*document->project().orvaneText()); };
-    runner->saveRecipes(nlohmann::json::array({{{"name", "novy"}, {"values", {{"1.0", 5}}}}}));
+    // A client's save reaches the document through the server the runner started.
+    const nlohmann::json save{
+        {"t", "recipes"},
+        {"recipes", nlohmann::json::array({{{"name", "novy"}, {"values", {{"1.0", 5}}}}})}};
+    ASSERT_TRUE(runner->server()->handle("klient", save, true, 1'800'000'000.0));
     EXPECT_EQ(text(), R"({"pages":[],"recipes":[{"name":"novy","values":{"1.0":5}}]})");
     runner->saveRecipes(nlohmann::json::array());
     EXPECT_EQ(text(), R"({"pages":[]})") << "an empty list removes the key";
@@ -397,6 +401,23 @@ TEST_F(OrvaneScadaRunnerTest, TheRunnerServesTheLanAndEndsWithItsWindow) {
     EXPECT_EQ(OrvaneLanServer::running(*document), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(status.isNull());
+}
+
+TEST_F(OrvaneScadaRunnerTest, ALanServerThatCannotListenLeavesTheServerRunningWithoutViewers) {
+    options.lanAddress = QStringLiteral("192.0.2.1"); // no address of this computer
+    open(settingsText(true));
+    make().start();
+    ASSERT_TRUE(runner->lanError());
+    EXPECT_TRUE(
+        runner->lanError()->startsWith(QString::fromUtf8("Server v místní síti se nespustil: ")))
+        << runner->lanError()->toStdString();
+    EXPECT_GT(runner->lanError()->size(),
+              QString::fromUtf8("Server v místní síti se nespustil: ").size());
+    EXPECT_EQ(runner->lan(), nullptr);
+    EXPECT_EQ(OrvaneLanServer::running(*document), nullptr);
+    EXPECT_TRUE(runner->isTicking());
+    EXPECT_EQ(runner->revision(), 1);
+    EXPECT_TRUE(host().source()) << "the SCADA server is fed all the same";
 }
 
 TEST_F(OrvaneScadaRunnerTest, ALoginLaunchStartsOnceWhateverTheSetting) {
