@@ -88,6 +88,8 @@ int main(int argc, char* argv[]) {
     installAddons();
     runLaunch({.loadExtensions = [] { Extensions::shared().loadInstalled(); },
                .openFiles = [&shell, &files] { shell.openFiles(files); },
+               .openLoginProject =
+                   loginProjectStep([&shell](const QString& path) { shell.openFiles({path}); }),
                .services = applicationServices()},
               mode.startsServices, shell);
     return app.exec();

@@ -33,6 +33,10 @@ std::filesystem::path xdgHome(const char* variable, const std::filesystem::path&
 
 } // namespace
 
+std::filesystem::path configHome() {
+    return xdgHome("XDG_CONFIG_HOME", ".config");
+}
+
 std::filesystem::path appDataLocation() {
     return xdgHome("XDG_DATA_HOME", std::filesystem::path(".local") / "share") / "Tarvik";
 }

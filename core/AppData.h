@@ -11,6 +11,10 @@ std::filesystem::path appDataDirectory();
 /// The same folder without creating it: for writers that make it with rights of their own.
 std::filesystem::path appDataLocation();
 
+/// The user's configuration folder, $XDG_CONFIG_HOME (by default ~/.config), not created: the
+/// settings and the desktop's autostart entries live below it.
+std::filesystem::path configHome();
+
 /// The application's cache folder, $XDG_CACHE_HOME/Tarvik (by default ~/.cache/Tarvik), not
 /// created: what can be fetched again (downloaded updates).
 std::filesystem::path appCacheLocation();

@@ -16,8 +16,8 @@ tarvik_packages=(
     avrdude dfu-util bossa-cli
     # independent readers of the Kalmet form text, dBASE tables and metafiles, for the tests
     fp-compiler python3-dbfread libwmf-bin
-    # the validator of the desktop entries, for the tests
-    desktop-file-utils
+    # the validator of the desktop entries and a desktop's launcher of them, for the tests
+    desktop-file-utils libglib2.0-bin
     # the browser the viewer page is tested in end to end, its driver and the Python that drives it
     chromium chromium-driver python3-selenium
 )

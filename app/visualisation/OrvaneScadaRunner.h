@@ -125,9 +125,21 @@ public:
     static bool isLoginProject(const std::optional<QString>& path);
     /// Turns the start at login on for the project at the path, or off; throws Error.
     static void setLoginProject(bool on, const QString& path);
+    /// What a launch knows of how it came about.
+    struct LaunchFacts {
+        /// The desktop started the program from its login item.
+        bool loginItem = false;
+        /// How long the system has been up; none when it does not say.
+        std::optional<std::chrono::seconds> uptime;
+        /// This launch's facts: the login item's launch flag and the system's uptime.
+        static LaunchFacts current();
+    };
+    /// A launch this soon after the system start counts as one at login, however it came.
+    static constexpr std::chrono::seconds loginUptime{600};
     /// Called once the launch's files are open: opens the login project when the program was
     /// started at login.
-    static void openLoginProjectAtLaunch(const std::function<void(const QString& path)>& open);
+    static void openLoginProjectAtLaunch(const std::function<void(const QString& path)>& open,
+                                         const LaunchFacts& launch = LaunchFacts::current());
 
     // ---- One runner ----
 

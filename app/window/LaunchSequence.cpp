@@ -6,6 +6,7 @@
 #include "cloud/CloudLibrary.h"
 #include "shell/KeychainSecretStore.h"
 #include "updater/Lifeline.h"
+#include "visualisation/OrvaneScadaRunner.h"
 
 #include <QTimer>
 
@@ -25,9 +26,14 @@ std::vector<LaunchService> applicationServices() {
     };
 }
 
+std::function<void()> loginProjectStep(std::function<void(const QString& path)> open) {
+    return [open = std::move(open)] { OrvaneScadaRunner::openLoginProjectAtLaunch(open); };
+}
+
 void runLaunch(const LaunchSteps& steps, bool startsServices, QObject& context) {
     steps.loadExtensions();
     steps.openFiles();
+    steps.openLoginProject();
     if (!startsServices) {
         return;
     }

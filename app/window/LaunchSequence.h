@@ -5,6 +5,7 @@
 #include <vector>
 
 class QObject;
+class QString;
 
 namespace tarvik {
 
@@ -21,6 +22,9 @@ struct LaunchSteps {
     std::function<void()> loadExtensions;
     /// Opens the launch's files (the untitled window when none opens).
     std::function<void()> openFiles;
+    /// Opens the project set to start at login when this launch came at login; its SCADA
+    /// runner then starts once its window is open.
+    std::function<void()> openLoginProject;
     /// Started in this order once the event loop runs.
     std::vector<LaunchService> services;
 };
@@ -30,9 +34,13 @@ struct LaunchSteps {
 /// extension store.
 std::vector<LaunchService> applicationServices();
 
-/// Loads the extensions, opens the files and, when `startsServices`, queues the services to
-/// start in their order once the event loop runs (as long as `context` lives). The modes that
-/// try the account, the cloud or the breadboard by hand start none of them.
+/// Opens the login project through the application's opening of files.
+std::function<void()> loginProjectStep(std::function<void(const QString& path)> open);
+
+/// Loads the extensions, opens the files and the login project and, when `startsServices`,
+/// queues the services to start in their order once the event loop runs (as long as `context`
+/// lives). The modes that try the account, the cloud or the breadboard by hand start none of
+/// them.
 void runLaunch(const LaunchSteps& steps, bool startsServices, QObject& context);
 
 } // namespace tarvik

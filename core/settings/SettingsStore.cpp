@@ -8,33 +8,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace tarvik {
 
 namespace {
-
-std::filesystem::path configHome() {
-    // A relative value would depend on the current folder and is to be ignored.
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-        std::filesystem::path path(xdg);
-        if (path.is_absolute()) {
-            return path;
-        }
-    }
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return std::filesystem::path(home) / ".config";
-    }
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) {
-        return std::filesystem::path(entry->pw_dir) / ".config";
-    }
-    return std::filesystem::current_path() / ".config";
-}
 
 std::string_view skipBlanks(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");

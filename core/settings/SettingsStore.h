@@ -25,7 +25,8 @@ using SettingValue = std::variant<bool, std::int64_t, double, std::string>;
 class SettingsStore {
 public:
     /// Keys honoured from the launch arguments only: never read from the file, never written.
-    static constexpr std::string_view launchOnlyKeys[] = {"TarvikOrvanePin", "TarvikOrvaneLan"};
+    static constexpr std::string_view launchOnlyKeys[] = {"TarvikOrvanePin", "TarvikOrvaneLan",
+                                                          "TarvikLoginLaunch"};
 
     /// Reads the file; a missing or damaged file gives an empty store (rewritten on the first
     /// change).

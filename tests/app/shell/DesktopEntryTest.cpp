@@ -73,9 +73,8 @@ TEST(DesktopEntryTest, DesktopEntryStartsTheProgramWithTheChosenFiles) {
                               qvnType + QLatin1Char(';')));
 
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-    if (!tool.isEmpty()) {
-        EXPECT_EQ(QProcess::execute(tool, {path}), 0);
-    }
+    ASSERT_FALSE(tool.isEmpty()) << "desktop-file-utils is a test dependency";
+    EXPECT_EQ(QProcess::execute(tool, {path}), 0);
 }
 
 } // namespace

@@ -23,6 +23,7 @@ LaunchSteps notingSteps(Names& done) {
     };
     LaunchSteps steps{.loadExtensions = note("extensions loaded"),
                       .openFiles = note("files opened"),
+                      .openLoginProject = note("login project opened"),
                       .services = {}};
     for (const LaunchService& service : applicationServices()) {
         steps.services.push_back({service.name, note(service.name)});
@@ -36,8 +37,9 @@ TEST(LaunchSequenceTest, TheServicesStartInTheirOrderOnceTheLoopRunsAndOnlyWhenT
         Names done;
         QObject context;
         runLaunch(notingSteps(done), startsServices, context);
-        EXPECT_EQ(done, (Names{"extensions loaded", "files opened"}))
-            << "the files open with the extension blocks; nothing else before the loop runs";
+        EXPECT_EQ(done, (Names{"extensions loaded", "files opened", "login project opened"}))
+            << "the files open with the extension blocks, and the login project before the "
+               "account starts; nothing else before the loop runs";
         Names expected = done;
         if (startsServices) {
             expected.insert(expected.end(), services.begin(), services.end());
@@ -54,7 +56,7 @@ TEST(LaunchSequenceTest, ServicesOfAProgramThatEndsBeforeTheLoopRunsNeverStart) 
     runLaunch(notingSteps(done), true, *context);
     context.reset();
     QCoreApplication::processEvents();
-    EXPECT_EQ(done, (Names{"extensions loaded", "files opened"}));
+    EXPECT_EQ(done, (Names{"extensions loaded", "files opened", "login project opened"}));
 }
 
 } // namespace

@@ -118,11 +118,14 @@ TEST(SettingsStoreTest, LaunchArgumentsWinButAreNeverWritten) {
 TEST(SettingsStoreTest, LaunchOnlyKeysAreNeitherReadFromTheFileNorWritten) {
     TemporaryFolder folder;
     const auto file = folder.path() / "settings.json";
-    writeFile(file, R"({"TarvikOrvanePin": "1234", "TarvikOrvaneLan": true, "boardSound": true})");
+    // A stored login-launch mark would make every later launch pass for one at login.
+    writeFile(file, R"({"TarvikOrvanePin": "1234", "TarvikOrvaneLan": true,
+                        "TarvikLoginLaunch": "YES", "boardSound": true})");
 
     SettingsStore store(file);
     EXPECT_EQ(store.value("TarvikOrvanePin"), std::nullopt);
     EXPECT_FALSE(store.boolValue("TarvikOrvaneLan"));
+    EXPECT_EQ(store.value("TarvikLoginLaunch"), std::nullopt);
     EXPECT_TRUE(store.boolValue("boardSound"));
 
     EXPECT_EQ(store.set("TarvikOrvanePin", std::string("9876")),
