@@ -13,6 +13,7 @@
 #include "settings/SettingsStore.h"
 #include "shell/ProgramCompile.h"
 #include "shell/QvnDocument.h"
+#include "shell/SymbolIcon.h"
 #include "visualisation/OrvaneBoardPlan.h"
 #include "visualisation/OrvaneHost.h"
 #include "visualisation/OrvaneRemoteControl.h"
@@ -24,14 +25,12 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -53,37 +52,10 @@ QString text(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
 
-// The symbols of the sheet as the desktop's theme draws them, else the style's nearest.
-QIcon symbol(const QString& name) {
-    struct Entry {
-        const char* name;
-        const char* theme;
-        QStyle::StandardPixmap fallback;
-    };
-    static const Entry entries[] = {
-        {"cable.connector", "drive-removable-media-usb", QStyle::SP_DriveHDIcon},
-        {"exclamationmark.triangle", "dialog-warning", QStyle::SP_MessageBoxWarning},
-        {"person.crop.circle.badge.exclamationmark", "avatar-default",
-         QStyle::SP_MessageBoxWarning},
-        {"wifi", "network-wireless-signal-good", QStyle::SP_DriveNetIcon},
-        {"wifi.exclamationmark", "network-wireless-signal-weak", QStyle::SP_MessageBoxWarning},
-        {"lock.fill", "changes-prevent", QStyle::SP_VistaShield},
-        {"xmark.octagon.fill", "dialog-error", QStyle::SP_MessageBoxCritical},
-        {"checkmark.circle.fill", "emblem-ok", QStyle::SP_DialogApplyButton},
-    };
-    for (const Entry& entry : entries) {
-        if (name == QLatin1String(entry.name)) {
-            return QIcon::fromTheme(QLatin1String(entry.theme),
-                                    QApplication::style()->standardIcon(entry.fallback));
-        }
-    }
-    return {};
-}
-
 QLabel* iconLabel(const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
-    label->setPixmap(symbol(name).pixmap(16, 16));
+    label->setPixmap(symbolIcon(name).pixmap(16, 16));
     return label;
 }
 
