@@ -1,36 +1,23 @@
 #include "fuzz/InterchangeInputs.h"
+#include "fuzz/KeptInputs.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace tarvik {
 namespace {
 
-namespace fs = std::filesystem;
-
-// Replays the inputs kept from fuzzing the Kalmet readers and the import, so that a fault found
-// once stays fixed in the ordinary test run.
+// Replays the inputs kept from fuzzing the Kalmet readers and the import.
 TEST(InterchangeFuzzInputsTest, ReadersAndImportSurviveTheirKeptInputs) {
-    const struct {
-        const char* name;
-        void (*drive)(const std::uint8_t*, std::size_t);
-    } targets[] = {{"DfmReader", fuzz::dfmReader},
-                   {"KalmetDbf", fuzz::kalmetDbf},
-                   {"KalmetCsv", fuzz::kalmetCsv},
-                   {"KalmetImport", fuzz::kalmetImport}};
-    for (const auto& target : targets) {
-        int replayed = 0;
-        for (const auto& entry :
-             fs::directory_iterator(fs::path(TARVIK_FUZZ_CORPUS_DIR) / target.name)) {
-            std::ifstream file(entry.path(), std::ios::binary);
-            const std::vector<std::uint8_t> input{std::istreambuf_iterator<char>(file), {}};
-            target.drive(input.data(), input.size());
-            ++replayed;
+    for (const fuzz::Target& target :
+         {fuzz::Target{"DfmReader", fuzz::dfmReader}, fuzz::Target{"KalmetDbf", fuzz::kalmetDbf},
+          fuzz::Target{"KalmetCsv", fuzz::kalmetCsv},
+          fuzz::Target{"KalmetImport", fuzz::kalmetImport}}) {
+        const std::vector<fuzz::KeptInput> inputs = fuzz::keptInputs(target.name);
+        for (const fuzz::KeptInput& input : inputs) {
+            SCOPED_TRACE(input.file.string());
+            target.drive(input.bytes.data(), input.bytes.size());
         }
-        EXPECT_GE(replayed, 2) << target.name << " keeps its seed inputs";
+        EXPECT_GE(inputs.size(), 2u) << target.name << " keeps its seed inputs";
     }
 }
 

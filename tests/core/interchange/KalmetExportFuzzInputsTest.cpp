@@ -1,10 +1,7 @@
 #include "fuzz/KalmetExportInput.h"
+#include "fuzz/KeptInputs.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace tarvik {
 namespace {
@@ -12,13 +9,11 @@ namespace {
 // Replays the kept inputs of the export's fuzz target, so that a fault found once stays fixed
 // in the ordinary test run; a stop inside the export ends this test program.
 TEST(KalmetExportFuzzInputsTest, KeptDocumentsExportAndReadBack) {
-    const auto folder = std::filesystem::path(TARVIK_FUZZ_CORPUS_DIR) / "KalmetExport";
-    ASSERT_TRUE(std::filesystem::is_directory(folder));
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> input{std::istreambuf_iterator<char>(file), {}};
-        SCOPED_TRACE(entry.path().filename().string());
-        fuzz::kalmetExport(input.data(), input.size());
+    const std::vector<fuzz::KeptInput> inputs = fuzz::keptInputs("KalmetExport");
+    EXPECT_FALSE(inputs.empty());
+    for (const fuzz::KeptInput& input : inputs) {
+        SCOPED_TRACE(input.file.filename().string());
+        fuzz::kalmetExport(input.bytes.data(), input.bytes.size());
     }
 }
 
