@@ -4,7 +4,6 @@
 #include "project/QvnProject.h"
 #include "simulator/Simulator.h"
 #include "simulator/SimulatorBuilder.h"
-#include "visualisation/OrvaneAlarmLog.h"
 #include "visualisation/OrvaneAudit.h"
 #include "visualisation/OrvaneReports.h"
 #include "visualisation/OrvaneSource.h"
@@ -33,10 +32,7 @@ protected:
         project.addModule(*BlockCatalog::shared().blockOfType("IntVar"), "List 1", {0, 0});
         simulator = SimulatorBuilder::build(project, BlockCatalog::shared());
         audit = std::make_shared<OrvaneAudit>("p", m_folder);
-        generator = std::make_shared<OrvaneReports>(
-            m_folder / "reports", nullptr, audit,
-            std::make_shared<OrvaneAlarmLog>(m_folder / "alarms.jsonl"));
-        generator->setTimeZone("Europe/Prague");
+        generator = pragueReports(audit);
         OrvaneHost::Services services;
         services.reports = [this](const std::string&) { return generator; };
         services.timeZone = "Europe/Prague";

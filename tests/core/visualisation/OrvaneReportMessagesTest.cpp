@@ -2,7 +2,6 @@
 
 #include "Base64.h"
 #include "project/QvnProject.h"
-#include "visualisation/OrvaneAlarmLog.h"
 #include "visualisation/OrvaneAudit.h"
 #include "visualisation/OrvaneHost.h"
 #include "visualisation/OrvaneReports.h"
@@ -30,10 +29,7 @@ protected:
     void SetUp() override {
         VisualisationTest::SetUp();
         audit = std::make_shared<OrvaneAudit>("p", m_folder);
-        generator = std::make_shared<OrvaneReports>(
-            m_folder / "reports", nullptr, audit,
-            std::make_shared<OrvaneAlarmLog>(m_folder / "alarms.jsonl"));
-        generator->setTimeZone("Europe/Prague");
+        generator = pragueReports(audit);
         OrvaneHost::Services services;
         services.reports = [this](const std::string&) { return generator; };
         services.calls.reportMessage = [](OrvaneHost& host, const std::string& type,

@@ -39,11 +39,7 @@ protected:
         return report;
     }
     std::shared_ptr<OrvaneReports> reports() {
-        auto generator = std::make_shared<OrvaneReports>(
-            m_folder / "reports", nullptr, std::make_shared<OrvaneAudit>("p", m_folder),
-            std::make_shared<OrvaneAlarmLog>(m_folder / "alarms.jsonl"));
-        generator->setTimeZone(prague);
-        return generator;
+        return pragueReports(std::make_shared<OrvaneAudit>("p", m_folder));
     }
     json state() { return json::parse(contents(m_folder / "reports" / "state.json")); }
 };

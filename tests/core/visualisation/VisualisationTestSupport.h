@@ -1,5 +1,9 @@
 #pragma once
 
+#include "visualisation/OrvaneAlarmLog.h"
+#include "visualisation/OrvaneAudit.h"
+#include "visualisation/OrvaneReports.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -44,6 +49,16 @@ protected:
     static std::string contents(const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    /// A report generator writing into the test's folder, with its own alarm log there, in
+    /// Prague's time zone.
+    std::shared_ptr<OrvaneReports> pragueReports(std::shared_ptr<OrvaneAudit> audit) const {
+        auto generator = std::make_shared<OrvaneReports>(
+            m_folder / "reports", nullptr, std::move(audit),
+            std::make_shared<OrvaneAlarmLog>(m_folder / "alarms.jsonl"));
+        generator->setTimeZone("Europe/Prague");
+        return generator;
     }
 
     std::filesystem::path m_folder;
