@@ -22,6 +22,13 @@ namespace tarvik::bench {
 inline constexpr std::array<int, 3> macroPageBlocks = {6, 6, 8};
 inline constexpr int blocksPerInstance = 20;
 
+/// The block types the drawing, preview and simulation benchmarks take in turn.
+inline constexpr std::array<std::string_view, 10> drawnFamilies = {
+    "IAdd", "And", "Timer", "Comparator", "LAdd", "Or", "FAdd", "Counter", "Not", "Copy"};
+/// The block types the compiling and checking benchmarks take in turn.
+inline constexpr std::array<std::string_view, 8> compiledFamilies = {
+    "IAdd", "LAdd", "FAdd", "And", "Timer", "Copy", "Counter", "Comparator"};
+
 class GeneratedProject {
 public:
     GeneratedProject() : m_project(QvnProject::newProjectRoot(std::nullopt)) {
@@ -48,9 +55,8 @@ public:
         for (int i = 0; placed < blocks; ++i) {
             const bool instance = i % 2 == 1 && placed + blocksPerInstance <= blocks;
             const std::int64_t thread = 1 + i % 3;
-            const std::int64_t id =
-                instance ? macroBlock("List 1", "L0", thread)
-                         : id0(block(familyAt(families, i), "List 1", thread));
+            const std::int64_t id = instance ? macroBlock("List 1", "L0", thread)
+                                             : id0(block(familyAt(families, i), "List 1", thread));
             if (previous != 0) {
                 wire(previous, 0, id, 1);
             }
@@ -161,5 +167,20 @@ private:
     XmlNodePtr m_wires;
     std::int64_t m_lastID = 0;
 };
+
+/// A chain of Yes blocks whose flat order runs against the data flow, read by an IAdd.
+inline QvnProject reversedYesChain(int length) {
+    GeneratedProject generated;
+    std::int64_t previous = 0;
+    for (int i = 0; i < length; ++i) {
+        const std::int64_t id = GeneratedProject::id0(generated.block("Yes", "List 1", 1));
+        if (previous != 0) {
+            generated.wire(id, 0, previous, 0);
+        }
+        previous = id;
+    }
+    generated.wire(GeneratedProject::id0(generated.block("IAdd", "List 1", 1)), 0, previous, 0);
+    return generated.project();
+}
 
 } // namespace tarvik::bench

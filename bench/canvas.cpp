@@ -6,8 +6,8 @@
 // straight with QPainter as the yardstick. Goals: layout under 10 ms, each paint under 8 ms and
 // within 4x of the plain shapes.
 
-#include "QtBenchmarkMain.h"
 #include "GeneratedProject.h"
+#include "QtBenchmarkMain.h"
 
 #include "canvas/CanvasHooks.h"
 #include "canvas/CanvasView.h"
@@ -42,10 +42,9 @@
 namespace {
 
 using namespace tarvik;
+using tarvik::bench::drawnFamilies;
 using tarvik::bench::GeneratedProject;
 
-constexpr std::array<std::string_view, 10> families = {
-    "IAdd", "And", "Timer", "Comparator", "LAdd", "Or", "FAdd", "Counter", "Not", "Copy"};
 constexpr int blockCount = 500;
 constexpr int wireCount = 800;
 constexpr int columns = 25;
@@ -60,8 +59,8 @@ QvnProject generatedPage() {
     GeneratedProject generated;
     std::vector<XmlNodePtr> blocks;
     for (int i = 0; i < blockCount; ++i) {
-        XmlNodePtr node = generated.block(families[static_cast<std::size_t>(i) % families.size()],
-                                          "List 1", 1 + i % 3);
+        XmlNodePtr node = generated.block(
+            drawnFamilies[static_cast<std::size_t>(i) % drawnFamilies.size()], "List 1", 1 + i % 3);
         node->setAttribute(std::to_string(40 + i % columns * columnStep), "X");
         node->setAttribute(std::to_string(40 + i / columns * rowStep), "Y");
         blocks.push_back(node);

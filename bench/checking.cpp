@@ -23,25 +23,9 @@ namespace {
 
 using tarvik::BlockCatalog;
 using tarvik::QvnProject;
+using tarvik::bench::compiledFamilies;
 using tarvik::bench::GeneratedProject;
-
-constexpr std::array<std::string_view, 8> families = {"IAdd",  "LAdd", "FAdd",    "And",
-                                                      "Timer", "Copy", "Counter", "Comparator"};
-
-/// A chain of Yes blocks whose order runs against the data flow.
-QvnProject reversedYesChain(int length) {
-    GeneratedProject generated;
-    std::int64_t previous = 0;
-    for (int i = 0; i < length; ++i) {
-        const std::int64_t id = GeneratedProject::id0(generated.block("Yes", "List 1", 1));
-        if (previous != 0) {
-            generated.wire(id, 0, previous, 0);
-        }
-        previous = id;
-    }
-    generated.wire(GeneratedProject::id0(generated.block("IAdd", "List 1", 1)), 0, previous, 0);
-    return generated.project();
-}
+using tarvik::bench::reversedYesChain;
 
 void blocksPerSecond(benchmark::State& state) {
     state.counters["blocks/s"] = benchmark::Counter(static_cast<double>(state.range(0)),
@@ -66,12 +50,12 @@ void compile(benchmark::State& state, const QvnProject& project) {
 }
 
 void BM_CheckMixed(benchmark::State& state) {
-    check(state, GeneratedProject().mixed(static_cast<int>(state.range(0)), families));
+    check(state, GeneratedProject().mixed(static_cast<int>(state.range(0)), compiledFamilies));
 }
 BENCHMARK(BM_CheckMixed)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_CompileMixed(benchmark::State& state) {
-    compile(state, GeneratedProject().mixed(static_cast<int>(state.range(0)), families));
+    compile(state, GeneratedProject().mixed(static_cast<int>(state.range(0)), compiledFamilies));
 }
 BENCHMARK(BM_CompileMixed)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
@@ -86,7 +70,8 @@ void BM_CompileReversedYesChain(benchmark::State& state) {
 BENCHMARK(BM_CompileReversedYesChain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_ExplainOneBlockOfMixed(benchmark::State& state) {
-    QvnProject project = GeneratedProject().mixed(static_cast<int>(state.range(0)), families);
+    QvnProject project =
+        GeneratedProject().mixed(static_cast<int>(state.range(0)), compiledFamilies);
     // A block in the middle of the top page, with a source and a reader.
     std::vector<std::int64_t> top;
     for (const tarvik::QvnModule& module : project.modules()) {

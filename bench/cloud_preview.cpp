@@ -3,14 +3,13 @@
 // and encodes it as PNG, as the preview pass does for each changed project; BM_PageLayout lays
 // out the same page alone as the yardstick. Goal: the preview under 100 ms.
 
-#include "QtBenchmarkMain.h"
 #include "GeneratedProject.h"
+#include "QtBenchmarkMain.h"
 
 #include "canvas/PageGeometry.h"
 #include "cloud/ProjectPreview.h"
 
 #include <benchmark/benchmark.h>
-
 
 #include <array>
 #include <string>
@@ -19,10 +18,9 @@
 namespace {
 
 using namespace tarvik;
+using tarvik::bench::drawnFamilies;
 using tarvik::bench::GeneratedProject;
 
-constexpr std::array<std::string_view, 10> families = {
-    "IAdd", "And", "Timer", "Comparator", "LAdd", "Or", "FAdd", "Counter", "Not", "Copy"};
 constexpr int blockCount = 200;
 constexpr int columns = 20;
 
@@ -30,8 +28,8 @@ QvnProject generatedPage() {
     GeneratedProject generated;
     std::int64_t previous = 0;
     for (int i = 0; i < blockCount; ++i) {
-        XmlNodePtr node = generated.block(families[static_cast<std::size_t>(i) % families.size()],
-                                          "List 1", 1 + i % 3);
+        XmlNodePtr node = generated.block(
+            drawnFamilies[static_cast<std::size_t>(i) % drawnFamilies.size()], "List 1", 1 + i % 3);
         node->setAttribute(std::to_string(40 + i % columns * 210), "X");
         node->setAttribute(std::to_string(40 + i / columns * 160), "Y");
         const std::int64_t id = GeneratedProject::id0(node);

@@ -20,25 +20,9 @@ namespace {
 
 using tarvik::BlockCatalog;
 using tarvik::QvnProject;
+using tarvik::bench::compiledFamilies;
 using tarvik::bench::GeneratedProject;
-
-constexpr std::array<std::string_view, 8> families = {"IAdd",  "LAdd", "FAdd",    "And",
-                                                      "Timer", "Copy", "Counter", "Comparator"};
-
-/// A chain of Yes blocks whose flat order runs against the data flow.
-QvnProject reversedYesChain(int length) {
-    GeneratedProject generated;
-    std::int64_t previous = 0;
-    for (int i = 0; i < length; ++i) {
-        const std::int64_t id = GeneratedProject::id0(generated.block("Yes", "List 1", 1));
-        if (previous != 0) {
-            generated.wire(id, 0, previous, 0);
-        }
-        previous = id;
-    }
-    generated.wire(GeneratedProject::id0(generated.block("IAdd", "List 1", 1)), 0, previous, 0);
-    return generated.project();
-}
+using tarvik::bench::reversedYesChain;
 
 void compileAndCount(benchmark::State& state, const QvnProject& project) {
     for (auto _ : state) {
@@ -51,7 +35,8 @@ void compileAndCount(benchmark::State& state, const QvnProject& project) {
 }
 
 void BM_CompileMixed(benchmark::State& state) {
-    const QvnProject project = GeneratedProject().mixed(static_cast<int>(state.range(0)), families);
+    const QvnProject project =
+        GeneratedProject().mixed(static_cast<int>(state.range(0)), compiledFamilies);
     compileAndCount(state, project);
 }
 BENCHMARK(BM_CompileMixed)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);

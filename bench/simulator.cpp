@@ -27,10 +27,9 @@ using tarvik::BlockCatalog;
 using tarvik::QvnProject;
 using tarvik::Simulator;
 using tarvik::XmlNodePtr;
+using tarvik::bench::drawnFamilies;
 using tarvik::bench::GeneratedProject;
 
-constexpr std::array<std::string_view, 10> families = {
-    "IAdd", "And", "Timer", "Comparator", "LAdd", "Or", "FAdd", "Counter", "Not", "Copy"};
 /// Every thread of the profile ticks every 100 ms, so steps this far apart run all of them.
 constexpr double stepGap = 1000.0;
 
@@ -50,8 +49,8 @@ struct GeneratedChain {
         std::int64_t adder = 0;
         for (int k = 0; 2 * k < blocks; ++k) {
             gate = link(generated.block("Xor", "List 1", 1), gate, gateConstant(k) ? "1" : "0");
-            adder = link(generated.block("IAdd", "List 1", 1), adder,
-                         std::to_string(adderConstant(k)));
+            adder =
+                link(generated.block("IAdd", "List 1", 1), adder, std::to_string(adderConstant(k)));
         }
         lastGate = gate;
         lastAdder = adder;
@@ -111,7 +110,8 @@ void stepAll(benchmark::State& state, Simulator& sim) {
 }
 
 void BM_SimulatorMixed(benchmark::State& state) {
-    const QvnProject project = GeneratedProject().mixed(static_cast<int>(state.range(0)), families);
+    const QvnProject project =
+        GeneratedProject().mixed(static_cast<int>(state.range(0)), drawnFamilies);
     const std::unique_ptr<Simulator> sim =
         tarvik::SimulatorBuilder::build(project, BlockCatalog::shared());
     stepAll(state, *sim);
