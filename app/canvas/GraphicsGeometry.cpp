@@ -2,8 +2,7 @@
 
 #include "canvas/GraphicAttributes.h"
 #include "canvas/PageMath.h"
-
-#include <QTextBoundaryFinder>
+#include "shell/PerceivedCharacters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,15 +16,6 @@ namespace {
 constexpr qreal textAdvance = 0.58;
 constexpr qreal textLineHeight = 1.25;
 constexpr qreal leastTextWidth = 10;
-
-int characterCount(const QString& line) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
-    int count = 0;
-    while (finder.toNextBoundary() > 0) {
-        ++count;
-    }
-    return count;
-}
 
 } // namespace
 
@@ -64,7 +54,7 @@ QRectF GraphicsGeometry::frame(const QvnGraphic& graphic, const std::vector<QPoi
                 .split(QLatin1Char('\n'));
         int longest = 0;
         for (const QString& line : lines) {
-            longest = std::max(longest, characterCount(line));
+            longest = std::max(longest, perceivedCharacters(line));
         }
         return {points.front().x(), points.front().y(),
                 std::max(leastTextWidth, longest * size * textAdvance),

@@ -3,6 +3,7 @@
 #include "account/TarvikAccount.h"
 #include "service/TarvikIDClient.h"
 #include "settings/SettingsStore.h"
+#include "shell/PerceivedCharacters.h"
 #include "shell/QvnDocument.h"
 #include "visualisation/OrvaneDialogs.h"
 #include "visualisation/OrvaneLanServer.h"
@@ -15,7 +16,6 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTextBoundaryFinder>
 
 #include <exception>
 #include <memory>
@@ -52,16 +52,6 @@ std::optional<QString> standardLinkName(QWidget* parent) {
         return std::nullopt;
     }
     return dialog.textValue();
-}
-
-// User-perceived characters of a text.
-int characters(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0) {
-        ++count;
-    }
-    return count;
 }
 
 } // namespace
@@ -208,7 +198,7 @@ std::optional<QString> acceptedPin(const QString& typed) {
         --last;
     }
     const QString pin = typed.mid(first, last - first);
-    if (characters(pin) < 4) {
+    if (perceivedCharacters(pin) < 4) {
         return std::nullopt;
     }
     return pin;
