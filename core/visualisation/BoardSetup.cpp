@@ -2,10 +2,9 @@
 
 #include "comm/QbnMaster.h"
 #include "comm/QbnRequests.h"
+#include "interchange/Utf8Text.h"
 #include "visualisation/BoardSetupError.h"
 #include "visualisation/OrvaneBoardPlan.h"
-
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <array>
@@ -51,11 +50,8 @@ constexpr std::array<Room, 5> rooms{{{"Název Wi‑Fi sítě (SSID)", 32},
 
 // Board texts are UTF-8 by convention only: a byte that is not becomes U+FFFD.
 std::string text(std::span<const std::uint8_t> bytes) {
-    std::string result;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(reinterpret_cast<const char*>(bytes.data()),
-                                                  static_cast<std::int32_t>(bytes.size())))
-        .toUTF8String(result);
-    return result;
+    return utf8WithReplacement(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool step(Step which, std::span<const std::uint8_t> data, QbnMaster& master) {

@@ -1,10 +1,10 @@
 #include "visualisation/OrvaneLanRequest.h"
 
+#include "interchange/Utf8Text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdint>
-#include <limits>
 #include <vector>
 
 namespace tarvik {
@@ -12,47 +12,6 @@ namespace tarvik {
 namespace {
 
 constexpr std::string_view headEnd = "\r\n\r\n";
-
-bool isUtf8(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        std::size_t extra = 0;
-        char32_t point = 0;
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            point = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            point = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            point = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (text.size() - at <= extra) {
-            return false;
-        }
-        for (std::size_t i = 1; i <= extra; ++i) {
-            const auto next = static_cast<unsigned char>(text[at + i]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            point = (point << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and points past the last plane are no UTF-8.
-        static constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-        if (point < smallest[extra] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-            return false;
-        }
-        at += extra + 1;
-    }
-    return true;
-}
 
 std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
     std::vector<std::string_view> pieces;
@@ -203,21 +162,6 @@ std::optional<long long> contentLength(const std::vector<std::string_view>& line
     return std::nullopt;
 }
 
-// The next character of UTF-8 text, advancing; the text is valid UTF-8.
-char32_t nextCharacter(std::string_view text, std::size_t& at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t extra = lead < 0x80             ? 0
-                              : (lead & 0xE0) == 0xC0 ? 1
-                              : (lead & 0xF0) == 0xE0 ? 2
-                                                      : 3;
-    char32_t point = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (std::size_t i = 1; i <= extra; ++i) {
-        point = (point << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    }
-    at += extra + 1;
-    return point;
-}
-
 bool isHexDigit(char32_t c) {
     const auto in = [c](char32_t from, char32_t to) { return c >= from && c <= to; };
     return in(U'0', U'9') || in(U'a', U'f') || in(U'A', U'F') || in(0xFF10, 0xFF19) ||
@@ -271,13 +215,11 @@ std::string OrvaneLanRequest::clientId() const {
     if (found == query.end()) {
         return {};
     }
-    const std::string& text = found->second;
+    const std::u32string characters = utf8Scalars(found->second);
     std::string id;
-    std::size_t at = 0;
-    for (int taken = 0; taken < 64 && at < text.size(); ++taken) {
-        const std::size_t start = at;
-        if (isHexDigit(nextCharacter(text, at))) {
-            id.append(text, start, at - start);
+    for (std::size_t i = 0; i < std::min<std::size_t>(64, characters.size()); ++i) {
+        if (isHexDigit(characters[i])) {
+            appendUtf8(id, characters[i]);
         }
     }
     return id;

@@ -34,7 +34,10 @@ std::string respond(std::string_view status, std::string_view type, std::string_
 std::string pollBody(const OrvaneLanViewers::Poll& poll) {
     std::string body = "{\"seq\":" + std::to_string(poll.seq) + ",\"messages\":[";
     for (std::size_t i = 0; i < poll.messages.size(); ++i) {
-        body += (i == 0 ? "" : ",") + poll.messages[i];
+        if (i > 0) {
+            body += ',';
+        }
+        body += poll.messages[i];
     }
     return body + "]}";
 }

@@ -98,12 +98,14 @@ bool OrvaneScadaServer::canWrite(const std::string& client, const std::string& k
 }
 
 std::string OrvaneScadaServer::writableKeysMessage(const std::string& client) {
+    reload();
     nlohmann::json kept = nlohmann::json::array();
+    const auto session = m_sessions.find(client);
     const auto message = OrvaneJson::parse(std::string_view(m_host->writableKeysMessage()));
     const nlohmann::json* keys = message ? OrvaneJson::member(*message, "keys") : nullptr;
-    if (keys != nullptr && keys->is_array()) {
+    if (m_users.enabled && session != m_sessions.end() && keys != nullptr && keys->is_array()) {
         for (const nlohmann::json& key : *keys) {
-            if (key.is_string() && canWrite(client, key.get<std::string>())) {
+            if (key.is_string() && roleWrites(session->second, key.get_ref<const std::string&>())) {
                 kept.push_back(key);
             }
         }

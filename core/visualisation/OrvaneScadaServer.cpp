@@ -249,47 +249,12 @@ std::optional<double> OrvaneScadaServer::value(const std::string& key) const {
         const auto raw = value(*found->second.plc);
         return raw ? std::optional(found->second.toTag(*raw)) : std::nullopt;
     }
-    std::optional<std::string> station;
-    std::string_view rest = key;
-    if (const auto colon = key.find(':'); colon != std::string::npos) {
-        station = key.substr(0, colon);
-        rest = std::string_view(key).substr(colon + 1);
-    }
-    std::vector<std::int64_t> numbers;
-    while (!rest.empty()) {
-        const auto dot = rest.find('.');
-        const std::string_view piece = rest.substr(0, dot);
-        rest = dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
-        if (piece.empty()) {
-            continue;
-        }
-        const bool negative = piece.front() == '-';
-        const std::string_view digits = negative ? piece.substr(1) : piece;
-        if (digits.empty() || digits.size() > 18 ||
-            !std::all_of(digits.begin(), digits.end(),
-                         [](char c) { return c >= '0' && c <= '9'; })) {
-            continue;
-        }
-        const std::int64_t magnitude = std::stoll(std::string(digits));
-        numbers.push_back(negative ? -magnitude : magnitude);
-    }
-    if (numbers.size() != 2) {
+    const std::optional<OrvaneBinding> binding = OrvaneBinding::fromKey(key);
+    const auto routed = binding ? m_host->route(*binding) : std::nullopt;
+    if (!routed || routed->source->connection().kind == OrvaneConnection::Kind::disconnected) {
         return std::nullopt;
     }
-    std::shared_ptr<OrvaneSource> source;
-    if (!station) {
-        source = m_host->source();
-    } else {
-        const auto& stations = m_host->stations();
-        const auto found = stations.find(*station);
-        if (found != stations.end() && found->second) {
-            source = found->second->source();
-        }
-    }
-    if (!source || source->connection().kind == OrvaneConnection::Kind::disconnected) {
-        return std::nullopt;
-    }
-    return source->value(OrvaneBinding(numbers[0], OrvaneBinding::clampedPin(numbers[1])));
+    return routed->source->value(routed->binding);
 }
 
 double OrvaneScadaServer::currentTime() const {

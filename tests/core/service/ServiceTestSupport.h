@@ -1,6 +1,8 @@
 #pragma once
 
+#include "service/AccountRecords.h"
 #include "service/CurlTransport.h"
+#include "service/PlatformDeviceKey.h"
 #include "service/TarvikIDClient.h"
 #include "support/TarvikIDTestService.h"
 
@@ -60,6 +62,19 @@ struct ServiceFixture {
     ServerClock clock;
     std::shared_ptr<StallableTransport> transport = std::make_shared<StallableTransport>();
     TarvikIDClient client{service.baseURL(), transport, "linux/0.1", clock};
+
+    /// A new account signed in on a fresh device key, with the requests of the sign-in
+    /// forgotten: the bearer that the calls under test carry.
+    TarvikIDClient::Bearer signIn(const std::string& email, const std::string& name) {
+        service.addAccount(email, "heslo", name);
+        const DeviceKeyPtr key = PlatformDeviceKey::make();
+        TarvikIDClient::Bearer bearer{
+            {client.login(email, "heslo", {"i", "n", "linux", "0.1", std::nullopt}, key)
+                 .accessToken,
+             key}};
+        service.clearRequests();
+        return bearer;
+    }
 
     /// The next request gets no answer and its transfer gives up after a second, as a call
     /// to a service that does not answer in time does: however busy the machine, the answer

@@ -4,7 +4,6 @@
 #include "Version.h"
 #include "extensions/AddonPackage.h"
 #include "service/AccountRecords.h"
-#include "service/PlatformDeviceKey.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +14,7 @@ using Client = TarvikIDClient;
 
 struct Addons : test::ServiceFixture {
     Client::Auth auth;
-    Addons() {
-        service.addAccount("zak@skola.cz", "heslo", "Žák");
-        const DeviceKeyPtr key = PlatformDeviceKey::make();
-        auth = Client::Bearer{
-            {client.login("zak@skola.cz", "heslo", {"i", "n", "linux", "0.1", std::nullopt}, key)
-                 .accessToken,
-             key}};
-        service.clearRequests();
-    }
+    Addons() { auth = signIn("zak@skola.cz", "Žák"); }
 };
 
 TEST(TarvikIDClientAddonsTest, ThePackageComesAsItsBytesForThisMachineAndVersion) {

@@ -1,7 +1,6 @@
 #include "ServiceTestSupport.h"
 #include "service/AccountRecords.h"
 #include "service/OrvaneServiceRecords.h"
-#include "service/PlatformDeviceKey.h"
 #include "visualisation/OrvaneAlarmMail.h"
 #include "visualisation/OrvaneScadaAlarmEvent.h"
 
@@ -16,16 +15,7 @@ using Client = TarvikIDClient;
 
 struct Orvane : test::ServiceFixture {
     Client::Auth auth;
-    Orvane() {
-        service.addAccount("ucitel@skola.cz", "heslo", "Učitel");
-        const DeviceKeyPtr key = PlatformDeviceKey::make();
-        auth = Client::Bearer{{client
-                                   .login("ucitel@skola.cz", "heslo",
-                                          {"i", "n", "linux", "0.1", std::nullopt}, key)
-                                   .accessToken,
-                               key}};
-        service.clearRequests();
-    }
+    Orvane() { auth = signIn("ucitel@skola.cz", "Učitel"); }
 };
 
 std::vector<std::string> keysOf(const nlohmann::json& object) {

@@ -1,7 +1,6 @@
 #include "Base64.h"
 #include "ServiceTestSupport.h"
 #include "service/AccountRecords.h"
-#include "service/PlatformDeviceKey.h"
 #include "service/StoreRecords.h"
 
 #include <gtest/gtest.h>
@@ -29,15 +28,9 @@ nlohmann::json package(const std::string& id) {
 struct Store : test::ServiceFixture {
     Client::Auth auth;
     Store() {
-        service.addAccount("zak@skola.cz", "heslo", "Žák");
         service.addStorePackage(package("cutebot-pro"));
         service.addStorePackage(package("sensors"));
-        const DeviceKeyPtr key = PlatformDeviceKey::make();
-        auth = Client::Bearer{
-            {client.login("zak@skola.cz", "heslo", {"i", "n", "linux", "0.1", std::nullopt}, key)
-                 .accessToken,
-             key}};
-        service.clearRequests();
+        auth = signIn("zak@skola.cz", "Žák");
     }
 };
 
