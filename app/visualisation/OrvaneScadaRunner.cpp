@@ -4,7 +4,6 @@
 #include "catalog/BlockCatalog.h"
 #include "comm/WatchSession.h"
 #include "connection/WatchController.h"
-#include "shell/ProgramCompile.h"
 #include "simulator/Simulator.h"
 #include "simulator/SimulatorBuilder.h"
 #include "visualisation/DocumentSerial.h"
@@ -18,6 +17,7 @@
 #include "visualisation/OrvaneStationList.h"
 #include "visualisation/OrvaneStations.h"
 #include "visualisation/StationPoller.h"
+#include "visualisation/StationWatch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -352,22 +352,15 @@ std::unique_ptr<OrvaneScadaRunner::Own> OrvaneScadaRunner::makeOwn(QvnProject& p
         own->source = OrvaneSource::simulation(project, own->sim, OrvaneConnection::simulation());
         return own;
     }
-    // A program with errors has no sound memory map: its values and writes would be wrong, so
-    // it gets no source, as a board that cannot be reached.
-    CompiledProgram program = compileProject(project);
-    if (!program.errors.empty()) {
-        return nullptr;
-    }
-    std::shared_ptr<WatchSession> session;
-    try {
-        // The window's opener shares an open serial line and its exchange lock, so the
-        // runner's polls and the window's watch never interleave their frames.
-        std::shared_ptr<QbnMaster> master =
-            m_options.openMaster
-                ? m_options.openMaster(project)
-                : m_connections->watch().openMaster(m_connections->watch().unitOf(project));
-        session = std::make_shared<WatchSession>(project, std::move(program), std::move(master));
-    } catch (const std::exception&) {
+    // The window's opener shares an open serial line and its exchange lock, so the runner's
+    // polls and the window's watch never interleave their frames.
+    std::shared_ptr<WatchSession> session = openStationWatch(project, [this, &project] {
+        return m_options.openMaster
+                   ? m_options.openMaster(project)
+                   : m_connections->watch().openMaster(m_connections->watch().unitOf(project));
+    });
+    // A program with errors or a board that cannot be reached gets no source.
+    if (!session) {
         return nullptr;
     }
     own->source = OrvaneSource::watching(project, session);
