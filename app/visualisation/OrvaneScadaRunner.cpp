@@ -16,6 +16,7 @@
 #include "visualisation/OrvaneStation.h"
 #include "visualisation/OrvaneStationList.h"
 #include "visualisation/OrvaneStations.h"
+#include "visualisation/SimulationCatchUp.h"
 #include "visualisation/StationPoller.h"
 #include "visualisation/StationWatch.h"
 
@@ -375,13 +376,8 @@ void OrvaneScadaRunner::stepSimulations() {
             continue;
         }
         const double target = std::chrono::duration<double, std::milli>(now - own->start).count();
-        int steps = 0;
-        for (; steps < maxSteps && own->t < target; ++steps) {
-            own->sim->step(own->t);
-            own->t += own->sim->cycleDelay();
-        }
         // A machine that fell behind drops the missed steps instead of stalling.
-        if (steps == maxSteps && own->t < target) {
+        if (!catchUpSimulation(*own->sim, own->t, target, maxSteps)) {
             own->t = target;
         }
     }

@@ -11,6 +11,7 @@
 #include "visualisation/DocumentSerial.h"
 #include "visualisation/OrvaneSource.h"
 #include "visualisation/OrvaneStation.h"
+#include "visualisation/SimulationCatchUp.h"
 #include "visualisation/StationPoller.h"
 #include "visualisation/StationWatch.h"
 
@@ -235,10 +236,7 @@ void OrvaneStations::stepSimulations() {
     for (auto& [id, running] : m_sims) {
         const double elapsed =
             std::chrono::duration<double, std::milli>(now - running.start).count();
-        for (int step = 0; step < maxSteps && running.t < elapsed; ++step) {
-            running.sim->step(running.t);
-            running.t += running.sim->cycleDelay();
-        }
+        catchUpSimulation(*running.sim, running.t, elapsed, maxSteps);
     }
 }
 
