@@ -285,12 +285,17 @@ void OrvaneScadaRunner::updateSource() {
         m_usingWindow = false;
         emit changed();
     }
-    const std::string key = sourceKey(stationEntries(*m_document), simulationWanted(*m_document));
+    // The wanted sources change only with the document, so an unchanged revision skips its
+    // reading.
+    if (!m_wantedKey || m_wantedRevision != m_document->revision()) {
+        m_wantedRevision = m_document->revision();
+        m_wantedKey = sourceKey(stationEntries(*m_document), simulationWanted(*m_document));
+    }
     const Clock::time_point now = m_options.now();
-    if (m_ownKey == key && !(needsRetry() && now >= m_nextRetry)) {
+    if (m_ownKey == m_wantedKey && !(needsRetry() && now >= m_nextRetry)) {
         return;
     }
-    m_ownKey = key;
+    m_ownKey = m_wantedKey;
     m_nextRetry = now + retryPause;
     startOwnSources();
     if (m_lan) {
