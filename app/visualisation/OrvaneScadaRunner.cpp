@@ -20,9 +20,6 @@
 #include "visualisation/StationPoller.h"
 #include "visualisation/StationWatch.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <exception>
 #include <utility>
 
@@ -60,10 +57,6 @@ bool simulationWanted(QvnDocument& document) {
     return OrvaneScadaServer::settings(document.project().orvaneDocument()).second;
 }
 
-QString standardised(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 } // namespace
 
 // ---- The registry ----
@@ -95,7 +88,7 @@ bool OrvaneScadaRunner::autoStart(QvnDocument& document, EditorState& state,
                                   BoardConnections& connections) {
     std::optional<QString>& pending = pendingLoginProject();
     const bool loginLaunch = pending && document.filePath() &&
-                             standardised(*document.filePath()) == standardised(*pending);
+                             standardisedPath(*document.filePath()) == standardisedPath(*pending);
     if (loginLaunch) {
         pending.reset();
     } else if (!OrvaneScadaServer::settings(document.project().orvaneDocument()).first) {

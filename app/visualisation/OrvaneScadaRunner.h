@@ -193,6 +193,9 @@ signals:
     void changed();
 
 private:
+    /// The path absolute and cleaned, as the login project is stored and compared.
+    static QString standardisedPath(const QString& path);
+
     std::unique_ptr<Own> makeOwn(QvnProject& project, bool simulation) const;
     bool needsRetry() const;
     void setLanError(QString text);
