@@ -15,11 +15,11 @@ namespace {
 
 constexpr std::string_view loginProjectKey = "OrvaneScadaLoginProject";
 
-QString standardised(const QString& path) {
+} // namespace
+
+QString OrvaneScadaRunner::standardisedPath(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
-
-} // namespace
 
 std::optional<QString> OrvaneScadaRunner::loginProjectURL() {
     const auto path = SettingsStore::shared().stringValue(loginProjectKey);
@@ -32,7 +32,7 @@ std::optional<QString> OrvaneScadaRunner::loginProjectURL() {
 bool OrvaneScadaRunner::isLoginProject(const std::optional<QString>& path) {
     const auto stored = loginProjectURL();
     return path && stored && LoginItem::forApplication().enabled() &&
-           standardised(*path) == standardised(*stored);
+           standardisedPath(*path) == standardisedPath(*stored);
 }
 
 void OrvaneScadaRunner::setLoginProject(bool on, const QString& path) {
@@ -51,7 +51,7 @@ void OrvaneScadaRunner::setLoginProject(bool on, const QString& path) {
         }
     }
     if (const std::error_code error =
-            settings.set(loginProjectKey, standardised(path).toStdString())) {
+            settings.set(loginProjectKey, standardisedPath(path).toStdString())) {
         throw Error("Projekt pro spuštění při přihlášení se nepodařilo uložit: " +
                     systemErrorText(error));
     }

@@ -4,7 +4,6 @@
 #include "catalog/BlockCatalog.h"
 #include "comm/WatchSession.h"
 #include "connection/WatchController.h"
-#include "shell/ProgramCompile.h"
 #include "simulator/Simulator.h"
 #include "simulator/SimulatorBuilder.h"
 #include "visualisation/DocumentSerial.h"
@@ -17,10 +16,9 @@
 #include "visualisation/OrvaneStation.h"
 #include "visualisation/OrvaneStationList.h"
 #include "visualisation/OrvaneStations.h"
+#include "visualisation/SimulationCatchUp.h"
 #include "visualisation/StationPoller.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include "visualisation/StationWatch.h"
 
 #include <exception>
 #include <utility>
@@ -59,10 +57,6 @@ bool simulationWanted(QvnDocument& document) {
     return OrvaneScadaServer::settings(document.project().orvaneDocument()).second;
 }
 
-QString standardised(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 } // namespace
 
 // ---- The registry ----
@@ -94,7 +88,7 @@ bool OrvaneScadaRunner::autoStart(QvnDocument& document, EditorState& state,
                                   BoardConnections& connections) {
     std::optional<QString>& pending = pendingLoginProject();
     const bool loginLaunch = pending && document.filePath() &&
-                             standardised(*document.filePath()) == standardised(*pending);
+                             standardisedPath(*document.filePath()) == standardisedPath(*pending);
     if (loginLaunch) {
         pending.reset();
     } else if (!OrvaneScadaServer::settings(document.project().orvaneDocument()).first) {
@@ -284,12 +278,17 @@ void OrvaneScadaRunner::updateSource() {
         m_usingWindow = false;
         emit changed();
     }
-    const std::string key = sourceKey(stationEntries(*m_document), simulationWanted(*m_document));
+    // The wanted sources change only with the document, so an unchanged revision skips its
+    // reading.
+    if (!m_wantedKey || m_wantedRevision != m_document->revision()) {
+        m_wantedRevision = m_document->revision();
+        m_wantedKey = sourceKey(stationEntries(*m_document), simulationWanted(*m_document));
+    }
     const Clock::time_point now = m_options.now();
-    if (m_ownKey == key && !(needsRetry() && now >= m_nextRetry)) {
+    if (m_ownKey == m_wantedKey && !(needsRetry() && now >= m_nextRetry)) {
         return;
     }
-    m_ownKey = key;
+    m_ownKey = m_wantedKey;
     m_nextRetry = now + retryPause;
     startOwnSources();
     if (m_lan) {
@@ -352,22 +351,15 @@ std::unique_ptr<OrvaneScadaRunner::Own> OrvaneScadaRunner::makeOwn(QvnProject& p
         own->source = OrvaneSource::simulation(project, own->sim, OrvaneConnection::simulation());
         return own;
     }
-    // A program with errors has no sound memory map: its values and writes would be wrong, so
-    // it gets no source, as a board that cannot be reached.
-    CompiledProgram program = compileProject(project);
-    if (!program.errors.empty()) {
-        return nullptr;
-    }
-    std::shared_ptr<WatchSession> session;
-    try {
-        // The window's opener shares an open serial line and its exchange lock, so the
-        // runner's polls and the window's watch never interleave their frames.
-        std::shared_ptr<QbnMaster> master =
-            m_options.openMaster
-                ? m_options.openMaster(project)
-                : m_connections->watch().openMaster(m_connections->watch().unitOf(project));
-        session = std::make_shared<WatchSession>(project, std::move(program), std::move(master));
-    } catch (const std::exception&) {
+    // The window's opener shares an open serial line and its exchange lock, so the runner's
+    // polls and the window's watch never interleave their frames.
+    std::shared_ptr<WatchSession> session = openStationWatch(project, [this, &project] {
+        return m_options.openMaster
+                   ? m_options.openMaster(project)
+                   : m_connections->watch().openMaster(m_connections->watch().unitOf(project));
+    });
+    // A program with errors or a board that cannot be reached gets no source.
+    if (!session) {
         return nullptr;
     }
     own->source = OrvaneSource::watching(project, session);
@@ -382,13 +374,8 @@ void OrvaneScadaRunner::stepSimulations() {
             continue;
         }
         const double target = std::chrono::duration<double, std::milli>(now - own->start).count();
-        int steps = 0;
-        for (; steps < maxSteps && own->t < target; ++steps) {
-            own->sim->step(own->t);
-            own->t += own->sim->cycleDelay();
-        }
         // A machine that fell behind drops the missed steps instead of stalling.
-        if (steps == maxSteps && own->t < target) {
+        if (!catchUpSimulation(*own->sim, own->t, target, maxSteps)) {
             own->t = target;
         }
     }

@@ -193,6 +193,9 @@ signals:
     void changed();
 
 private:
+    /// The path absolute and cleaned, as the login project is stored and compared.
+    static QString standardisedPath(const QString& path);
+
     std::unique_ptr<Own> makeOwn(QvnProject& project, bool simulation) const;
     bool needsRetry() const;
     void setLanError(QString text);
@@ -211,6 +214,9 @@ private:
     QPointer<QWidget> m_window;
     std::map<std::string, std::unique_ptr<Own>> m_own;
     std::optional<std::string> m_ownKey;
+    /// The key the document wants, as read at the document revision beside it.
+    std::optional<std::string> m_wantedKey;
+    std::int64_t m_wantedRevision = 0;
     Clock::time_point m_nextRetry = Clock::time_point::min();
     QTimer m_simTimer;
     std::shared_ptr<const void> m_windowOwner;

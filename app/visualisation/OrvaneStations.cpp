@@ -5,14 +5,15 @@
 #include "comm/WatchSession.h"
 #include "connection/WatchController.h"
 #include "shell/EditorState.h"
-#include "shell/ProgramCompile.h"
 #include "shell/QvnDocument.h"
 #include "simulation/SimulationController.h"
 #include "simulator/SimulatorBuilder.h"
 #include "visualisation/DocumentSerial.h"
 #include "visualisation/OrvaneSource.h"
 #include "visualisation/OrvaneStation.h"
+#include "visualisation/SimulationCatchUp.h"
 #include "visualisation/StationPoller.h"
+#include "visualisation/StationWatch.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -215,17 +216,10 @@ bool OrvaneStations::giveSource(const std::string& id, OrvaneStation& station) {
     if (m_mode != "watch") {
         return true;
     }
-    // A program with errors has no memory map to read: its values and writes would be wrong,
-    // so such a station is as unhealthy as one whose board cannot be reached.
-    CompiledProgram program = compileProject(project);
-    if (!program.errors.empty()) {
-        return false;
-    }
-    std::shared_ptr<WatchSession> session;
-    try {
-        std::shared_ptr<QbnMaster> master = m_watch->openMaster(m_watch->unitOf(project));
-        session = std::make_shared<WatchSession>(project, std::move(program), std::move(master));
-    } catch (const std::exception&) {
+    // A program with errors is as unhealthy as a board that cannot be reached.
+    std::shared_ptr<WatchSession> session = openStationWatch(
+        project, [this, &project] { return m_watch->openMaster(m_watch->unitOf(project)); });
+    if (!session) {
         return false;
     }
     station.setSource(OrvaneSource::watching(project, session));
@@ -242,10 +236,7 @@ void OrvaneStations::stepSimulations() {
     for (auto& [id, running] : m_sims) {
         const double elapsed =
             std::chrono::duration<double, std::milli>(now - running.start).count();
-        for (int step = 0; step < maxSteps && running.t < elapsed; ++step) {
-            running.sim->step(running.t);
-            running.t += running.sim->cycleDelay();
-        }
+        catchUpSimulation(*running.sim, running.t, elapsed, maxSteps);
     }
 }
 
