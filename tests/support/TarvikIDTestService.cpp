@@ -41,8 +41,7 @@ enum class RouteAuth { none, signIn, refresh, bearer };
 
 RouteAuth routeAuth(const std::string& path) {
     if (path == "/v1/config" || path == "/v1/app/ping" || path == "/v1/auth/register" ||
-        path == "/v1/auth/resend" ||
-        path == "/v1/auth/forgot" || !path.starts_with("/v1/")) {
+        path == "/v1/auth/resend" || path == "/v1/auth/forgot" || !path.starts_with("/v1/")) {
         return RouteAuth::none;
     }
     if (path == "/v1/auth/login") {
@@ -55,6 +54,10 @@ RouteAuth routeAuth(const std::string& path) {
 }
 
 } // namespace
+
+nlohmann::json parsed(const httplib::Request& request) {
+    return nlohmann::json::parse(request.body, nullptr, false);
+}
 
 std::string isoDate(std::chrono::system_clock::time_point at) {
     const std::time_t t = std::chrono::system_clock::to_time_t(at);
