@@ -5,6 +5,8 @@
 // under 2 MB of queued texts per document version still queued, however many viewers hold it.
 // Beside it, the same shared texts appended to 300 plain queues in the same run.
 
+#include "Percentile.h"
+
 #include "visualisation/OrvaneRemoteHub.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +22,7 @@
 namespace {
 
 using tarvik::OrvaneRemoteHub;
+using tarvik::bench::percentile;
 using Clock = std::chrono::steady_clock;
 
 constexpr int viewers = 300;
@@ -69,11 +72,6 @@ struct BenchProvider : tarvik::OrvaneRemoteProvider {
 std::string viewerID(int n) {
     const std::string digits = std::to_string(n);
     return std::string(32 - digits.size(), 'c') + digits;
-}
-
-double percentile(std::vector<double> samples, double p) {
-    std::ranges::sort(samples);
-    return samples[std::min(samples.size() - 1, static_cast<std::size_t>(p * samples.size()))];
 }
 
 double microseconds(Clock::duration d) {
