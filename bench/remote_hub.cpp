@@ -69,9 +69,14 @@ struct BenchProvider : tarvik::OrvaneRemoteProvider {
     void shelveAlarm(const std::string&, double) override {}
 };
 
-std::string viewerID(int n) {
-    const std::string digits = std::to_string(n);
-    return std::string(32 - digits.size(), 'c') + digits;
+/// The IDs of the viewers, made once so that the polls' times hold no string building.
+std::vector<std::string> viewerIDs() {
+    std::vector<std::string> ids;
+    for (int n = 0; n < viewers; ++n) {
+        const std::string digits = std::to_string(n);
+        ids.push_back(std::string(32 - digits.size(), 'c') + digits);
+    }
+    return ids;
 }
 
 double microseconds(Clock::duration d) {
@@ -79,6 +84,7 @@ double microseconds(Clock::duration d) {
 }
 
 void BM_HubRounds(benchmark::State& state) {
+    const std::vector<std::string> ids = viewerIDs();
     for (auto _ : state) {
         auto provider = std::make_shared<BenchProvider>();
         provider->setVersion(0);
@@ -103,7 +109,7 @@ void BM_HubRounds(benchmark::State& state) {
                 }
                 const std::int64_t after = v == neverAcknowledges ? 0 : seqs[v];
                 const Clock::time_point pollStart = Clock::now();
-                last[v] = hub.poll(viewerID(v), after, now);
+                last[v] = hub.poll(ids[v], after, now);
                 polls.push_back(microseconds(Clock::now() - pollStart));
                 seqs[v] = last[v].seq;
             }
@@ -120,7 +126,7 @@ void BM_HubRounds(benchmark::State& state) {
                 continue;
             }
             const std::int64_t after = v == neverAcknowledges ? 0 : seqs[v];
-            for (const auto& text : hub.poll(viewerID(v), after, start + rounds * 0.5).messages) {
+            for (const auto& text : hub.poll(ids[v], after, start + rounds * 0.5).messages) {
                 if (held.insert(text.get()).second) {
                     heldBytes += text->size();
                     versions += text->starts_with(R"({"t":"load")") ? 1 : 0;
