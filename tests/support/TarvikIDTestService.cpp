@@ -5,6 +5,7 @@
 #include "service/DeviceProof.h"
 #include "service/SHA256Digest.h"
 #include "support/ProofCheck.h"
+#include "support/LoopbackServer.h"
 #include "support/TestCertificate.h"
 #include "support/TestServiceState.h"
 
@@ -111,13 +112,7 @@ TarvikIDTestService::TarvikIDTestService(Options options) : m_options(options) {
             response.set_content("<html><body>Not found</body></html>", "text/html");
         });
     }
-    m_port = m_server->bind_to_any_port("127.0.0.1");
-    // The socket already listens, so connections queue until the thread accepts them.
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    // A stop before the thread runs would be lost, so wait for it.
-    while (!m_server->is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    m_port = serveOnLoopback(*m_server, m_thread);
 }
 
 TarvikIDTestService::~TarvikIDTestService() {
