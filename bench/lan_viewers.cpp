@@ -5,6 +5,7 @@
 // KB request sent a byte at a time should cost time in proportion to its length. Shown beside the
 // same paced polls answered by a bare Asio loop with a fixed answer.
 
+#include "Percentile.h"
 #include "ProjectWindowParts.h"
 #include "QtBenchmarkMain.h"
 #include "catalog/BlockCatalog.h"
@@ -41,6 +42,7 @@
 namespace {
 
 using namespace tarvik;
+using tarvik::bench::percentile;
 using Clock = std::chrono::steady_clock;
 
 /// The hub takes 300 viewers; five places stay free for the stalled peers that never read.
@@ -104,15 +106,6 @@ std::string pollRequest(const std::string& id, std::int64_t seq) {
 std::int64_t answeredSeq(const std::string& answer, std::int64_t given) {
     const std::size_t at = answer.find(R"({"seq":)");
     return at == std::string::npos ? given : std::strtoll(answer.c_str() + at + 7, nullptr, 10);
-}
-
-double percentile(std::vector<double> samples, double share) {
-    if (samples.empty()) {
-        return 0;
-    }
-    std::sort(samples.begin(), samples.end());
-    const auto index = static_cast<std::size_t>(share * static_cast<double>(samples.size() - 1));
-    return samples[index];
 }
 
 double residentMegabytes() {

@@ -5,6 +5,8 @@
 // under 2 MB of queued texts per document version still queued, however many viewers hold it.
 // Beside it, the same shared texts appended to 300 plain queues in the same run.
 
+#include "Percentile.h"
+
 #include "visualisation/OrvaneRemoteHub.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +22,7 @@
 namespace {
 
 using tarvik::OrvaneRemoteHub;
+using tarvik::bench::percentile;
 using Clock = std::chrono::steady_clock;
 
 constexpr int viewers = 300;
@@ -66,14 +69,14 @@ struct BenchProvider : tarvik::OrvaneRemoteProvider {
     void shelveAlarm(const std::string&, double) override {}
 };
 
-std::string viewerID(int n) {
-    const std::string digits = std::to_string(n);
-    return std::string(32 - digits.size(), 'c') + digits;
-}
-
-double percentile(std::vector<double> samples, double p) {
-    std::ranges::sort(samples);
-    return samples[std::min(samples.size() - 1, static_cast<std::size_t>(p * samples.size()))];
+/// The IDs of the viewers, made once so that the polls' times hold no string building.
+std::vector<std::string> viewerIDs() {
+    std::vector<std::string> ids;
+    for (int n = 0; n < viewers; ++n) {
+        const std::string digits = std::to_string(n);
+        ids.push_back(std::string(32 - digits.size(), 'c') + digits);
+    }
+    return ids;
 }
 
 double microseconds(Clock::duration d) {
@@ -81,6 +84,7 @@ double microseconds(Clock::duration d) {
 }
 
 void BM_HubRounds(benchmark::State& state) {
+    const std::vector<std::string> ids = viewerIDs();
     for (auto _ : state) {
         auto provider = std::make_shared<BenchProvider>();
         provider->setVersion(0);
@@ -105,7 +109,7 @@ void BM_HubRounds(benchmark::State& state) {
                 }
                 const std::int64_t after = v == neverAcknowledges ? 0 : seqs[v];
                 const Clock::time_point pollStart = Clock::now();
-                last[v] = hub.poll(viewerID(v), after, now);
+                last[v] = hub.poll(ids[v], after, now);
                 polls.push_back(microseconds(Clock::now() - pollStart));
                 seqs[v] = last[v].seq;
             }
@@ -122,7 +126,7 @@ void BM_HubRounds(benchmark::State& state) {
                 continue;
             }
             const std::int64_t after = v == neverAcknowledges ? 0 : seqs[v];
-            for (const auto& text : hub.poll(viewerID(v), after, start + rounds * 0.5).messages) {
+            for (const auto& text : hub.poll(ids[v], after, start + rounds * 0.5).messages) {
                 if (held.insert(text.get()).second) {
                     heldBytes += text->size();
                     versions += text->starts_with(R"({"t":"load")") ? 1 : 0;

@@ -135,11 +135,10 @@ void AtomicFile::removeLeftovers(const fs::path& folder) {
     removeAll(leftovers);
 }
 
-std::error_code AtomicFile::writeThrough(const std::filesystem::path& temporary,
-                                         const std::filesystem::path& path,
-                                         std::string_view bytes, unsigned mode) {
+std::error_code AtomicFile::writeNew(const std::filesystem::path& path, std::string_view bytes,
+                                     unsigned mode) {
     // The rights are set in the creating call: there is no moment with wider ones.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
         return lastError();
     }
@@ -150,10 +149,20 @@ std::error_code AtomicFile::writeThrough(const std::filesystem::path& temporary,
     if (::close(fd) != 0 && !error) {
         error = lastError();
     }
-    if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = lastError();
-    }
     if (error) {
+        ::unlink(path.c_str());
+    }
+    return error;
+}
+
+std::error_code AtomicFile::writeThrough(const std::filesystem::path& temporary,
+                                         const std::filesystem::path& path,
+                                         std::string_view bytes, unsigned mode) {
+    if (std::error_code error = writeNew(temporary, bytes, mode)) {
+        return error;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::error_code error = lastError();
         ::unlink(temporary.c_str());
         return error;
     }

@@ -28,6 +28,11 @@ public:
     [[nodiscard]] static std::error_code writeThrough(const std::filesystem::path& temporary,
                                                       const std::filesystem::path& path,
                                                       std::string_view bytes, unsigned mode);
+    /// Creates the file, which must not exist yet, with the given rights, writes the bytes and
+    /// flushes them to the disk; what the system reported on failure, when a file created here
+    /// is removed again (an existing one fails with `std::errc::file_exists` and is left alone).
+    [[nodiscard]] static std::error_code writeNew(const std::filesystem::path& path,
+                                                  std::string_view bytes, unsigned mode);
     /// Removes the leftovers of write() in the folder and every folder below it, whatever
     /// their target; other files, younger temporary files and symbolic links stay.
     static void removeLeftovers(const std::filesystem::path& folder);

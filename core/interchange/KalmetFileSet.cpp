@@ -1,28 +1,12 @@
 #include "interchange/KalmetFileSet.h"
 
+#include "AtomicFile.h"
 #include "Uuid.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tarvik::KalmetFileSet {
 
 bool writeNew(const std::filesystem::path& temporary, std::string_view bytes) {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+    return !AtomicFile::writeNew(temporary, bytes, 0644);
 }
 
 bool write(const std::vector<std::pair<std::filesystem::path, std::string_view>>& files,

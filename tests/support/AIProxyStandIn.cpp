@@ -1,4 +1,5 @@
 #include "support/AIProxyStandIn.h"
+#include "support/LoopbackServer.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -65,11 +66,7 @@ AIProxyStandIn::AIProxyStandIn() : m_server(std::make_unique<Server>()) {
             response.set_content(answer.body, "application/json");
         }
     });
-    m_server->port = m_server->http.bind_to_any_port("127.0.0.1");
-    m_server->thread = std::thread([this] { m_server->http.listen_after_bind(); });
-    while (!m_server->http.is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    m_server->port = serveOnLoopback(m_server->http, m_server->thread);
 }
 
 AIProxyStandIn::~AIProxyStandIn() {

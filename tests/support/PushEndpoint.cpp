@@ -1,5 +1,7 @@
 #include "PushEndpoint.h"
 
+#include "support/LoopbackServer.h"
+
 namespace tarvik::test {
 
 PushEndpoint::PushEndpoint() {
@@ -13,8 +15,7 @@ PushEndpoint::PushEndpoint() {
             reply.set_content(m_body, "application/json");
         }
     });
-    m_port = m_server.bind_to_any_port("127.0.0.1");
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    m_port = serveOnLoopback(m_server, m_thread);
 }
 
 PushEndpoint::~PushEndpoint() {

@@ -5,6 +5,7 @@
 #include "service/DeviceProof.h"
 #include "service/SHA256Digest.h"
 #include "support/ProofCheck.h"
+#include "support/LoopbackServer.h"
 #include "support/TestCertificate.h"
 #include "support/TestServiceState.h"
 
@@ -41,8 +42,7 @@ enum class RouteAuth { none, signIn, refresh, bearer };
 
 RouteAuth routeAuth(const std::string& path) {
     if (path == "/v1/config" || path == "/v1/app/ping" || path == "/v1/auth/register" ||
-        path == "/v1/auth/resend" ||
-        path == "/v1/auth/forgot" || !path.starts_with("/v1/")) {
+        path == "/v1/auth/resend" || path == "/v1/auth/forgot" || !path.starts_with("/v1/")) {
         return RouteAuth::none;
     }
     if (path == "/v1/auth/login") {
@@ -55,6 +55,10 @@ RouteAuth routeAuth(const std::string& path) {
 }
 
 } // namespace
+
+nlohmann::json parsed(const httplib::Request& request) {
+    return nlohmann::json::parse(request.body, nullptr, false);
+}
 
 std::string isoDate(std::chrono::system_clock::time_point at) {
     const std::time_t t = std::chrono::system_clock::to_time_t(at);
@@ -108,13 +112,7 @@ TarvikIDTestService::TarvikIDTestService(Options options) : m_options(options) {
             response.set_content("<html><body>Not found</body></html>", "text/html");
         });
     }
-    m_port = m_server->bind_to_any_port("127.0.0.1");
-    // The socket already listens, so connections queue until the thread accepts them.
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    // A stop before the thread runs would be lost, so wait for it.
-    while (!m_server->is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    m_port = serveOnLoopback(*m_server, m_thread);
 }
 
 TarvikIDTestService::~TarvikIDTestService() {

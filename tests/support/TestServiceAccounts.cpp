@@ -5,14 +5,6 @@
 
 namespace tarvik::test {
 
-namespace {
-
-nlohmann::json parsed(const httplib::Request& request) {
-    return nlohmann::json::parse(request.body, nullptr, false);
-}
-
-} // namespace
-
 std::string TarvikIDTestService::addAccount(const std::string& email, const std::string& password,
                                             const std::string& displayName) {
     auto account = std::make_shared<Account>();

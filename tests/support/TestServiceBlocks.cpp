@@ -5,16 +5,6 @@
 
 namespace tarvik::test {
 
-namespace {
-
-constexpr const char* kID = "([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})";
-
-nlohmann::json parsed(const httplib::Request& request) {
-    return nlohmann::json::parse(request.body, nullptr, false);
-}
-
-} // namespace
-
 void TarvikIDTestService::addStorePackage(const nlohmann::json& package) {
     const std::lock_guard lock(m_lock);
     for (nlohmann::json& offered : m_storePackages) {

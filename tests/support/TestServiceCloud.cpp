@@ -7,12 +7,7 @@ namespace tarvik::test {
 
 namespace {
 
-constexpr const char* kID = "([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})";
 constexpr const char* kDevice = "Počítač";
-
-nlohmann::json parsed(const httplib::Request& request) {
-    return nlohmann::json::parse(request.body, nullptr, false);
-}
 
 std::string now() {
     return isoDate(std::chrono::system_clock::now());

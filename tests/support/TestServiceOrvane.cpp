@@ -7,13 +7,8 @@ namespace tarvik::test {
 
 namespace {
 
-constexpr const char* kID = "([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})";
 // Any name that reaches a path: the client alone decides what it sends there.
 constexpr const char* kName = "([^/]+)";
-
-nlohmann::json parsed(const httplib::Request& request) {
-    return nlohmann::json::parse(request.body, nullptr, false);
-}
 
 bool hasText(const nlohmann::json& body, const char* key) {
     return body.is_object() && body.contains(key) && body[key].is_string();
@@ -91,10 +86,12 @@ void TarvikIDTestService::routeOrvane() {
                    continue;
                }
                if (link->owner != signIn->account) {
-                   return deny(response, {409, "name_taken", "Název relace už používá někdo jiný."});
+                   return deny(response,
+                               {409, "name_taken", "Název relace už používá někdo jiný."});
                }
                link->ended = false;
-               return answer(response, 200, {{"name", name}, {"url", "https://tarvik.cz/v/" + name}});
+               return answer(response, 200,
+                             {{"name", name}, {"url", "https://tarvik.cz/v/" + name}});
            }
            auto link = std::make_shared<OrvaneSession>();
            link->owner = signIn->account;

@@ -95,6 +95,12 @@ struct TarvikIDTestService::OrvaneDevice {
     nlohmann::json record;
 };
 
+/// A route pattern that captures one ID of serviceID().
+inline constexpr const char* kID = "([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})";
+
+/// The request's body as JSON; a discarded value when it is no JSON.
+nlohmann::json parsed(const httplib::Request& request);
+
 /// An ISO 8601 text of the time, in UTC with "Z".
 std::string isoDate(std::chrono::system_clock::time_point at);
 /// A new upper-case UUID.

@@ -2,6 +2,7 @@
 
 #include "Base64.h"
 #include "service/SHA256Digest.h"
+#include "support/LoopbackServer.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -141,12 +142,7 @@ TestReleaseServer::TestReleaseServer() : m_server(std::make_unique<httplib::Serv
                 return true;
             });
     });
-    m_port = m_server->bind_to_any_port("127.0.0.1");
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    // A stop before the thread runs would be lost, so wait for it.
-    while (!m_server->is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    m_port = serveOnLoopback(*m_server, m_thread);
 }
 
 TestReleaseServer::~TestReleaseServer() {
