@@ -65,7 +65,7 @@ struct ServiceFixture {
 
     /// A new account signed in on a fresh device key, with the requests of the sign-in
     /// forgotten: the bearer that the calls under test carry.
-    TarvikIDClient::Bearer signIn(const std::string& email, const std::string& name) {
+    TarvikIDClient::Bearer newAccountBearer(const std::string& email, const std::string& name) {
         service.addAccount(email, "heslo", name);
         const DeviceKeyPtr key = PlatformDeviceKey::make();
         TarvikIDClient::Bearer bearer{

@@ -14,7 +14,7 @@ using Client = TarvikIDClient;
 
 struct Addons : test::ServiceFixture {
     Client::Auth auth;
-    Addons() { auth = signIn("zak@skola.cz", "Žák"); }
+    Addons() { auth = newAccountBearer("zak@skola.cz", "Žák"); }
 };
 
 TEST(TarvikIDClientAddonsTest, ThePackageComesAsItsBytesForThisMachineAndVersion) {

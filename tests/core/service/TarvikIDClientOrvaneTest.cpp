@@ -15,7 +15,7 @@ using Client = TarvikIDClient;
 
 struct Orvane : test::ServiceFixture {
     Client::Auth auth;
-    Orvane() { auth = signIn("ucitel@skola.cz", "Učitel"); }
+    Orvane() { auth = newAccountBearer("ucitel@skola.cz", "Učitel"); }
 };
 
 std::vector<std::string> keysOf(const nlohmann::json& object) {

@@ -30,7 +30,7 @@ struct Store : test::ServiceFixture {
     Store() {
         service.addStorePackage(package("cutebot-pro"));
         service.addStorePackage(package("sensors"));
-        auth = signIn("zak@skola.cz", "Žák");
+        auth = newAccountBearer("zak@skola.cz", "Žák");
     }
 };
 
