@@ -50,6 +50,7 @@ int main(int argc, char* argv[]) {
     installQtTranslation(&app);
 
     const LaunchArguments launch = LaunchArguments::parse(arguments);
+    SettingsStore::removeLeftoversOfEarlierRuns();
     SettingsStore& settings = SettingsStore::shared();
     if (mode.isHeadless()) {
         // The modes change settings as they go (the LOGO! address, the breadboard): none of it

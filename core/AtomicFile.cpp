@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <optional>
-#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -21,40 +19,37 @@ namespace fs = std::filesystem;
 constexpr std::string_view temporaryMark = ".tmp-";
 constexpr std::string_view suffixDigits = "0123456789abcdef";
 constexpr std::size_t suffixLength = 16;
+// More writers of one target at once than this are refused with `std::errc::file_exists`.
+constexpr unsigned slotCount = 16;
 
-// Hidden, so that folder listings do not show half-written files, and random, so that two
-// writers of the same target never share a temporary file.
-fs::path temporaryPath(const fs::path& target) {
-    std::random_device random;
-    std::string suffix;
-    for (std::size_t i = 0; i < suffixLength; ++i) {
-        suffix += suffixDigits[random() % suffixDigits.size()];
+// Hidden, so that folder listings do not show half-written files. Each target has a few numbered
+// slots, taken with an exclusive create, so that two writers never share a temporary file and a
+// writer finds the leftovers of its target by name instead of listing the whole folder.
+fs::path temporaryPath(const fs::path& target, unsigned slot) {
+    std::string suffix(suffixLength, '0');
+    for (std::size_t i = suffixLength; slot != 0; slot /= 16) {
+        suffix[--i] = suffixDigits[slot % 16];
     }
     return target.parent_path() /
            ("." + target.filename().string() + std::string(temporaryMark) + suffix);
 }
 
-// The target's file name when `name` is one that temporaryPath() makes, else nothing.
-std::optional<std::string_view> temporaryTarget(std::string_view name) {
+// Whether `name` has the form of temporaryPath()'s names (earlier versions drew the suffix at
+// random, so any suffix of the right digits counts).
+bool isTemporaryName(std::string_view name) {
     if (name.size() < 2 + temporaryMark.size() + suffixLength || name.front() != '.') {
-        return std::nullopt;
+        return false;
     }
     const std::string_view suffix = name.substr(name.size() - suffixLength);
     name.remove_suffix(suffixLength);
-    if (!name.ends_with(temporaryMark) || suffix.find_first_not_of(suffixDigits) != suffix.npos) {
-        return std::nullopt;
-    }
-    return name.substr(1, name.size() - 1 - temporaryMark.size());
+    return name.ends_with(temporaryMark) && suffix.find_first_not_of(suffixDigits) == suffix.npos;
 }
 
 // A temporary file of this naming, not touched for leftoverAge. Links are never followed.
-bool isLeftover(const fs::directory_entry& entry, fs::file_time_type now,
-                std::optional<std::string_view> target) {
+bool isLeftover(const fs::directory_entry& entry, fs::file_time_type now) {
     const std::string name = entry.path().filename().string();
-    const auto owner = temporaryTarget(name);
     std::error_code error;
-    if (!owner || (target && *owner != *target) || !entry.is_regular_file(error) ||
-        entry.is_symlink(error)) {
+    if (!isTemporaryName(name) || !entry.is_regular_file(error) || entry.is_symlink(error)) {
         return false;
     }
     const fs::file_time_type changed = entry.last_write_time(error);
@@ -70,17 +65,14 @@ void removeAll(const std::vector<fs::path>& paths) {
 
 // Failures are absorbed: a leftover that cannot go now goes on a later write.
 void removeLeftoversOf(const fs::path& target) {
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    const std::string name = target.filename().string();
     const fs::file_time_type now = fs::file_time_type::clock::now();
-    std::vector<fs::path> leftovers;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (isLeftover(*it, now, name)) {
-            leftovers.push_back(it->path());
+    for (unsigned slot = 0; slot < slotCount; ++slot) {
+        std::error_code error;
+        const fs::directory_entry entry(temporaryPath(target, slot), error);
+        if (!error && isLeftover(entry, now)) {
+            fs::remove(entry.path(), error);
         }
     }
-    removeAll(leftovers);
 }
 
 std::error_code writeAll(int fd, std::string_view bytes) {
@@ -110,12 +102,14 @@ void syncFolder(const std::filesystem::path& folder) {
 } // namespace
 
 std::error_code AtomicFile::write(const std::filesystem::path& path, std::string_view bytes) {
-    std::error_code error = std::make_error_code(std::errc::file_exists);
-    for (int attempt = 0; attempt < 8 && error == std::errc::file_exists; ++attempt) {
-        error = writeThrough(temporaryPath(path), path, bytes, 0666);
+    if (path.filename().empty()) {
+        return std::make_error_code(std::errc::is_a_directory);
     }
-    if (!path.filename().empty()) {
-        removeLeftoversOf(path);
+    // Leftovers go first, so that the slots they held are free again.
+    removeLeftoversOf(path);
+    std::error_code error = std::make_error_code(std::errc::file_exists);
+    for (unsigned slot = 0; slot < slotCount && error == std::errc::file_exists; ++slot) {
+        error = writeThrough(temporaryPath(path, slot), path, bytes, 0666);
     }
     return error;
 }
@@ -128,7 +122,7 @@ void AtomicFile::removeLeftovers(const fs::path& folder) {
              it(folder, fs::directory_options::skip_permission_denied, error),
          end;
          !error && it != end; it.increment(error)) {
-        if (isLeftover(*it, now, std::nullopt)) {
+        if (isLeftover(*it, now)) {
             leftovers.push_back(it->path());
         }
     }

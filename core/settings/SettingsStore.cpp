@@ -97,13 +97,12 @@ SettingsStore::SettingsStore(std::filesystem::path file) : m_path(std::move(file
     }
 }
 
+void SettingsStore::removeLeftoversOfEarlierRuns() {
+    AtomicFile::removeLeftovers(defaultPath().parent_path());
+    AtomicFile::removeLeftovers(appDataLocation());
+}
+
 SettingsStore& SettingsStore::shared() {
-    static const bool swept = [] {
-        AtomicFile::removeLeftovers(defaultPath().parent_path());
-        AtomicFile::removeLeftovers(appDataLocation());
-        return true;
-    }();
-    (void)swept;
     static SettingsStore store(defaultPath());
     return store;
 }

@@ -33,10 +33,11 @@ public:
     explicit SettingsStore(std::filesystem::path file);
 
     /// The store of the process, $XDG_CONFIG_HOME/Tarvik/settings.json (by default under
-    /// ~/.config), read on first use. The program opens it first thing at start, so that first
-    /// use also removes the leftovers of writes cut off in an earlier run from the settings'
-    /// folder and the data folder.
+    /// ~/.config), read on first use.
     static SettingsStore& shared();
+    /// Removes the leftovers of writes cut off in an earlier run from the settings' folder and
+    /// the data folder, every folder below them included; the program does it once at start.
+    static void removeLeftoversOfEarlierRuns();
     /// Where shared() keeps its file.
     static std::filesystem::path defaultPath();
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -84,16 +85,18 @@ TEST_F(AtomicFileTest, WritingATargetRemovesOnlyItsOwnOldLeftovers) {
         std::chrono::seconds age;
         bool stays;
     } cases[] = {
-        {".index.json.tmp-0123456789abcdef", 1h, false},
-        {".index.json.tmp-00ff00ff00ff00ff", 11min, false},
-        {".index.json.tmp-fedcba9876543210", 1s, true},
-        {".index.json.tmp-0123456789abcd00", 9min, true},
-        {".settings.json.tmp-0123456789abcdef", 1h, true},
-        {".index.json.tmp-0123456789abcde", 1h, true},
-        {".index.json.tmp-0123456789ABCDEF", 1h, true},
-        {"index.json.tmp-0123456789abcdef", 1h, true},
+        {".index.json.tmp-0000000000000000", 1h, false},
+        {".index.json.tmp-000000000000000f", 11min, false},
+        {".index.json.tmp-0000000000000001", 1s, true},
+        {".index.json.tmp-0000000000000002", 9min, true},
+        {".settings.json.tmp-0000000000000000", 1h, true},
+        // An earlier version's random name: the start-up sweep takes it, not every write.
+        {".index.json.tmp-0123456789abcdef", 1h, true},
+        {".index.json.tmp-000000000000000", 1h, true},
+        {".index.json.tmp-000000000000000F", 1h, true},
+        {"index.json.tmp-0000000000000000", 1h, true},
         {".index.json.bak", 1h, true},
-        {".tmp-0123456789abcdef", 1h, true},
+        {".tmp-0000000000000000", 1h, true},
     };
     for (const auto& c : cases) {
         plant(m_folder / c.name, c.age);
@@ -103,6 +106,24 @@ TEST_F(AtomicFileTest, WritingATargetRemovesOnlyItsOwnOldLeftovers) {
     for (const auto& c : cases) {
         EXPECT_EQ(fs::exists(m_folder / c.name), c.stays) << c.name;
     }
+}
+
+TEST_F(AtomicFileTest, WritersAtWorkKeepTheirTemporaryFilesAndTooManyAreRefused) {
+    const fs::path target = m_folder / "index.json";
+    ASSERT_FALSE(AtomicFile::write(target, "old"));
+    char name[64];
+    for (int slot = 0; slot < 15; ++slot) {
+        std::snprintf(name, sizeof name, ".index.json.tmp-%016x", slot);
+        plant(m_folder / name, 1s);
+    }
+    ASSERT_FALSE(AtomicFile::write(target, "new")) << "the last free place is taken";
+    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(entryCount(m_folder), 16u) << "the others' files are untouched";
+
+    plant(m_folder / ".index.json.tmp-000000000000000f", 1s);
+    EXPECT_EQ(AtomicFile::write(target, "newer"), std::errc::file_exists);
+    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(entryCount(m_folder), 17u);
 }
 
 TEST_F(AtomicFileTest, TheSweepRemovesOldLeftoversInEveryFolderBelow) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -164,12 +165,32 @@ TEST(SettingsStoreTest, DamagedFileGivesAnEmptyStoreAndAFailedWriteKeepsTheOldFi
     EXPECT_EQ(SettingsStore(file).stringValue("appearance"), "dark");
 }
 
-/// Plants leftovers of an hour ago in the settings' folder and the data folder, opens the
-/// shared store and tells whether they are gone.
-bool sharedStoreSweepsLeftovers() {
+/// Points an environment variable elsewhere for the life of the object.
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentOverride() {
+        if (m_old) {
+            setenv(m_name, m_old->c_str(), 1);
+        } else {
+            unsetenv(m_name);
+        }
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(SettingsStoreTest, TheStartSweepRemovesLeftoversOfEarlierRuns) {
     TemporaryFolder folder;
-    setenv("XDG_CONFIG_HOME", (folder.path() / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
+    const EnvironmentOverride config("XDG_CONFIG_HOME", folder.path() / "config");
+    const EnvironmentOverride data("XDG_DATA_HOME", folder.path() / "data");
     const std::filesystem::path leftovers[] = {
         folder.path() / "config" / "Tarvik" / ".settings.json.tmp-0123456789abcdef",
         folder.path() / "data" / "Tarvik" / "History" / "p" / ".index.json.tmp-0123456789abcdef",
@@ -180,15 +201,10 @@ bool sharedStoreSweepsLeftovers() {
         writeFile(path, "part");
         std::filesystem::last_write_time(path, hourAgo);
     }
-    SettingsStore::shared();
-    return std::none_of(std::begin(leftovers), std::end(leftovers),
-                        [](const auto& path) { return std::filesystem::exists(path); });
-}
-
-TEST(SettingsStoreTest, FirstUseOfTheSharedStoreSweepsLeftoversOfEarlierRuns) {
-    // The shared store is made once per process: the case runs in a fresh child process.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(sharedStoreSweepsLeftovers() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    SettingsStore::removeLeftoversOfEarlierRuns();
+    for (const auto& path : leftovers) {
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    }
 }
 
 TEST(SettingsStoreTest, ChangesKeptInMemoryLeaveTheFileAsItWas) {
