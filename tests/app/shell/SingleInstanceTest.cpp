@@ -24,12 +24,12 @@ TEST(SingleInstanceTest, ALaterLaunchHandsItsFilesToTheRunningOne) {
     // The later launch blocks on its socket, so it runs beside this thread's event loop.
     auto handedOff =
         std::async(std::launch::async, [&] { return SingleInstance(name).handOff(files); });
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() == 1; }, 60000));
     EXPECT_EQ(received.at(0).at(0).toStringList(), files);
     EXPECT_TRUE(handedOff.get());
 
     auto empty = std::async(std::launch::async, [&] { return SingleInstance(name).handOff({}); });
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() == 2; }, 60000));
     EXPECT_TRUE(received.at(1).at(0).toStringList().isEmpty());
     EXPECT_TRUE(empty.get());
 }

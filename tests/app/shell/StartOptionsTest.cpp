@@ -136,8 +136,8 @@ TEST(StartOptionsTest, DelayedActionsRunLaterAndNeverAfterTheirWindowIsGone) {
                     "YES", "-TarvikOrvanePin", "2468", "-TarvikOpenPanel", "YES"});
     EXPECT_EQ(started.services.simulationStarts, 1);
     EXPECT_EQ(started.services.lanServers, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(started.services.simulationStarts, 2, 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(started.services.lanServers, 1, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.services.simulationStarts == 2; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.services.lanServers == 1; }, 60000));
     EXPECT_EQ(started.services.lanPin, "2468");
     EXPECT_EQ(started.services.panels, 1);
 
