@@ -50,8 +50,8 @@ void openGraph(const std::vector<std::string>& keys, const Context& context) {
 
 void addVariable(const OrvaneHostEvent& event, QvnDocument& document) {
     XmlNodePtr before = document.project().root()->copy();
-    OrvaneVariables::add(document.project(), event.module, static_cast<int>(event.pin), event.param,
-                         event.name, BlockCatalog::shared());
+    OrvaneVariables::add(document.project(), event.module, event.pin, event.param, event.name,
+                         BlockCatalog::shared());
     document.registerUndo(std::move(before), QStringLiteral("Proměnná pro ovládací prvek"));
 }
 

@@ -23,7 +23,7 @@ constexpr std::uint8_t noStatus = 255;
 constexpr std::size_t statusHeader = 4;
 constexpr std::size_t scanEntryHeader = 3;
 
-// The configuration's steps, in the order the board expects them.
+// The sub-commands of the configure command; a configuration sends 0 to 8 in this order.
 enum class Step : std::uint8_t {
     begin = 0,
     ssid = 1,
@@ -33,7 +33,9 @@ enum class Step : std::uint8_t {
     identifier = 5,
     key = 6,
     addresses = 7,
-    finish = 8
+    finish = 8,
+    // Not a step of a configuration: it goes to the board alone.
+    code9 = 9
 };
 
 struct Room {
@@ -177,6 +179,10 @@ bool configure(const std::string& ssid, const std::string& password, const std::
         }
     }
     return step(Step::finish, Bytes{}, master);
+}
+
+bool sendCode9(QbnMaster& master) {
+    return step(Step::code9, Bytes{}, master);
 }
 
 std::optional<BoardCloudStatus> status(QbnMaster& master) {

@@ -88,6 +88,10 @@ bool configure(const std::string& ssid, const std::string& password, const std::
                const std::string& session, const std::string& identifier, const std::string& key,
                const OrvaneBoardPlan& plan, QbnMaster& master);
 
+/// Sends sub-command 9 of the configure command on its own, outside any configuration; true
+/// when the board accepted it. What the firmware does with it is the firmware's business.
+bool sendCode9(QbnMaster& master);
+
 /// How far the board got with joining the network and the service; none when it did not answer
 /// or reports no status.
 std::optional<BoardCloudStatus> status(QbnMaster& master);

@@ -72,6 +72,10 @@ std::string OrvaneAudit::firstCharacters(std::string_view text, std::size_t coun
     return unicode.tempSubStringBetween(0, end).toUTF8String(result);
 }
 
+bool OrvaneAudit::longerThan(std::string_view text, std::size_t count) {
+    return text.size() > count && firstCharacters(text, count).size() < text.size();
+}
+
 bool OrvaneAudit::appendBytes(const std::filesystem::path& file, std::string_view bytes) {
     std::error_code ignored;
     std::filesystem::create_directories(file.parent_path(), ignored);

@@ -38,6 +38,8 @@ public:
 
     /// The first count user-perceived characters (grapheme clusters) of a UTF-8 text.
     static std::string firstCharacters(std::string_view text, std::size_t count);
+    /// Whether a UTF-8 text has more user-perceived characters than the count.
+    static bool longerThan(std::string_view text, std::size_t count);
     /// Appends the bytes to the file in one write on a descriptor opened for appending, making
     /// the file and its folders when they are missing; false when that fails.
     static bool appendBytes(const std::filesystem::path& file, std::string_view bytes);

@@ -28,8 +28,7 @@ std::int64_t rounded(double value) {
 }
 
 double numberOr0(const Json& object, const char* key) {
-    const Json* value = OrvaneJson::member(object, key);
-    return value ? OrvaneJson::number(*value).value_or(0) : 0;
+    return OrvaneJson::numberMember(object, key).value_or(0);
 }
 
 std::string textOr(const Json& object, const char* key, std::string fallback = {}) {
@@ -259,7 +258,7 @@ std::int64_t roundedInt(const Json* value) {
     if (value == nullptr) {
         return 0;
     }
-    const auto number = OrvaneJson::number(*value);
+    const auto number = OrvaneJson::strictNumber(*value);
     return number ? rounded(*number) : 0;
 }
 

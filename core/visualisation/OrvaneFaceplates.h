@@ -22,8 +22,8 @@ using MissingDefinition = std::function<void(const std::string& instance, const 
 nlohmann::json expand(const nlohmann::json& elements, const nlohmann::json& document,
                       const MissingDefinition& missing = {});
 
-/// A number rounded with halves up; 0 for anything else, for a value that is not finite, and
-/// the 64-bit extremes beyond them.
+/// A JSON number rounded with halves up; 0 for anything else (a Boolean too), for a value that
+/// is not finite, and the 64-bit extremes beyond them.
 std::int64_t roundedInt(const nlohmann::json* value);
 
 } // namespace OrvaneFaceplates

@@ -189,8 +189,13 @@ std::optional<HttpRequest> OrvaneHost::httpRequest(TimePoint now) {
         m_source->connection().kind == OrvaneConnection::Kind::disconnected) {
         return std::nullopt;
     }
-    m_nextHttp = now + std::chrono::duration_cast<TimePoint::duration>(
-                           std::chrono::duration<double>(config->period));
+    // A period longer than the clock can still count means no further push; converting it
+    // would overflow.
+    const double secondsLeft = std::chrono::duration<double>(TimePoint::max() - now).count();
+    m_nextHttp = config->period < secondsLeft - 1
+                     ? now + std::chrono::duration_cast<TimePoint::duration>(
+                                 std::chrono::duration<double>(config->period))
+                     : TimePoint::max();
     HttpRequest request;
     request.method = "POST";
     request.url = config->url;

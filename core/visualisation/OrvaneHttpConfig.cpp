@@ -111,8 +111,8 @@ std::optional<OrvaneHttpConfig::Item> readItem(const nlohmann::json& object) {
     const nlohmann::json* binding = OrvaneJson::member(object, "binding");
     const nlohmann::json* module = binding ? OrvaneJson::member(*binding, "module") : nullptr;
     const nlohmann::json* pin = binding ? OrvaneJson::member(*binding, "pin") : nullptr;
-    const auto moduleNumber = module ? OrvaneJson::number(*module) : std::nullopt;
-    const auto pinNumber = pin ? OrvaneJson::number(*pin) : std::nullopt;
+    const auto moduleNumber = module ? OrvaneJson::strictNumber(*module) : std::nullopt;
+    const auto pinNumber = pin ? OrvaneJson::strictNumber(*pin) : std::nullopt;
     const nlohmann::json* name = OrvaneJson::member(object, "name");
     const auto nameText = name ? OrvaneJson::text(*name) : std::nullopt;
     if (!moduleNumber || !pinNumber || !nameText) {
@@ -158,7 +158,7 @@ OrvaneHttpConfig::fromDocument(std::span<const std::uint8_t> document) {
     config.url = url->url;
     config.host = url->host;
     const nlohmann::json* period = OrvaneJson::member(*http, "period");
-    config.period = std::max(period ? OrvaneJson::number(*period).value_or(10) : 10.0, 5.0);
+    config.period = std::max(period ? OrvaneJson::strictNumber(*period).value_or(10) : 10.0, 5.0);
     const nlohmann::json* items = OrvaneJson::member(*http, "items");
     if (items != nullptr && items->is_array() &&
         std::all_of(items->begin(), items->end(), [](const auto& i) { return i.is_object(); })) {

@@ -33,12 +33,6 @@ OrvaneRemoteHub::Text shared(std::string text) {
     return std::make_shared<const std::string>(std::move(text));
 }
 
-// Whether the UTF-8 text has more user-perceived characters than the count.
-bool longerThan(const std::string& text, std::size_t characters) {
-    return text.size() > characters &&
-           OrvaneAudit::firstCharacters(text, characters).size() < text.size();
-}
-
 } // namespace
 
 struct OrvaneRemoteHub::Round {
@@ -364,8 +358,8 @@ bool OrvaneRemoteHub::login(Viewer& viewer, const nlohmann::json& message, doubl
     }
     const std::string* name = textMember(message, "name");
     const std::string* pin = textMember(message, "pin");
-    if (!name || !pin || longerThan(*name, maxNameCharacters) ||
-        longerThan(*pin, maxPinCharacters)) {
+    if (!name || !pin || OrvaneAudit::longerThan(*name, maxNameCharacters) ||
+        OrvaneAudit::longerThan(*pin, maxPinCharacters)) {
         return false;
     }
     if (blocked(viewer, now)) {
@@ -393,7 +387,8 @@ bool OrvaneRemoteHub::unlock(Viewer& viewer, const nlohmann::json& message, doub
         enqueue(viewer, shared(remoteState(viewer, kTooManyAttempts)));
         return false;
     }
-    if (!longerThan(*pin, maxPinCharacters) && m_control->check && m_control->check(*pin)) {
+    if (!OrvaneAudit::longerThan(*pin, maxPinCharacters) && m_control->check &&
+        m_control->check(*pin)) {
         viewer.unlocked = true;
         queueState(viewer, round);
         return true;
@@ -456,7 +451,7 @@ bool OrvaneRemoteHub::handleClientMessage(const std::string& id, std::string_vie
     if (type == "alarmShelf") {
         const std::string* alarm = textMember(message, "id");
         const auto until = message.find("until");
-        if (!alarm || alarm->empty() || longerThan(*alarm, maxAlarmIDCharacters) ||
+        if (!alarm || alarm->empty() || OrvaneAudit::longerThan(*alarm, maxAlarmIDCharacters) ||
             until == message.end() || !until->is_number() || !std::isfinite(until->get<double>())) {
             return false;
         }

@@ -14,8 +14,8 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::size_t maxNameLength = 120;
-constexpr std::size_t maxPinLength = 64;
+constexpr std::size_t maxNameCharacters = 120;
+constexpr std::size_t maxPinCharacters = 64;
 constexpr std::int64_t defaultHistoryPoints = 500;
 constexpr std::int64_t maxHistoryPoints = 4000;
 const char* const tooManyAttempts = "příliš mnoho pokusů, zkus to za minutu";
@@ -152,7 +152,8 @@ OrvaneScadaServer::login(const std::string& client, const nlohmann::json& messag
     }
     const auto name = OrvaneJson::text(message.value("name", nlohmann::json()));
     const auto pin = OrvaneJson::text(message.value("pin", nlohmann::json()));
-    if (!name || !pin || name->size() > maxNameLength || pin->size() > maxPinLength) {
+    if (!name || !pin || OrvaneAudit::longerThan(*name, maxNameCharacters) ||
+        OrvaneAudit::longerThan(*pin, maxPinCharacters)) {
         return {};
     }
     const std::string nameKey = folded(*name);

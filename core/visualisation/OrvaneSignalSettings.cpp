@@ -48,9 +48,9 @@ std::optional<OrvaneSignalSettings> OrvaneSignalSettings::fromJson(const nlohman
     }
     OrvaneSignalSettings settings = defaults(*binding);
     const auto text = [](const nlohmann::json& v) { return OrvaneJson::text(v); };
-    const auto number = [](const nlohmann::json& v) { return OrvaneJson::number(v); };
+    const auto number = [](const nlohmann::json& v) { return OrvaneJson::strictNumber(v); };
     const auto optionalNumber = [](const nlohmann::json& v) {
-        const auto n = OrvaneJson::number(v);
+        const auto n = OrvaneJson::strictNumber(v);
         return n ? std::optional<std::optional<double>>(n) : std::nullopt;
     };
     const auto optionalInt = [](const nlohmann::json& v) {

@@ -33,7 +33,7 @@ struct OrvaneSignalSettings {
     double invert(double shown) const { return k == 0 ? shown : (shown - q) / k; }
 
     /// Reads a settings object; none without integer "module" and "pin" or with a member of
-    /// the wrong type (null counts as missing, numbers take Booleans).
+    /// the wrong type (null counts as missing; a Boolean is no number).
     static std::optional<OrvaneSignalSettings> fromJson(const nlohmann::json& value);
     /// The keys in their fixed order; "min", "max" and "precision" only when present.
     nlohmann::ordered_json toJson() const;

@@ -143,8 +143,8 @@ nlohmann::json inputs(QvnProject& project, const BlockCatalog& catalog) {
     return entries;
 }
 
-std::optional<QvnModule> add(QvnProject& project, std::int64_t moduleID, int pin, bool param,
-                             std::string_view element, const BlockCatalog& catalog) {
+std::optional<QvnModule> add(QvnProject& project, std::int64_t moduleID, std::int64_t pinIndex,
+                             bool param, std::string_view element, const BlockCatalog& catalog) {
     const std::optional<QvnModule> block = project.module(moduleID);
     if (!block) {
         return std::nullopt;
@@ -153,10 +153,11 @@ std::optional<QvnModule> add(QvnProject& project, std::int64_t moduleID, int pin
     const ResolvedPins pins = catalog.resolvedPins(*block, profile);
     const std::vector<ResolvedPin>& side = param ? pins.params : pins.inputs;
     const auto target = std::find_if(side.begin(), side.end(),
-                                     [&](const ResolvedPin& p) { return p.index == pin; });
+                                     [&](const ResolvedPin& p) { return p.index == pinIndex; });
     if (target == side.end()) {
         return std::nullopt;
     }
+    const int pin = target->index;
     const BlockDef* variable = catalog.blockOfType(variableType(target->type));
     if (variable == nullptr) {
         return std::nullopt;

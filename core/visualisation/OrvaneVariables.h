@@ -26,8 +26,9 @@ nlohmann::json inputs(QvnProject& project, const BlockCatalog& catalog);
 
 /// Places a variable of the pin's type left of the block, wires it into the pin and binds every
 /// element with that id (on every page, in groups and in the template) to it; none, changing
-/// nothing, without the block, the pin or a variable definition.
-std::optional<QvnModule> add(QvnProject& project, std::int64_t module, int pin, bool param,
+/// nothing, without the block, the pin or a variable definition. The pin index comes from a
+/// page as it stands, so one beyond every pin's range finds no pin.
+std::optional<QvnModule> add(QvnProject& project, std::int64_t module, std::int64_t pin, bool param,
                              std::string_view element, const BlockCatalog& catalog);
 
 } // namespace OrvaneVariables

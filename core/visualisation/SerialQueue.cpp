@@ -49,6 +49,9 @@ struct SerialQueue::State {
             tasks.erase(first);
             guard.unlock();
             task();
+            // A task may hold the last handle of this very queue, and dropping the handle takes
+            // the lock: let go of the task before taking the lock again.
+            task = nullptr;
             guard.lock();
         }
     }

@@ -9,7 +9,8 @@ namespace tarvik {
 
 /// Runs tasks one at a time, in the order they were queued, on a thread of its own; delayed
 /// tasks wait on the steady clock. Dropping the queue joins nothing: its thread finishes every
-/// task queued (delayed ones at their time) and then ends by itself.
+/// task queued (delayed ones at their time) and then ends by itself, also when the last handle
+/// was dropped by one of its own tasks.
 class SerialQueue {
 public:
     using Task = std::function<void()>;

@@ -190,6 +190,32 @@ TEST_F(WifiBoard, ASilentBoardGivesNoneAndFalse) {
     }
 }
 
+TEST_F(WifiBoard, SubCommand9GoesAloneAndIsTrueOnlyWhenTheBoardTakesIt) {
+    QbnUdpMaster board = master();
+    EXPECT_TRUE(BoardSetup::sendCode9(board));
+    EXPECT_EQ(received(),
+              (std::vector<Frame>{Frame::longFrame(boardAddress, pcAddress, 0x4D, {0x41, 0, 9})}));
+
+    forget();
+    refuseRequest(0);
+    EXPECT_FALSE(BoardSetup::sendCode9(board)) << "refused";
+    EXPECT_EQ(steps(), std::vector<Bytes>{{9}});
+
+    const struct {
+        const char* what;
+        std::optional<Frame> reply;
+    } cases[] = {
+        {"silent", std::nullopt},
+        {"an empty answer", Frame::longFrame(pcAddress, boardAddress, 0x4D, {0xC1})},
+        {"a status answer", Frame::longFrame(pcAddress, boardAddress, 0x4D, {0xC2, 1})},
+    };
+    QbnUdpMaster impatient = master(50);
+    for (const auto& c : cases) {
+        replyWith(c.reply);
+        EXPECT_FALSE(BoardSetup::sendCode9(impatient)) << c.what;
+    }
+}
+
 // A plan of 64 addresses, every one different, with a writable bit address at index 41.
 OrvaneBoardPlan fullPlan() {
     OrvaneBoardPlan plan;

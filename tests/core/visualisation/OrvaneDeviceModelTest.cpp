@@ -30,12 +30,19 @@ TEST(OrvaneDeviceModelTest, ModbusAddressesGiveZeroBasedOffsets) {
         Area area;
         int offset;
     } cases[] = {
-        {"hr 40001", Area::holdingRegister, 0}, {"HR1", Area::holdingRegister, 0},
-        {"HR5", Area::holdingRegister, 4},      {"HR050000", Area::holdingRegister, 49999},
-        {"HR400001", Area::holdingRegister, 0}, {"HR465536", Area::holdingRegister, 65535},
-        {"IR30010", Area::inputRegister, 9},    {"DI10001", Area::discreteInput, 0},
-        {"C1", Area::coil, 0},                  {"C65536", Area::coil, 65535},
+        {"hr 40001", Area::holdingRegister, 0},
+        {"HR1", Area::holdingRegister, 0},
+        {"HR5", Area::holdingRegister, 4},
+        {"HR050000", Area::holdingRegister, 49999},
+        {"HR400001", Area::holdingRegister, 0},
+        {"HR465536", Area::holdingRegister, 65535},
+        {"IR30010", Area::inputRegister, 9},
+        {"DI10001", Area::discreteInput, 0},
+        {"C1", Area::coil, 0},
+        {"C65536", Area::coil, 65535},
         {"c 10001", Area::coil, 10000},
+        // The top of the five-digit range.
+        {"HR49999", Area::holdingRegister, 9998},
     };
     for (const auto& c : cases) {
         const auto address = OrvaneDeviceAddress::parse(c.text, Driver::modbusTcp);

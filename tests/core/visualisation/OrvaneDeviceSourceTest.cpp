@@ -4,6 +4,7 @@
 
 #include "DocumentBytes.h"
 #include "PassScheduler.h"
+#include "ThreadCount.h"
 #include "core/support/ModbusTestServer.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,10 @@
 namespace tarvik {
 namespace {
 
+using testing_support::awaitThreadsAtMost;
 using testing_support::ModbusTestServer;
 using testing_support::PassScheduler;
+using testing_support::threadCount;
 using Behaviour = ModbusTestServer::Behaviour;
 using namespace std::chrono_literals;
 
@@ -211,6 +214,34 @@ TEST(OrvaneDeviceSourceTest, TheHostKeepsReplacesAndStopsItsDevicesWithTheDocume
 
     host.loadMessage("edit", "light");
     EXPECT_FALSE(host.devices()) << "the editor polls nothing";
+}
+
+// On real queues, so that a dropped source's pollers run their last pass themselves: each must
+// end its thread, however often the page switches between run and edit or closes.
+TEST(OrvaneDeviceSourceTest, PollersOfADroppedSourceEndTheirThreads) {
+    std::map<std::string, ModbusTestServer> servers;
+    std::map<std::string, std::uint16_t> ports;
+    for (const char* id : {"a", "b"}) {
+        fill(servers[id], 5);
+        ports[id] = servers[id].port();
+    }
+    QvnProject project{QvnProject::newProjectRoot(std::nullopt)};
+    project.setOrvaneDocument(testing_support::bytes(documentFor(ports, 100)));
+    const std::size_t before = threadCount();
+    {
+        OrvaneHost host(project);
+        for (int round = 0; round < 5; ++round) {
+            host.loadMessage("run", "light");
+            ASSERT_TRUE(host.devices());
+            host.loadMessage("edit", "light");
+            ASSERT_FALSE(host.devices());
+        }
+        host.loadMessage("run", "light");
+        host.stopDevices();
+        host.loadMessage("run", "light");
+        ASSERT_TRUE(host.devices()) << "the host goes away while its devices poll";
+    }
+    EXPECT_LE(awaitThreadsAtMost(before), before);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "simulator/Simulator.h"
 #include "simulator/SimulatorBuilder.h"
 #include "visualisation/OrvaneAssets.h"
+#include "visualisation/OrvaneFaceplates.h"
+#include "visualisation/OrvaneSignals.h"
 #include "visualisation/OrvaneSource.h"
 #include "visualisation/OrvaneStation.h"
 
@@ -14,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace tarvik {
 namespace {
@@ -119,6 +122,74 @@ TEST_F(HostFixture, PushesWaitForAConnectedSourceWithoutMovingTheirTime) {
     project.setOrvaneDocument(std::nullopt);
     EXPECT_EQ(host.httpInterval(), 10);
     EXPECT_EQ(host.httpHost(), std::nullopt);
+}
+
+// Where a document asks for a number, true and false are none; a number too large for the
+// clock or for an integer keeps its meaning instead of wrapping round.
+TEST_F(HostFixture, BooleansAreNoNumbersAndHugeNumbersDoNotWrap) {
+    const OrvaneHost::TimePoint now{std::chrono::seconds(1'700'000'000)};
+    const std::string item = R"("items":[{"binding":{"module":1,"pin":0},"name":"t"}])";
+    const auto push = [&](const std::string& members) {
+        setDocument(R"({"http":{"enabled":true,"url":"https://example.com/in",)" + members + "}}");
+        auto host = std::make_unique<OrvaneHost>(project);
+        host->setSource(sourceOn(simulator));
+        return host;
+    };
+    const auto firstMember = [](const std::string& instance) {
+        const nlohmann::json definitions = nlohmann::json::parse(
+            R"({"faceplates":[{"name":"M","elements":[{"id":"a","x":5,"y":5}]}]})");
+        return OrvaneFaceplates::expand(nlohmann::json::array({nlohmann::json::parse(instance)}),
+                                        definitions)
+            .at(0);
+    };
+    const struct {
+        const char* what;
+        std::function<double()> actual;
+        double expected;
+    } cases[] = {
+        {"a Boolean period is the default",
+         [&] { return push(R"("period":true,)" + item)->httpInterval(); }, 10},
+        {"a period of 1e10 s pushes once",
+         [&] {
+             const auto host = push(R"("period":1e10,)" + item);
+             int requests = 0;
+             for (const auto at : {now, now + 1s, now + 24h * 365 * 100}) {
+                 requests += host->httpRequest(at) ? 1 : 0;
+             }
+             return requests;
+         },
+         1},
+        {"a Boolean module makes no push item",
+         [&] {
+             return push(R"("items":[{"binding":{"module":true,"pin":0},"name":"t"}])")
+                 ->httpHost()
+                 .has_value();
+         },
+         0},
+        {"a Boolean k skips the settings",
+         [] {
+             return OrvaneSignals::settings(bytes(R"({"signals":[{"module":1,"pin":0,"k":true}]})"))
+                 .size();
+         },
+         0},
+        {"a Boolean rounds to 0",
+         [] {
+             const nlohmann::json value = true;
+             return OrvaneFaceplates::roundedInt(&value);
+         },
+         0},
+        {"a Boolean instance x counts 0",
+         [&] {
+             return firstMember(R"({"type":"faceplate","id":"i","x":true,"y":1,
+                 "props":{"faceplate":"M"}})")
+                 .at("x")
+                 .get<double>();
+         },
+         5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.actual(), c.expected) << c.what;
+    }
 }
 
 TEST_F(HostFixture, ServicesOpenOnceByProjectIdAndStayAbsentWhenTheyCannotOpen) {

@@ -48,6 +48,7 @@ TEST(OrvaneHttpConfigTest, PlainHttpIsAllowedOnlyIntoTheLocalNetwork) {
         {"http://172.32.0.1", false},
         {"http://example.com", false},
         {"http://localhost.example.com", false},
+        {"http://plc.local.example.com/", false},
         {"http://010.0.0.1", false},
         {"http://10.0.0.256", false},
         {"http://10.0.0.1.5", false},

@@ -206,10 +206,13 @@ TEST_F(HubFixture, WrongPinsOfOneViewerOrOfAllBlockForAMinute) {
     EXPECT_EQ(lastRemoteText(id, seq, 160), kBlocked);
     EXPECT_TRUE(post(id, {{"t", "unlock"}, {"pin", "1234"}}, 160.01)) << "older ones do not";
 
-    // Fifteen failures spread over five viewers block every viewer, a fresh one too.
-    for (int i = 0; i < 15; ++i) {
+    // Fourteen failures spread over five viewers still let a fresh viewer in; the fifteenth
+    // blocks every viewer, a fresh one too.
+    for (int i = 0; i < 14; ++i) {
         post(viewerID(10 + i % 5), {{"t", "unlock"}, {"pin", "0000"}}, 200 + i * 0.1);
     }
+    EXPECT_TRUE(post(viewerID(98), {{"t", "unlock"}, {"pin", "1234"}}, 201.5));
+    post(viewerID(14), {{"t", "unlock"}, {"pin", "0000"}}, 201.6);
     const std::string fresh = viewerID(99);
     std::int64_t freshSeq = 0;
     EXPECT_FALSE(post(fresh, {{"t", "unlock"}, {"pin", "1234"}}, 202));

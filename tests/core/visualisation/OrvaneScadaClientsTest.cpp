@@ -130,6 +130,43 @@ TEST_F(ScadaClientsTest, LoginOpensASessionAndAWrongPinEndsIt) {
     EXPECT_EQ(entries[0]["at"], t0 * 1000);
 }
 
+std::string repeated(const std::string& text, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i) {
+        result += text;
+    }
+    return result;
+}
+
+TEST_F(ScadaClientsTest, NamesAndPinsAreLimitedInCharactersNotBytes) {
+    const std::string longName = repeated("č", 120);
+    const std::string longPin = repeated("ž", 32) + std::string(32, '7');
+    const std::string digits(64, '1');
+    setDocument(R"({"users":{"enabled":true,"users":[)" + user(longName, "admin", longPin) + "," +
+                user("eva", "admin", digits) + "]}}");
+    const struct {
+        const char* what;
+        std::string name, pin;
+        bool loggedIn;
+    } cases[] = {
+        {"120 two-byte letters and a PIN of 64 characters", longName, longPin, true},
+        {"a PIN of exactly 64 digits", "eva", digits, true},
+        {"121 letters", longName + "č", longPin, false},
+        {"65 digits", "eva", digits + "1", false},
+        {"65 characters, some of two bytes", longName, longPin + "7", false},
+    };
+    int client = 0;
+    for (const auto& c : cases) {
+        const std::string id = "c" + std::to_string(++client);
+        const Answer answer = send(id, login(c.name, c.pin));
+        if (c.loggedIn) {
+            EXPECT_TRUE(answer.accepted) << c.what;
+        } else {
+            EXPECT_EQ(answer, Answer()) << c.what << ": refused without a word or a failure";
+        }
+    }
+}
+
 TEST_F(ScadaClientsTest, FiveFailuresBlockAClientOrANameForAMinute) {
     // Per client: the sixth try fails even with the right PIN, also at exactly 60 s.
     for (int i = 0; i < 5; ++i) {

@@ -99,8 +99,9 @@ TEST(OrvaneSignalSettingsTest, SettingsReadWithDefaultsAndSkipEntriesOfTheWrongT
     const Bytes document = bytes(R"({"signals":[
         {"module":1,"pin":0},
         {"module":2,"pin":0,"k":"2"},
-        {"module":3,"pin":1,"unit":"°C","min":-10,"max":true,"k":0.5,"q":2,"precision":1,
+        {"module":3,"pin":1,"unit":"°C","min":-10,"max":40,"k":0.5,"q":2,"precision":1,
          "description":"Venku"},
+        {"module":4,"pin":0,"max":true},
         [1,2], 7,
         {"pin":0},
         {"module":1,"pin":0,"unit":"druhý"}]})");
@@ -109,7 +110,7 @@ TEST(OrvaneSignalSettingsTest, SettingsReadWithDefaultsAndSkipEntriesOfTheWrongT
     EXPECT_EQ(list[0], OrvaneSignalSettings::defaults(OrvaneBinding(1, 0)));
     EXPECT_EQ(list[1].unit, "°C");
     EXPECT_EQ(list[1].min, -10);
-    EXPECT_EQ(list[1].max, 1) << "a number takes Booleans";
+    EXPECT_EQ(list[1].max, 40);
     EXPECT_EQ(list[1].k, 0.5);
     EXPECT_EQ(list[1].precision, 1);
     EXPECT_EQ(OrvaneSignals::settings(OrvaneBinding(1, 0), document)->unit, "")

@@ -116,6 +116,8 @@ TEST_F(OrvaneVariablesTest, NothingChangesWithoutTheBlockThePinOrAVariableType) 
     const std::string before = project.data(QvnProject::FileFormat::tarvik);
     EXPECT_FALSE(OrvaneVariables::add(project, 9, 0, false, "e1", catalog)) << "no block";
     EXPECT_FALSE(OrvaneVariables::add(project, 1, 3, true, "e1", catalog)) << "no parameter 3";
+    EXPECT_FALSE(OrvaneVariables::add(project, 1, (std::int64_t{1} << 32) + 1, true, "e1", catalog))
+        << "no parameter beyond the range of pins";
     BlockCatalog withoutLong({makeTestDef("Mix", {"I:En:B", "I:a", "I:b:A", "P:p0:L"}, prefix)});
     EXPECT_FALSE(OrvaneVariables::add(project, 1, 0, true, "e1", withoutLong))
         << "no LongVar anywhere";
