@@ -76,6 +76,10 @@ std::string panel(const DfmObject& object, json& props) {
         if (style == "vsRadioButton") {
             props["value"] = numberOr(object, "DataVizItem.BooleanHigh", 1);
         }
+        // The page shows a button's text; its prefix is for values.
+        if (auto caption = text(object.property("Caption"))) {
+            props["text"] = std::move(*caption);
+        }
     } else if (isOneOf(style, {"vsBar", "vsHBar", "vsVBar"})) {
         type = "bar";
         props["min"] = numberOr(object, "BarBegin", 0);

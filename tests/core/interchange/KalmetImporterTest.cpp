@@ -185,7 +185,12 @@ TEST(KalmetImporterTest, ComponentsBecomeElementsWithTheirProps) {
         {"TVizPanel\n Style = vsRadioButton\n Caption = 'Zap'\n"
          " DataVizItem.BooleanHighText = 'ano'\n DataVizItem.BooleanLowText = ne",
          "button",
-         {{"mode", "set"}, {"value", 1}, {"prefix", "Zap"}, {"suffix", ""}, {"onText", "ano"}}},
+         {{"mode", "set"},
+          {"value", 1},
+          {"text", "Zap"},
+          {"prefix", "Zap"},
+          {"suffix", ""},
+          {"onText", "ano"}}},
         {"TVizPanel\n Style = vsPushButton",
          "button",
          {{"mode", "momentary"}, {"prefix", ""}, {"suffix", ""}}},
