@@ -3,6 +3,7 @@
 #include "ai/PlanText.h"
 #include "catalog/Cp1250.h"
 #include "interchange/DfmError.h"
+#include "interchange/DfmSizeError.h"
 #include "interchange/Utf8Text.h"
 #include "simulator/NumberText.h"
 
@@ -53,10 +54,11 @@ bool isObjectKeyword(const std::string& lowered) {
 // One pass over the scalars with an index; look-ahead saves and restores index and line.
 class Cursor {
 public:
-    explicit Cursor(std::u32string text) : m_text(std::move(text)) {}
+    Cursor(std::u32string text, std::size_t limit) : m_text(std::move(text)), m_limit(limit) {}
 
     DfmObject::Ptr object() {
         const Nesting nesting(*this);
+        countPart();
         if (!isObjectKeyword(PlanText::asciiLower(identifier()))) {
             fail("object");
         }
@@ -111,6 +113,12 @@ private:
 
     [[noreturn]] void fail(const char* expected) const { throw DfmError(expected, m_line); }
 
+    void countPart() {
+        if (++m_parts > m_limit) {
+            throw DfmSizeError(m_limit, m_line);
+        }
+    }
+
     bool atEnd() const { return m_pos >= m_text.size(); }
     char32_t peek() const { return atEnd() ? 0 : m_text[m_pos]; }
     char32_t peekAt(std::size_t pos) const { return pos < m_text.size() ? m_text[pos] : 0; }
@@ -154,6 +162,7 @@ private:
     }
 
     void property(DfmProperties& into) {
+        countPart();
         std::string path = identifier();
         skipWhitespace();
         if (peek() != U'=' || atEnd()) {
@@ -206,6 +215,7 @@ private:
                 ++m_pos;
                 return DfmValue::list(std::move(items));
             }
+            countPart();
             items.push_back(value());
         }
     }
@@ -223,6 +233,7 @@ private:
             if (PlanText::asciiLower(identifier()) != "item") {
                 fail("item");
             }
+            countPart();
             DfmProperties item;
             for (;;) {
                 skipWhitespace();
@@ -251,6 +262,7 @@ private:
                 ++m_pos;
                 return DfmValue::set(std::move(members));
             } else {
+                countPart();
                 members.push_back(identifier());
             }
         }
@@ -396,12 +408,14 @@ private:
     std::size_t m_pos = 0;
     int m_line = 1;
     int m_depth = 0;
+    std::size_t m_limit;
+    std::size_t m_parts = 0;
 };
 
 } // namespace
 
-DfmObject::Ptr parse(std::string_view text) {
-    return Cursor(utf8Scalars(text)).object();
+DfmObject::Ptr parse(std::string_view text, std::size_t limit) {
+    return Cursor(utf8Scalars(text), limit).object();
 }
 
 std::string text(std::string_view bytes) {

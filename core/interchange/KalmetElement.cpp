@@ -146,6 +146,7 @@ std::optional<json> Converter::element(const DfmObject& object, std::int64_t off
         const DfmValue* signalsValue = object.property("Signals");
         if (const auto* items = signalsValue ? signalsValue->as<DfmValue::Collection>() : nullptr) {
             for (const DfmProperties& item : *items) {
+                tick();
                 const auto found = item.find("Signal");
                 if (found == item.end()) {
                     continue;
@@ -169,7 +170,7 @@ std::optional<json> Converter::element(const DfmObject& object, std::int64_t off
         }
     } else if (cls == "TVizComboBox" || cls == "TComboBox") {
         type = "select";
-        if (auto items = options(object)) {
+        if (auto items = options(object, [this] { tick(); })) {
             props["options"] = std::move(*items);
         }
     } else if (isOneOf(cls, {"TImage", "TSimpleImage", "TVizImage", "TVizAnimateImage",
