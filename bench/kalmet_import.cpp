@@ -1,24 +1,25 @@
 // The import from Kalmet of a crafted project: a 20 MB form whose one combo box holds 4,000,000
 // tiny items. Goals: the import ends (refused or done) within 2 s, and its peak memory stays
 // within 10 times the file's size; the counters report the peak growth of the resident set.
+// The second case, without a goal, is the largest such form the import takes and converts whole:
+// the most that the bound on a form's parts lets one import cost.
 #include "interchange/DfmReader.h"
 #include "interchange/KalmetImporter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 namespace {
 
-constexpr int items = 4'000'000;
-
-std::string crowdedComboBox() {
+std::string crowdedComboBox(std::int64_t items) {
     std::string text =
         "object Prj: TKalmetProject\r\nobject Volba: TVizComboBox\r\nItems.Strings = (\r\n";
     text.reserve(text.size() + static_cast<std::size_t>(items) * 5 + 16);
-    for (int i = 0; i < items; ++i) {
+    for (std::int64_t i = 0; i < items; ++i) {
         text += "'x'\r\n";
     }
     text += ")\r\nend\r\nend\r\n";
@@ -46,19 +47,27 @@ void resetPeak() {
 }
 
 void BM_KalmetImportOfACrowdedComboBox(benchmark::State& state) {
-    const std::string bytes = crowdedComboBox();
+    const std::string bytes = crowdedComboBox(state.range(0));
     double peakGrowth = 0;
+    bool stored = false;
     for (auto _ : state) {
         resetPeak();
         const double before = statusKilobytes("VmRSS");
         const auto result = tarvik::KalmetImporter::convert(tarvik::DfmReader::text(bytes), {}, {});
+        stored = result.document.has_value();
         benchmark::DoNotOptimize(result);
         peakGrowth = std::max(peakGrowth, (statusKilobytes("VmHWM") - before) * 1024);
     }
+    state.counters["items"] = static_cast<double>(state.range(0));
+    state.counters["stored"] = stored ? 1 : 0;
     state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
     state.counters["peak_MB"] = peakGrowth / 1e6;
     state.counters["peak_per_file"] = peakGrowth / static_cast<double>(bytes.size());
 }
-BENCHMARK(BM_KalmetImportOfACrowdedComboBox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KalmetImportOfACrowdedComboBox)
+    ->Arg(4'000'000)
+    // The root, the combo box and its list property are parts too.
+    ->Arg(static_cast<std::int64_t>(tarvik::DfmReader::maxParts) - 3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
