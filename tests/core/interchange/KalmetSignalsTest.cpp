@@ -226,6 +226,15 @@ TEST(KalmetSignalsTest, CsvReadsColumnsByHeader) {
     }
 }
 
+// Four bytes of a line make a signal of about a hundred bytes: a table of more signals than the
+// bound is refused instead of filling memory. Lines without an identifier are no signals.
+TEST(KalmetSignalsTest, CsvTablesBeyondTheSignalBoundAreRefused) {
+    std::string text = "ID;NAME\n1;a\nx;not a signal\n2;b\n\n3;c\n";
+    EXPECT_EQ(KalmetSignals::parseCsv(Bytes(text.begin(), text.end()), 3).size(), 3U);
+    text += "4;d";
+    EXPECT_THROW(KalmetSignals::parseCsv(Bytes(text.begin(), text.end()), 3), KalmetSignalsError);
+}
+
 TEST(KalmetSignalsTest, CsvFieldsSplitOutsideQuotes) {
     struct Case {
         std::string line;
