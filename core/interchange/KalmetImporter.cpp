@@ -38,37 +38,6 @@ bool allFinite(const nlohmann::json& document) {
     return true;
 }
 
-} // namespace
-
-std::map<std::int64_t, OrvaneBinding>
-KalmetSignals::bindings(const std::vector<KalmetSignal>& table,
-                        const std::vector<OrvaneSignal>& offered) {
-    // The first offered signal of each lower-cased label and name.
-    std::unordered_map<std::string, std::size_t> labels;
-    std::unordered_map<std::string, std::size_t> names;
-    for (std::size_t i = 0; i < offered.size(); ++i) {
-        if (offered[i].label) {
-            labels.emplace(PlanText::lowerCased(*offered[i].label), i);
-        }
-        names.emplace(PlanText::lowerCased(offered[i].name), i);
-    }
-    std::map<std::int64_t, OrvaneBinding> out;
-    for (const KalmetSignal& signal : table) {
-        const std::string name = PlanText::lowerCased(signal.name);
-        auto match = labels.find(name);
-        if (match == labels.end()) {
-            match = names.find(name);
-            if (match == names.end()) {
-                continue;
-            }
-        }
-        out.insert_or_assign(signal.id, offered[match->second].binding);
-    }
-    return out;
-}
-
-namespace {
-
 KalmetImporter::Result unreadable(const std::string& reason) {
     return {std::nullopt,
             {{"Soubor ze Kalmeta se nepodařilo přečíst: " + reason + "."}, 0, 0, true},
@@ -108,6 +77,33 @@ KalmetImporter::Result convertForm(std::string_view text, const std::vector<Kalm
 }
 
 } // namespace
+
+std::map<std::int64_t, OrvaneBinding>
+KalmetSignals::bindings(const std::vector<KalmetSignal>& table,
+                        const std::vector<OrvaneSignal>& offered) {
+    // The first offered signal of each lower-cased label and name.
+    std::unordered_map<std::string, std::size_t> labels;
+    std::unordered_map<std::string, std::size_t> names;
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        if (offered[i].label) {
+            labels.emplace(PlanText::lowerCased(*offered[i].label), i);
+        }
+        names.emplace(PlanText::lowerCased(offered[i].name), i);
+    }
+    std::map<std::int64_t, OrvaneBinding> out;
+    for (const KalmetSignal& signal : table) {
+        const std::string name = PlanText::lowerCased(signal.name);
+        auto match = labels.find(name);
+        if (match == labels.end()) {
+            match = names.find(name);
+            if (match == names.end()) {
+                continue;
+            }
+        }
+        out.insert_or_assign(signal.id, offered[match->second].binding);
+    }
+    return out;
+}
 
 KalmetImporter::Result KalmetImporter::convert(std::string_view text,
                                                const std::vector<KalmetSignal>& table,
