@@ -36,7 +36,7 @@ std::size_t ownWork(const DfmObject& object) {
     return work;
 }
 
-// A page of the document, built in place: the elements are moved, never copied.
+// A page of the document, its elements moved in.
 nlohmann::json page(const nlohmann::json& pages, std::string name, nlohmann::json elements) {
     nlohmann::json out = nlohmann::json::object();
     out["id"] = pageID(pages);
