@@ -14,6 +14,7 @@
 #include <QProgressDialog>
 
 #include <filesystem>
+#include <new>
 #include <span>
 
 namespace tarvik {
@@ -148,6 +149,9 @@ void KalmetImportCommand::importFile(QvnDocument& document, const QString& path)
         if (!outcome.ok()) {
             try {
                 std::rethrow_exception(outcome.error);
+            } catch (const std::bad_alloc&) {
+                // Reading the files ran out of memory; the conversion reports that itself.
+                fail(QStringLiteral("Na načtení souboru z Kalmetu nezbývá dost paměti."));
             } catch (const std::exception& error) {
                 fail(QString::fromUtf8(error.what()));
             }

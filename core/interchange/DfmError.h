@@ -20,6 +20,10 @@ public:
         return m_expected == other.m_expected && m_line == other.m_line;
     }
 
+protected:
+    /// An error with a message of its own.
+    DfmError(const std::string& message, std::string expected, int line);
+
 private:
     std::string m_expected;
     int m_line;

@@ -3,10 +3,12 @@
 #include "ai/PlanText.h"
 #include "catalog/Cp1250.h"
 #include "interchange/DfmError.h"
+#include "interchange/DfmSizeError.h"
 #include "interchange/Utf8Text.h"
 #include "simulator/NumberText.h"
 
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <limits>
 #include <optional>
@@ -53,10 +55,12 @@ bool isObjectKeyword(const std::string& lowered) {
 // One pass over the scalars with an index; look-ahead saves and restores index and line.
 class Cursor {
 public:
-    explicit Cursor(std::u32string text) : m_text(std::move(text)) {}
+    /// Reads valid UTF-8 where it lies: a copy as scalars would take four times the text.
+    Cursor(std::string_view text, std::size_t limit) : m_text(text), m_limit(limit) {}
 
     DfmObject::Ptr object() {
         const Nesting nesting(*this);
+        countPart();
         if (!isObjectKeyword(PlanText::asciiLower(identifier()))) {
             fail("object");
         }
@@ -70,8 +74,8 @@ public:
         }
         skipWhitespace();
         if (peek() == U'[') {
-            const auto close = m_text.find(U']', m_pos);
-            m_pos = close == std::u32string::npos ? m_text.size() : close + 1;
+            const auto close = m_text.find(']', m_pos);
+            m_pos = close == std::string_view::npos ? m_text.size() : close + 1;
         }
         auto result = std::make_shared<DfmObject>(std::move(name), std::move(className));
         for (;;) {
@@ -111,13 +115,48 @@ private:
 
     [[noreturn]] void fail(const char* expected) const { throw DfmError(expected, m_line); }
 
+    void countPart() {
+        if (++m_parts > m_limit) {
+            throw DfmSizeError(m_limit, m_line);
+        }
+    }
+
     bool atEnd() const { return m_pos >= m_text.size(); }
-    char32_t peek() const { return atEnd() ? 0 : m_text[m_pos]; }
-    char32_t peekAt(std::size_t pos) const { return pos < m_text.size() ? m_text[pos] : 0; }
+    char32_t peek() const { return peekAt(m_pos); }
+
+    // The scalar that begins at a byte position, 0 past the end; its length in bytes, when asked.
+    char32_t peekAt(std::size_t pos, std::size_t* length = nullptr) const {
+        if (pos >= m_text.size()) {
+            return 0;
+        }
+        const auto lead = static_cast<unsigned char>(m_text[pos]);
+        if (lead < 0x80) {
+            if (length) {
+                *length = 1;
+            }
+            return lead;
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(m_text.data());
+        auto end = static_cast<std::int64_t>(pos);
+        UChar32 c = 0;
+        U8_NEXT(bytes, end, static_cast<std::int64_t>(m_text.size()), c);
+        if (length) {
+            *length = static_cast<std::size_t>(end) - pos;
+        }
+        return c < 0 ? 0xFFFD : static_cast<char32_t>(c);
+    }
+
+    // The scalar at the cursor, which moves past it.
+    char32_t take() {
+        std::size_t length = 1;
+        const char32_t c = peekAt(m_pos, &length);
+        m_pos += length;
+        return c;
+    }
 
     void skipWhitespace() {
         while (!atEnd()) {
-            const char32_t c = m_text[m_pos];
+            const char32_t c = peek();
             if (c == U'\n') {
                 ++m_line;
             } else if (c != U'\t' && c != U'\r' && c != U' ') {
@@ -129,13 +168,12 @@ private:
 
     std::string identifier() {
         skipWhitespace();
-        if (atEnd() || !startsIdentifier(m_text[m_pos])) {
+        if (atEnd() || !startsIdentifier(peek())) {
             fail("identifier");
         }
         std::string word;
-        while (!atEnd() && continuesIdentifier(m_text[m_pos])) {
-            appendUtf8(word, m_text[m_pos]);
-            ++m_pos;
+        while (!atEnd() && continuesIdentifier(peek())) {
+            appendUtf8(word, take());
         }
         return word;
     }
@@ -145,7 +183,7 @@ private:
         const int line = m_line;
         std::string word;
         skipWhitespace();
-        if (!atEnd() && startsIdentifier(m_text[m_pos])) {
+        if (!atEnd() && startsIdentifier(peek())) {
             word = identifier();
         }
         m_pos = pos;
@@ -154,6 +192,7 @@ private:
     }
 
     void property(DfmProperties& into) {
+        countPart();
         std::string path = identifier();
         skipWhitespace();
         if (peek() != U'=' || atEnd()) {
@@ -168,7 +207,7 @@ private:
         if (atEnd()) {
             fail("value");
         }
-        const char32_t c = m_text[m_pos];
+        const char32_t c = peek();
         if (c == U'\'' || c == U'#') {
             return DfmValue::string(string());
         }
@@ -202,10 +241,11 @@ private:
             if (atEnd()) {
                 fail(")");
             }
-            if (m_text[m_pos] == U')') {
+            if (peek() == U')') {
                 ++m_pos;
                 return DfmValue::list(std::move(items));
             }
+            countPart();
             items.push_back(value());
         }
     }
@@ -223,6 +263,7 @@ private:
             if (PlanText::asciiLower(identifier()) != "item") {
                 fail("item");
             }
+            countPart();
             DfmProperties item;
             for (;;) {
                 skipWhitespace();
@@ -245,12 +286,13 @@ private:
         std::vector<std::string> members;
         for (;;) {
             skipWhitespace();
-            if (!atEnd() && m_text[m_pos] == U',') {
+            if (!atEnd() && peek() == U',') {
                 ++m_pos;
-            } else if (!atEnd() && m_text[m_pos] == U']') {
+            } else if (!atEnd() && peek() == U']') {
                 ++m_pos;
                 return DfmValue::set(std::move(members));
             } else {
+                countPart();
                 members.push_back(identifier());
             }
         }
@@ -264,7 +306,7 @@ private:
             if (atEnd()) {
                 fail("}");
             }
-            const char32_t c = m_text[m_pos++];
+            const char32_t c = take();
             if (c == U'}') {
                 return DfmValue::binary(std::move(bytes));
             }
@@ -295,27 +337,27 @@ private:
             const std::size_t pos = m_pos;
             const int line = m_line;
             skipWhitespace();
-            if (atEnd() || m_text[m_pos] != U'+') {
+            if (atEnd() || peek() != U'+') {
                 m_pos = pos;
                 m_line = line;
                 return out;
             }
             ++m_pos;
             skipWhitespace();
-            if (atEnd() || (m_text[m_pos] != U'\'' && m_text[m_pos] != U'#')) {
+            if (atEnd() || (peek() != U'\'' && peek() != U'#')) {
                 return out;
             }
         }
     }
 
     void segment(std::string& out) {
-        if (m_text[m_pos] == U'\'') {
+        if (peek() == U'\'') {
             ++m_pos;
             for (;;) {
                 if (atEnd()) {
                     fail("'");
                 }
-                const char32_t c = m_text[m_pos++];
+                const char32_t c = take();
                 if (c == U'\'') {
                     if (peek() != U'\'' || atEnd()) {
                         return;
@@ -328,8 +370,8 @@ private:
         ++m_pos;
         std::uint64_t code = 0;
         bool any = false;
-        while (!atEnd() && isDigit(m_text[m_pos])) {
-            code = code * 10 + (m_text[m_pos] - U'0');
+        while (!atEnd() && isDigit(peek())) {
+            code = code * 10 + (peek() - U'0');
             if (code > 0xFFFFFFFFu) {
                 fail("#code");
             }
@@ -345,11 +387,11 @@ private:
     DfmValue number() {
         std::string text;
         bool real = false;
-        if (m_text[m_pos] == U'+' || m_text[m_pos] == U'-') {
-            text.push_back(static_cast<char>(m_text[m_pos++]));
+        if (peek() == U'+' || peek() == U'-') {
+            text.push_back(static_cast<char>(take()));
         }
         while (!atEnd()) {
-            const char32_t c = m_text[m_pos];
+            const char32_t c = peek();
             if (isDigit(c) || c == U'.') {
                 real = real || c == U'.';
             } else if (c == U'e' || c == U'E') {
@@ -375,7 +417,7 @@ private:
         case U'S':
         case U'C':
         case U'D':
-            if (m_pos + 1 >= m_text.size() || !continuesIdentifier(m_text[m_pos + 1])) {
+            if (m_pos + 1 >= m_text.size() || !continuesIdentifier(peekAt(m_pos + 1))) {
                 ++m_pos;
             }
             break;
@@ -392,16 +434,23 @@ private:
         fail("number");
     }
 
-    std::u32string m_text;
+    std::string_view m_text;
     std::size_t m_pos = 0;
     int m_line = 1;
     int m_depth = 0;
+    std::size_t m_limit;
+    std::size_t m_parts = 0;
 };
 
 } // namespace
 
-DfmObject::Ptr parse(std::string_view text) {
-    return Cursor(utf8Scalars(text)).object();
+DfmObject::Ptr parse(std::string_view text, std::size_t limit) {
+    if (isUtf8(text)) {
+        return Cursor(text, limit).object();
+    }
+    // Broken sequences read as U+FFFD, as wherever else text is decoded.
+    const std::string repaired = utf8WithReplacement(text);
+    return Cursor(repaired, limit).object();
 }
 
 std::string text(std::string_view bytes) {

@@ -85,7 +85,8 @@ std::optional<Choice> classFor(const std::string& type, const Reader& element,
         return Choice{"TVizPanel", "vsPanel"};
     }
     if (type == "button") {
-        const std::string mode = props.text("mode").value_or("");
+        // The page presses a button without a mode as a momentary key.
+        const std::string mode = props.text("mode").value_or("momentary");
         return Choice{"TVizPanel", mode == "momentary" ? "vsPushButton"
                                    : mode == "set"     ? "vsRadioButton"
                                                        : "vsButton"};
@@ -179,8 +180,10 @@ DfmObject::Ptr Builder::component(const Json& element) {
         p["Style"] = ident(style);
         p["BorderStyle"] = ident("bsSingle");
         p["ShowValue"] = ident("True");
-        if (const auto prefix = props.text("prefix"); prefix && !prefix->empty()) {
-            p["Caption"] = DfmValue::string(*prefix);
+        // A button shows its text, never a prefix before a value.
+        if (const auto caption = props.text(type == "button" ? "text" : "prefix");
+            caption && !caption->empty()) {
+            p["Caption"] = DfmValue::string(*caption);
         }
         if (const auto suffix = props.text("suffix"); suffix && !suffix->empty()) {
             p["CaptionAfter"] = DfmValue::string(*suffix);

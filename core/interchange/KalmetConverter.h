@@ -19,7 +19,11 @@ namespace tarvik::KalmetImporter {
 class Converter {
 public:
     Converter(const std::vector<KalmetSignal>& table, std::map<std::int64_t, OrvaneBinding> map,
-              Progress progress, std::size_t objects);
+              Progress progress, std::size_t work);
+
+    /// The work the progress counts for the objects below the root: one unit per object and one
+    /// per item of its lists and collections, so that it moves inside a long object too.
+    static std::size_t work(const DfmObject& root);
 
     /// The document of the root object; none when the progress callback stopped it.
     std::optional<nlohmann::json> convert(const DfmObject& root);
@@ -33,6 +37,7 @@ private:
               std::int64_t offsetX, std::int64_t offsetY);
     void walkChildren(const DfmObject& object, nlohmann::json& pages, nlohmann::json& elements,
                       std::int64_t offsetX, std::int64_t offsetY);
+    /// One unit of work done; throws Stopped when the progress callback says so.
     void tick();
     std::optional<nlohmann::json> element(const DfmObject& object, std::int64_t offsetX,
                                           std::int64_t offsetY);
@@ -49,7 +54,7 @@ private:
     const std::map<std::int64_t, OrvaneBinding> m_map;
     std::map<std::int64_t, std::size_t> m_firstSignal;
     Progress m_progress;
-    std::size_t m_objects;
+    std::size_t m_work;
     std::size_t m_done = 0;
     OrvaneImportReport m_report{{}, 0, 0, true};
     /// Settings by module and pin, so that the list comes out in that order.

@@ -76,6 +76,10 @@ std::string panel(const DfmObject& object, json& props) {
         if (style == "vsRadioButton") {
             props["value"] = numberOr(object, "DataVizItem.BooleanHigh", 1);
         }
+        // The page shows a button's text; its prefix is for values.
+        if (auto caption = text(object.property("Caption"))) {
+            props["text"] = std::move(*caption);
+        }
     } else if (isOneOf(style, {"vsBar", "vsHBar", "vsVBar"})) {
         type = "bar";
         props["min"] = numberOr(object, "BarBegin", 0);
@@ -142,6 +146,7 @@ std::optional<json> Converter::element(const DfmObject& object, std::int64_t off
         const DfmValue* signalsValue = object.property("Signals");
         if (const auto* items = signalsValue ? signalsValue->as<DfmValue::Collection>() : nullptr) {
             for (const DfmProperties& item : *items) {
+                tick();
                 const auto found = item.find("Signal");
                 if (found == item.end()) {
                     continue;
@@ -165,7 +170,7 @@ std::optional<json> Converter::element(const DfmObject& object, std::int64_t off
         }
     } else if (cls == "TVizComboBox" || cls == "TComboBox") {
         type = "select";
-        if (auto items = options(object)) {
+        if (auto items = options(object, [this] { tick(); })) {
             props["options"] = std::move(*items);
         }
     } else if (isOneOf(cls, {"TImage", "TSimpleImage", "TVizImage", "TVizAnimateImage",

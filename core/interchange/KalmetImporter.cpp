@@ -3,6 +3,7 @@
 #include "ai/PlanText.h"
 #include "interchange/DfmError.h"
 #include "interchange/DfmReader.h"
+#include "interchange/DfmSizeError.h"
 #include "interchange/KalmetConverter.h"
 #include "project/QvnProject.h"
 #include "visualisation/OrvaneSignals.h"
@@ -10,20 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
 namespace tarvik {
 
 namespace {
-
-std::size_t objectCount(const DfmObject& object) {
-    std::size_t count = 1;
-    for (const auto& child : object.children) {
-        count += objectCount(*child);
-    }
-    return count;
-}
 
 // The JSON writer prints a number that is not finite as null, which would pass for a stored
 // document; such a document is refused instead. Iterative, as documents may nest deeply.
@@ -42,6 +36,44 @@ bool allFinite(const nlohmann::json& document) {
         }
     }
     return true;
+}
+
+KalmetImporter::Result unreadable(const std::string& reason) {
+    return {std::nullopt,
+            {{"Soubor ze Kalmeta se nepodařilo přečíst: " + reason + "."}, 0, 0, true},
+            false};
+}
+
+KalmetImporter::Result convertForm(std::string_view text, const std::vector<KalmetSignal>& table,
+                                   const std::vector<OrvaneSignal>& offered,
+                                   const KalmetImporter::Progress& progress) {
+    DfmObject::Ptr root;
+    try {
+        root = DfmReader::parse(text);
+    } catch (const DfmSizeError& error) {
+        return unreadable("je příliš rozsáhlý (víc než " + std::to_string(error.limit()) +
+                          " objektů, vlastností a hodnot)");
+    } catch (const DfmError& error) {
+        return unreadable(error.describe());
+    }
+    KalmetImporter::Converter converter(table, KalmetSignals::bindings(table, offered), progress,
+                                        KalmetImporter::Converter::work(*root));
+    const auto document = converter.convert(*root);
+    KalmetImporter::Result result{std::nullopt, converter.report(), !document};
+    if (!document) {
+        return result;
+    }
+    if (!allFinite(*document)) {
+        result.report.lines.push_back("Dokument vizualizace se nepodařilo uložit (obsahuje číslo, "
+                                      "které není konečné), projekt zůstal beze změny.");
+        return result;
+    }
+    try {
+        result.document = document->dump();
+    } catch (const nlohmann::json::exception&) {
+        // Text that is no UTF-8 cannot be written; nothing is stored.
+    }
+    return result;
 }
 
 } // namespace
@@ -77,33 +109,14 @@ KalmetImporter::Result KalmetImporter::convert(std::string_view text,
                                                const std::vector<KalmetSignal>& table,
                                                const std::vector<OrvaneSignal>& offered,
                                                const Progress& progress) {
-    DfmObject::Ptr root;
     try {
-        root = DfmReader::parse(text);
-    } catch (const DfmError& error) {
-        return {
-            std::nullopt,
-            {{"Soubor ze Kalmeta se nepodařilo přečíst: " + error.describe() + "."}, 0, 0, true},
-            false};
+        return convertForm(text, table, offered, progress);
+    } catch (const std::bad_alloc&) {
+        // The parts of a file are bounded, yet the memory left to the program may be less: the
+        // import then fails as for an unreadable file, and the program with its other windows
+        // and their unsaved work goes on.
+        return unreadable("na jeho převod nezbývá dost paměti");
     }
-    Converter converter(table, KalmetSignals::bindings(table, offered), progress,
-                        objectCount(*root) - 1);
-    const auto document = converter.convert(*root);
-    Result result{std::nullopt, converter.report(), !document};
-    if (!document) {
-        return result;
-    }
-    if (!allFinite(*document)) {
-        result.report.lines.push_back("Dokument vizualizace se nepodařilo uložit (obsahuje číslo, "
-                                      "které není konečné), projekt zůstal beze změny.");
-        return result;
-    }
-    try {
-        result.document = document->dump();
-    } catch (const nlohmann::json::exception&) {
-        // Text that is no UTF-8 cannot be written; nothing is stored.
-    }
-    return result;
 }
 
 std::vector<OrvaneSignal> KalmetImporter::offeredSignals(QvnProject& project) {

@@ -30,7 +30,8 @@ std::map<std::int64_t, OrvaneBinding> bindings(const std::vector<KalmetSignal>& 
 /// Turns a Kalmet project (its form text and signal table) into a visualisation document.
 namespace KalmetImporter {
 
-/// Told how many of the form's objects are converted; returns false to stop the import.
+/// Told how much of the form is converted (objects and the items of their lists and
+/// collections); returns false to stop the import.
 using Progress = std::function<bool(std::size_t done, std::size_t total)>;
 
 /// What one conversion gives: the document's JSON text (none when nothing is to be stored),
@@ -42,7 +43,9 @@ struct Result {
 };
 
 /// The conversion alone, touching no project: the form text, the signal table and the signals
-/// the target project offers. A document holding a number that is not finite is not given out.
+/// the target project offers. A document holding a number that is not finite is not given out;
+/// a form of more parts than the reader takes, and memory running out, fail with a report line
+/// as an unreadable form does.
 Result convert(std::string_view text, const std::vector<KalmetSignal>& table,
                const std::vector<OrvaneSignal>& offered, const Progress& progress = {});
 

@@ -3,6 +3,7 @@
 #include "visualisation/OrvaneJson.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tarvik::KalmetJson {
 
@@ -19,6 +20,11 @@ std::optional<double> numberAt(const nlohmann::json& object, std::string_view ke
 std::optional<std::int64_t> truncatedAt(const nlohmann::json& object, std::string_view key) {
     const nlohmann::json* value = OrvaneJson::member(object, key);
     return value ? OrvaneJson::truncated(*value) : std::nullopt;
+}
+
+std::int64_t clampedToInt32(std::int64_t value) {
+    return std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                    std::numeric_limits<std::int32_t>::max());
 }
 
 std::vector<nlohmann::json> objectsIn(const nlohmann::json* list) {

@@ -19,6 +19,8 @@ std::optional<std::string> textAt(const nlohmann::json& object, std::string_view
 std::optional<double> numberAt(const nlohmann::json& object, std::string_view key);
 /// A JSON number cut toward zero, saturated to 64 bits.
 std::optional<std::int64_t> truncatedAt(const nlohmann::json& object, std::string_view key);
+/// A whole number kept to the 32-bit integers that Kalmet reads.
+std::int64_t clampedToInt32(std::int64_t value);
 /// The entries of a list of objects; empty for anything else.
 std::vector<nlohmann::json> objectsIn(const nlohmann::json* list);
 std::vector<nlohmann::json> objectsAt(const nlohmann::json& object, std::string_view key);

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <map>
 
 namespace tarvik::OrvaneKalmetExport {
@@ -99,9 +98,7 @@ bool shrinksForItsState(std::string_view type) {
 /// A whole number of the element kept to Kalmet's 32-bit coordinates, so that the sums and
 /// products of the layout below stay far inside 64 bits.
 std::int64_t coordinate(const Json* value) {
-    return std::clamp<std::int64_t>(OrvaneFaceplates::roundedInt(value),
-                                    std::numeric_limits<std::int32_t>::min(),
-                                    std::numeric_limits<std::int32_t>::max());
+    return KalmetJson::clampedToInt32(OrvaneFaceplates::roundedInt(value));
 }
 
 } // namespace
@@ -433,9 +430,8 @@ std::vector<DfmObject::Ptr> Builder::pageComponents(const Json& element,
     }
     if (type == "breadcrumb") {
         const Json* sizeValue = member(props, "fontSize");
-        const std::int64_t f = std::clamp<std::int64_t>(
-            sizeValue ? OrvaneJson::integer(*sizeValue).value_or(15) : 15,
-            std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+        const std::int64_t f = KalmetJson::clampedToInt32(
+            sizeValue ? OrvaneJson::integer(*sizeValue).value_or(15) : 15);
         const std::vector<Json> steps = objectsAt(props, "path");
         std::int64_t left = x;
         Components components;

@@ -22,7 +22,9 @@ const auto ident = DfmValue::ident;
 std::int64_t designMeasure(const Json& document, std::string_view key, std::int64_t fallback) {
     const Json* size = member(document, "designSize");
     const Json* value = size ? member(*size, key) : nullptr;
-    return value ? OrvaneJson::integer(*value).value_or(fallback) : fallback;
+    // A size taken from an imported project may be any 64-bit number.
+    return KalmetJson::clampedToInt32(value ? OrvaneJson::integer(*value).value_or(fallback)
+                                            : fallback);
 }
 
 void keepFirstOccurrences(std::vector<std::string>& lines) {

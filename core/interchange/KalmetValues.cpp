@@ -134,16 +134,23 @@ std::optional<nlohmann::json> panelZones(const DfmObject& object) {
     return zones;
 }
 
-std::optional<nlohmann::json> options(const DfmObject& object) {
+std::optional<nlohmann::json> options(const DfmObject& object,
+                                      const std::function<void()>& eachItem) {
     const DfmValue* items = object.property("Items.Strings");
     const auto* list = items ? items->as<DfmValue::List>() : nullptr;
     if (!list) {
         return std::nullopt;
     }
     nlohmann::json out = nlohmann::json::array();
+    out.get_ref<nlohmann::json::array_t&>().reserve(list->size());
     for (std::size_t i = 0; i < list->size(); ++i) {
-        out.push_back(
-            nlohmann::json::object({{"value", i}, {"text", text(&(*list)[i]).value_or("")}}));
+        if (eachItem) {
+            eachItem();
+        }
+        nlohmann::json option = nlohmann::json::object();
+        option["value"] = i;
+        option["text"] = text(&(*list)[i]).value_or("");
+        out.push_back(std::move(option));
     }
     return out;
 }

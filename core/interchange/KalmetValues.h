@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,7 +27,9 @@ std::optional<std::string> ident(const DfmValue* value);
 std::optional<std::string> colour(const DfmValue* value);
 /// The zones of a panel with LowColorValue and HighColorValue; none without both.
 std::optional<nlohmann::json> panelZones(const DfmObject& object);
-/// The items of a combo box's Items.Strings list; none when it is no list.
-std::optional<nlohmann::json> options(const DfmObject& object);
+/// The items of a combo box's Items.Strings list; none when it is no list. `eachItem` is called
+/// before every item, so that a long list can tell its progress and be stopped.
+std::optional<nlohmann::json> options(const DfmObject& object,
+                                      const std::function<void()>& eachItem = {});
 
 } // namespace tarvik::KalmetImporter

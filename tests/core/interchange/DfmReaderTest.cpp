@@ -2,6 +2,7 @@
 
 #include "catalog/Cp1250.h"
 #include "interchange/DfmError.h"
+#include "interchange/DfmSizeError.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,32 @@ TEST(DfmReaderTest, NestingStopsAtTheLimit) {
     // Far past the limit it still fails cleanly instead of running out of stack.
     EXPECT_EQ(errorOf(std::string(1'000'000, '(').insert(0, "object F: T\n V = ")).expected(),
               "end");
+}
+
+// Every object, property and item of a list, collection or set is one part; a text of more parts
+// than the limit is refused where the first part too many stands, whatever its kind.
+TEST(DfmReaderTest, PartsStopAtTheLimit) {
+    const struct {
+        const char* text;
+        std::size_t parts;
+    } cases[] = {
+        {"object F: T\nend\n", 1},
+        {"object F: T\n A = 1\n B = 'x'\nend\n", 3},
+        {"object F: T\n object G: T\n end\n object H: T\n end\nend\n", 3},
+        {"object F: T\n L = (1 2 (3 4))\nend\n", 7},
+        {"object F: T\n C = <item A = 1 end item end>\nend\n", 5},
+        {"object F: T\n S = [a, b, c]\n D = {00FF}\nend\n", 6},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NO_THROW(DfmReader::parse(c.text, c.parts)) << c.text;
+        try {
+            DfmReader::parse(c.text, c.parts - 1);
+            ADD_FAILURE() << "read within " << c.parts - 1 << " parts: " << c.text;
+        } catch (const DfmSizeError& error) {
+            EXPECT_EQ(error.limit(), c.parts - 1);
+            EXPECT_GE(error.line(), 1);
+        }
+    }
 }
 
 TEST(DfmReaderTest, TextDecodesUtf8ThenWindows1250ThenReplaces) {

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,51 @@ TEST(KalmetFilesTest, AnExportReadsBackThroughTheImport) {
                                ::tolower);
                 EXPECT_EQ(gotText, lowerWanted) << key << " of " << want.dump();
             }
+        }
+    }
+}
+
+// A button keeps what it does on the page and what it says: a button without a mode is pressed
+// as a momentary key there, so it must not come back as a latching switch.
+TEST(KalmetFilesTest, ButtonsComeBackWithTheModeAndTextThePageShows) {
+    struct Case {
+        json props;
+        const char* mode;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {{{"text", "Zapnout DO1"}}, "momentary", "Zapnout DO1"},
+        {{{"text", "Zapnout DO1"}, {"mode", 3}}, "momentary", "Zapnout DO1"},
+        {{{"text", "Start"}, {"mode", "momentary"}}, "momentary", "Start"},
+        {{{"text", "Režim"}, {"mode", "toggle"}}, "toggle", "Režim"},
+        {{{"text", "Ruční"}, {"mode", "set"}, {"value", 2}}, "set", "Ruční"},
+        {json::object(), "momentary", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const json button = {{"type", "button"},
+                             {"x", 10},
+                             {"y", 10},
+                             {"w", 80},
+                             {"h", 24},
+                             {"props", c.props},
+                             {"binding", {{"module", 7}, {"pin", 0}}}};
+        QvnProject project =
+            plant(json{{"pages", {{{"id", "p1"}, {"elements", json::array({button})}}}}}.dump());
+        const auto files = KalmetFiles::build(project, plantProgram(), someDay);
+        ASSERT_TRUE(files);
+        const KalmetImporter::Result back = KalmetImporter::convert(
+            DfmReader::text(files->kvp), KalmetSignals::parseDbf(files->dbf),
+            KalmetImporter::offeredSignals(project));
+        ASSERT_TRUE(back.document);
+        const json element = json::parse(*back.document)["pages"][0]["elements"][0];
+        EXPECT_EQ(element["type"], "button") << c.props.dump();
+        EXPECT_EQ(element["props"]["mode"], c.mode) << c.props.dump();
+        EXPECT_EQ(element["props"].contains("text"), c.text.has_value()) << c.props.dump();
+        if (c.text) {
+            EXPECT_EQ(element["props"]["text"], *c.text) << c.props.dump();
+        }
+        if (c.props.contains("value")) {
+            EXPECT_EQ(element["props"]["value"], 2) << c.props.dump();
         }
     }
 }

@@ -2,13 +2,16 @@
 
 #include "catalog/BlockCatalog.h"
 #include "core/support/TestProjectBuilder.h"
+#include "interchange/DfmReader.h"
 #include "interchange/KalmetValues.h"
 #include "project/QvnProject.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
@@ -185,7 +188,12 @@ TEST(KalmetImporterTest, ComponentsBecomeElementsWithTheirProps) {
         {"TVizPanel\n Style = vsRadioButton\n Caption = 'Zap'\n"
          " DataVizItem.BooleanHighText = 'ano'\n DataVizItem.BooleanLowText = ne",
          "button",
-         {{"mode", "set"}, {"value", 1}, {"prefix", "Zap"}, {"suffix", ""}, {"onText", "ano"}}},
+         {{"mode", "set"},
+          {"value", 1},
+          {"text", "Zap"},
+          {"prefix", "Zap"},
+          {"suffix", ""},
+          {"onText", "ano"}}},
         {"TVizPanel\n Style = vsPushButton",
          "button",
          {{"mode", "momentary"}, {"prefix", ""}, {"suffix", ""}}},
@@ -393,6 +401,88 @@ TEST(KalmetImporterTest, ProgressSeesEveryObjectAndCanStop) {
         KalmetImporter::convert(text, {}, {}, [](std::size_t d, std::size_t) { return d < 2; });
     EXPECT_TRUE(stopped.cancelled);
     EXPECT_FALSE(stopped.document);
+}
+
+std::string comboBox(std::size_t items) {
+    std::string text = "object P: T\n object C: TVizComboBox\n  Items.Strings = (\n";
+    for (std::size_t i = 0; i < items; ++i) {
+        text += "'x'\n";
+    }
+    return text + ")\n end\nend\n";
+}
+
+// One long object is no longer one step: the progress moves with its items and a stop is heard
+// there; objects that are not walked (a logger's, a script's or a left-out object's children)
+// are counted as done with their parent, so that the progress ends at its total.
+TEST(KalmetImporterTest, ProgressMovesInsideLongObjectsAndStopsThere) {
+    const std::string text =
+        "object P: T\n"
+        " object C: TVizComboBox\n  Items.Strings = ('a' 'b' 'c' 'd')\n end\n"
+        " object G: TVizGrid\n  Signals = <item Signal = 10 end item end>\n end\n"
+        " object L: TVizLogger\n  Items = <item Signal = 20 end>\n"
+        "  object X: TLabel\n  end\n end\n"
+        " object S: TScript\n  Lines.Strings = ('begin' 'end')\n"
+        "  object Y: TLabel\n  end\n end\n"
+        " object D: TVizData\n  object Z: TLabel\n  end\n end\n"
+        " object Pc: TPageControl\n  object Sheet: TTabSheet\n"
+        "   Tags = (1 2)\n   object W: TLabel\n   end\n  end\n end\nend\n";
+    std::vector<std::pair<std::size_t, std::size_t>> calls;
+    const auto done =
+        KalmetImporter::convert(text, table, offered, [&](std::size_t d, std::size_t t) {
+            calls.emplace_back(d, t);
+            return true;
+        });
+    ASSERT_TRUE(done.document);
+    // The combo box, the grid, the logger and its label, the script and its label, the left-out
+    // object and its label, the page control with its sheet and the sheet's label.
+    const std::size_t total = 5 + 3 + (2 + 1) + (3 + 1) + (1 + 1) + (1 + 3 + 1);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), std::make_pair(total, total));
+    for (std::size_t i = 1; i < calls.size(); ++i) {
+        EXPECT_LT(calls[i - 1].first, calls[i].first) << i;
+        EXPECT_EQ(calls[i].second, total);
+    }
+    EXPECT_EQ(calls[4].first, 5U) << "every item of the combo box is a step";
+
+    const auto stopped = KalmetImporter::convert(
+        comboBox(10'000), {}, {}, [](std::size_t d, std::size_t) { return d < 100; });
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_FALSE(stopped.document);
+}
+
+// A text of more parts than the reader takes is refused before it is converted, as an unreadable
+// file is, instead of growing in memory to many times its size.
+TEST(KalmetImporterTest, AFormBeyondThePartsBoundIsRefused) {
+    const auto refused = KalmetImporter::convert(comboBox(DfmReader::maxParts), {}, {});
+    EXPECT_FALSE(refused.document);
+    EXPECT_FALSE(refused.cancelled);
+    EXPECT_EQ(refused.report.lines,
+              std::vector<std::string>{"Soubor ze Kalmeta se nepodařilo přečíst: je příliš "
+                                       "rozsáhlý (víc než 1000000 objektů, vlastností a hodnot)."});
+    EXPECT_EQ(refused.report.converted, 0);
+    EXPECT_TRUE(refused.report.written);
+}
+
+// Memory that runs out during an import (thrown here by the progress callback, the seam the
+// conversion calls at every step) fails the import with its report; the program goes on.
+TEST(KalmetImporterTest, RunningOutOfMemoryFailsTheImportOnly) {
+    for (const std::size_t at : {1U, 3U}) {
+        const auto result = KalmetImporter::convert(comboBox(5), table, offered,
+                                                    [at](std::size_t d, std::size_t) -> bool {
+                                                        if (d == at) {
+                                                            throw std::bad_alloc();
+                                                        }
+                                                        return true;
+                                                    });
+        EXPECT_FALSE(result.document) << at;
+        EXPECT_FALSE(result.cancelled) << at;
+        EXPECT_EQ(
+            result.report.lines,
+            std::vector<std::string>{
+                "Soubor ze Kalmeta se nepodařilo přečíst: na jeho převod nezbývá dost paměti."})
+            << at;
+        EXPECT_EQ(result.report.converted, 0) << at;
+    }
 }
 
 class KalmetImportFormsTest : public ::testing::Test {

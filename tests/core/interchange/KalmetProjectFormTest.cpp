@@ -23,7 +23,7 @@ DfmObject::Ptr form(Builder& b, const std::string& document) {
     return b.projectForm(json::parse(document), XmlNode("COMMUNICATION"));
 }
 
-TEST(KalmetProjectFormTest, TheDesignSizeTakesOnlyWholeNumbers) {
+TEST(KalmetProjectFormTest, TheDesignSizeTakesOnlyWholeNumbersOf32Bits) {
     const struct {
         const char* document;
         std::int64_t width;
@@ -34,6 +34,9 @@ TEST(KalmetProjectFormTest, TheDesignSizeTakesOnlyWholeNumbers) {
         {R"({"designSize": {"width": 1024.5, "height": 600}})", 1280, 600},
         {R"({"designSize": {"width": "1024", "height": 600.0}})", 1280, 600},
         {R"({"designSize": [1024, 600]})", 1280, 800},
+        // Kalmet reads 32-bit sizes; an imported project may carry any 64-bit number.
+        {R"({"designSize": {"width": 9223372036854775807, "height": -9223372036854775808}})",
+         2147483647, -2147483648},
     };
     for (const auto& c : cases) {
         auto b = builder();

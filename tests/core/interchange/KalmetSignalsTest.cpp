@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 
 namespace tarvik {
@@ -46,6 +47,28 @@ constexpr std::size_t idAt = 1;
 constexpr std::size_t nameAt = 29;
 constexpr std::size_t kAt = 1 + 28 + 140 + 8;
 constexpr std::size_t svorkaAt = 1 + 28 + 140 + 24 + 4 + 16;
+
+// The header dates the table by the local calendar: the year since 1900, the month from 1 and the
+// day of the month. Noon in mid-month keeps the day clear of any time-zone change.
+TEST(KalmetSignalsTest, TheHeaderHoldsTheLocalDate) {
+    struct Case {
+        int year, month, day;
+    };
+    for (const Case c : {Case{2026, 7, 15}, Case{1999, 12, 14}, Case{2105, 1, 16}}) {
+        std::tm local{};
+        local.tm_year = c.year - 1900;
+        local.tm_mon = c.month - 1;
+        local.tm_mday = c.day;
+        local.tm_hour = 12;
+        local.tm_isdst = -1;
+        const Bytes data =
+            KalmetSignals::dbfData({}, std::chrono::system_clock::from_time_t(std::mktime(&local)));
+        EXPECT_EQ(slice(data, 1, 3),
+                  (Bytes{static_cast<std::uint8_t>(c.year - 1900),
+                         static_cast<std::uint8_t>(c.month), static_cast<std::uint8_t>(c.day)}))
+            << c.year << "-" << c.month << "-" << c.day;
+    }
+}
 
 TEST(KalmetSignalsTest, TableLayoutIsByteExact) {
     const Bytes empty = KalmetSignals::dbfData({}, someDay());
@@ -201,6 +224,15 @@ TEST(KalmetSignalsTest, CsvReadsColumnsByHeader) {
         EXPECT_THROW(KalmetSignals::parseCsv(Bytes(text.begin(), text.end())), KalmetSignalsError)
             << text;
     }
+}
+
+// Four bytes of a line make a signal of about a hundred bytes: a table of more signals than the
+// bound is refused instead of filling memory. Lines without an identifier are no signals.
+TEST(KalmetSignalsTest, CsvTablesBeyondTheSignalBoundAreRefused) {
+    std::string text = "ID;NAME\n1;a\nx;not a signal\n2;b\n\n3;c\n";
+    EXPECT_EQ(KalmetSignals::parseCsv(Bytes(text.begin(), text.end()), 3).size(), 3U);
+    text += "4;d";
+    EXPECT_THROW(KalmetSignals::parseCsv(Bytes(text.begin(), text.end()), 3), KalmetSignalsError);
 }
 
 TEST(KalmetSignalsTest, CsvFieldsSplitOutsideQuotes) {
