@@ -3,6 +3,7 @@
 #include "service/SHA256Digest.h"
 #include "support/UpdateTestRelease.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -26,9 +27,10 @@ struct InstallFixture {
         std::filesystem::remove_all(cache, ignored);
     }
 
-    Updater::Steps steps(const std::filesystem::path& executable) {
+    Updater::Steps steps(const std::filesystem::path& executable,
+                         CurlTransport::Timeouts timeouts = {}) {
         Updater::Steps made = Updater::releaseSteps(
-            {.transport = std::make_shared<CurlTransport>(),
+            {.transport = std::make_shared<CurlTransport>(timeouts),
              .cacheFolder = cache,
              .keys = key.keys(),
              .executable = executable,
@@ -86,6 +88,30 @@ TEST(UpdaterInstallTest, FailuresLeaveTheInstallAndOfferAnotherTry) {
     EXPECT_EQ(fixture.install.currentTarget(), "releases/0.1");
     EXPECT_EQ(fixture.install.releases(), std::vector<std::string>{"0.1"});
     EXPECT_EQ(fixture.quits, 0);
+}
+
+// The program waits for the download's thread at its end: quitting must end the download
+// instead of waiting out a stalled transfer.
+TEST(UpdaterInstallTest, QuittingEndsAStalledDownload) {
+    using namespace std::chrono_literals;
+    InstallFixture fixture;
+    fixture.server.put("/tarvik-0.2.tar.gz", test::tarGz(test::releaseMembers("0.2")),
+                       test::TestReleaseServer::Delivery::stall);
+    // Left alone, the transfer would wait far longer than the test does.
+    Updater updater(fixture.alerts, fixture.timers,
+                    fixture.steps(fixture.install.executable(),
+                                  {.connect = 2min, .idle = 2min, .transfer = 2h}));
+    updater.offer(fixture.release(fixture.digest));
+    fixture.alerts->answer(true);
+    ASSERT_TRUE(fixture.server.waitForStall(60s));
+    ASSERT_EQ(updater.phase().kind, Kind::downloading);
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updater.phase().kind == Kind::failed; }, 60'000));
+    EXPECT_EQ(updater.phase().message,
+              QStringLiteral("Aktualizace se nepodařila: Stahování bylo zastaveno."));
+    EXPECT_EQ(test::folderNames(fixture.cache), std::vector<std::string>{});
+    EXPECT_EQ(fixture.install.currentTarget(), "releases/0.1");
 }
 
 TEST(UpdaterInstallTest, ABuildFromSourceShowsTheArchiveInstead) {

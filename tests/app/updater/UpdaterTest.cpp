@@ -143,6 +143,25 @@ TEST(UpdaterTest, InstallRunsWithTheReleaseItStartedWithAndQuits) {
     EXPECT_EQ(fixture.updater.phase().kind, Kind::installing);
 }
 
+// A release offered while the question is open waits for its own question: the yes goes to
+// the release that the question named.
+TEST(UpdaterTest, TheQuestionAndTheInstallNameTheSameRelease) {
+    UpdaterFixture fixture;
+    fixture.work.release();
+    fixture.updater.offer(UpdaterFixture::release("0.2"));
+    fixture.updater.offer(UpdaterFixture::release("0.3"));
+    ASSERT_EQ(fixture.alerts->asked.size(), 1u);
+    EXPECT_EQ(fixture.alerts->asked[0].text, QStringLiteral("Je dostupný Tarvik 0.2"));
+
+    fixture.alerts->answer(true);
+    EXPECT_EQ(fixture.updater.phase().kind, Kind::idle);
+    ASSERT_EQ(fixture.alerts->asked.size(), 2u);
+    EXPECT_EQ(fixture.alerts->asked[1].text, QStringLiteral("Je dostupný Tarvik 0.3"));
+    fixture.alerts->answer(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.work.quits == 1; }, 60'000));
+    EXPECT_EQ(fixture.work.downloadedVersions, std::vector<std::string>{"0.3"});
+}
+
 TEST(UpdaterTest, FailuresShowTheirMessageUntilAnotherReleaseComes) {
     struct Failure {
         std::function<void()> download;
