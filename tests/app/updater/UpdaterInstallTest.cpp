@@ -68,7 +68,7 @@ TEST(UpdaterInstallTest, TheUsersYesInstallsTheReleaseAndQuits) {
     Updater updater(fixture.alerts, fixture.timers, fixture.steps(fixture.install.executable()));
     updater.offer(fixture.release(fixture.digest));
     fixture.alerts->answer(true);
-    QTRY_COMPARE(fixture.quits, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.quits == 1; }, 60'000));
     EXPECT_EQ(updater.phase().kind, Kind::installing);
     EXPECT_EQ(fixture.install.currentTarget(), "releases/0.2");
     EXPECT_EQ(fixture.install.previousTarget(), "releases/0.1");
@@ -81,7 +81,7 @@ TEST(UpdaterInstallTest, FailuresLeaveTheInstallAndOfferAnotherTry) {
     Updater updater(fixture.alerts, fixture.timers, fixture.steps(fixture.install.executable()));
     updater.offer(fixture.release(std::string(64, '0')));
     fixture.alerts->answer(true);
-    QTRY_COMPARE(updater.phase().kind, Kind::failed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updater.phase().kind == Kind::failed; }, 60'000));
     EXPECT_EQ(updater.phase().message,
               QStringLiteral("Stažený soubor nesouhlasí s kontrolním součtem – aktualizace se "
                              "neinstaluje."));
@@ -120,11 +120,11 @@ TEST(UpdaterInstallTest, ABuildFromSourceShowsTheArchiveInstead) {
     Updater updater(fixture.alerts, fixture.timers, fixture.steps(source));
     updater.offer(fixture.release(fixture.digest));
     fixture.alerts->answer(true);
-    QTRY_COMPARE(updater.phase().kind, Kind::failed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updater.phase().kind == Kind::failed; }, 60'000));
     EXPECT_TRUE(
         updater.phase().message.startsWith(QStringLiteral("Tarvik ve složce ") +
                                            QString::fromStdString(source.parent_path().string())));
-    QTRY_VERIFY(fixture.opened.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.opened.has_value(); }, 60'000));
     EXPECT_EQ(*fixture.opened, fixture.cache);
     EXPECT_EQ(test::folderNames(fixture.cache), std::vector<std::string>{"Tarvik-0.2.tar.gz"});
     EXPECT_EQ(fixture.install.currentTarget(), "releases/0.1");

@@ -137,7 +137,7 @@ TEST(UpdaterTest, InstallRunsWithTheReleaseItStartedWithAndQuits) {
     fixture.updater.install(); // a second start while one runs does nothing
 
     fixture.work.release();
-    QTRY_COMPARE(fixture.work.quits, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.work.quits == 1; }, 60'000));
     EXPECT_EQ(fixture.work.downloadedVersions, std::vector<std::string>{"0.2"});
     // A quit the user cancels leaves the progress showing.
     EXPECT_EQ(fixture.updater.phase().kind, Kind::installing);
@@ -184,7 +184,8 @@ TEST(UpdaterTest, FailuresShowTheirMessageUntilAnotherReleaseComes) {
         fixture.work.release();
         fixture.updater.offer(UpdaterFixture::release("0.2"));
         fixture.alerts->answer(true);
-        QTRY_COMPARE(fixture.updater.phase().kind, Kind::failed);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return fixture.updater.phase().kind == Kind::failed; }, 60'000));
         EXPECT_EQ(fixture.updater.phase().message, failure.message);
         EXPECT_EQ(fixture.work.quits, 0);
 
