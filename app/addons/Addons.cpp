@@ -93,16 +93,30 @@ void Addons::update(const Snapshot& snapshot) {
     if (!signedIn) {
         prune({});
         (void)m_setup.settings->remove(kAllowedKey);
-    } else if (snapshot.lastSync && m_setup.now() - *snapshot.lastSync < std::chrono::seconds(60)) {
-        // Only a list the service gave just now is trusted to say what the cache may drop.
-        prune(wanted);
+    } else if (snapshot.lastSync) {
+        // Only a list the service gave just now is trusted to say what the cache may drop; a
+        // sync that lies in the future says nothing about now.
+        const auto age = m_setup.now() - *snapshot.lastSync;
+        if (age >= std::chrono::seconds(0) && age < std::chrono::seconds(60)) {
+            prune(wanted);
+        }
     }
 
-    const auto dropped =
-        std::erase_if(m_loaded, [&](const auto& entry) { return !wanted.contains(entry.first); });
-    if (dropped > 0) {
+    // The dropped add-ons are released only once the panels have let go of the views they
+    // made: a view may reach its add-on up to its own end.
+    std::vector<std::shared_ptr<TarvikAddon>> dropped;
+    for (auto entry = m_loaded.begin(); entry != m_loaded.end();) {
+        if (wanted.contains(entry->first)) {
+            ++entry;
+        } else {
+            dropped.push_back(std::move(entry->second));
+            entry = m_loaded.erase(entry);
+        }
+    }
+    if (!dropped.empty()) {
         bumpGeneration();
         emit loadedChanged();
+        dropped.clear();
     }
 
     std::vector<std::string> missing;
@@ -123,12 +137,15 @@ void Addons::update(const Snapshot& snapshot) {
 }
 
 void Addons::prune(const std::set<std::string>& keeping) {
+    // Best effort, and never a throw: a listing that fails halfway simply ends there.
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(m_setup.folder, error)) {
-        const std::string file = entry.path().filename().string();
+    for (std::filesystem::directory_iterator entry(m_setup.folder, error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string file = entry->path().filename().string();
         if (file.ends_with(kPackageEnding) &&
             !keeping.contains(file.substr(0, file.size() - kPackageEnding.size()))) {
-            std::filesystem::remove(entry.path(), error);
+            std::error_code ignored;
+            std::filesystem::remove(entry->path(), ignored);
         }
     }
 }

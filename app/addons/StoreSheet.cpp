@@ -260,6 +260,13 @@ void StoreSheet::askUninstall(const StoreItem& item) {
         QStringLiteral(" zmizí z knihovny na všech tvých počítačích. Projekty, které je používají, "
                        "zůstanou; spustit, nahrát do desky nebo exportovat je půjde zase po nové "
                        "instalaci."));
+    // The title is the service's text: shown as it stands, never read as markup (which could
+    // also load local files as pictures). The box's own setting leaves the informative label
+    // alone, so every label is set.
+    question->setTextFormat(Qt::PlainText);
+    for (QLabel* label : question->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+    }
     QPushButton* remove =
         question->addButton(QStringLiteral("Odinstalovat"), QMessageBox::DestructiveRole);
     question->addButton(QStringLiteral("Zrušit"), QMessageBox::RejectRole);

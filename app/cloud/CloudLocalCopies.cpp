@@ -2,6 +2,7 @@
 #include "cloud/CloudLibrary.h"
 
 #include "Error.h"
+#include "SystemErrorText.h"
 #include "cloud/CloudDocuments.h"
 #include "service/SHA256Digest.h"
 #include "service/ServiceJson.h"
@@ -98,7 +99,7 @@ void CloudLibrary::writeLocalCopy(const Project& project,
     std::error_code error;
     std::filesystem::create_directories(cloudFolder() / project.id, error);
     if (error) {
-        throw Error(failed.arg(QString::fromStdString(error.message())).toStdString());
+        throw Error(failed.arg(QString::fromStdString(systemErrorText(error))).toStdString());
     }
     // A copy keeps its file name when the project is renamed.
     const auto existing = m_index.find(project.id);
@@ -108,7 +109,7 @@ void CloudLibrary::writeLocalCopy(const Project& project,
                                    fileName(QString::fromStdString(project.name));
     const std::filesystem::path path = cloudFolder() / file.toStdString();
     if (const std::error_code written = m_seams.writeFile(path, bytes)) {
-        throw Error(failed.arg(QString::fromStdString(written.message())).toStdString());
+        throw Error(failed.arg(QString::fromStdString(systemErrorText(written))).toStdString());
     }
     m_index[project.id] = Entry{QString::fromStdString(project.name), project.revision,
                                 hashText(bytes), file, contentDate(path)};

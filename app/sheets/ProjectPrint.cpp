@@ -1,6 +1,7 @@
 #include "sheets/ProjectPrint.h"
 
 #include "AtomicFile.h"
+#include "SystemErrorText.h"
 #include "canvas/GraphicsGeometry.h"
 #include "canvas/PageGeometry.h"
 #include "canvas/PageLayout.h"
@@ -211,7 +212,7 @@ void saveProjectPDF(QvnProject& project, const QString& title, PaperSize paper, 
         AtomicFile::write(path->toStdString(), std::string_view(bytes.constData(), bytes.size()));
     if (failure) {
         seams.message(QStringLiteral("PDF se nepodařilo uložit: ") +
-                      QString::fromLocal8Bit(failure.message()));
+                      QString::fromStdString(systemErrorText(failure)));
         return;
     }
     const QString shown = QDir::toNativeSeparators(*path);

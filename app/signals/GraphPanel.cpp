@@ -1,6 +1,7 @@
 #include "signals/GraphPanel.h"
 
 #include "AtomicFile.h"
+#include "SystemErrorText.h"
 #include "catalog/BlockCatalog.h"
 #include "shell/EditorState.h"
 #include "shell/QvnDocument.h"
@@ -366,7 +367,7 @@ void GraphPanel::exportCSV() {
     if (const std::error_code error = AtomicFile::write(path.toStdString(), text)) {
         auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tarvik"),
                                       QStringLiteral("Soubor se nepodařilo uložit: ") +
-                                          QString::fromStdString(error.message()),
+                                          QString::fromStdString(systemErrorText(error)),
                                       QMessageBox::Ok, this);
         alert->setTextFormat(Qt::PlainText);
         alert->setAttribute(Qt::WA_DeleteOnClose);

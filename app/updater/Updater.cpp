@@ -25,17 +25,25 @@ namespace tarvik {
 Updater::Updater(std::shared_ptr<UpdateAlerts> alerts, std::shared_ptr<AccountTimers> timers,
                  Steps steps, QObject* parent)
     : QObject(parent), m_alerts(std::move(alerts)), m_timers(std::move(timers)),
-      m_steps(std::move(steps)) {}
+      m_steps(std::move(steps)) {
+    // The application waits for the thread pool at its end: a download still running (up to
+    // its two-hour limit) would keep the process alive after its windows have gone.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, &Updater::stop);
+    }
+}
 
-Updater::~Updater() = default;
+Updater::~Updater() {
+    stop();
+}
 
 Updater::Steps Updater::releaseSteps(Places places) {
     auto shared = std::make_shared<const Places>(std::move(places));
     return {
         .download =
-            [shared](const Release& release) {
+            [shared](const Release& release, std::stop_token stop) {
                 return UpdateDownloader(shared->transport, shared->cacheFolder, shared->keys)
-                    .download(release.url, release.sha256, release.version);
+                    .download(release.url, release.sha256, release.version, std::move(stop));
             },
         .installArchive =
             [shared](const std::filesystem::path& archive, const Release& release) {
@@ -107,21 +115,26 @@ void Updater::presentAlert() {
         return;
     }
     m_asking = true;
-    const Release& release = *m_available;
+    // The answer is about this release, whatever is offered while the question is open.
+    const Release release = *m_available;
     const QString informative =
         release.notes ? QString::fromStdString(*release.notes)
                       : QStringLiteral("Doporučujeme aktualizovat. Tvoje projekty zůstanou, jak "
                                        "jsou.");
     m_alerts->ask(QStringLiteral("Je dostupný Tarvik ") + QString::fromStdString(release.version),
-                  informative, [guard = QPointer<Updater>(this)](bool install) {
+                  informative, [guard = QPointer<Updater>(this), release](bool install) {
                       if (!guard) {
                           return;
                       }
                       guard->m_asking = false;
-                      if (install) {
+                      if (!install) {
+                          guard->postpone();
+                      } else if (guard->m_available == release) {
                           guard->install();
                       } else {
-                          guard->postpone();
+                          // Another release came while the question was open: the yes was
+                          // given to the one the question named, so the new one is asked about.
+                          guard->presentAlert();
                       }
                   });
 }
@@ -148,8 +161,12 @@ void Updater::install() {
     setPhase({Phase::Kind::downloading, {}});
     // The run goes on with this release even when another one is offered meanwhile.
     const Release release = *m_available;
+    m_stop = std::stop_source();
     runInBackground(
-        this, [download = m_steps.download, release] { return download(release); },
+        this,
+        [download = m_steps.download, release, stop = m_stop.get_token()] {
+            return download(release, stop);
+        },
         [this, release](Outcome<std::filesystem::path> outcome) {
             if (!outcome.ok()) {
                 fail(outcome.error);
@@ -176,6 +193,10 @@ void Updater::installDownloaded(const std::filesystem::path& archive, const Rele
                 m_steps.quit();
             }
         });
+}
+
+void Updater::stop() {
+    m_stop.request_stop();
 }
 
 void Updater::fail(const std::exception_ptr& error) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -40,10 +41,10 @@ public:
     };
 
     /// The work of an update. `download` and `installArchive` run off the main thread and throw
-    /// UpdateError (shown as it is) or another error (shown after a prefix); `quit` runs on the
-    /// main thread once the new release is in place.
+    /// UpdateError (shown as it is) or another error (shown after a prefix); a stop request ends
+    /// the download soon. `quit` runs on the main thread once the new release is in place.
     struct Steps {
-        std::function<std::filesystem::path(const Release&)> download;
+        std::function<std::filesystem::path(const Release&, std::stop_token)> download;
         std::function<void(const std::filesystem::path& archive, const Release&)> installArchive;
         std::function<void()> quit;
     };
@@ -89,6 +90,9 @@ public:
     void postpone();
     /// The user updates now: download, then install, then quit.
     void install();
+    /// Ends a running download at once, so that the program can quit without waiting for it;
+    /// called when the application is about to quit. Later updates are not affected.
+    void stop();
 
     static constexpr std::chrono::seconds postponement{3600};
 
@@ -113,6 +117,8 @@ private:
     /// A question is open: a second one (the menu command right after a new offer) would ask
     /// the same twice.
     bool m_asking = false;
+    /// Ends the running download; a new one for each download.
+    std::stop_source m_stop;
 };
 
 } // namespace tarvik

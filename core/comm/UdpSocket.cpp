@@ -1,5 +1,6 @@
 #include "comm/UdpSocket.h"
 
+#include "SystemErrorText.h"
 #include "comm/CommError.h"
 #include "comm/SocketAddress.h"
 
@@ -78,7 +79,7 @@ std::string UdpSocket::bindFailureText(std::uint16_t port, int error) {
     default:
         break;
     }
-    return name + " nejde otevřít (" + std::generic_category().message(error) + ")";
+    return name + " nejde otevřít (" + systemErrorText(error) + ")";
 }
 
 std::uint16_t UdpSocket::localPort() const {

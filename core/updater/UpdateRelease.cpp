@@ -1,8 +1,10 @@
 #include "updater/UpdateRelease.h"
 
+#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <memory>
 
 namespace tarvik {
 
@@ -10,6 +12,23 @@ namespace {
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct TextDeleter {
+    void operator()(char* text) const { curl_free(text); }
+};
+
+/// One part of a parsed address; none when the address has no such part.
+std::optional<std::string> part(CURLU* url, CURLUPart which) {
+    char* text = nullptr;
+    if (curl_url_get(url, which, &text, 0) != CURLUE_OK || text == nullptr) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<char, TextDeleter> owned(text);
+    return std::string(text);
 }
 
 } // namespace
@@ -40,17 +59,26 @@ bool isAcceptedDownloadURL(std::string_view url) {
     if (!printable) {
         return false;
     }
-    if (url.starts_with("https://")) {
-        const std::string_view authority = url.substr(8, url.substr(8).find_first_of("/?#"));
-        // No user information, which could hide the real host.
-        return !authority.empty() && authority.find('@') == std::string_view::npos &&
-               authority.front() != ':';
+    // Judged as the transfer will read it: libcurl's own parser, with the flags it uses for
+    // the address it fetches, so no spelling can make the two see different hosts.
+    const std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(),
+                                CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS) !=
+                       CURLUE_OK) {
+        return false;
     }
-    if (url.starts_with("http://127.0.0.1")) {
-        const std::string_view rest = url.substr(16);
-        return rest.empty() || rest.front() == ':' || rest.front() == '/';
+    // No user information, which could hide the real host.
+    if (part(parsed.get(), CURLUPART_USER) || part(parsed.get(), CURLUPART_PASSWORD) ||
+        part(parsed.get(), CURLUPART_OPTIONS)) {
+        return false;
     }
-    return false;
+    const std::optional<std::string> scheme = part(parsed.get(), CURLUPART_SCHEME);
+    const std::optional<std::string> host = part(parsed.get(), CURLUPART_HOST);
+    if (!scheme || !host || host->empty()) {
+        return false;
+    }
+    // https verifies the server; plain http only to the loopback address the tests serve on.
+    return *scheme == "https" || (*scheme == "http" && *host == "127.0.0.1");
 }
 
 std::optional<UpdateRelease> UpdateRelease::decode(const nlohmann::json& value) {

@@ -27,8 +27,9 @@ struct UpdateRelease {
 /// file and folder names.
 bool isReleaseVersion(std::string_view version);
 
-/// Whether an archive may be fetched from the address: https (the certificate is verified), or
-/// plain http only to 127.0.0.1, where the tests serve.
+/// Whether an archive may be fetched from the address, read as the transfer reads it: https
+/// (the certificate is verified), or plain http only to 127.0.0.1, where the tests serve; never
+/// with user information.
 bool isAcceptedDownloadURL(std::string_view url);
 
 } // namespace tarvik

@@ -1,5 +1,6 @@
 #include "visualisation/OrvaneLanTransport.h"
 
+#include "SystemErrorText.h"
 #include "comm/CommError.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -168,7 +169,12 @@ OrvaneLanTransport::OrvaneLanTransport(Handler handler, const std::string& addre
         m_shared->acceptor.listen();
         m_port = m_shared->acceptor.local_endpoint().port();
     } catch (const boost::system::system_error& error) {
-        throw CommError::socket(error.code().message());
+        // Socket calls fail with the system's error numbers, told in Czech like every other.
+        const boost::system::error_code& code = error.code();
+        throw CommError::socket(code.category() == boost::system::system_category() ||
+                                        code.category() == boost::system::generic_category()
+                                    ? systemErrorText(code.value())
+                                    : code.message());
     }
     accept(m_shared);
     m_thread = std::thread([shared = m_shared] { shared->context.run(); });

@@ -131,28 +131,46 @@ TestReleaseServer::TestReleaseServer() : m_server(std::make_unique<httplib::Serv
             file = found->second;
         }
         auto bytes = std::make_shared<std::string>(std::move(file.bytes));
-        const std::size_t sent = file.cut ? bytes->size() / 2 : bytes->size();
+        const Delivery delivery = file.delivery;
+        const std::size_t sent = delivery == Delivery::whole ? bytes->size() : bytes->size() / 2;
         response.set_content_provider(
             bytes->size(), "application/octet-stream",
-            [bytes, sent](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                if (offset >= sent) {
-                    return false; // the connection closes before the announced end
+            [this, bytes, sent, delivery](std::size_t offset, std::size_t length,
+                                          httplib::DataSink& sink) {
+                if (offset < sent) {
+                    sink.write(bytes->data() + offset, std::min(length, sent - offset));
+                    return true;
                 }
-                sink.write(bytes->data() + offset, std::min(length, sent - offset));
-                return true;
+                if (delivery == Delivery::stall) {
+                    std::unique_lock lock(m_lock);
+                    m_stalled = true;
+                    m_stalls.notify_all();
+                    m_stalls.wait(lock, [this] { return m_ending; });
+                }
+                return false; // the connection closes before the announced end
             });
     });
     m_port = serveOnLoopback(*m_server, m_thread);
 }
 
 TestReleaseServer::~TestReleaseServer() {
+    {
+        const std::lock_guard lock(m_lock);
+        m_ending = true;
+    }
+    m_stalls.notify_all();
     m_server->stop();
     m_thread.join();
 }
 
-void TestReleaseServer::put(const std::string& path, std::string bytes, bool cut) {
+void TestReleaseServer::put(const std::string& path, std::string bytes, Delivery delivery) {
     const std::lock_guard lock(m_lock);
-    m_files[path] = File{std::move(bytes), cut};
+    m_files[path] = File{std::move(bytes), delivery};
+}
+
+bool TestReleaseServer::waitForStall(std::chrono::seconds timeout) {
+    std::unique_lock lock(m_lock);
+    return m_stalls.wait_for(lock, timeout, [this] { return m_stalled; });
 }
 
 std::string TestReleaseServer::url(const std::string& path) const {
@@ -186,8 +204,8 @@ std::filesystem::path TestReleaseInstall::executable() const {
     return m_root / "releases" / m_running / "bin" / "tarvik";
 }
 
-ReleaseInstall TestReleaseInstall::install() const {
-    return *ReleaseInstall::locate(executable());
+std::optional<ReleaseInstall> TestReleaseInstall::install() const {
+    return ReleaseInstall::locate(executable());
 }
 
 namespace {

@@ -3,10 +3,13 @@
 #include "updater/ReleaseInstall.h"
 #include "updater/ReleaseKeys.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,24 +63,31 @@ std::vector<TestMember> releaseMembers(const std::string& version,
 /// A server on 127.0.0.1 that serves the files put on it; every other path is a 404.
 class TestReleaseServer {
 public:
+    /// How a file goes out: whole; announced whole but only half sent before the connection
+    /// closes; or half sent, and then nothing until the server ends.
+    enum class Delivery { whole, cut, stall };
+
     TestReleaseServer();
     ~TestReleaseServer();
 
-    /// Serves the bytes at the path; `cut` announces them whole but sends only half, then
-    /// closes the connection.
-    void put(const std::string& path, std::string bytes, bool cut = false);
+    void put(const std::string& path, std::string bytes, Delivery delivery = Delivery::whole);
     /// "http://127.0.0.1:port" + path.
     std::string url(const std::string& path) const;
+    /// Waits until a stalling file has sent its half; false when none did within the time.
+    bool waitForStall(std::chrono::seconds timeout);
 
 private:
     struct File {
         std::string bytes;
-        bool cut = false;
+        Delivery delivery = Delivery::whole;
     };
     std::unique_ptr<httplib::Server> m_server;
     int m_port = 0;
     std::thread m_thread;
     mutable std::mutex m_lock;
+    std::condition_variable m_stalls;
+    bool m_stalled = false;
+    bool m_ending = false;
     std::map<std::string, File> m_files;
 };
 
@@ -91,7 +101,8 @@ public:
     const std::filesystem::path& root() const { return m_root; }
     /// The program of the running (first) release.
     std::filesystem::path executable() const;
-    ReleaseInstall install() const;
+    /// The install the running release belongs to; none once `current` points elsewhere.
+    std::optional<ReleaseInstall> install() const;
     /// Where `current` and `previous` point ("" when missing), and the releases' names.
     std::string currentTarget() const;
     std::string previousTarget() const;

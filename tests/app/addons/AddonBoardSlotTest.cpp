@@ -29,6 +29,14 @@ struct SlotFixture : AddonsFixture {
         document.registerUndo(std::move(before), QStringLiteral("Deska"));
     }
     std::string shownName() const { return slot.shown()->objectName().toStdString(); }
+    /// The slot shown with the add-on "vzor" loaded for the signed-in account.
+    void showVzor() {
+        slot.show();
+        offer("vzor", "good");
+        listAddons({"vzor"});
+        signIn();
+        settle();
+    }
 };
 
 TEST(AddonBoardSlotTest, WithoutAddonsTheWindowsOwnBoardShows) {
@@ -71,13 +79,25 @@ TEST(AddonBoardSlotTest, ShowsTheFirstOfferFollowingProfileAndAddons) {
     EXPECT_EQ(f.slot.shown(), f.fallback);
 }
 
+// A view may reach its add-on up to its own end, so a dropped add-on goes only after it.
+TEST(AddonBoardSlotTest, ADroppedAddonsViewIsDeletedBeforeTheAddonIsReleased) {
+    SlotFixture f;
+    f.showVzor();
+    QWidget* view = f.slot.shown();
+    ASSERT_NE(view, f.fallback);
+    const int released = releasedAddons()["vzor"];
+    std::optional<int> releasedWhenTheViewWent;
+    QObject::connect(view, &QObject::destroyed,
+                     [&] { releasedWhenTheViewWent = releasedAddons()["vzor"]; });
+    f.listAddons({});
+    EXPECT_EQ(releasedWhenTheViewWent, std::optional(released));
+    EXPECT_EQ(releasedAddons()["vzor"], released + 1);
+    EXPECT_EQ(f.slot.shown(), f.fallback);
+}
+
 TEST(AddonBoardSlotTest, TheAddonsViewEditsTheProjectThroughTheHost) {
     SlotFixture f;
-    f.slot.show();
-    f.offer("vzor", "good");
-    f.listAddons({"vzor"});
-    f.signIn();
-    f.settle();
+    f.showVzor();
     auto* view = qobject_cast<QAbstractButton*>(f.slot.shown());
     ASSERT_TRUE(view);
     // The add-on read the profile through the program's own model.

@@ -9,7 +9,36 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
+
+namespace {
+
+/// While set on a thread, a folder listing on it fails after its first real entry, as a read
+/// error of the disk would.
+thread_local bool failListingMidway = false;
+thread_local int listedEntries = 0;
+
+} // namespace
+
+// Stands in for the system's call, which the listing of the standard library goes through.
+extern "C" dirent* readdir(DIR* folder) {
+    using Call = dirent* (*)(DIR*);
+    static const Call system = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, "readdir"));
+    if (failListingMidway && listedEntries > 0) {
+        errno = EIO;
+        return nullptr;
+    }
+    dirent* entry = system(folder);
+    if (failListingMidway && entry != nullptr && std::strcmp(entry->d_name, ".") != 0 &&
+        std::strcmp(entry->d_name, "..") != 0) {
+        ++listedEntries;
+    }
+    return entry;
+}
 
 namespace tarvik::test {
 namespace {
@@ -69,8 +98,25 @@ TEST(AddonsTest, AnOldOrUnknownSyncLeavesTheCacheAlone) {
     snapshot.lastSync.reset();
     f.addons->update(snapshot);
     EXPECT_EQ(f.cached(), std::set<std::string>{"stary.pkg"});
+    // A sync stamped after now (a clock set back) is no fresh one either.
+    f.timers->clock = *f.account->snapshot().lastSync - std::chrono::seconds(1);
+    f.addons->update(f.account->snapshot());
+    EXPECT_EQ(f.cached(), std::set<std::string>{"stary.pkg"});
     f.timers->clock = *f.account->snapshot().lastSync + std::chrono::seconds(59);
     f.addons->update(f.account->snapshot());
+    EXPECT_TRUE(f.cached().empty());
+}
+
+TEST(AddonsTest, AListingThatFailsHalfwayEndsThePruningQuietly) {
+    AddonsFixture f;
+    f.putInCache("a.pkg", "balíček");
+    f.putInCache("b.pkg", "balíček");
+    failListingMidway = true;
+    listedEntries = 0;
+    EXPECT_NO_THROW(f.addons->prune({}));
+    failListingMidway = false;
+    EXPECT_EQ(f.cached().size(), 1u) << "the listing ended after its first entry";
+    f.addons->prune({});
     EXPECT_TRUE(f.cached().empty());
 }
 

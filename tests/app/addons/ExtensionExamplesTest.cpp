@@ -41,18 +41,21 @@ TEST(ExtensionExamplesTest, AMissingPackageIsDownloadedForTheOpeningOnly) {
     EXPECT_FALSE(std::filesystem::exists(f.packageFile("auticko")));
 }
 
-TEST(ExtensionExamplesTest, ExamplesThatCannotBeWrittenOrReadSayWhy) {
+TEST(ExtensionExamplesTest, ExamplesThatCannotBeWrittenOrReadSayWhyInCzech) {
     const std::string noExample = "Rozšíření nemá ukázkový projekt.";
+    const std::string badName = "neplatná hodnota nebo název";
     struct Case {
         const char* what;
         std::vector<StoreExample> examples;
-        bool named;
+        std::string message;
     } const cases[] = {
-        {"no example", {}, false},
-        {"a line break in the Base64", {{.name = "A", .content = "PFFWTl9QUk9KLz4=\n"}}, false},
-        {"a name with a NUL", {{.name = std::string("a\0b", 3), .content = ""}}, true},
-        {"a name too long", {{.name = std::string(252, 'a'), .content = ""}}, true},
-        {"the name ..", {{.name = "..", .content = ""}}, true},
+        {"no example", {}, noExample},
+        {"a line break in the Base64", {{.name = "A", .content = "PFFWTl9QUk9KLz4=\n"}}, noExample},
+        {"a name with a NUL", {{.name = std::string("a\0b", 3), .content = ""}}, badName},
+        {"a name too long", {{.name = std::string(252, 'a'), .content = ""}}, badName},
+        {"an empty name", {{.name = "", .content = ""}}, badName},
+        {"the name .", {{.name = ".", .content = ""}}, badName},
+        {"the name ..", {{.name = "..", .content = ""}}, badName},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -63,7 +66,7 @@ TEST(ExtensionExamplesTest, ExamplesThatCannotBeWrittenOrReadSayWhy) {
         f.run([&](auto done) { f.model->openExample("auticko", done); });
         EXPECT_TRUE(f.shown.empty());
         ASSERT_TRUE(f.model->error());
-        EXPECT_EQ(f.model->error()->toStdString() == noExample, !c.named);
+        EXPECT_EQ(f.model->error()->toStdString(), c.message);
         EXPECT_FALSE(f.model->busy());
     }
 }

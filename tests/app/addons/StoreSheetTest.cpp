@@ -23,6 +23,21 @@ QPushButton* buttonOf(QWidget& widget, const QString& text) {
     return nullptr;
 }
 
+/// Signs in and installs the package, whose id is "auticko".
+void installAuticko(ExtensionsFixture& f, const ExtensionPackage& package) {
+    f.signIn();
+    f.service.addStorePackage(asJson(package));
+    f.run([&](auto done) { f.model->install("auticko", done); });
+}
+
+/// Shows the sheet and, once the listing has come, presses the card's "Odinstalovat".
+void pressUninstall(ExtensionsFixture& f, StoreSheet& sheet) {
+    sheet.show();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !f.model->loading() && sheet.card("auticko"); }, 5000));
+    sheet.card("auticko")->button(QStringLiteral("Odinstalovat"))->click();
+}
+
 TEST(StoreSheetTest, SignedOutOnlyThePromptAndTheFooterShow) {
     ExtensionsFixture f;
     int accountWindows = 0;
@@ -230,14 +245,9 @@ TEST(StoreSheetTest, OnlyBundledSymbolNamesAreUsed) {
 
 TEST(StoreSheetTest, UninstallAsksFirstAndCancelDoesNothing) {
     ExtensionsFixture f;
-    f.signIn();
-    f.service.addStorePackage(asJson(motorPackage("auticko", "1.0.0")));
-    f.run([&](auto done) { f.model->install("auticko", done); });
+    installAuticko(f, motorPackage("auticko", "1.0.0"));
     StoreSheet sheet(*f.model, QString());
-    sheet.show();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !f.model->loading() && sheet.card("auticko"); }, 5000));
-    sheet.card("auticko")->button(QStringLiteral("Odinstalovat"))->click();
+    ASSERT_NO_FATAL_FAILURE(pressUninstall(f, sheet));
     ASSERT_TRUE(sheet.confirmUninstall());
     QMessageBox* question = sheet.uninstallQuestion();
     ASSERT_NE(question, nullptr);
@@ -254,6 +264,29 @@ TEST(StoreSheetTest, UninstallAsksFirstAndCancelDoesNothing) {
     EXPECT_FALSE(sheet.confirmUninstall());
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.count("/v1/store/auticko") == 1; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.model->installed().empty(); }, 5000));
+}
+
+TEST(StoreSheetTest, TheUninstallQuestionShowsAMarkupTitleAsPlainText) {
+    const std::string title = "<b>Auto</b><img src=\"/etc/hostname\">";
+    ExtensionsFixture f;
+    ExtensionPackage package = motorPackage("auticko", "1.0.0");
+    package.manifest.title = title;
+    installAuticko(f, package);
+    StoreSheet sheet(*f.model, QString());
+    ASSERT_NO_FATAL_FAILURE(pressUninstall(f, sheet));
+    QMessageBox* question = sheet.uninstallQuestion();
+    ASSERT_NE(question, nullptr);
+    const QString shown = QString::fromStdString(title);
+    EXPECT_EQ(question->text(), QStringLiteral("Odinstalovat ") + shown + QStringLiteral("?"));
+    int labels = 0;
+    for (const QLabel* label : question->findChildren<QLabel*>()) {
+        if (label->text().contains(shown)) {
+            ++labels;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+    }
+    EXPECT_EQ(labels, 2);
+    buttonOf(*question, QStringLiteral("Zrušit"))->click();
 }
 
 TEST(StoreSheetTest, TheSwitchWritesTheModel) {

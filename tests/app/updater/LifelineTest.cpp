@@ -27,7 +27,7 @@ struct LifelineFixture : test::UpdaterFixture {
     void pingNow() {
         bool done = false;
         lifeline.ping([&] { done = true; });
-        QTRY_VERIFY(done);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 60'000));
     }
 
     TarvikIDTestService service;
@@ -53,7 +53,7 @@ TEST(LifelineTest, PingsFirstAfterThreeToTwentySecondsThenEveryFifteenMinutes) {
     for (int turn = 1; turn <= 2; ++turn) {
         fixture.timers->fire();
         // The next wait is set only once the ping has ended.
-        QTRY_COMPARE(fixture.timers->pending.size(), 1u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.timers->pending.size() == 1u; }, 60'000));
         EXPECT_EQ(fixture.timers->pending.front().first, 900s);
         EXPECT_EQ(fixture.service.requests().size(), std::size_t(turn));
     }

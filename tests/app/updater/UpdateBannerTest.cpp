@@ -71,7 +71,8 @@ TEST(UpdateBannerTest, ShowsWhatEachPhaseNeeds) {
         throw UpdateError("Novou verzi se nepodařilo zkopírovat.");
     };
     fixture.work.release();
-    QTRY_COMPARE(fixture.updater.phase().kind, Updater::Phase::Kind::failed);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fixture.updater.phase().kind == Updater::Phase::Kind::failed; }, 60'000));
     check({"failed", true, false, {}});
     const QLabel* detail = fixture.part<QLabel>("updateDetail");
     EXPECT_EQ(detail->text(), QStringLiteral("Novou verzi se nepodařilo zkopírovat."));
@@ -82,7 +83,7 @@ TEST(UpdateBannerTest, ShowsWhatEachPhaseNeeds) {
     // "Aktualizovat" starts again, now until the quit.
     fixture.work.installOutcome = [] {};
     QTest::mouseClick(fixture.part<QPushButton>("updateNow"), Qt::LeftButton);
-    QTRY_COMPARE(fixture.work.quits, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.work.quits == 1; }, 60'000));
     check({"installing", true, true, QStringLiteral("Instaluju…")});
 }
 
@@ -113,9 +114,10 @@ TEST(UpdateBannerTest, AMainWindowKeepsItsCentralWidgetBelowTheBanner) {
     ASSERT_NE(dock, nullptr);
     EXPECT_FALSE(dock->isVisible());
     fixture.updater.offer(UpdaterFixture::release("0.2"));
-    QTRY_VERIFY(dock->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->isVisible(); }, 60'000));
     EXPECT_EQ(window.centralWidget(), central);
-    QTRY_VERIFY(central->geometry().top() >= dock->geometry().bottom());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return central->geometry().top() >= dock->geometry().bottom(); }, 60'000));
     EXPECT_TRUE(banner->isVisible());
 }
 

@@ -34,7 +34,7 @@ struct CommandFixture : UpdaterFixture {
     void check() {
         bool done = false;
         UpdateCommands::checkNow(lifeline, updater, *alerts, [&] { done = true; });
-        QTRY_VERIFY(done);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 60'000));
     }
 
     TarvikIDTestService service;

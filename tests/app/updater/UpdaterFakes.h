@@ -56,7 +56,7 @@ struct FakeSteps {
     Updater::Steps steps() {
         return {
             .download =
-                [this](const Updater::Release& release) {
+                [this](const Updater::Release& release, std::stop_token) {
                     std::unique_lock guard(lock);
                     released.wait(guard, [this] { return open; });
                     downloadedVersions.push_back(release.version);

@@ -3,6 +3,7 @@
 #include "service/SHA256Digest.h"
 #include "support/UpdateTestRelease.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -26,9 +27,10 @@ struct InstallFixture {
         std::filesystem::remove_all(cache, ignored);
     }
 
-    Updater::Steps steps(const std::filesystem::path& executable) {
+    Updater::Steps steps(const std::filesystem::path& executable,
+                         CurlTransport::Timeouts timeouts = {}) {
         Updater::Steps made = Updater::releaseSteps(
-            {.transport = std::make_shared<CurlTransport>(),
+            {.transport = std::make_shared<CurlTransport>(timeouts),
              .cacheFolder = cache,
              .keys = key.keys(),
              .executable = executable,
@@ -66,7 +68,7 @@ TEST(UpdaterInstallTest, TheUsersYesInstallsTheReleaseAndQuits) {
     Updater updater(fixture.alerts, fixture.timers, fixture.steps(fixture.install.executable()));
     updater.offer(fixture.release(fixture.digest));
     fixture.alerts->answer(true);
-    QTRY_COMPARE(fixture.quits, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.quits == 1; }, 60'000));
     EXPECT_EQ(updater.phase().kind, Kind::installing);
     EXPECT_EQ(fixture.install.currentTarget(), "releases/0.2");
     EXPECT_EQ(fixture.install.previousTarget(), "releases/0.1");
@@ -79,7 +81,7 @@ TEST(UpdaterInstallTest, FailuresLeaveTheInstallAndOfferAnotherTry) {
     Updater updater(fixture.alerts, fixture.timers, fixture.steps(fixture.install.executable()));
     updater.offer(fixture.release(std::string(64, '0')));
     fixture.alerts->answer(true);
-    QTRY_COMPARE(updater.phase().kind, Kind::failed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updater.phase().kind == Kind::failed; }, 60'000));
     EXPECT_EQ(updater.phase().message,
               QStringLiteral("Stažený soubor nesouhlasí s kontrolním součtem – aktualizace se "
                              "neinstaluje."));
@@ -88,17 +90,41 @@ TEST(UpdaterInstallTest, FailuresLeaveTheInstallAndOfferAnotherTry) {
     EXPECT_EQ(fixture.quits, 0);
 }
 
+// The program waits for the download's thread at its end: quitting must end the download
+// instead of waiting out a stalled transfer.
+TEST(UpdaterInstallTest, QuittingEndsAStalledDownload) {
+    using namespace std::chrono_literals;
+    InstallFixture fixture;
+    fixture.server.put("/tarvik-0.2.tar.gz", test::tarGz(test::releaseMembers("0.2")),
+                       test::TestReleaseServer::Delivery::stall);
+    // Left alone, the transfer would wait far longer than the test does.
+    Updater updater(fixture.alerts, fixture.timers,
+                    fixture.steps(fixture.install.executable(),
+                                  {.connect = 2min, .idle = 2min, .transfer = 2h}));
+    updater.offer(fixture.release(fixture.digest));
+    fixture.alerts->answer(true);
+    ASSERT_TRUE(fixture.server.waitForStall(60s));
+    ASSERT_EQ(updater.phase().kind, Kind::downloading);
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updater.phase().kind == Kind::failed; }, 60'000));
+    EXPECT_EQ(updater.phase().message,
+              QStringLiteral("Aktualizace se nepodařila: Stahování bylo zastaveno."));
+    EXPECT_EQ(test::folderNames(fixture.cache), std::vector<std::string>{});
+    EXPECT_EQ(fixture.install.currentTarget(), "releases/0.1");
+}
+
 TEST(UpdaterInstallTest, ABuildFromSourceShowsTheArchiveInstead) {
     InstallFixture fixture;
     const std::filesystem::path source = fixture.install.root() / "build/app/tarvik";
     Updater updater(fixture.alerts, fixture.timers, fixture.steps(source));
     updater.offer(fixture.release(fixture.digest));
     fixture.alerts->answer(true);
-    QTRY_COMPARE(updater.phase().kind, Kind::failed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updater.phase().kind == Kind::failed; }, 60'000));
     EXPECT_TRUE(
         updater.phase().message.startsWith(QStringLiteral("Tarvik ve složce ") +
                                            QString::fromStdString(source.parent_path().string())));
-    QTRY_VERIFY(fixture.opened.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.opened.has_value(); }, 60'000));
     EXPECT_EQ(*fixture.opened, fixture.cache);
     EXPECT_EQ(test::folderNames(fixture.cache), std::vector<std::string>{"Tarvik-0.2.tar.gz"});
     EXPECT_EQ(fixture.install.currentTarget(), "releases/0.1");

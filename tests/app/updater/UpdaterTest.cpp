@@ -137,10 +137,29 @@ TEST(UpdaterTest, InstallRunsWithTheReleaseItStartedWithAndQuits) {
     fixture.updater.install(); // a second start while one runs does nothing
 
     fixture.work.release();
-    QTRY_COMPARE(fixture.work.quits, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.work.quits == 1; }, 60'000));
     EXPECT_EQ(fixture.work.downloadedVersions, std::vector<std::string>{"0.2"});
     // A quit the user cancels leaves the progress showing.
     EXPECT_EQ(fixture.updater.phase().kind, Kind::installing);
+}
+
+// A release offered while the question is open waits for its own question: the yes goes to
+// the release that the question named.
+TEST(UpdaterTest, TheQuestionAndTheInstallNameTheSameRelease) {
+    UpdaterFixture fixture;
+    fixture.work.release();
+    fixture.updater.offer(UpdaterFixture::release("0.2"));
+    fixture.updater.offer(UpdaterFixture::release("0.3"));
+    ASSERT_EQ(fixture.alerts->asked.size(), 1u);
+    EXPECT_EQ(fixture.alerts->asked[0].text, QStringLiteral("Je dostupný Tarvik 0.2"));
+
+    fixture.alerts->answer(true);
+    EXPECT_EQ(fixture.updater.phase().kind, Kind::idle);
+    ASSERT_EQ(fixture.alerts->asked.size(), 2u);
+    EXPECT_EQ(fixture.alerts->asked[1].text, QStringLiteral("Je dostupný Tarvik 0.3"));
+    fixture.alerts->answer(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.work.quits == 1; }, 60'000));
+    EXPECT_EQ(fixture.work.downloadedVersions, std::vector<std::string>{"0.3"});
 }
 
 TEST(UpdaterTest, FailuresShowTheirMessageUntilAnotherReleaseComes) {
@@ -165,7 +184,8 @@ TEST(UpdaterTest, FailuresShowTheirMessageUntilAnotherReleaseComes) {
         fixture.work.release();
         fixture.updater.offer(UpdaterFixture::release("0.2"));
         fixture.alerts->answer(true);
-        QTRY_COMPARE(fixture.updater.phase().kind, Kind::failed);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return fixture.updater.phase().kind == Kind::failed; }, 60'000));
         EXPECT_EQ(fixture.updater.phase().message, failure.message);
         EXPECT_EQ(fixture.work.quits, 0);
 

@@ -114,7 +114,7 @@ TEST(UdpSocketTest, BindFailuresTellAReservedPortFromOneInUse) {
         {EADDRINUSE, "port 59 je obsazený jiným programem – zvol jiný, od 1024 výš"},
         {EACCES, "port 59 smí otevřít jen správce počítače (porty pod 1024 jsou vyhrazené) – "
                  "zvol port od 1024 výš"},
-        {EADDRNOTAVAIL, "port 59 nejde otevřít (Cannot assign requested address)"},
+        {EADDRNOTAVAIL, "port 59 nejde otevřít (adresa není k dispozici)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UdpSocket::bindFailureText(59, c.error), c.text);

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(SystemErrorTextTest, FileAndSocketErrorsAreCzechAndOthersKeepTheSystemsText) {
+TEST(SystemErrorTextTest, EverySystemErrorIsCzechAndOtherCategoriesKeepTheirText) {
     const struct {
         int error;
         const char* text;
@@ -27,13 +27,18 @@ TEST(SystemErrorTextTest, FileAndSocketErrorsAreCzechAndOthersKeepTheSystemsText
         {ECONNREFUSED, "spojení odmítnuto"},       {ETIMEDOUT, "vypršel čas na odpověď"},
         {EHOSTUNREACH, "počítač není dostupný"},   {ENETUNREACH, "síť není dostupná"},
         {EADDRINUSE, "adresa se už používá"},      {EADDRNOTAVAIL, "adresa není k dispozici"},
+        {EINVAL, "neplatná hodnota nebo název"},   {ENAMETOOLONG, "název souboru je příliš dlouhý"},
+        {EBADF, "soubor není otevřený"},           {9999, "systémová chyba č. 9999"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(systemErrorText(c.error), c.text) << c.error;
         EXPECT_EQ(systemErrorText(std::error_code(c.error, std::generic_category())), c.text);
         EXPECT_EQ(systemErrorText(std::error_code(c.error, std::system_category())), c.text);
     }
-    EXPECT_EQ(systemErrorText(EBADF), std::strerror(EBADF));
+    // No number the system knows reaches the user in the system's English.
+    for (int error = 1; error < 134; ++error) {
+        EXPECT_NE(systemErrorText(error), std::strerror(error)) << error;
+    }
     const std::error_code other = std::make_error_code(std::future_errc::no_state);
     EXPECT_EQ(systemErrorText(other), other.message()) << "another category keeps its own text";
 }

@@ -43,15 +43,23 @@ public:
 
     void serve(const std::string& archive, bool cut = false) {
         m_archive = archive;
-        m_server.put("/tarvik.tar.gz", archive, cut);
+        m_server.put("/tarvik.tar.gz", archive,
+                     cut ? test::TestReleaseServer::Delivery::cut
+                         : test::TestReleaseServer::Delivery::whole);
         m_server.put("/tarvik.tar.gz.sig", m_key.signatureFile(archive));
     }
     std::string digest() const { return SHA256Digest::hex(m_archive); }
 
+    /// `userInfo` goes before the host, as in "http://" + userInfo + "@127.0.0.1:port".
     std::filesystem::path download(const std::string& sha256,
-                                   const std::string& path = "/tarvik.tar.gz") {
+                                   const std::string& path = "/tarvik.tar.gz",
+                                   const std::string& userInfo = "") {
         UpdateDownloader downloader(std::make_shared<CurlTransport>(), m_cache, m_key.keys());
-        return downloader.download(m_server.url(path), sha256, "0.2");
+        std::string url = m_server.url(path);
+        if (!userInfo.empty()) {
+            url.insert(std::string("http://").size(), userInfo + "@");
+        }
+        return downloader.download(url, sha256, "0.2");
     }
 
     ReleaseInstaller installer(std::optional<ReleaseInstall> install) {
@@ -137,16 +145,31 @@ TEST_F(UpdateInstallTest, FailedDownloadsKeepNothingAndTouchNoInstall) {
         const char* name;
         std::function<void(UpdateInstallTest&)> prepare;
         std::string path;
-        bool feedDigestOfServed;
+        /// The feed's digest; none: that of the served archive.
+        std::optional<std::string> digest;
         const char* message;
+        std::string userInfo = "";
     };
     const std::string good = test::tarGz(test::releaseMembers("0.2"));
     std::string tampered = good;
     tampered[tampered.size() / 2] ^= 0x20;
     const Case cases[] = {
-        {"404", [](UpdateInstallTest&) {}, "/missing.tar.gz", true, kDownloadFailed},
-        {"cut before its length", [&](UpdateInstallTest& t) { t.serve(good, true); },
-         "/tarvik.tar.gz", true, "Stahování se přerušilo."},
+        {"404", [](UpdateInstallTest&) {}, "/missing.tar.gz", {}, kDownloadFailed},
+        {"cut before its length",
+         [&](UpdateInstallTest& t) { t.serve(good, true); },
+         "/tarvik.tar.gz",
+         {},
+         "Stahování se přerušilo."},
+        // The signature alone does not stand in for the digest the feed names.
+        {"an empty digest in the feed", [](UpdateInstallTest&) {}, "/tarvik.tar.gz", "",
+         kDigestDiffers},
+        // libcurl reads "127.0.0.1:1" as a user name and password, not as the host.
+        {"user information before the host",
+         [](UpdateInstallTest&) {},
+         "/tarvik.tar.gz",
+         {},
+         kDownloadFailed,
+         "127.0.0.1:1"},
         {"tampered against the feed's digest",
          [&](UpdateInstallTest& t) {
              const std::string signature = t.m_key.signatureFile(good);
@@ -154,24 +177,32 @@ TEST_F(UpdateInstallTest, FailedDownloadsKeepNothingAndTouchNoInstall) {
              t.m_server.put("/tarvik.tar.gz", tampered);
              t.m_server.put("/tarvik.tar.gz.sig", signature);
          },
-         "/tarvik.tar.gz", true, kDigestDiffers},
+         "/tarvik.tar.gz",
+         {},
+         kDigestDiffers},
         {"tampered with a digest that matches it",
          [&](UpdateInstallTest& t) {
              t.m_archive = tampered;
              t.m_server.put("/tarvik.tar.gz", tampered);
              t.m_server.put("/tarvik.tar.gz.sig", t.m_key.signatureFile(good));
          },
-         "/tarvik.tar.gz", true, kSignatureDiffers},
+         "/tarvik.tar.gz",
+         {},
+         kSignatureDiffers},
         {"no signature file",
          [&](UpdateInstallTest& t) {
              t.m_server.put("/other.tar.gz", good);
              t.m_archive = good;
          },
-         "/other.tar.gz", true, kDownloadFailed},
+         "/other.tar.gz",
+         {},
+         kDownloadFailed},
     };
     for (const Case& c : cases) {
         c.prepare(*this);
-        EXPECT_EQ(failure([&] { download(digest(), c.path); }), c.message) << c.name;
+        EXPECT_EQ(failure([&] { download(c.digest.value_or(digest()), c.path, c.userInfo); }),
+                  c.message)
+            << c.name;
         EXPECT_EQ(test::folderNames(m_cache), Names{}) << c.name;
         expectUntouched();
         serve(good);
@@ -233,7 +264,9 @@ TEST_F(UpdateInstallTest, RefusedArchivesLeaveTheInstallAsItWas) {
         }
         members.insert(members.end(), c.extra.begin(), c.extra.end());
         serve(test::tarGz(members));
-        EXPECT_EQ(failure([&] { install(m_install.install()); }), c.message) << c.name;
+        const std::optional<ReleaseInstall> place = m_install.install();
+        ASSERT_TRUE(place) << c.name << ": an earlier case was installed after all";
+        EXPECT_EQ(failure([&] { install(place); }), c.message) << c.name;
         expectUntouched();
         // The checked download stays in the cache for another try.
         EXPECT_EQ(test::folderNames(m_cache), (Names{"Tarvik-0.2.tar.gz"})) << c.name;
@@ -260,14 +293,40 @@ TEST_F(UpdateInstallTest, SourceBuildOpensTheCacheFolderAndNamesItsOwn) {
     EXPECT_FALSE(ReleaseInstall::locate("/usr/bin/sh"));
 }
 
-TEST_F(UpdateInstallTest, ReinstallOfTheRunningVersionReplacesItsFolder) {
+// Going back stays possible: `previous` and its folder are kept, and only an older release
+// that nothing points at goes.
+TEST_F(UpdateInstallTest, ReinstallOfTheRunningVersionReplacesItsFolderAndKeepsPrevious) {
+    const struct {
+        const char* name;
+        const char* previous;
+        Names releases;
+    } cases[] = {
+        {"without previous", "", Names{"0.1"}},
+        {"with previous", "releases/0.0", Names{"0.0", "0.1"}},
+    };
     serve(test::tarGz(test::releaseMembers("0.1")));
-    UpdateDownloader downloader(std::make_shared<CurlTransport>(), m_cache, m_key.keys());
-    const auto archive = downloader.download(m_server.url("/tarvik.tar.gz"), digest(), "0.1");
-    installer(m_install.install()).installArchive(archive, "0.1");
-    EXPECT_EQ(m_install.currentTarget(), "releases/0.1");
-    EXPECT_EQ(m_install.releases(), (Names{"0.1"}));
-    EXPECT_TRUE(std::filesystem::exists(m_install.root() / "current/release.json"));
+    for (const auto& c : cases) {
+        test::TestReleaseInstall install{{"0.1", "0.0"}};
+        if (*c.previous != '\0') {
+            std::filesystem::create_directory_symlink(c.previous, install.root() / "previous");
+        }
+        UpdateDownloader downloader(std::make_shared<CurlTransport>(), m_cache, m_key.keys());
+        const auto archive = downloader.download(m_server.url("/tarvik.tar.gz"), digest(), "0.1");
+        const std::optional<ReleaseInstall> place = install.install();
+        ASSERT_TRUE(place) << c.name;
+        ReleaseInstaller(
+            {.install = place,
+             .executable = install.executable(),
+             .openFolder = {},
+             .startHelper = [](const std::vector<std::string>&) { return pid_t(4242); },
+             .relaunchSwitch = "1",
+             .process = 777})
+            .installArchive(archive, "0.1");
+        EXPECT_EQ(install.currentTarget(), "releases/0.1") << c.name;
+        EXPECT_EQ(install.previousTarget(), c.previous) << c.name;
+        EXPECT_EQ(install.releases(), c.releases) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(install.root() / "current/release.json")) << c.name;
+    }
 }
 
 TEST(RelaunchHelperTest, WaitsForTheProcessAndDoesNotStartWithTheTestSwitch) {

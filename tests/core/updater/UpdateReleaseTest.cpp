@@ -49,6 +49,41 @@ TEST(UpdateReleaseTest, DecodesOnlyWhatCanBeInstalledSafely) {
     }
 }
 
+// The host is the one the transfer connects to, however the address is spelt.
+TEST(UpdateReleaseTest, ArchivesComeOverVerifiedHttpsOrFromTheLoopbackOnly) {
+    const struct {
+        const char* url;
+        bool accepted;
+    } cases[] = {
+        {"https://example.org/t.tar.gz", true},
+        {"http://127.0.0.1:8080/t.tar.gz", true},
+        {"http://127.0.0.1/t", true},
+        {"http://127.0.0.1", true},
+        {"http://127.0.0.1#@127.0.0.2/t", true}, // "@127.0.0.2/t" is the fragment
+        {"http://127.0.0.1:1@127.0.0.2:8080/t", false},
+        {"http://127.0.0.1@127.0.0.2/t", false},
+        {"http://127.0.0.1:@127.0.0.2/t", false},
+        {"http://127.0.0.1%3a1@127.0.0.2/t", false},
+        {"https://user@example.org/t", false},
+        {"https://:secret@example.org/t", false},
+        {"http://127.0.0.1.example.org/t", false},
+        {"http://127.0.0.2:8080/t", false},
+        {"http://localhost/t", false},
+        {"http://[::1]/t", false},
+        {"http://example.org/t", false},
+        {"HTTP://example.org/t", false},
+        {"ftp://127.0.0.1/t", false},
+        {"file:///etc/passwd", false},
+        {"https://", false},
+        {"https://example.org:99999/t", false},
+        {"https://example.org/a b", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isAcceptedDownloadURL(c.url), c.accepted) << c.url;
+    }
+}
+
 TEST(UpdateReleaseTest, NotesAreOptionalTextAndOtherKeysAreIgnored) {
     nlohmann::json value = release("0.2", "https://example.org/t");
     value["extra"] = {1, 2};
