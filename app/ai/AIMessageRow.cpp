@@ -49,9 +49,7 @@ QWidget* userRow(const AIController::Message& message) {
     layout->setSpacing(0);
     layout->addSpacing(30);
     layout->addStretch(1);
-    QColor fill = row->palette().color(QPalette::Highlight);
-    fill.setAlphaF(0.18);
-    auto* bubble = new AIBubble(fill);
+    auto* bubble = new AIBubble(QPalette::Highlight, 0.18);
     bubble->setObjectName(QStringLiteral("userBubble"));
     auto* inner = new QHBoxLayout(bubble);
     inner->setContentsMargins(8, 8, 8, 8);
@@ -62,7 +60,7 @@ QWidget* userRow(const AIController::Message& message) {
 
 QWidget* assistantRow(const AIController::Message& message,
                       const AIAnswerView::LinkOpener& openLink, const PlanCardFactory& cards) {
-    auto* bubble = new AIBubble(QPalette().color(QPalette::Base));
+    auto* bubble = new AIBubble(QPalette::Base, 1);
     bubble->setObjectName(QStringLiteral("assistantBubble"));
     auto* column = new QVBoxLayout(bubble);
     column->setContentsMargins(8, 8, 8, 8);
@@ -95,14 +93,21 @@ QWidget* errorRow(const AIController::Message& message) {
 
 } // namespace
 
-AIBubble::AIBubble(QColor fill, QWidget* parent) : QWidget(parent), m_fill(std::move(fill)) {}
+AIBubble::AIBubble(QPalette::ColorRole role, double opacity, QWidget* parent)
+    : QWidget(parent), m_role(role), m_opacity(opacity) {}
+
+QColor AIBubble::fill() const {
+    QColor colour = palette().color(m_role);
+    colour.setAlphaF(float(m_opacity));
+    return colour;
+}
 
 void AIBubble::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    painter.fillPath(shape, m_fill);
+    painter.fillPath(shape, fill());
 }
 
 QWidget* makeMessageRow(const AIController::Message& message,

@@ -4,6 +4,7 @@
 #include "ai/AIController.h"
 
 #include <QColor>
+#include <QPalette>
 #include <QWidget>
 
 #include <functional>
@@ -11,20 +12,23 @@
 
 namespace tarvik {
 
-/// A rounded rectangle of one colour behind its children.
+/// A rounded rectangle of one palette colour behind its children, taken when it is drawn, so
+/// that it follows a switch of the appearance.
 class AIBubble : public QWidget {
     Q_OBJECT
 
 public:
-    AIBubble(QColor fill, QWidget* parent = nullptr);
+    AIBubble(QPalette::ColorRole role, double opacity, QWidget* parent = nullptr);
 
-    const QColor& fill() const { return m_fill; }
+    /// The colour drawn now.
+    QColor fill() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor m_fill;
+    QPalette::ColorRole m_role;
+    double m_opacity;
 };
 
 /// What an assistant bubble shows below the answer for the message's plans.

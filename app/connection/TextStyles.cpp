@@ -54,10 +54,9 @@ QLabel* label(const QString& text, const QFont& font, bool secondaryColour, QWid
     label->setFont(font);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
+    // The role, not the colour it has now, so that the label follows a switch of appearance.
     if (secondaryColour) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, secondary(*label));
-        label->setPalette(palette);
+        label->setForegroundRole(QPalette::PlaceholderText);
     }
     return label;
 }

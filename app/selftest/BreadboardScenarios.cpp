@@ -6,6 +6,7 @@
 #include "canvas/OffscreenRender.h"
 #include "project/QvnProject.h"
 #include "selftest/HarnessBoard.h"
+#include "selftest/LightPictures.h"
 #include "selftest/OffscreenWriters.h"
 #include "simulation/VirtualBoardView.h"
 #include "simulator/NumberText.h"
@@ -146,6 +147,7 @@ std::string BreadboardScenarios::rcLine(double seconds, double volts,
 
 int BreadboardScenarios::withRun(const std::string& projectPath, bool clearCircuits,
                                  const std::function<int(Run&)>& body) {
+    const LightPictures light;
     std::optional<QvnProject> project = OffscreenRender::loadProject(projectPath);
     if (!project) {
         m_context.err << "cannot load " << projectPath << std::endl;

@@ -3,18 +3,15 @@
 #include "shell/Appearance.h"
 
 #include <QApplication>
-#include <QWidget>
 
 namespace tarvik {
 
-LightPictures::LightPictures(QWidget& view) : m_before(QApplication::palette()) {
-    const QPalette light = Appearance::palette(false);
-    QApplication::setPalette(light);
-    view.setPalette(light);
+LightPictures::LightPictures() : m_before(QApplication::palette()) {
+    Appearance::setApplicationPalette(Appearance::palette(false));
 }
 
 LightPictures::~LightPictures() {
-    QApplication::setPalette(m_before);
+    Appearance::setApplicationPalette(m_before);
 }
 
 } // namespace tarvik

@@ -2,15 +2,15 @@
 
 #include <QPalette>
 
-class QWidget;
-
 namespace tarvik {
 
-/// For its lifetime the application draws with the light palette, and the given view carries
-/// it explicitly, so that pictures for review look the same under a dark appearance.
+/// For its lifetime the whole application draws with the light palette, views made before it
+/// included, so that pictures for review look the same under a dark appearance; the palette
+/// before it comes back after it. Scenarios hold one from before they make their views, since
+/// some views take colours of the appearance they are made in.
 class LightPictures {
 public:
-    explicit LightPictures(QWidget& view);
+    LightPictures();
     ~LightPictures();
     LightPictures(const LightPictures&) = delete;
     LightPictures& operator=(const LightPictures&) = delete;

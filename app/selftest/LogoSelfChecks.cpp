@@ -13,6 +13,7 @@
 #include "connection/LogoMonitorController.h"
 #include "connection/LogoWindow.h"
 #include "project/QvnProject.h"
+#include "selftest/LightPictures.h"
 #include "selftest/OffscreenWriters.h"
 #include "selftest/RenderHarness.h"
 #include "selftest/SelfCheckWait.h"
@@ -162,6 +163,7 @@ bool LogoSelfChecks::runDriveCheck() {
 }
 
 int LogoSelfChecks::runMonitorCheck(const QString& path) {
+    const LightPictures light;
     const QString canvasPath = path + QStringLiteral(".canvas.png");
     QString boardPath = canvasPath;
     boardPath.replace(QStringLiteral(".canvas.png"), QStringLiteral(".board.png"));

@@ -35,7 +35,7 @@ void OffscreenWriters::layOut(QWidget& view) {
 }
 
 bool OffscreenWriters::renderViewPNG(QWidget& view, const QString& path, int width, int height) {
-    const LightPictures light(view);
+    const LightPictures light;
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(width, height);
     view.show();
@@ -50,7 +50,7 @@ bool OffscreenWriters::renderViewPNG(QWidget& view, const QString& path, int wid
 }
 
 QImage OffscreenWriters::renderImage(QWidget& view) {
-    const LightPictures light(view);
+    const LightPictures light;
     view.ensurePolished();
     if (!view.testAttribute(Qt::WA_Resized)) {
         view.resize(view.sizeHint());

@@ -5,6 +5,7 @@
 #include "canvas/OffscreenRender.h"
 #include "project/QvnProject.h"
 #include "selftest/HarnessBoard.h"
+#include "selftest/LightPictures.h"
 #include "selftest/OffscreenWriters.h"
 #include "shell/EditorState.h"
 #include "shell/QvnDocument.h"
@@ -45,6 +46,7 @@ int RenderHarness::notWritten(const std::string& path) const {
 }
 
 int RenderHarness::renderBoard(const std::string& projectPath, const std::string& output) {
+    const LightPictures light;
     const std::optional<QvnProject> project = load(projectPath, true);
     if (!project) {
         return 1;
@@ -97,6 +99,7 @@ QString RenderHarness::cannedAnalysis() {
 
 int RenderHarness::renderAIPanel(const std::string& output,
                                  const std::optional<std::string>& projectPath) {
+    const LightPictures light;
     {
         const std::unique_ptr<EditorState> state = m_context.editorState();
         AIController& ai = state->ai();
@@ -135,6 +138,7 @@ int RenderHarness::renderAIPanel(const std::string& output,
 }
 
 int RenderHarness::renderScope(const std::string& projectPath, const std::string& output) {
+    const LightPictures light;
     const std::optional<QvnProject> loaded = load(projectPath, true);
     if (!loaded) {
         return 1;

@@ -7,9 +7,11 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QEvent>
 #include <QMenu>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 #include <array>
 
@@ -147,7 +149,29 @@ void Appearance::apply(AppAppearance appearance) {
     if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0) {
         QApplication::setStyle(QStringLiteral("Fusion"));
     }
-    QApplication::setPalette(palette(dark));
+    setApplicationPalette(palette(dark));
+}
+
+void Appearance::setApplicationPalette(const QPalette& palette) {
+    QApplication::setPalette(palette);
+    // The widgets are told later, in posted events; a picture taken right away must not find
+    // the old colours.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
+    // A style sheet fixes the colours it names from the palette when it polishes a widget, and
+    // the palettes of the widgets below it with them. Polishing again reads the new palette;
+    // parents go first, so that their children inherit the new colours.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QList<QWidget*> widgets = top->findChildren<QWidget*>();
+        widgets.prepend(top);
+        for (QWidget* widget : widgets) {
+            QStyle* style = widget->style();
+            if (style->inherits("QStyleSheetStyle")) {
+                style->unpolish(widget);
+                style->polish(widget);
+                widget->update();
+            }
+        }
+    }
 }
 
 bool Appearance::effectiveIsDark() {

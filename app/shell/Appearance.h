@@ -34,6 +34,9 @@ public:
     static AppAppearance stored(const SettingsStore& store);
     /// Sets the style and palette of the whole application at once.
     static void apply(AppAppearance appearance);
+    /// Makes the palette the whole application's, and every view reads its colours again,
+    /// also those whose style sheets took them from the palette it was made in.
+    static void setApplicationPalette(const QPalette& palette);
     /// Whether the application draws dark at this moment.
     static bool effectiveIsDark();
     /// The desktop's preference (freedesktop "color-scheme"); none when it cannot be read or

@@ -21,6 +21,7 @@ public:
     void setValue(int value, int maximum);
     /// Drawn fainter, e.g. while the input is fed from elsewhere.
     void setOpacity(double opacity);
+    double opacity() const { return m_opacity; }
     /// Called with each new value while dragging, also when it equals the shown one.
     std::function<void(int)> onChange;
 

@@ -6,7 +6,6 @@
 #include "simulation/VirtualBoardView.h"
 #include "simulator/Simulator.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -14,14 +13,25 @@
 namespace tarvik {
 namespace {
 
-QLabel* whiteLabel(const QString& text, const QFont& font, double opacity, QWidget* parent) {
+// The name's and the reading's white, fainter for a reading.
+constexpr double nameOpacity = 1;
+constexpr double readingOpacity = 0.85;
+
+QLabel* whiteLabel(const QString& text, const QFont& font, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, BoardColors::faded(Qt::white, opacity));
-    label->setPalette(palette);
     return label;
+}
+
+// Sets the text colour only when it changes: a new palette lays the label out again.
+void setWhite(QLabel& label, double opacity) {
+    const QColor white = BoardColors::faded(Qt::white, opacity);
+    if (label.palette().color(QPalette::WindowText) != white) {
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::WindowText, white);
+        label.setPalette(palette);
+    }
 }
 
 } // namespace
@@ -38,16 +48,18 @@ ShieldKnobs::ShieldKnobs(VirtualBoardView& view, QWidget* parent)
     row->setSpacing(12);
     for (const int channel : channels()) {
         auto* cell = new QWidget(this);
-        cell->setGraphicsEffect(new QGraphicsOpacityEffect(cell));
         auto* column = new QVBoxLayout(cell);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
-        column->addWidget(
-            whiteLabel("AI" + QString::number(channel), BoardPaint::font(*this, 9, true), 1, cell));
+        auto* name =
+            whiteLabel("AI" + QString::number(channel), BoardPaint::font(*this, 9, true), cell);
+        setWhite(*name, nameOpacity);
+        column->addWidget(name);
         auto* knob = new Knob(cell);
         column->addWidget(knob, 0, Qt::AlignHCenter);
         auto* value =
-            whiteLabel(QStringLiteral("0"), BoardPaint::font(*this, 9, false, true), 0.85, cell);
+            whiteLabel(QStringLiteral("0"), BoardPaint::font(*this, 9, false, true), cell);
+        setWhite(*value, readingOpacity);
         column->addWidget(value);
         knob->onChange = [this, channel](int next) {
             if (m_view.isAnalogInputWired(channel)) {
@@ -58,7 +70,7 @@ ShieldKnobs::ShieldKnobs(VirtualBoardView& view, QWidget* parent)
             });
         };
         row->addWidget(cell);
-        m_cells.push_back({channel, cell, knob, value});
+        m_cells.push_back({channel, cell, name, knob, value});
     }
 }
 
@@ -68,10 +80,13 @@ void ShieldKnobs::setSnapshot(const VirtualBoard::Snapshot& snapshot) {
         const std::optional<std::int16_t> reading = snapshot.ai[std::size_t(cell.channel)];
         const bool wired = m_view.isAnalogInputWired(cell.channel);
         const QString n = QString::number(cell.channel);
-        static_cast<QGraphicsOpacityEffect*>(cell.widget->graphicsEffect())
-            ->setOpacity(reading ? 1 : 0.5);
+        // A knob the program does not read is faint. Each part fades itself: an opacity
+        // effect over the cell is drawn out of place in pictures at a pixel ratio above 1.
+        const double faint = reading ? 1 : unreadOpacity;
+        setWhite(*cell.name, nameOpacity * faint);
+        setWhite(*cell.value, readingOpacity * faint);
         cell.knob->setValue(reading.value_or(0), maximum);
-        cell.knob->setOpacity(wired ? 0.4 : 1);
+        cell.knob->setOpacity((wired ? 0.4 : 1) * faint);
         cell.value->setText(QString::number(reading.value_or(0)));
         cell.widget->setToolTip(
             wired ? "AI" + n + " měří kondenzátor na nepájivém poli (potenciometr odpojen)"

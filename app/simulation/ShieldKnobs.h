@@ -17,6 +17,8 @@ class ShieldKnobs : public BoardSectionContent {
 
 public:
     static const std::vector<int>& channels();
+    /// How faint a knob is whose input the program does not read.
+    static constexpr double unreadOpacity = 0.5;
 
     explicit ShieldKnobs(VirtualBoardView& view, QWidget* parent = nullptr);
 
@@ -25,6 +27,7 @@ public:
     struct Cell {
         int channel;
         QWidget* widget;
+        QLabel* name;
         Knob* knob;
         QLabel* value;
     };

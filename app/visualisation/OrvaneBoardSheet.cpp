@@ -11,6 +11,7 @@
 #include "connection/WatchController.h"
 #include "project/QvnProject.h"
 #include "settings/SettingsStore.h"
+#include "shell/AppearanceFollower.h"
 #include "shell/ProgramCompile.h"
 #include "shell/QvnDocument.h"
 #include "shell/SymbolIcon.h"
@@ -55,7 +56,10 @@ QString text(const std::string& utf8) {
 QLabel* iconLabel(const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
-    label->setPixmap(symbolIcon(name).pixmap(16, 16));
+    // Drawn again on a switch of appearance: a symbol may take the text colour.
+    followAppearance(*label, [name](QWidget& shown) {
+        static_cast<QLabel&>(shown).setPixmap(symbolIcon(name).pixmap(16, 16));
+    });
     return label;
 }
 

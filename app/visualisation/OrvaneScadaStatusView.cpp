@@ -3,6 +3,7 @@
 #include "connection/TextStyles.h"
 #include "project/QvnProject.h"
 #include "shell/Appearance.h"
+#include "shell/AppearanceFollower.h"
 #include "shell/DestructiveText.h"
 #include "shell/EditorColors.h"
 #include "shell/QvnDocument.h"
@@ -43,13 +44,18 @@ QColor orange() {
 }
 
 QColor green() {
-    return QColor(Qt::darkGreen);
+    return Appearance::effectiveIsDark() ? QColor(48, 209, 88) : QColor(Qt::darkGreen);
 }
 
-void setTextColour(QWidget& widget, const QColor& colour) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget.setPalette(palette);
+/// The text in that colour of the appearance, also after a switch.
+void setTextColour(QWidget& widget, QColor (*colour)()) {
+    followAppearance(widget, [colour](QWidget& shown) {
+        QPalette palette = shown.palette();
+        if (palette.color(QPalette::WindowText) != colour()) {
+            palette.setColor(QPalette::WindowText, colour());
+            shown.setPalette(palette);
+        }
+    });
 }
 
 QLabel* caption(const QString& text) {
@@ -58,7 +64,7 @@ QLabel* caption(const QString& text) {
 
 QLabel* redLabel() {
     auto* label = TextStyles::label(QString(), QApplication::font());
-    setTextColour(*label, red());
+    setTextColour(*label, red);
     return label;
 }
 
@@ -92,8 +98,13 @@ QWidget* stationRow(const OrvaneScadaServer::StationState& station) {
     auto* dot = new QLabel;
     dot->setObjectName(QStringLiteral("stationDot"));
     dot->setFixedSize(8, 8);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
-                           .arg((station.ok ? green() : red()).name()));
+    followAppearance(*dot, [ok = station.ok](QWidget& shown) {
+        const QString sheet = QStringLiteral("background: %1; border-radius: 4px;")
+                                  .arg((ok ? green() : red()).name());
+        if (shown.styleSheet() != sheet) {
+            shown.setStyleSheet(sheet);
+        }
+    });
     layout->addWidget(dot);
     layout->addWidget(new QLabel(QString::fromStdString(station.name)));
     layout->addStretch();
@@ -118,7 +129,7 @@ QWidget* alarmRow(const OrvaneScadaAlarmEvent& event) {
     layout->addWidget(time);
     auto* mark = new QLabel(event.raised ? QStringLiteral("▲") : QStringLiteral("▼"));
     mark->setObjectName(QStringLiteral("alarmMark"));
-    setTextColour(*mark, !event.raised ? green() : event.level == "alarm" ? red() : orange());
+    setTextColour(*mark, !event.raised ? green : event.level == "alarm" ? red : orange);
     layout->addWidget(mark);
     auto* text = new QLabel(QString::fromStdString(event.text.empty() ? event.id : event.text));
     text->setObjectName(QStringLiteral("alarmText"));

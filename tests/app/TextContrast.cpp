@@ -68,16 +68,34 @@ QColor backgroundAt(QWidget& widget) {
     return mostFrequent(place(widget));
 }
 
-double textContrast(QWidget& text) {
-    const QImage image = place(text);
+namespace {
+
+double bestContrast(const QImage& image, bool plainOnly) {
     const QColor background = mostFrequent(image);
     double best = 1;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            best = std::max(best, contrastRatio(background, QColor(image.pixel(x, y))));
+            const QColor pixel(image.pixel(x, y));
+            if (!plainOnly || pixel.hsvSaturationF() < 0.15) {
+                best = std::max(best, contrastRatio(background, pixel));
+            }
         }
     }
     return best;
+}
+
+} // namespace
+
+double textContrast(QWidget& text) {
+    return bestContrast(place(text), false);
+}
+
+double textContrast(const QImage& picture, const QRect& area) {
+    return bestContrast(picture.copy(area).convertToFormat(QImage::Format_RGB32), false);
+}
+
+double plainContrast(QWidget& symbol) {
+    return bestContrast(place(symbol), true);
 }
 
 } // namespace tarvik::test

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
+#include <QRect>
 
 class QWidget;
 
@@ -15,6 +17,12 @@ double contrastRatio(const QColor& a, const QColor& b);
 /// frequent colour is taken as the background and the pixel that differs from it most as the
 /// text.
 double textContrast(QWidget& text);
+/// The same for an area of a picture, in its pixels.
+double textContrast(const QImage& picture, const QRect& area);
+
+/// As textContrast, counting only pixels without a hue of their own (greys, black, white): how
+/// well the plain part of a symbol with a coloured badge reads.
+double plainContrast(QWidget& symbol);
 
 /// The dark appearance for the lifetime of a test, the light one again after it. Widgets
 /// made before it are switched over as a user switches them.

@@ -5,9 +5,11 @@
 #include "account/AccountWebPages.h"
 #include "account/SignInView.h"
 #include "account/SignedInView.h"
+#include "app/TextContrast.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -184,6 +186,34 @@ TEST(AccountToolbarButtonTest, ShowsWhoIsSignedIn) {
     button.click();
     EXPECT_TRUE(requested);
     EXPECT_EQ(SignedInView::badgeText(""), "");
+}
+
+// The symbol is drawn in the text colour in the dark appearance too, signed in or out, on a
+// button made before the switch and one made after it.
+TEST(AccountToolbarButtonTest, TheSymbolReadsInTheDarkAppearance) {
+    test::AccountFixture f;
+    const auto iconOnly = [](AccountToolbarButton& button) {
+        button.setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button.setAutoRaise(true);
+        button.setIconSize({32, 32});
+        button.show();
+    };
+    AccountToolbarButton before(*f.account);
+    iconOnly(before);
+    QApplication::processEvents();
+    const test::DarkAppearance dark;
+    AccountToolbarButton after(*f.account);
+    iconOnly(after);
+    for (const bool signedIn : {false, true}) {
+        if (signedIn) {
+            ASSERT_FALSE(test::signIn(*f.account, "zak@skola.cz", "heslo"));
+        }
+        QApplication::processEvents();
+        for (AccountToolbarButton* button : {&before, &after}) {
+            EXPECT_GE(test::plainContrast(*button), 4.5)
+                << (button == &before ? "made before" : "made after") << ", signed in " << signedIn;
+        }
+    }
 }
 
 } // namespace

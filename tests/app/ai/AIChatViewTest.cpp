@@ -406,5 +406,26 @@ TEST_F(ChatViewFixture, TheChosenSegmentStandsOutInTheDarkAppearance) {
     }
 }
 
+// The answer bubble takes the dark appearance's colours, for an answer shown before the
+// switch and for one shown after it, and its text reads on it.
+TEST_F(ChatViewFixture, AnswersReadInTheDarkAppearanceShownBeforeOrAfterTheSwitch) {
+    view->resize(340, 700);
+    view->show();
+    assistantSays(QStringLiteral("Odpověď před přepnutím"));
+    QApplication::processEvents();
+    const test::DarkAppearance dark;
+    assistantSays(QStringLiteral("Odpověď po přepnutí"));
+    QApplication::processEvents();
+    const QList<QWidget*> rows = view->messageRows();
+    ASSERT_EQ(rows.size(), 2);
+    for (QWidget* row : rows) {
+        auto* answer = row->findChild<AIAnswerView*>();
+        ASSERT_NE(answer, nullptr);
+        EXPECT_LT(test::backgroundAt(*answer).lightnessF(), 0.5)
+            << answer->toPlainText().toStdString();
+        EXPECT_GE(test::textContrast(*answer), 4.5) << answer->toPlainText().toStdString();
+    }
+}
+
 } // namespace
 } // namespace tarvik

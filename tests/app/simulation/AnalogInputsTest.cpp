@@ -1,5 +1,8 @@
 #include "BoardRig.h"
 
+#include "app/TextContrast.h"
+
+#include "selftest/OffscreenWriters.h"
 #include "simulation/AnalogInputSection.h"
 #include "simulation/AnalogOutputSection.h"
 #include "simulation/BoardSections.h"
@@ -7,7 +10,7 @@
 #include "simulation/ShieldCard.h"
 #include "simulation/ShieldKnobs.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSlider>
@@ -56,8 +59,11 @@ TEST(AnalogInputs, ShieldKnobsTellWhatTheyDoAndTurnTheirInput) {
     EXPECT_EQ(cells[2].widget->toolTip(),
               QStringLiteral("AI2 měří kondenzátor na nepájivém poli (potenciometr odpojen)"));
     EXPECT_EQ(cells[3].channel, 4);
-    EXPECT_EQ(static_cast<QGraphicsOpacityEffect*>(cells[1].widget->graphicsEffect())->opacity(),
-              0.5);
+    EXPECT_EQ(cells[1].knob->opacity(), ShieldKnobs::unreadOpacity) << "unread: faint";
+    EXPECT_EQ(cells[0].knob->opacity(), 1.0);
+    EXPECT_EQ(cells[2].knob->opacity(), 0.4) << "fed by the breadboard";
+    EXPECT_LT(cells[1].name->palette().color(QPalette::WindowText).alphaF(),
+              cells[0].name->palette().color(QPalette::WindowText).alphaF());
     EXPECT_EQ(cells[1].value->text(), QStringLiteral("0"));
     EXPECT_EQ(cells[0].knob->maximum(), 100);
 
@@ -67,6 +73,35 @@ TEST(AnalogInputs, ShieldKnobsTellWhatTheyDoAndTurnTheirInput) {
     rig.step();
     EXPECT_EQ(rig.snapshot().ai[1], 40);
     EXPECT_EQ(rig.snapshot().ai[2], 0);
+}
+
+// The names and readings of the shield's knobs read as the other labels do, in the window and
+// in its pictures, in the light and in the dark appearance.
+TEST(AnalogInputs, ShieldKnobLabelsReadInTheWindowAndInPictures) {
+    BoardRig rig;
+    auto view = rig.view(rig.target());
+    view->resize(1400, 420);
+    view->show();
+    auto* card = qobject_cast<ShieldCard*>(view->sections().content(Kind::shieldCard));
+    ASSERT_NE(card, nullptr);
+    const auto check = [&](const char* appearance) {
+        QApplication::processEvents();
+        const QImage picture = OffscreenWriters::renderImage(*view);
+        const qreal scale = OffscreenWriters::imageScale;
+        for (const ShieldKnobs::Cell& cell : card->knobs()->cells()) {
+            for (QLabel* label : cell.widget->findChildren<QLabel*>()) {
+                const std::string name = std::string(appearance) + ": AI" +
+                                         std::to_string(cell.channel) + " " +
+                                         label->text().toStdString();
+                EXPECT_GE(test::textContrast(*label), 4.5) << name << " in the window";
+                const QRect area(label->mapTo(view.get(), QPoint()) * scale, label->size() * scale);
+                EXPECT_GE(test::textContrast(picture, area), 4.5) << name << " in the picture";
+            }
+        }
+    };
+    check("light");
+    const test::DarkAppearance dark;
+    check("dark");
 }
 
 TEST(AnalogInputs, SlidersRowsForReadChannelsAndOffWhenWired) {

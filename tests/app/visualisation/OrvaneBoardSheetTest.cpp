@@ -7,6 +7,7 @@
 
 #include "visualisation/OrvaneBoardSheet.h"
 
+#include "app/TextContrast.h"
 #include "app/connection/ConnectionTestSupport.h"
 #include "catalog/BlockCatalog.h"
 #include "comm/CommProfile.h"
@@ -16,6 +17,7 @@
 #include "visualisation/OrvaneRemoteHub.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -227,6 +229,23 @@ TEST_F(OrvaneBoardSheetTest, TheBeginningWarnsOfWhatIsMissingBeforeAScan) {
     EXPECT_FALSE(test::signIn(*account, "zak@skola.cz", "heslo"));
     EXPECT_FALSE(shows(signInWarning));
     EXPECT_TRUE(button("Najít Wi‑Fi sítě")->isEnabled());
+}
+
+// The account symbol of the sign-in warning takes the text colour in the dark appearance, in a
+// sheet opened before the switch and in one opened after it.
+TEST_F(OrvaneBoardSheetTest, TheAccountSymbolReadsInTheDarkAppearance) {
+    signOut();
+    const QString symbol = QStringLiteral("person.crop.circle.badge.exclamationmark");
+    open();
+    QApplication::processEvents();
+    const test::DarkAppearance dark;
+    for (const char* which : {"opened before", "opened after"}) {
+        QApplication::processEvents();
+        auto* label = sheet->findChild<QLabel*>(symbol);
+        ASSERT_NE(label, nullptr) << which;
+        EXPECT_GE(test::plainContrast(*label), 4.5) << which;
+        open();
+    }
 }
 
 TEST_F(OrvaneBoardSheetTest, TheLinkHostIsASetting) {

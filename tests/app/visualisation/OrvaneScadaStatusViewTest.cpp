@@ -1,6 +1,7 @@
 #include "visualisation/OrvaneScadaStatusView.h"
 
 #include "app/ControlledEditorState.h"
+#include "app/TextContrast.h"
 #include "app/connection/ConnectionTestSupport.h"
 #include "catalog/BlockCatalog.h"
 #include "connection/BoardConnections.h"
@@ -12,6 +13,7 @@
 #include "visualisation/OrvaneScadaUsers.h"
 #include "visualisation/OrvaneSource.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -103,12 +105,15 @@ private:
     std::unique_ptr<OrvaneScadaStatusView> m_view;
 };
 
+// A warning "hot" over block 1 and an alarm "tlak" without a text over block 2.
+constexpr const char* twoAlarms = R"({"alarms":[
+    {"id":"hot","binding":{"module":1,"pin":0},"op":">","value":10,"text":"Horko",
+     "level":"warning"},
+    {"id":"tlak","binding":{"module":2,"pin":0},"op":">","value":10,"text":"",
+     "level":"alarm"}]})";
+
 TEST_F(OrvaneScadaStatusViewTest, TheNewestTwelveAlarmEventsAreListedWithTheirMarks) {
-    setDocument(R"({"alarms":[
-        {"id":"hot","binding":{"module":1,"pin":0},"op":">","value":10,"text":"Horko",
-         "level":"warning"},
-        {"id":"tlak","binding":{"module":2,"pin":0},"op":">","value":10,"text":"",
-         "level":"alarm"}]})");
+    setDocument(twoAlarms);
     view();
     EXPECT_TRUE(shows(QStringLiteral("Zatím žádné alarmy.")));
     EXPECT_TRUE(rows("alarm").isEmpty());
@@ -278,6 +283,33 @@ TEST_F(OrvaneScadaStatusViewTest, TheButtonsReconnectAndStopTheRunningServer) {
     EXPECT_EQ(OrvaneScadaRunner::running(*document), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull()) << "stopping closes the window for good";
+}
+
+// Every text of the window, alarm marks and grey captions among them, in the dark appearance:
+// a window opened before the switch and one opened after it.
+TEST_F(OrvaneScadaStatusViewTest, EveryTextReadsInTheDarkAppearanceOpenedBeforeOrAfterTheSwitch) {
+    setDocument(twoAlarms);
+    set(1, 20);
+    set(2, 20);
+    tick(t0);
+    set(1, 0);
+    tick(t0 + 1);
+    OrvaneScadaStatusView& before = view();
+    QApplication::processEvents();
+    const test::DarkAppearance dark;
+    OrvaneScadaStatusView after(runner());
+    after.show();
+    QApplication::processEvents();
+    for (OrvaneScadaStatusView* shown : {&before, &after}) {
+        const char* which = shown == &before ? "opened before" : "opened after";
+        ASSERT_EQ(shown->findChildren<QWidget*>(QStringLiteral("alarm")).size(), 3) << which;
+        for (QLabel* label : shown->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty()) {
+                EXPECT_GE(test::textContrast(*label), 4.5)
+                    << which << ": " << label->text().toStdString();
+            }
+        }
+    }
 }
 
 } // namespace
