@@ -86,6 +86,8 @@ OrvaneLanServer::~OrvaneLanServer() {
 
 void OrvaneLanServer::listen(const QString& address) {
     QPointer<OrvaneLanServer> self(this);
+    OrvaneLanTransport::Options options;
+    options.address = address.toStdString();
     // Requests arrive on the transport's thread; the hub answers them on the main thread.
     m_transport = std::make_unique<OrvaneLanTransport>(
         [self](OrvaneLanRequest request, OrvaneLanTransport::Reply reply) {
@@ -98,7 +100,7 @@ void OrvaneLanServer::listen(const QString& address) {
                 },
                 Qt::QueuedConnection);
         },
-        address.toStdString());
+        options);
     m_port = m_transport->port();
     m_timer.start();
 }
