@@ -3,7 +3,9 @@
 // update should take under 20 ms from its request to its full answer at p99, also while ten stalled
 // peers (half-sent heads, and viewers that never read their 2 MB load) hold connections, and a 300
 // KB request sent a byte at a time should cost time in proportion to its length. Shown beside the
-// same paced polls answered by a bare Asio loop with a fixed answer.
+// same paced polls answered by a bare Asio loop with a fixed answer. Idle connections (6,000
+// peers that connect and send nothing) should cost the transport under a few kilobytes each,
+// and that memory should come back once they close.
 
 #include "Percentile.h"
 #include "ProjectWindowParts.h"
@@ -11,6 +13,7 @@
 #include "catalog/BlockCatalog.h"
 #include "simulation/SimulationController.h"
 #include "visualisation/OrvaneLanServer.h"
+#include "visualisation/OrvaneLanTransport.h"
 #include "visualisation/OrvaneRemoteHub.h"
 #include "visualisation/OrvaneSource.h"
 
@@ -19,6 +22,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -358,6 +362,71 @@ BENCHMARK(BM_RequestSentByteByByte)
     ->Arg(30'000)
     ->Arg(290'000)
     ->Complexity(benchmark::oN)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+/// Raises the soft limit of open files to the hard one; the limit now in force.
+std::size_t raisedDescriptorLimit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+/// Peers that connect and send nothing, twice as many rounds: resident memory per open
+/// connection in the first, what stays once they have all closed, and what the second crowd
+/// adds to that (memory given back for reuse is taken again instead of growing).
+void BM_IdleConnections(benchmark::State& state) {
+    OrvaneLanTransport::Options options;
+    options.address = "127.0.0.1";
+    options.timeout = std::chrono::hours(1);
+    // Raised before the transport reads it; both ends of every connection are in this process.
+    const std::size_t files = raisedDescriptorLimit();
+    OrvaneLanTransport transport([](OrvaneLanRequest, OrvaneLanTransport::Reply) {}, options);
+    const std::size_t peers =
+        std::min({static_cast<std::size_t>(state.range(0)), transport.maxConnections(),
+                  files > 512 ? (files - 512) / 2 : 0});
+    const auto waitFor = [&transport](std::size_t open) {
+        while (transport.openConnections() != open) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    // The resident megabytes with every peer connected, and after they all closed.
+    const auto crowd = [&] {
+        std::vector<int> fds;
+        for (std::size_t i = 0; i < peers; ++i) {
+            if (const int fd = connectTo(transport.port()); fd >= 0) {
+                fds.push_back(fd);
+            }
+        }
+        waitFor(fds.size());
+        const double open = residentMegabytes();
+        for (const int fd : fds) {
+            ::close(fd);
+        }
+        waitFor(0);
+        if (fds.size() < peers) {
+            state.SkipWithError("a peer could not connect");
+        }
+        return std::pair(open, residentMegabytes());
+    };
+    for (auto _ : state) {
+        const double before = residentMegabytes();
+        const auto [open, closed] = crowd();
+        const auto [openAgain, closedAgain] = crowd();
+        state.counters["bytes_per_idle_connection"] =
+            peers == 0 ? 0 : (open - before) * 1e6 / static_cast<double>(peers);
+        state.counters["kept_after_close_MB"] = closed - before;
+        state.counters["second_crowd_grew_MB"] = openAgain - closed;
+        state.counters["kept_after_second_MB"] = closedAgain - before;
+    }
+    state.counters["peers"] = static_cast<double>(peers);
+}
+BENCHMARK(BM_IdleConnections)
+    ->Arg(6'000)
+    ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

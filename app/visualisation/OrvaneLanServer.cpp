@@ -1,5 +1,6 @@
 #include "visualisation/OrvaneLanServer.h"
 
+#include "comm/CommError.h"
 #include "connection/BoardConnections.h"
 #include "shell/EditorState.h"
 #include "shell/QvnDocument.h"
@@ -20,6 +21,7 @@
 #include <net/if.h>
 #include <netdb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 
@@ -46,12 +48,17 @@ OrvaneLanServer& OrvaneLanServer::start(QvnDocument& document, EditorState& stat
     if (entry && (!scada || entry->m_hub->scada() == scada)) {
         return *entry;
     }
+    // The replacing server listens where the old one did, so that its viewers' next polls
+    // reach it; the old one goes first to free the port.
+    const std::uint16_t previousPort = entry ? entry->port() : 0;
+    const std::int64_t previousSeq = entry ? entry->m_seqShown : 0;
     entry.reset();
     std::unique_ptr<OrvaneLanServer> server(
         new OrvaneLanServer(document, state, connections, std::move(scada)));
+    server->m_seqBase = server->m_seqShown = previousSeq;
     server->m_hub->setControl(OrvaneRemoteControl::of(document));
     try {
-        server->listen(address);
+        server->listen(address, previousPort);
     } catch (...) {
         registry().erase(documentSerial(document));
         throw;
@@ -84,21 +91,33 @@ OrvaneLanServer::~OrvaneLanServer() {
     close();
 }
 
-void OrvaneLanServer::listen(const QString& address) {
+void OrvaneLanServer::listen(const QString& address, std::uint16_t port) {
     QPointer<OrvaneLanServer> self(this);
     // Requests arrive on the transport's thread; the hub answers them on the main thread.
-    m_transport = std::make_unique<OrvaneLanTransport>(
-        [self](OrvaneLanRequest request, OrvaneLanTransport::Reply reply) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, request = std::move(request), reply = std::move(reply)] {
-                    if (self && self->m_transport) {
-                        reply(self->answer(request));
-                    }
-                },
-                Qt::QueuedConnection);
-        },
-        address.toStdString());
+    const OrvaneLanTransport::Handler handler = [self](OrvaneLanRequest request,
+                                                       OrvaneLanTransport::Reply reply) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, request = std::move(request), reply = std::move(reply)] {
+                if (self && self->m_transport) {
+                    reply(self->answer(request));
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    OrvaneLanTransport::Options options;
+    options.address = address.toStdString();
+    options.port = port;
+    try {
+        m_transport = std::make_unique<OrvaneLanTransport>(handler, options);
+    } catch (const CommError&) {
+        if (port == 0) {
+            throw;
+        }
+        // Someone else has taken the port meanwhile: any free one serves.
+        options.port = 0;
+        m_transport = std::make_unique<OrvaneLanTransport>(handler, options);
+    }
     m_port = m_transport->port();
     m_timer.start();
 }
@@ -106,9 +125,12 @@ void OrvaneLanServer::listen(const QString& address) {
 std::string OrvaneLanServer::answer(const OrvaneLanRequest& request) {
     OrvaneRemoteHub& hub = *m_hub;
     const OrvaneLanViewers viewers{
-        [&hub](const std::string& client, std::int64_t after, double now) {
-            OrvaneRemoteHub::PollResult result = hub.poll(client, after, now);
-            OrvaneLanViewers::Poll poll{result.seq, {}};
+        [this, &hub](const std::string& client, std::int64_t after, double now) {
+            // An acknowledgement from before the replacement is below everything of this hub.
+            OrvaneRemoteHub::PollResult result =
+                hub.poll(client, std::max<std::int64_t>(0, after - m_seqBase), now);
+            OrvaneLanViewers::Poll poll{result.seq + m_seqBase, {}};
+            m_seqShown = std::max(m_seqShown, poll.seq);
             for (const OrvaneRemoteHub::Text& message : result.messages) {
                 poll.messages.push_back(*message);
             }

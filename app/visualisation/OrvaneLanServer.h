@@ -36,8 +36,9 @@ public:
     /// The document's running server, or a new one listening on `address` (every address of
     /// the computer unless a test names its own) with the document's remote-control check.
     /// With `scada` the server's hub must serve that SCADA server, whose host it leaves to the
-    /// server's owner: a running server with another hub is replaced. Throws CommError when it
-    /// cannot listen; then nothing is registered.
+    /// server's owner: a running server with another hub is replaced by one on the same port
+    /// where that port can still be had, else on another. Throws CommError when it cannot
+    /// listen; then nothing is registered.
     static OrvaneLanServer& start(QvnDocument& document, EditorState& state,
                                   BoardConnections& connections,
                                   const QString& address = QStringLiteral("0.0.0.0"),
@@ -68,7 +69,8 @@ public:
 private:
     OrvaneLanServer(QvnDocument& document, EditorState& state, BoardConnections& connections,
                     std::shared_ptr<OrvaneScadaServer> scada);
-    void listen(const QString& address);
+    /// Listens on the port, or on one the system picks when it is 0 or taken.
+    void listen(const QString& address, std::uint16_t port);
     std::string answer(const OrvaneLanRequest& request);
     void close();
 
@@ -81,6 +83,11 @@ private:
     QPointer<BoardConnections> m_connections;
     std::shared_ptr<const void> m_sourceOwner;
     std::optional<std::filesystem::path> m_pages;
+    /// The viewers of a server this one replaced hold sequence numbers up to this: the hub's
+    /// numbers are shown above it, so that their next polls get everything of the new hub.
+    std::int64_t m_seqBase = 0;
+    /// The highest sequence number handed to a viewer.
+    std::int64_t m_seqShown = 0;
 };
 
 } // namespace tarvik

@@ -174,9 +174,21 @@ void OrvaneScadaRunner::start() {
             self->saveRecipes(recipes);
         }
     });
+    // Viewers of the window's own sharing keep polling its address: the runner's server
+    // takes that port over where it can, and says where it went when it cannot.
+    const OrvaneLanServer* shared = OrvaneLanServer::running(*m_document);
+    const std::uint16_t sharedPort =
+        shared && shared->hub().scada() != m_server ? shared->port() : 0;
     try {
         m_lan = &OrvaneLanServer::start(*m_document, *m_state, *m_connections, m_options.lanAddress,
                                         m_server);
+        if (sharedPort != 0 && m_lan->port() != sharedPort) {
+            m_lanNotice = QStringLiteral("Adresa v místní síti se změnila: port %1 už nebyl volný, "
+                                         "server teď běží na %2. Prohlížeče otevři znovu na nové "
+                                         "adrese.")
+                              .arg(sharedPort)
+                              .arg(m_lan->urls().join(QStringLiteral(", ")));
+        }
     } catch (const std::exception& error) {
         setLanError(QStringLiteral("Server v místní síti se nespustil: ") +
                     QString::fromUtf8(error.what()));

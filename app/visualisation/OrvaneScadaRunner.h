@@ -182,6 +182,9 @@ public:
     BoardConnections* connections() const { return m_connections; }
     std::int64_t revision() const { return m_revision; }
     const std::optional<QString>& lanError() const { return m_lanError; }
+    /// Set when the window's sharing could not keep its address as the runner took it over:
+    /// the new address for the viewers.
+    const std::optional<QString>& lanNotice() const { return m_lanNotice; }
     bool usingWindow() const { return m_usingWindow; }
     const std::map<std::string, std::unique_ptr<Own>>& own() const { return m_own; }
     const std::optional<std::string>& ownKey() const { return m_ownKey; }
@@ -209,6 +212,7 @@ private:
     QPointer<OrvaneLanServer> m_lan;
     std::int64_t m_revision = 0;
     std::optional<QString> m_lanError;
+    std::optional<QString> m_lanNotice;
     bool m_usingWindow = false;
     QTimer m_timer;
     QPointer<QWidget> m_window;

@@ -174,6 +174,9 @@ QWidget* OrvaneScadaStatusView::clientsSection() {
     m_lanError = redLabel();
     m_lanError->setObjectName(QStringLiteral("lanError"));
     layout->addWidget(m_lanError);
+    m_lanNotice = TextStyles::label(QString(), QApplication::font());
+    m_lanNotice->setObjectName(QStringLiteral("lanNotice"));
+    layout->addWidget(m_lanNotice);
     m_pinHint = caption(QStringLiteral(
         "Bez uživatelů klienti jen sledují (ovládání jen s PINem z nabídky Sdílet)."));
     layout->addWidget(m_pinHint);
@@ -292,6 +295,8 @@ void OrvaneScadaStatusView::refreshClients() {
     }
     m_lanError->setText(m_runner->lanError().value_or(QString()));
     m_lanError->setVisible(m_runner->lanError().has_value());
+    m_lanNotice->setText(m_runner->lanNotice().value_or(QString()));
+    m_lanNotice->setVisible(m_runner->lanNotice().has_value());
     m_pinHint->setVisible(!users);
 }
 

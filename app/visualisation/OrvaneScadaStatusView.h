@@ -61,6 +61,7 @@ private:
     QVBoxLayout* m_addresses = nullptr;
     QStringList m_urls;
     QLabel* m_lanError = nullptr;
+    QLabel* m_lanNotice = nullptr;
     QLabel* m_pinHint = nullptr;
     QLabel* m_archiveSize = nullptr;
     QLabel* m_activeAlarms = nullptr;

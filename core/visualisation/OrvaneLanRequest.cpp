@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <limits>
 #include <vector>
 
 namespace tarvik {
@@ -128,7 +129,9 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-std::optional<long long> decimal(std::string_view text) {
+// A decimal integer with an optional sign. One beyond 64 bits is no number, unless `clamp`
+// asks for the nearest end of the range instead.
+std::optional<long long> decimal(std::string_view text, bool clamp = false) {
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
         if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
@@ -137,7 +140,14 @@ std::optional<long long> decimal(std::string_view text) {
     }
     long long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+    if (end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    if (error == std::errc::result_out_of_range && clamp) {
+        return text.front() == '-' ? std::numeric_limits<long long>::min()
+                                   : std::numeric_limits<long long>::max();
+    }
+    if (error != std::errc()) {
         return std::nullopt;
     }
     return value;
@@ -155,7 +165,9 @@ std::optional<long long> contentLength(const std::vector<std::string_view>& line
         if (name != "content-length") {
             continue;
         }
-        if (const std::optional<long long> value = decimal(trimmed(lines[i].substr(colon + 1)))) {
+        // A length too long for 64 bits is still a length, and over every limit.
+        if (const std::optional<long long> value =
+                decimal(trimmed(lines[i].substr(colon + 1)), true)) {
             return value;
         }
     }
@@ -194,12 +206,13 @@ std::optional<OrvaneLanRequest> OrvaneLanRequest::parse(std::string_view buffer)
     if (std::optional<Target> target = readTarget(words[1])) {
         request.path = std::move(target->path);
         request.query = std::move(target->query);
-    } else {
-        request.path = "/";
+    }
+    if (request.path.empty()) {
+        request.path.push_back('/');
     }
     const long long length = contentLength(lines).value_or(0);
     if (length < 0 || length > static_cast<long long>(maxBytes)) {
-        request.method = "BAD";
+        request.tooLong = true;
         return request;
     }
     const std::string_view rest = buffer.substr(end + headEnd.size());

@@ -15,17 +15,19 @@ struct OrvaneLanRequest {
     /// A connection's buffer may hold at most this many bytes, and a body be at most as long.
     static constexpr std::size_t maxBytes = 300'000;
 
-    /// The first word of the request line, case kept; "BAD" when the declared body is negative
-    /// or longer than maxBytes (then the body is not awaited).
+    /// The first word of the request line, case kept.
     std::string method;
-    /// The target's path, percent-decoded, without its query; "/" when the target is no URL
-    /// reference.
+    /// The target's path, percent-decoded, without its query; "/" when the target has none or
+    /// is no URL reference.
     std::string path;
     /// The target's query items; the first value of a name wins, a name without "=" maps to
     /// the empty text.
     std::map<std::string, std::string> query;
     /// Exactly the declared number of bytes after the head.
     std::string body;
+    /// The declared body is negative or longer than maxBytes (a length beyond 64 bits
+    /// included): it is not awaited, the body stays empty and the request is refused.
+    bool tooLong = false;
 
     bool operator==(const OrvaneLanRequest&) const = default;
 

@@ -44,6 +44,9 @@ std::string pollBody(const OrvaneLanViewers::Poll& poll) {
 
 std::string route(const OrvaneLanRequest& request, const OrvaneLanViewers& viewers,
                   const std::optional<std::filesystem::path>& pages, double now) {
+    if (request.tooLong) {
+        return respond(notFound, "text/plain", "Nenalezeno");
+    }
     const std::string client = request.clientId();
     const bool get = request.method == "GET";
     if (get && (request.path == "/" || request.path == "/index.html")) {

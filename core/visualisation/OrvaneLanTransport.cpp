@@ -3,21 +3,25 @@
 #include "SystemErrorText.h"
 #include "comm/CommError.h"
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 
-#include <array>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <set>
-#include <thread>
 
 namespace tarvik {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
+using boost::system::error_code;
 
 namespace {
 
@@ -25,15 +29,41 @@ namespace {
 constexpr std::size_t readSize = 65'536;
 constexpr std::string_view headEnd = "\r\n\r\n";
 
+// Half the open files the process may have; a limit the system does not state counts as a
+// large one.
+std::size_t connectionsForDescriptorLimit() {
+    constexpr rlim_t unstated = 1 << 20;
+    rlimit limit{};
+    const rlim_t files = ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
+                             ? unstated
+                             : std::min(limit.rlim_cur, unstated);
+    return std::max<std::size_t>(1, static_cast<std::size_t>(files / 2));
+}
+
+// The system had no descriptor (or no memory) for the connection: it stays queued, and taking
+// it again at once would fail the same way.
+bool outOfDescriptors(const error_code& error) {
+    return error == asio::error::no_descriptors || error == asio::error::no_buffer_space ||
+           error == asio::error::no_memory || error.value() == ENFILE;
+}
+
 } // namespace
 
 struct OrvaneLanTransport::Shared {
     asio::io_context context;
     tcp::acceptor acceptor{context};
+    /// Accepting rests on it after the system ran out of descriptors.
+    asio::steady_timer pause{context};
     Handler handler;
-    std::chrono::milliseconds timeout;
+    Options options;
     std::mutex lock;
     bool stopped = false;
+    // Touched on the transport's thread only.
+    bool accepting = false;
+    bool resting = false;
+    // Read from other threads by the counts above.
+    std::atomic<std::size_t> open{0};
+    std::atomic<std::size_t> finished{0};
     /// Connections whose answer the owner is making; only the transport's thread touches it,
     /// and they go with the transport, before its context.
     std::set<std::shared_ptr<void>> answering;
@@ -41,33 +71,71 @@ struct OrvaneLanTransport::Shared {
 
 namespace {
 
+void acceptNext(const std::shared_ptr<OrvaneLanTransport::Shared>& shared);
+
+/// A connection has closed: its descriptor is free again, so accepting goes on, also after
+/// a rest for want of descriptors.
+void connectionClosed(const std::shared_ptr<OrvaneLanTransport::Shared>& shared) {
+    --shared->open;
+    if (shared->resting) {
+        shared->resting = false;
+        shared->pause.cancel();
+    }
+    acceptNext(shared);
+}
+
 /// One viewer's connection: read until the buffer holds a request, hand it over, write the
-/// answer, close.
+/// answer, close. Bytes go straight from the socket into the buffer, which only ever holds
+/// what the peer sent, so an idle connection keeps no read buffer.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, std::weak_ptr<OrvaneLanTransport::Shared> shared,
                std::chrono::milliseconds timeout)
-        : m_stream(std::move(socket)), m_shared(std::move(shared)), m_timeout(timeout) {}
+        : m_socket(std::move(socket)), m_deadline(m_socket.get_executor()),
+          m_shared(std::move(shared)), m_timeout(timeout) {}
 
     void start() {
+        error_code ignored;
+        m_socket.non_blocking(true, ignored);
         // The request as a whole must come within the time-out, however it trickles in.
-        m_stream.expires_after(m_timeout);
-        read();
+        armDeadline();
+        awaitBytes();
     }
 
 private:
-    void read() {
-        m_stream.async_read_some(
-            asio::buffer(m_chunk),
-            [self = shared_from_this()](beast::error_code error, std::size_t got) {
-                self->received(error, got);
-            });
+    void armDeadline() {
+        m_deadline.expires_after(m_timeout);
+        m_deadline.async_wait([connection = weak_from_this()](error_code error) {
+            if (std::shared_ptr<Connection> self = connection.lock(); self && !error) {
+                self->close();
+            }
+        });
     }
 
-    void received(beast::error_code error, std::size_t got) {
-        m_buffer.append(m_chunk.data(), got);
+    void awaitBytes() {
+        m_socket.async_wait(tcp::socket::wait_read, [self = shared_from_this()](error_code error) {
+            if (error) {
+                self->close();
+            } else {
+                self->readable();
+            }
+        });
+    }
+
+    void readable() {
+        error_code error;
+        const std::size_t before = m_buffer.size();
+        const std::size_t waiting = m_socket.available(error);
+        m_buffer.resize(before + std::clamp<std::size_t>(waiting, 1, readSize));
+        const std::size_t got = m_socket.read_some(
+            asio::buffer(m_buffer.data() + before, m_buffer.size() - before), error);
+        m_buffer.resize(before + got);
+        if (error == asio::error::would_block) {
+            awaitBytes();
+            return;
+        }
         if (m_buffer.size() > OrvaneLanRequest::maxBytes || error) {
-            close(); // too much, an error, the time-out or the peer's end: no answer
+            close(); // too much, an error or the peer's end: no answer
             return;
         }
         // The search for the head's end goes on where the last read left it.
@@ -82,20 +150,25 @@ private:
             request = OrvaneLanRequest::parse(m_buffer);
         }
         if (!request) {
-            read();
+            awaitBytes();
             return;
         }
-        m_buffer.clear();
-        m_buffer.shrink_to_fit();
+        m_buffer = std::string();
+        handOver(std::move(*request));
+    }
+
+    void handOver(OrvaneLanRequest request) {
         std::shared_ptr<OrvaneLanTransport::Shared> shared = m_shared.lock();
         if (!shared) {
             close();
             return;
         }
+        // The owner takes as long as it takes; the answer has its own time-out.
+        m_deadline.cancel();
         shared->answering.insert(shared_from_this());
         std::weak_ptr<OrvaneLanTransport::Shared> weak = m_shared;
         std::weak_ptr<Connection> connection = weak_from_this();
-        shared->handler(std::move(*request), [weak, connection](std::string answer) {
+        shared->handler(std::move(request), [weak, connection](std::string answer) {
             std::shared_ptr<OrvaneLanTransport::Shared> alive = weak.lock();
             if (!alive) {
                 return;
@@ -117,52 +190,84 @@ private:
 
     void write(std::string answer) {
         m_answer = std::move(answer);
-        // The answer must be taken within the time-out too.
-        m_stream.expires_after(m_timeout);
-        asio::async_write(
-            m_stream, asio::buffer(m_answer),
-            [self = shared_from_this()](beast::error_code, std::size_t) { self->close(); });
+        armDeadline();
+        asio::async_write(m_socket, asio::buffer(m_answer),
+                          [self = shared_from_this()](error_code, std::size_t) { self->close(); });
     }
 
     void close() {
-        beast::error_code ignored;
-        m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-        m_stream.close();
+        if (m_closed) {
+            return;
+        }
+        m_closed = true;
+        m_deadline.cancel();
+        error_code ignored;
+        m_socket.shutdown(tcp::socket::shutdown_both, ignored);
+        m_socket.close(ignored);
+        m_buffer = std::string();
+        m_answer = std::string();
+        if (std::shared_ptr<OrvaneLanTransport::Shared> shared = m_shared.lock()) {
+            connectionClosed(shared);
+        }
     }
 
-    beast::tcp_stream m_stream;
+    tcp::socket m_socket;
+    asio::steady_timer m_deadline;
     std::weak_ptr<OrvaneLanTransport::Shared> m_shared;
     std::chrono::milliseconds m_timeout;
-    std::array<char, readSize> m_chunk{};
     std::string m_buffer;
     std::size_t m_searched = 0;
     bool m_headFound = false;
+    bool m_closed = false;
     std::string m_answer;
 };
 
-void accept(const std::shared_ptr<OrvaneLanTransport::Shared>& shared) {
+/// Takes the next peer from the system's queue unless an accept is under way, accepting
+/// rests, or the connections are at their limit (then the next close goes on).
+void acceptNext(const std::shared_ptr<OrvaneLanTransport::Shared>& shared) {
+    if (shared->accepting || shared->resting || shared->open >= shared->options.maxConnections) {
+        return;
+    }
+    shared->accepting = true;
     std::weak_ptr<OrvaneLanTransport::Shared> weak = shared;
-    shared->acceptor.async_accept([weak](beast::error_code error, tcp::socket socket) {
+    shared->acceptor.async_accept([weak](error_code error, tcp::socket socket) {
         std::shared_ptr<OrvaneLanTransport::Shared> alive = weak.lock();
         if (!alive || error == asio::error::operation_aborted) {
             return;
         }
+        alive->accepting = false;
+        ++alive->finished;
         if (!error) {
-            std::make_shared<Connection>(std::move(socket), weak, alive->timeout)->start();
+            ++alive->open;
+            std::make_shared<Connection>(std::move(socket), weak, alive->options.timeout)->start();
+        } else if (outOfDescriptors(error)) {
+            alive->resting = true;
+            alive->pause.expires_after(alive->options.acceptPause);
+            alive->pause.async_wait([weak](error_code waited) {
+                std::shared_ptr<OrvaneLanTransport::Shared> owner = weak.lock();
+                if (owner && !waited && owner->resting) {
+                    owner->resting = false;
+                    acceptNext(owner);
+                }
+            });
+            return;
         }
-        accept(alive);
+        acceptNext(alive);
     });
 }
 
 } // namespace
 
-OrvaneLanTransport::OrvaneLanTransport(Handler handler, const std::string& address,
-                                       std::chrono::milliseconds timeout)
+OrvaneLanTransport::OrvaneLanTransport(Handler handler, Options options)
     : m_shared(std::make_shared<Shared>()) {
     m_shared->handler = std::move(handler);
-    m_shared->timeout = timeout;
+    if (options.maxConnections == 0) {
+        options.maxConnections = connectionsForDescriptorLimit();
+    }
+    m_shared->options = std::move(options);
     try {
-        const tcp::endpoint endpoint(asio::ip::make_address(address), 0);
+        const tcp::endpoint endpoint(asio::ip::make_address(m_shared->options.address),
+                                     m_shared->options.port);
         m_shared->acceptor.open(endpoint.protocol());
         m_shared->acceptor.set_option(asio::socket_base::reuse_address(true));
         m_shared->acceptor.bind(endpoint);
@@ -176,7 +281,7 @@ OrvaneLanTransport::OrvaneLanTransport(Handler handler, const std::string& addre
                                     ? systemErrorText(code.value())
                                     : code.message());
     }
-    accept(m_shared);
+    acceptNext(m_shared);
     m_thread = std::thread([shared = m_shared] { shared->context.run(); });
 }
 
@@ -187,6 +292,18 @@ OrvaneLanTransport::~OrvaneLanTransport() {
     }
     m_shared->context.stop();
     m_thread.join();
+}
+
+std::size_t OrvaneLanTransport::maxConnections() const {
+    return m_shared->options.maxConnections;
+}
+
+std::size_t OrvaneLanTransport::openConnections() const {
+    return m_shared->open;
+}
+
+std::size_t OrvaneLanTransport::acceptsFinished() const {
+    return m_shared->finished;
 }
 
 } // namespace tarvik

@@ -109,7 +109,7 @@ inline void lanRequest(const std::uint8_t* data, std::size_t size) {
     }
     check(!request->method.empty() && !request->path.empty());
     check(request->body.size() <= OrvaneLanRequest::maxBytes);
-    check(request->method != "BAD" || request->body.empty());
+    check(!request->tooLong || request->body.empty());
     check(OrvaneLanRequest::parse(std::string(bytes) + "GET / HTTP/1.1\r\n\r\n") == request);
     check(request->clientId().size() <= 64 * 3);
     request->after();

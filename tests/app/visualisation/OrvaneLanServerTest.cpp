@@ -2,8 +2,8 @@
 
 #include "app/ControlledEditorState.h"
 #include "app/connection/ConnectionTestSupport.h"
+#include "app/visualisation/LanViewer.h"
 #include "connection/BoardConnections.h"
-#include "core/visualisation/LoopbackPeer.h"
 #include "shell/QvnDocument.h"
 #include "simulation/SimulationController.h"
 #include "visualisation/OrvaneRemoteControl.h"
@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <memory>
 
 namespace tarvik {
@@ -31,15 +30,8 @@ protected:
     OrvaneLanServer& start() {
         return OrvaneLanServer::start(*document, state, connections, QStringLiteral("127.0.0.1"));
     }
-    std::string ask(std::uint16_t port, const std::string& request) {
-        std::future<std::string> answer = std::async(std::launch::async, [port, request] {
-            testing_support::Peer peer(port);
-            peer.send(request);
-            return peer.answer();
-        });
-        EXPECT_TRUE(eventually(
-            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-        return answer.get();
+    static std::string ask(std::uint16_t port, const std::string& request) {
+        return testing_support::askLan(port, request);
     }
 
     std::unique_ptr<QvnDocument> document = std::make_unique<QvnDocument>();

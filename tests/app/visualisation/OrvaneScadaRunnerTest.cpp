@@ -6,6 +6,7 @@
 #include "AtomicFile.h"
 #include "app/ControlledEditorState.h"
 #include "app/connection/ConnectionTestSupport.h"
+#include "app/visualisation/LanViewer.h"
 #include "comm/CommError.h"
 #include "connection/WatchController.h"
 #include "core/comm/PseudoTerminalBoard.h"
@@ -21,8 +22,14 @@
 #include "visualisation/OrvaneStations.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QUndoStack>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -401,6 +408,89 @@ TEST_F(OrvaneScadaRunnerTest, TheRunnerServesTheLanAndEndsWithItsWindow) {
     EXPECT_EQ(OrvaneLanServer::running(*document), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(status.isNull());
+}
+
+std::string pollRequest(std::int64_t after) {
+    return "GET /poll?c=" + std::string(32, 'b') + "&n=" + std::to_string(after) +
+           " HTTP/1.1\r\n\r\n";
+}
+
+TEST_F(OrvaneScadaRunnerTest, TheRunnerTakesTheWindowsSharingOverOnItsPort) {
+    open(settingsText(true));
+    const std::uint16_t port =
+        OrvaneLanServer::start(*document, state, *connections, QStringLiteral("127.0.0.1")).port();
+    ASSERT_NE(port, 0);
+    // A viewer of the sharing has its load and acknowledges it.
+    const std::string first = testing_support::askLan(port, pollRequest(0));
+    EXPECT_NE(first.find(R"("t":"load")"), std::string::npos);
+    const std::int64_t seq = testing_support::answeredSeq(first);
+    EXPECT_GT(seq, 0);
+    EXPECT_EQ(testing_support::answeredSeq(testing_support::askLan(port, pollRequest(seq))), seq);
+
+    OrvaneScadaRunner& opened = OrvaneScadaRunner::open(*document, state, *connections, options);
+    ASSERT_NE(opened.lan(), nullptr);
+    EXPECT_EQ(opened.lan()->hub().scada(), opened.server());
+    EXPECT_EQ(opened.lan()->port(), port) << "the viewers keep their address";
+    EXPECT_FALSE(opened.lanNotice());
+    // The viewer's next poll reaches the runner's server, whose load its acknowledgement of
+    // the old server's messages does not drop; the numbers go on from there.
+    const std::string answer = testing_support::askLan(port, pollRequest(seq));
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK")) << answer;
+    EXPECT_NE(answer.find(R"("t":"load")"), std::string::npos) << answer;
+    const std::int64_t next = testing_support::answeredSeq(answer);
+    EXPECT_GT(next, seq);
+    EXPECT_EQ(testing_support::answeredSeq(testing_support::askLan(port, pollRequest(next))), next)
+        << "acknowledged, nothing more";
+}
+
+/// A listener of the test's own on a loopback port, which nobody talks to.
+class HeldPort {
+public:
+    explicit HeldPort(std::uint16_t port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_held = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 ::listen(m_fd, 1) == 0;
+    }
+    ~HeldPort() { ::close(m_fd); }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_fd;
+    bool m_held = false;
+};
+
+TEST_F(OrvaneScadaRunnerTest, ATakenPortMovesTheViewersAndTheWindowSaysWhere) {
+    open(settingsText(true));
+    // The window shares on the loopback of the other protocol, so that the test can hold the
+    // same port number on 127.0.0.1, where the runner's server then wants it.
+    std::uint16_t port = 0;
+    try {
+        port = OrvaneLanServer::start(*document, state, *connections, QStringLiteral("::1")).port();
+    } catch (const std::exception&) {
+        GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    const HeldPort taken(port);
+    ASSERT_TRUE(taken.held());
+
+    OrvaneScadaRunner& opened = OrvaneScadaRunner::open(*document, state, *connections, options);
+    ASSERT_NE(opened.lan(), nullptr);
+    const std::uint16_t moved = opened.lan()->port();
+    EXPECT_NE(moved, 0);
+    EXPECT_NE(moved, port);
+    EXPECT_FALSE(opened.lanError()) << "the server runs, on another port";
+    ASSERT_TRUE(opened.lanNotice());
+    EXPECT_TRUE(opened.lanNotice()->contains(QStringLiteral("port %1").arg(port)));
+    EXPECT_TRUE(opened.lanNotice()->contains(opened.lan()->urls().front()));
+    const auto* shown = opened.window()->findChild<QLabel*>(QStringLiteral("lanNotice"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), *opened.lanNotice());
+    EXPECT_TRUE(shown->isVisibleTo(opened.window()));
+    EXPECT_TRUE(testing_support::askLan(moved, pollRequest(0)).starts_with("HTTP/1.1 200 OK"));
 }
 
 TEST_F(OrvaneScadaRunnerTest, ALanServerThatCannotListenLeavesTheServerRunningWithoutViewers) {

@@ -17,16 +17,25 @@ namespace tarvik::testing_support {
 /// A viewer's connection to a server on loopback.
 class Peer {
 public:
-    explicit Peer(std::uint16_t port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+    explicit Peer(std::uint16_t port) : Peer() { connect(port); }
+    /// Not connected yet: the descriptor is taken, the connection made later.
+    Peer() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {}
+    ~Peer() { ::close(m_fd); }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    void connect(std::uint16_t port) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     }
-    ~Peer() { ::close(m_fd); }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
+    /// Whether the server has sent anything, or closed, by now.
+    bool heard() const {
+        pollfd ready{m_fd, POLLIN, 0};
+        return ::poll(&ready, 1, 0) > 0;
+    }
 
     void send(std::string_view bytes) {
         while (!bytes.empty()) {

@@ -35,9 +35,18 @@ TEST(OrvaneLanRequestTest, FindsTheRequestOnceItsHeadAndBodyAreThere) {
          OrvaneLanRequest{"POST", "/send", {}, ""}},
         {"a declared 300,001 bytes is not awaited",
          "POST /send?c=a HTTP/1.1\r\nContent-Length: 300001\r\n\r\n",
-         OrvaneLanRequest{"BAD", "/send", Query{{"c", "a"}}, ""}},
+         OrvaneLanRequest{"POST", "/send", Query{{"c", "a"}}, "", true}},
         {"a negative length", "POST /send HTTP/1.1\r\nContent-Length: -1\r\n\r\n",
-         OrvaneLanRequest{"BAD", "/send", {}, ""}},
+         OrvaneLanRequest{"POST", "/send", {}, "", true}},
+        {"a length beyond 64 bits is over the limit",
+         "POST /send HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n",
+         OrvaneLanRequest{"POST", "/send", {}, "", true}},
+        {"and so is one below them",
+         "POST /send HTTP/1.1\r\nContent-Length: -99999999999999999999\r\n\r\n",
+         OrvaneLanRequest{"POST", "/send", {}, "", true}},
+        {"a client's method BAD is a method like any other",
+         "BAD /send HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}",
+         OrvaneLanRequest{"BAD", "/send", {}, "{}"}},
         {"exactly 300,000 bytes are awaited",
          "POST /send HTTP/1.1\r\nContent-Length: 300000\r\n\r\nabc", std::nullopt},
         {"a request line of one word", "GET\r\n\r\n", std::nullopt},
@@ -49,6 +58,12 @@ TEST(OrvaneLanRequestTest, FindsTheRequestOnceItsHeadAndBodyAreThere) {
          OrvaneLanRequest{"GET", "/a b", Query{{"c", "1"}, {"flag", ""}}, ""}},
         {"the method keeps its case", "head / HTTP/1.0\r\n\r\n",
          OrvaneLanRequest{"head", "/", {}, ""}},
+        {"a target of a query alone", "GET ?c=ab HTTP/1.1\r\n\r\n",
+         OrvaneLanRequest{"GET", "/", Query{{"c", "ab"}}, ""}},
+        {"an absolute address without a path", "GET http://x HTTP/1.1\r\n\r\n",
+         OrvaneLanRequest{"GET", "/", {}, ""}},
+        {"an absolute address with a query but no path", "GET http://x?n=2 HTTP/1.1\r\n\r\n",
+         OrvaneLanRequest{"GET", "/", Query{{"n", "2"}}, ""}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OrvaneLanRequest::parse(c.buffer), c.request) << c.what;
@@ -140,6 +155,9 @@ TEST_F(OrvaneLanRouteTest, AnswersTheRoutesAndNothingElse) {
         {"GET /poll?c=xyz HTTP/1.1\r\n\r\n", notFound},
         {"GET /POLL?c=ff HTTP/1.1\r\n\r\n", notFound},
         {"POST /send?c=ff HTTP/1.1\r\nContent-Length: 300001\r\n\r\n", notFound},
+        {"POST /send?c=ff HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n", notFound},
+        {"GET ?c=ff HTTP/1.1\r\n\r\n",
+         OrvaneLanRoute::respond("200 OK", "text/html; charset=utf-8", "<html>")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(answer(c.request), c.answer) << c.request;

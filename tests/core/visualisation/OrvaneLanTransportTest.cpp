@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -18,9 +22,13 @@ using testing_support::Peer;
 /// come at once unless the test holds them.
 class OrvaneLanTransportTest : public ::testing::Test {
 protected:
-    std::unique_ptr<OrvaneLanTransport>
-    start(bool hold = false,
-          std::chrono::milliseconds timeout = OrvaneLanTransport::defaultTimeout) {
+    static OrvaneLanTransport::Options loopback() {
+        OrvaneLanTransport::Options options;
+        options.address = "127.0.0.1";
+        return options;
+    }
+    std::unique_ptr<OrvaneLanTransport> start(bool hold = false,
+                                              OrvaneLanTransport::Options options = loopback()) {
         return std::make_unique<OrvaneLanTransport>(
             [this, hold](OrvaneLanRequest request, OrvaneLanTransport::Reply reply) {
                 const std::lock_guard<std::mutex> guard(m_lock);
@@ -32,7 +40,18 @@ protected:
                     reply(answer);
                 }
             },
-            "127.0.0.1", timeout);
+            std::move(options));
+    }
+    /// Waits for the transport's thread to make the condition true; a minute as a safety net.
+    static bool eventually(const std::function<bool()>& condition) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
     std::vector<OrvaneLanRequest> requests() {
         const std::lock_guard<std::mutex> guard(m_lock);
@@ -105,7 +124,9 @@ TEST_F(OrvaneLanTransportTest, APollIsAnsweredWhileStalledPeersWait) {
 }
 
 TEST_F(OrvaneLanTransportTest, AStalledPeerIsClosedAfterTheTimeOut) {
-    const auto transport = start(false, std::chrono::milliseconds(50));
+    OrvaneLanTransport::Options options = loopback();
+    options.timeout = std::chrono::milliseconds(50);
+    const auto transport = start(false, options);
     Peer peer(transport->port());
     peer.send("GET / HTTP/1.1\r\n");
     EXPECT_EQ(peer.answer(), "") << "closed without an answer";
@@ -132,6 +153,100 @@ TEST_F(OrvaneLanTransportTest, AnAnswerMadeLaterStillReachesItsPeerOrNobody) {
     transport.reset();
     releaseHeld(); // the transport is gone: the answer goes nowhere
     EXPECT_EQ(late.answer(), "");
+}
+
+TEST_F(OrvaneLanTransportTest, AtTheLimitFurtherPeersWaitInTheQueueUntilAConnectionCloses) {
+    OrvaneLanTransport::Options options = loopback();
+    options.maxConnections = 3;
+    options.timeout = std::chrono::hours(1);
+    const auto transport = start(false, options);
+    std::vector<std::unique_ptr<Peer>> idle;
+    for (int i = 0; i < 5; ++i) {
+        idle.push_back(std::make_unique<Peer>(transport->port()));
+        idle.back()->send("GET /x HTTP/1.1\r\n");
+    }
+    ASSERT_TRUE(eventually([&] { return transport->openConnections() >= 3; }));
+    EXPECT_EQ(transport->openConnections(), 3u);
+    Peer viewer(transport->port());
+    viewer.send("GET /poll?c=abcd&n=4 HTTP/1.1\r\n\r\n");
+    // The first idle peer finishes its request: its place goes to the next in the queue.
+    idle[0]->send("\r\n");
+    EXPECT_EQ(idle[0]->answer(), notFound());
+    EXPECT_FALSE(viewer.heard()) << "two idle peers are still before it in the queue";
+    EXPECT_LE(transport->openConnections(), 3u);
+    idle[1].reset();
+    idle[2].reset();
+    EXPECT_EQ(viewer.answer(), OrvaneLanRoute::respond("200 OK", "application/json",
+                                                       R"({"seq":5,"messages":[{"t":"values"}]})"));
+    EXPECT_EQ(transport->acceptsFinished(), 6u);
+}
+
+TEST(OrvaneLanTransportLimitTest, TheDefaultLimitLeavesHalfTheDescriptorsToTheProgram) {
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit lowered = before;
+    lowered.rlim_cur = std::min<rlim_t>(before.rlim_cur, 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    OrvaneLanTransport::Options options;
+    options.address = "127.0.0.1";
+    const std::size_t limit =
+        OrvaneLanTransport([](OrvaneLanRequest, OrvaneLanTransport::Reply) {}, options)
+            .maxConnections();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_EQ(limit, lowered.rlim_cur / 2);
+}
+
+/// Takes every descriptor the process may still open, and gives them back at its end.
+class DescriptorsUsedUp {
+public:
+    DescriptorsUsedUp() {
+        ::getrlimit(RLIMIT_NOFILE, &m_before);
+        rlimit lowered = m_before;
+        lowered.rlim_cur = std::min<rlim_t>(m_before.rlim_cur, 1024);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        const int any = ::open("/dev/null", O_RDONLY);
+        m_taken.push_back(any);
+        for (int fd = ::dup(any); fd >= 0; fd = ::dup(any)) {
+            m_taken.push_back(fd);
+        }
+    }
+    ~DescriptorsUsedUp() {
+        for (const int fd : m_taken) {
+            ::close(fd);
+        }
+        ::setrlimit(RLIMIT_NOFILE, &m_before);
+    }
+    DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
+    DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+
+private:
+    rlimit m_before{};
+    std::vector<int> m_taken;
+};
+
+TEST_F(OrvaneLanTransportTest, WithoutDescriptorsAcceptingRestsInsteadOfRetryingAtOnce) {
+    OrvaneLanTransport::Options options = loopback();
+    options.acceptPause = std::chrono::hours(1); // only a closing connection ends the rest
+    options.timeout = std::chrono::hours(1);
+    const auto transport = start(false, options);
+    Peer holding(transport->port());
+    holding.send("GET /x HTTP/1.1\r\n");
+    ASSERT_TRUE(eventually([&] { return transport->openConnections() == 1; }));
+    Peer viewer; // its descriptor is taken before they run out
+    {
+        const DescriptorsUsedUp full;
+        viewer.connect(transport->port());
+        ASSERT_TRUE(eventually([&] { return transport->acceptsFinished() >= 2; }))
+            << "the accept fails for want of a descriptor";
+    }
+    // The descriptors are free again, but accepting rests until the held connection closes.
+    holding.send("\r\n");
+    EXPECT_EQ(holding.answer(), notFound());
+    viewer.send("GET /poll?c=abcd&n=4 HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(viewer.answer(), OrvaneLanRoute::respond("200 OK", "application/json",
+                                                       R"({"seq":5,"messages":[{"t":"values"}]})"));
+    EXPECT_EQ(transport->acceptsFinished(), 3u)
+        << "one accept for each peer and one that failed, not one after another";
 }
 
 } // namespace
