@@ -30,6 +30,10 @@ tarvik_launch_case(render_page --png "{out}/page.png=\\d+x\\d+" --stdout-empty -
 tarvik_launch_case(render_page_unreadable --status 1 --stderr-lines 1 --only-files 0
     --stderr-contains "cannot load {out}/missing.qvn"
     -- -TarvikRenderPNG "{out}/missing.qvn" "{out}/page.png")
+# A mode's flag without its operands names them and opens no window.
+tarvik_launch_case(render_page_without_output --status 2 --stdout-empty --stderr-lines 1
+    --stderr-contains "Použití: tarvik -TarvikRenderPNG projekt výstup.png [průchody]"
+    --only-files 0 -- -TarvikRenderPNG ${page})
 # The page render wins over the drive check: the check prints no verdict.
 tarvik_launch_case(render_page_before_drive_check --stdout-empty --png "{out}/page.png=\\d+x\\d+"
     -- -TarvikTestLogoDrive -TarvikRenderPNG ${page} "{out}/page.png")
