@@ -5,6 +5,7 @@
 #include "app/ShellTestSupport.h"
 
 #include "breadboard/Breadboard.h"
+#include "canvas/CanvasSurface.h"
 #include "settings/SettingsStore.h"
 #include "shell/Application.h"
 #include "shell/DocumentController.h"
@@ -14,6 +15,7 @@
 #include "window/BreadboardAttachment.h"
 #include "window/SingleWindows.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -267,6 +270,45 @@ TEST_F(ProjectWindowTest, TheMenusOpenFromTheKeyboardEvenFromTheLibrarySearch) {
     search->setFocus();
     QTest::keyClick(search, Qt::Key_F10);
     EXPECT_TRUE(opened(0)) << "F10 opens the first menu";
+}
+
+TEST_F(ProjectWindowTest, EveryStopOfTheTabKeyShowsTheFocus) {
+    ProjectWindow* window = openFixture();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QLineEdit* search = nullptr;
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        if (field->placeholderText() == QString::fromUtf8("Hledat blok")) {
+            search = field;
+        }
+    }
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    QStringList unseen;
+    QSet<QWidget*> visited;
+    // Round the window's chain once, from the library's search field.
+    for (int step = 0; step < 60; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (focused == search || visited.contains(focused)) {
+            break;
+        }
+        visited.insert(focused);
+        ASSERT_TRUE(window->testAttribute(Qt::WA_KeyboardFocusChange));
+        const QImage shown = window->grab().toImage();
+        window->setFocus();
+        const QImage without = window->grab().toImage();
+        focused->setFocus(Qt::TabFocusReason);
+        // The canvas shows where the keys go by its selection.
+        if (shown == without && qobject_cast<CanvasSurface*>(focused) == nullptr) {
+            const auto* button = qobject_cast<QAbstractButton*>(focused);
+            unseen.append(QString::fromLatin1(focused->metaObject()->className()) +
+                          (button != nullptr ? QStringLiteral(" ") + button->text() : QString()));
+        }
+    }
+    EXPECT_GT(visited.size(), 5);
+    EXPECT_EQ(unseen.join(", ").toStdString(), "") << "focused without a sign of it";
 }
 
 TEST_F(ProjectWindowTest, SavingAnOlderEditorsFileGoesThroughSaveAsAndReopens) {
