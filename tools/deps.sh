@@ -20,6 +20,8 @@ tarvik_packages=(
     desktop-file-utils libglib2.0-bin
     # the browser the viewer page is tested in end to end, its driver and the Python that drives it
     chromium chromium-driver python3-selenium
+    # the X server the visualisation page is seen coming on screen in, for the tests
+    xvfb
 )
 
 # Prints, one a line, the named packages that are not installed.

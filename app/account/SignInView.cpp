@@ -135,12 +135,7 @@ SignInView::SignInView(TarvikAccount& account, QWidget* parent)
 }
 
 void SignInView::openRegistration() {
-    const QUrl page = AccountWebPages::registrationPage();
-    if (!AccountWebPages::open(page)) {
-        m_error.reset();
-        m_info = unopenedPageMessage(page);
-        update();
-    }
+    openWebLink(AccountWebPages::registrationPage(), this);
 }
 
 void SignInView::showEvent(QShowEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "account/AccountWebPages.h"
 #include "account/TarvikAccount.h"
+#include "shell/WebPage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,7 +76,7 @@ SignedInView::SignedInView(const TarvikIDClient::Profile& profile, TarvikAccount
     connect(signOut, &QPushButton::clicked, this, [this] { m_account.signOut(); });
     connect(m_check, &QPushButton::clicked, this, &SignedInView::check);
     connect(manage, &QPushButton::clicked, this,
-            [] { AccountWebPages::open(AccountWebPages::accountPage()); });
+            [this] { openWebLink(AccountWebPages::accountPage(), this); });
     connect(&m_account, &TarvikAccount::syncingChanged, this, &SignedInView::update);
     update();
 }

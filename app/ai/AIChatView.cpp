@@ -11,8 +11,8 @@
 #include "shell/EditorState.h"
 #include "shell/QvnDocument.h"
 #include "shell/SymbolIcon.h"
+#include "shell/WebPage.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,8 +60,7 @@ AIChatView::AIChatView(QvnDocument& document, EditorState& state, QWidget* paren
 AIChatView::AIChatView(QvnDocument& document, EditorState& state, AIController& ai, QWidget* parent)
     : QWidget(parent), m_document(document), m_state(state), m_ai(ai),
       m_clock([] { return std::chrono::system_clock::now(); }),
-      m_openLink([](const QUrl& url) { QDesktopServices::openUrl(url); }),
-      m_tick(new QTimer(this)) {
+      m_openLink([this](const QUrl& url) { openWebLink(url, this); }), m_tick(new QTimer(this)) {
     setObjectName(QStringLiteral("aiChat"));
     setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);

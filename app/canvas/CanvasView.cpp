@@ -66,6 +66,8 @@ CanvasView::CanvasView(QvnDocument& document, EditorState& state, EditorOptions&
     setWidgetResizable(false);
     setAlignment(Qt::AlignCenter);
     setFrameShape(QFrame::NoFrame);
+    // The surface takes the keys; the scroll area around it would be a second, invisible stop.
+    setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(true);
     applyBackground();
     installEditorParts();

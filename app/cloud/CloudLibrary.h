@@ -190,6 +190,10 @@ public:
     /// Lists the projects, brings newer revisions into unchanged copies, forgets copies of
     /// projects gone from the service; calls back when it ends, whatever the outcome.
     void sync(std::function<void()> done = {});
+    /// The sync the user asks for: while nobody is signed in, which a sync passes over in
+    /// silence, the account's failure ("Přihlas se k Tarvik ID.") goes into `error`, as for
+    /// every other action.
+    void refresh();
     /// Empties the lists, the maps and the index, deleting every local copy.
     void reset();
 

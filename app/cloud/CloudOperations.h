@@ -28,6 +28,8 @@ public:
 
     /// A listing of the projects, the trash and the shared projects.
     virtual void sync() = 0;
+    /// The toolbar's "Obnovit": a sync that says why nothing comes while nobody is signed in.
+    virtual void refresh() = 0;
     /// The server's hits for the text into the library's found ids.
     virtual void search(const QString& text, bool inTrash) = 0;
     virtual void importFiles(std::vector<QString> paths) = 0;
@@ -82,6 +84,7 @@ public:
     static CloudLibraryOperations& program();
 
     void sync() override { m_library.sync(); }
+    void refresh() override { m_library.refresh(); }
     void search(const QString& text, bool inTrash) override { m_library.search(text, inTrash); }
     void importFiles(std::vector<QString> paths) override {
         m_library.importFiles(std::move(paths));

@@ -265,4 +265,19 @@ void CloudLibrary::sync(std::function<void()> done) {
     std::make_shared<CloudSyncPass>(*this, std::move(done))->start();
 }
 
+void CloudLibrary::refresh() {
+    if (m_account.signedIn()) {
+        sync();
+        return;
+    }
+    withCredential([this](Outcome<TarvikIDCredential> outcome) {
+        if (outcome.ok()) {
+            // Signed in meanwhile.
+            sync();
+        } else {
+            reportFailure(outcome.error);
+        }
+    });
+}
+
 } // namespace tarvik

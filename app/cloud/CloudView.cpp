@@ -226,7 +226,7 @@ QToolBar* CloudView::buildToolbar() {
     });
     m_refresh = toolbar->addAction(symbolIcon(QStringLiteral("arrow.clockwise")),
                                    QStringLiteral("Obnovit"));
-    connect(m_refresh, &QAction::triggered, this, [this] { m_operations.sync(); });
+    connect(m_refresh, &QAction::triggered, this, [this] { m_operations.refresh(); });
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(spacer);

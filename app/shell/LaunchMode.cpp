@@ -44,46 +44,58 @@ std::optional<LaunchMode> modeWithArguments(const std::vector<std::string>& argu
     return mode;
 }
 
+struct Entry {
+    std::string_view flag;
+    LaunchMode::Kind kind;
+    std::size_t count;
+    /// The operands as the usage line names them.
+    std::string_view operands;
+};
+
+// The modes in the order in which they are tried; the appearance line comes before them all.
+constexpr Entry modes[] = {
+    {"-TarvikRenderPNG", LaunchMode::Kind::renderPage, 2, "projekt výstup.png [průchody]"},
+    {"-TarvikTestLogoDrive", LaunchMode::Kind::testLogoDrive, 0, ""},
+    {"-TarvikRenderLogo", LaunchMode::Kind::renderLogo, 1, "výstup.png"},
+    {"-TarvikRenderBoard", LaunchMode::Kind::renderBoard, 2, "projekt výstup.png"},
+    {"-TarvikRenderBreadboard", LaunchMode::Kind::renderBreadboard, 2, "projekt výstup.png"},
+    {"-TarvikTestBreadboardDevices", LaunchMode::Kind::testBreadboardDevices, 2,
+     "projekt výstup.png"},
+    {"-TarvikRenderBreadboardPlus", LaunchMode::Kind::renderBreadboardPlus, 2,
+     "projekt výstup.png"},
+    {"-TarvikRenderAIPanel", LaunchMode::Kind::renderAIPanel, 1, "výstup.png [projekt]"},
+    {"-TarvikRenderScope", LaunchMode::Kind::renderScope, 2, "projekt výstup.png"},
+};
+
 LaunchMode chooseMode(const std::vector<std::string>& arguments) {
     using Kind = LaunchMode::Kind;
     if (contains(arguments, "-TarvikPrintAppearance")) {
         return flagOnly(Kind::printAppearance, "-TarvikPrintAppearance");
     }
-    if (auto mode = modeWithArguments(arguments, "-TarvikRenderPNG", Kind::renderPage, 2)) {
-        const std::size_t ticksIndex = *indexOf(arguments, "-TarvikRenderPNG") + 3;
-        if (ticksIndex < arguments.size()) {
-            if (auto ticks = parseDecimal(arguments[ticksIndex])) {
+    for (const Entry& entry : modes) {
+        auto mode = modeWithArguments(arguments, entry.flag, entry.kind, entry.count);
+        if (!mode) {
+            continue;
+        }
+        // What may follow the operands: the page render's passes, the AI panel's project for
+        // the board beside it.
+        const std::size_t next = *indexOf(arguments, entry.flag) + entry.count + 1;
+        if (entry.kind == Kind::renderPage && next < arguments.size()) {
+            if (auto ticks = parseDecimal(arguments[next])) {
                 // The page render cannot run backwards; a negative count runs no tick.
                 mode->ticks = std::max<long long>(*ticks, 0);
             }
         }
+        if (entry.kind == Kind::renderAIPanel && next < arguments.size()) {
+            mode->arguments.push_back(arguments[next]);
+        }
         return *mode;
     }
-    if (contains(arguments, "-TarvikTestLogoDrive")) {
-        return flagOnly(Kind::testLogoDrive, "-TarvikTestLogoDrive");
-    }
-    struct Entry {
-        std::string_view flag;
-        Kind kind;
-        std::size_t count;
-    };
-    static constexpr Entry modes[] = {
-        {"-TarvikRenderLogo", Kind::renderLogo, 1},
-        {"-TarvikRenderBoard", Kind::renderBoard, 2},
-        {"-TarvikRenderBreadboard", Kind::renderBreadboard, 2},
-        {"-TarvikTestBreadboardDevices", Kind::testBreadboardDevices, 2},
-        {"-TarvikRenderBreadboardPlus", Kind::renderBreadboardPlus, 2},
-        {"-TarvikRenderAIPanel", Kind::renderAIPanel, 1},
-        {"-TarvikRenderScope", Kind::renderScope, 2},
-    };
+    // A flag given without its operands is passed over for a later complete mode; when none
+    // runs, the launch was plainly meant for a mode and is not a windowed one.
     for (const Entry& entry : modes) {
-        if (auto mode = modeWithArguments(arguments, entry.flag, entry.kind, entry.count)) {
-            // The AI panel's picture takes a project for the board beside it when one follows.
-            const std::size_t project = *indexOf(arguments, entry.flag) + 2;
-            if (entry.kind == Kind::renderAIPanel && project < arguments.size()) {
-                mode->arguments.push_back(arguments[project]);
-            }
-            return *mode;
+        if (entry.count > 0 && contains(arguments, entry.flag)) {
+            return flagOnly(Kind::missingOperands, entry.flag);
         }
     }
     return {};
@@ -97,6 +109,15 @@ LaunchMode LaunchMode::parse(const std::vector<std::string>& arguments) {
                           !contains(arguments, "-TarvikTestProjectBreadboard") &&
                           !contains(arguments, "-TarvikCloudTest");
     return mode;
+}
+
+std::string LaunchMode::usage(std::string_view flag) {
+    for (const Entry& entry : modes) {
+        if (entry.flag == flag && entry.count > 0) {
+            return "Použití: tarvik " + std::string(flag) + " " + std::string(entry.operands);
+        }
+    }
+    return {};
 }
 
 } // namespace tarvik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvik {
@@ -24,10 +25,14 @@ struct LaunchMode {
         renderBreadboardPlus,
         renderAIPanel,
         renderScope,
+        /// A mode's flag without its operands, and no other mode: the usage line and status 2
+        /// instead of a window that nobody asked for.
+        missingOperands,
     };
 
     Kind kind = Kind::normal;
-    /// The flag that chose the mode; empty for normal.
+    /// The flag that chose the mode (for missingOperands, the first such flag in the order of
+    /// the modes); empty for normal.
     std::string flag;
     /// The arguments that follow the flag (paths), as many as the mode takes; the AI panel's
     /// optional project path is its second when present.
@@ -45,6 +50,9 @@ struct LaunchMode {
 
     /// No window is shown and the process ends after the mode's work.
     bool isHeadless() const { return kind != Kind::normal; }
+
+    /// "Použití: tarvik FLAG OPERANDS" for a mode that takes operands; empty for another text.
+    static std::string usage(std::string_view flag);
 };
 
 } // namespace tarvik

@@ -7,6 +7,7 @@
 #include "shell/EditorState.h"
 #include "shell/ExtensionNoticeBar.h"
 #include "shell/ExtensionStore.h"
+#include "shell/FocusInView.h"
 #include "shell/LibraryRow.h"
 #include "shell/NewBlockFlow.h"
 #include "shell/ProjectBlockRow.h"
@@ -107,6 +108,7 @@ LibraryPalette::LibraryPalette(QvnDocument& document, EditorState& state,
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    keepFocusInView(*m_scroll);
     layout->addWidget(m_scroll, 1);
 
     layout->addWidget(new ExtensionNoticeBar(ExtensionStore::shared(), this));

@@ -1,6 +1,7 @@
 #include "shell/PageTabs.h"
 
 #include "shell/EditorState.h"
+#include "shell/FocusInView.h"
 #include "shell/SymbolIcon.h"
 
 #include <algorithm>
@@ -55,6 +56,7 @@ PageTabs::PageTabs(EditorState& state, QWidget* parent)
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->setBackgroundRole(QPalette::Window);
+    keepFocusInView(*m_scroll);
     m_row->setContentsMargins(10, 6, 10, 6);
     m_row->setSpacing(4);
 
@@ -155,14 +157,23 @@ void PageTabs::rebuild() {
 
 void PageTabs::updateSelection() {
     const QColor accent = palette().color(QPalette::Highlight);
-    const QString capsule = QStringLiteral("QToolButton { padding: 5px 12px; border: none; "
-                                           "border-radius: 11px; background: %1; }")
-                                .arg(QStringLiteral("rgba(%1, %2, %3, 46)")
-                                         .arg(accent.red())
-                                         .arg(accent.green())
-                                         .arg(accent.blue()));
+    // A style sheet drops the style's focus frame: the tab reached with Tab draws its own in
+    // the room of a clear border (so nothing moves). The tabs take no focus by a click, so only
+    // the keyboard shows it.
+    const QString focusFrame =
+        QStringLiteral(" QToolButton:focus { border: 2px solid %1; }").arg(accent.name());
+    const QString capsule =
+        QStringLiteral("QToolButton { padding: 3px 10px; border: 2px solid transparent; "
+                       "border-radius: 11px; background: %1; }")
+            .arg(QStringLiteral("rgba(%1, %2, %3, 46)")
+                     .arg(accent.red())
+                     .arg(accent.green())
+                     .arg(accent.blue())) +
+        focusFrame;
     const QString plain =
-        QStringLiteral("QToolButton { padding: 5px 12px; border: none; background: transparent; }");
+        QStringLiteral("QToolButton { padding: 3px 10px; border: 2px solid transparent; "
+                       "background: transparent; }") +
+        focusFrame;
     for (std::size_t i = 0; i < m_tabs.size(); ++i) {
         QToolButton* button = m_tabs[i];
         const bool selected = m_pages.at(static_cast<qsizetype>(i)) == m_state.page();

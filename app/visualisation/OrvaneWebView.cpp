@@ -84,8 +84,10 @@ OrvaneWebView::OrvaneWebView(QvnDocument& document, EditorState& state,
         m_view = new QWebEngineView(this);
         layout->addWidget(m_view);
         m_page = new GuardedPage(OrvaneScheme::profileFor(*pages.folder), m_view);
-        // The page is drawn over the window's own background.
-        m_page->setBackgroundColor(Qt::transparent);
+        // The page is drawn over the window's own background colour, given to it opaque: a
+        // transparent page on the engine's GL path shows nothing until an input event forces
+        // a frame, and a wall panel gets none.
+        m_page->setBackgroundColor(palette().color(QPalette::Window));
         m_view->setPage(m_page);
     }
 
@@ -154,6 +156,9 @@ void OrvaneWebView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange ||
         event->type() == QEvent::ApplicationPaletteChange) {
         m_coordinator->setDark(Appearance::effectiveIsDark());
+        if (m_page) {
+            m_page->setBackgroundColor(palette().color(QPalette::Window));
+        }
     }
     QWidget::changeEvent(event);
 }

@@ -87,6 +87,10 @@ int runHeadless(const LaunchMode& mode, SettingsStore& settings, std::ostream& o
             << ", tmavý: " << (Appearance::effectiveIsDark() ? "true" : "false") << std::endl;
         return 0;
     }
+    if (mode.kind == Kind::missingOperands) {
+        err << LaunchMode::usage(mode.flag) << std::endl;
+        return 2;
+    }
     const HarnessContext context{out, err, settings, [] {
                                      auto state = std::make_unique<EditorState>();
                                      WindowControllers::attach(*state);
@@ -97,6 +101,8 @@ int runHeadless(const LaunchMode& mode, SettingsStore& settings, std::ostream& o
     case Kind::normal:
     case Kind::printAppearance:
         return 0;
+    case Kind::missingOperands:
+        return 2;
     case Kind::renderPage:
         return RenderHarness(context).renderPage(operands.at(0), operands.at(1), mode.ticks);
     case Kind::testLogoDrive:

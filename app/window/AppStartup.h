@@ -25,7 +25,8 @@ void installExtensionStore(Application& application);
 void installAddons();
 
 /// Runs a launch mode without windows and gives the exit status: the appearance line, a render
-/// mode (1 when a file it should write is not written) or a self-check (1 when it failed).
+/// mode (1 when a file it should write is not written) or a self-check (1 when it failed); a
+/// mode's flag without its operands prints the mode's usage line on `err` and gives 2.
 /// "TARVIK_RC_RESISTOR" is read from the environment for the RC run.
 int runHeadless(const LaunchMode& mode, SettingsStore& settings, std::ostream& out,
                 std::ostream& err);

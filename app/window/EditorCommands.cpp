@@ -23,7 +23,6 @@
 #include "window/SingleWindows.h"
 
 #include <QActionGroup>
-#include <QDesktopServices>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -57,9 +56,8 @@ QKeySequence keys(QKeyCombination combination) {
 } // namespace
 
 EditorCommands::EditorCommands(Application& application, EditorState& state, QMainWindow& window)
-    : QObject(&window), openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
-      cloudLibrary(&CloudLibrary::instance()), m_application(application), m_state(state),
-      m_window(window), m_undo(new QUndoGroup(this)),
+    : QObject(&window), cloudLibrary(&CloudLibrary::instance()), m_application(application),
+      m_state(state), m_window(window), m_undo(new QUndoGroup(this)),
       m_kalmetImport(new KalmetImportCommand(&window)) {
     buildFile();
     buildEdit();
@@ -69,6 +67,18 @@ EditorCommands::EditorCommands(Application& application, EditorState& state, QMa
     buildCommunication();
     buildWindow();
     buildHelp();
+    // Each menu of the bar has its access key (Alt+letter); F10 opens the first menu, as on
+    // every Linux desktop, which Qt's menu bar does not do by itself.
+    auto* openMenus = new QAction(this);
+    openMenus->setShortcut(Qt::Key_F10);
+    openMenus->setShortcutContext(Qt::WindowShortcut);
+    m_window.addAction(openMenus);
+    connect(openMenus, &QAction::triggered, this, [this] {
+        QMenuBar* bar = m_window.menuBar();
+        if (!bar->actions().isEmpty()) {
+            bar->setActiveAction(bar->actions().constFirst());
+        }
+    });
     // Options shared by every window may have changed in another one.
     for (QMenu* menu : m_window.menuBar()->findChildren<QMenu*>()) {
         connect(menu, &QMenu::aboutToShow, this, [this] {
@@ -168,7 +178,7 @@ CloudCommands EditorCommands::cloudCommands() {
 
 void EditorCommands::buildFile() {
     DocumentController& documents = m_application.documents();
-    QMenu* file = m_window.menuBar()->addMenu(QStringLiteral("Soubor"));
+    QMenu* file = m_window.menuBar()->addMenu(QStringLiteral("&Soubor"));
     file->addAction(QStringLiteral("Nový"), QKeySequence::New, this,
                     [&documents] { documents.newDocument(); });
     file->addAction(QStringLiteral("Otevřít…"), QKeySequence::Open, this,
@@ -268,7 +278,7 @@ void EditorCommands::fillPaperSizes(QMenu* menu) {
 }
 
 void EditorCommands::buildEdit() {
-    QMenu* edit = m_window.menuBar()->addMenu(QStringLiteral("Úpravy"));
+    QMenu* edit = m_window.menuBar()->addMenu(QStringLiteral("Ú&pravy"));
     QAction* undo = m_undo->createUndoAction(this, QStringLiteral("Zpět"));
     undo->setShortcut(QKeySequence::Undo);
     QAction* redo = m_undo->createRedoAction(this, QStringLiteral("Znovu"));
@@ -313,7 +323,7 @@ void EditorCommands::buildEdit() {
 }
 
 void EditorCommands::buildView() {
-    QMenu* view = m_window.menuBar()->addMenu(QStringLiteral("Zobrazení"));
+    QMenu* view = m_window.menuBar()->addMenu(QStringLiteral("&Zobrazení"));
     add(view, QStringLiteral("Přiblížit"), keys(Qt::CTRL | Qt::Key_Plus), Need::document,
         [](EditorState& state, QvnDocument&) { state.zoomIn(); });
     add(view, QStringLiteral("Oddálit"), keys(Qt::CTRL | Qt::Key_Minus), Need::document,
@@ -325,7 +335,7 @@ void EditorCommands::buildView() {
 }
 
 void EditorCommands::buildProject() {
-    QMenu* project = m_window.menuBar()->addMenu(QStringLiteral("Projekt"));
+    QMenu* project = m_window.menuBar()->addMenu(QStringLiteral("P&rojekt"));
     add(project, QStringLiteral("Nový list"), {}, Need::document,
         [](EditorState& state, QvnDocument&) { state.requestNewPage(); });
     add(project, QStringLiteral("Importovat list z jiného projektu…"), {}, Need::document,
@@ -398,7 +408,7 @@ void EditorCommands::fillThreads(QMenu* menu) {
 }
 
 void EditorCommands::buildOptions() {
-    QMenu* options = m_window.menuBar()->addMenu(QStringLiteral("Možnosti"));
+    QMenu* options = m_window.menuBar()->addMenu(QStringLiteral("&Možnosti"));
     addOption(
         options, QStringLiteral("Zobrazit mřížku"),
         [](const Application& a) { return a.options().showGrid(); },
@@ -423,7 +433,7 @@ void EditorCommands::buildOptions() {
 }
 
 void EditorCommands::buildCommunication() {
-    QMenu* communication = m_window.menuBar()->addMenu(QStringLiteral("Komunikace"));
+    QMenu* communication = m_window.menuBar()->addMenu(QStringLiteral("&Komunikace"));
     const auto plc = [](PlcAction action) {
         return [action](EditorState& state, QvnDocument&) {
             state.setPlcAction(PlcActionTarget{.action = action});
@@ -449,7 +459,7 @@ void EditorCommands::buildCommunication() {
 }
 
 void EditorCommands::buildWindow() {
-    QMenu* window = m_window.menuBar()->addMenu(QStringLiteral("Okno"));
+    QMenu* window = m_window.menuBar()->addMenu(QStringLiteral("&Okno"));
     add(window, QStringLiteral("Seznam bloků"), keys(Qt::CTRL | Qt::ALT | Qt::Key_M),
         Need::document, [](EditorState& state, QvnDocument&) { state.setShowModuleList(true); });
     add(window, QStringLiteral("Graf"), keys(Qt::CTRL | Qt::Key_G), Need::document,
@@ -475,7 +485,7 @@ void EditorCommands::buildWindow() {
 }
 
 void EditorCommands::buildHelp() {
-    QMenu* help = m_window.menuBar()->addMenu(QStringLiteral("Nápověda"));
+    QMenu* help = m_window.menuBar()->addMenu(QStringLiteral("&Nápověda"));
     add(help, QStringLiteral("Nápověda k vybranému bloku"), Qt::Key_F1, Need::selectedBlock,
         [this](EditorState& state, QvnDocument& document) {
             showHelpOfSelectedBlock(state, document);
@@ -502,10 +512,7 @@ void EditorCommands::buildHelp() {
 }
 
 void EditorCommands::openWebPage(const QString& path) {
-    const QUrl url = webPage(path);
-    if (!openUrl(url)) {
-        m_state.setEditorMessage(unopenedPageMessage(url));
-    }
+    openWebLink(webPage(path), &m_window);
 }
 
 void EditorCommands::showHelpOfSelectedBlock(EditorState& state, QvnDocument& document) {

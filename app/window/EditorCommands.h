@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QUrl>
 
 #include <functional>
 #include <vector>
@@ -36,8 +35,6 @@ public:
     /// Builds the menus into the window's menu bar.
     EditorCommands(Application& application, EditorState& state, QMainWindow& window);
 
-    /// Opens an address in the user's browser, false when no browser took it; tests replace it.
-    std::function<bool(const QUrl&)> openUrl;
     /// Runs before a file command saves, copies, moves or reverts the document, so that what
     /// the window still waits to write (a settling breadboard layout) is in it first.
     std::function<void()> beforeFileCommand;

@@ -7,6 +7,7 @@
 #include "shell/BoardDisplayName.h"
 #include "shell/EditorColors.h"
 #include "shell/EditorState.h"
+#include "shell/FocusInView.h"
 #include "shell/PinRow.h"
 #include "shell/QvnDocument.h"
 
@@ -88,6 +89,7 @@ Inspector::Inspector(QvnDocument& document, EditorState& state, const BlockCatal
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    keepFocusInView(*m_scroll);
     layout->addWidget(m_scroll);
     connect(&m_document, &QvnDocument::revisionChanged, this, &Inspector::rebuild);
     connect(&m_state, &EditorState::selectedModuleIDChanged, this, &Inspector::rebuild);

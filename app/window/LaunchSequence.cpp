@@ -32,8 +32,10 @@ std::function<void()> loginProjectStep(std::function<void(const QString& path)> 
 
 void runLaunch(const LaunchSteps& steps, bool startsServices, QObject& context) {
     steps.loadExtensions();
-    steps.openFiles();
+    // The login project first: the opening of the files then finds its window and opens no
+    // untitled one beside it.
     steps.openLoginProject();
+    steps.openFiles();
     if (!startsServices) {
         return;
     }

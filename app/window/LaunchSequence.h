@@ -20,7 +20,7 @@ struct LaunchService {
 struct LaunchSteps {
     /// Loads the installed extension packages, so that the launch's files open with their blocks.
     std::function<void()> loadExtensions;
-    /// Opens the launch's files (the untitled window when none opens).
+    /// Opens the launch's files (the untitled window when no window is open after them).
     std::function<void()> openFiles;
     /// Opens the project set to start at login when this launch came at login; its SCADA
     /// runner then starts once its window is open.
@@ -37,7 +37,7 @@ std::vector<LaunchService> applicationServices();
 /// Opens the login project through the application's opening of files.
 std::function<void()> loginProjectStep(std::function<void(const QString& path)> open);
 
-/// Loads the extensions, opens the files and the login project and, when `startsServices`,
+/// Loads the extensions, opens the login project and the files and, when `startsServices`,
 /// queues the services to start in their order once the event loop runs (as long as `context`
 /// lives). The modes that try the account, the cloud or the breadboard by hand start none of
 /// them.

@@ -20,13 +20,25 @@ void collect(const QList<QAction*>& actions, QList<QAction*>& into) {
 
 } // namespace
 
+QString shownText(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // "&&" shows one "&"; a single one only marks the next character.
+        if (text[i] == u'&' && i + 1 < text.size()) {
+            ++i;
+        }
+        shown.append(text[i]);
+    }
+    return shown;
+}
+
 QAction* menuItem(const QMainWindow& window, const QStringList& path) {
     QList<QAction*> level = window.menuBar()->actions();
     QAction* found = nullptr;
     for (const QString& title : path) {
         found = nullptr;
         for (QAction* action : level) {
-            if (action->text() == title) {
+            if (shownText(action->text()) == title) {
                 found = action;
                 break;
             }

@@ -30,6 +30,10 @@ tarvik_launch_case(render_page --png "{out}/page.png=\\d+x\\d+" --stdout-empty -
 tarvik_launch_case(render_page_unreadable --status 1 --stderr-lines 1 --only-files 0
     --stderr-contains "cannot load {out}/missing.qvn"
     -- -TarvikRenderPNG "{out}/missing.qvn" "{out}/page.png")
+# A mode's flag without its operands names them and opens no window.
+tarvik_launch_case(render_page_without_output --status 2 --stdout-empty --stderr-lines 1
+    --stderr-contains "Použití: tarvik -TarvikRenderPNG projekt výstup.png [průchody]"
+    --only-files 0 -- -TarvikRenderPNG ${page})
 # The page render wins over the drive check: the check prints no verdict.
 tarvik_launch_case(render_page_before_drive_check --stdout-empty --png "{out}/page.png=\\d+x\\d+"
     -- -TarvikTestLogoDrive -TarvikRenderPNG ${page} "{out}/page.png")
@@ -108,4 +112,21 @@ if(NOT TARVIK_SANITIZE)
     endfunction()
     tarvik_lan_viewer_case(users orvane-lan/users.qvn lan-viewer.png --user operator:1234)
     tarvik_lan_viewer_case(pin orvane-lan/pin.qvn lan-viewer-pin.png --pin 2468)
+
+    # The page comes on screen without a click, on a real X server (skipped without Xvfb): in
+    # the project window and as the full-screen panel. #eef1f4 is the light page's background.
+    add_executable(tarvik_screen_colour "${CMAKE_CURRENT_LIST_DIR}/ScreenColour.cpp")
+    target_link_libraries(tarvik_screen_colour PRIVATE Qt6::Gui)
+    function(tarvik_web_view_paint_case name)
+        add_test(NAME "web_view_paint_${name}"
+                 COMMAND Python3::Interpreter "${tarvik_launch_dir}/web_view_paint.py"
+                         --tarvik $<TARGET_FILE:tarvik>
+                         --probe $<TARGET_FILE:tarvik_screen_colour> --colour eef1f4
+                         --min-pixels 20000 -- "${tarvik_launch_data}/orvane-lan/users.qvn"
+                         ${ARGN})
+        set_tests_properties("web_view_paint_${name}" PROPERTIES LABELS "webengine"
+            SKIP_RETURN_CODE 77)
+    endfunction()
+    tarvik_web_view_paint_case(project_window -TarvikShowOrvane YES)
+    tarvik_web_view_paint_case(panel -TarvikOpenPanel YES)
 endif()

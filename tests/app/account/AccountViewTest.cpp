@@ -2,16 +2,17 @@
 
 #include "AccountFakes.h"
 #include "account/AccountToolbarButton.h"
-#include "account/AccountWebPages.h"
 #include "account/SignInView.h"
 #include "account/SignedInView.h"
 #include "app/TextContrast.h"
+#include "shell/WebPage.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -22,18 +23,18 @@ using namespace std::chrono_literals;
 
 struct AccountViewTest : ::testing::Test, test::AccountFixture {
     AccountView view{*account};
+    const std::function<bool(const QUrl&)> desktopOpener = webLinkOpener();
     std::vector<QUrl> opened;
+    bool browserOpens = true;
 
     AccountViewTest() {
-        AccountWebPages::opener() = [this](const QUrl& url) {
+        webLinkOpener() = [this](const QUrl& url) {
             opened.push_back(url);
-            return true;
+            return browserOpens;
         };
         view.show();
     }
-    ~AccountViewTest() override {
-        AccountWebPages::opener() = [](const QUrl&) { return false; };
-    }
+    ~AccountViewTest() override { webLinkOpener() = desktopOpener; }
 
     template <class T> T* find(const char* name) const {
         return view.current()->findChild<T*>(QString::fromLatin1(name));
@@ -162,15 +163,23 @@ TEST_F(AccountViewTest, LinksOpenTheAccountPages) {
                                          QUrl("https://www.tarvik.cz/ucet/")}));
 }
 
-TEST_F(AccountViewTest, WithNoBrowserCreatingAnAccountShowsTheAddressToCopy) {
-    AccountWebPages::opener() = [](const QUrl&) { return false; };
+TEST_F(AccountViewTest, WithNoBrowserEachAccountLinkShowsTheAddressToCopy) {
+    browserOpens = false;
+    const auto said = [this]() -> QString {
+        auto* message = view.findChild<QMessageBox*>("unopenedLink");
+        if (message == nullptr || !message->isVisible()) {
+            return {};
+        }
+        const QString text = message->text();
+        message->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return text;
+    };
     QTest::mouseClick(find<QPushButton>("create"), Qt::LeftButton);
-    auto* info = find<QLabel>("info");
-    ASSERT_NE(info, nullptr);
-    EXPECT_TRUE(info->isVisible());
-    EXPECT_TRUE(info->text().startsWith("Odkaz se nepodařilo otevřít v prohlížeči."));
-    EXPECT_TRUE(info->text().endsWith("https://www.tarvik.cz/ucet/#registrace"));
-    EXPECT_TRUE(info->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    EXPECT_TRUE(said().endsWith("\nhttps://www.tarvik.cz/ucet/#registrace"));
+    ASSERT_FALSE(test::signIn(*account, "zak@skola.cz", "heslo"));
+    QTest::mouseClick(find<QPushButton>("manage"), Qt::LeftButton);
+    EXPECT_TRUE(said().endsWith("\nhttps://www.tarvik.cz/ucet/"));
 }
 
 TEST(AccountToolbarButtonTest, ShowsWhoIsSignedIn) {

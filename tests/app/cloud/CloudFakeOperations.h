@@ -40,6 +40,7 @@ public:
     std::function<void()> pendingChange;
 
     void sync() override { calls.push_back("sync"); }
+    void refresh() override { calls.push_back("refresh"); }
     void search(const QString& text, bool inTrash) override {
         calls.push_back("search:" + text.toStdString() + (inTrash ? ":trash" : ""));
     }

@@ -81,6 +81,21 @@ TEST(CloudSyncPassTest, SignedOutThePassChangesNothing) {
     EXPECT_TRUE(f.service.requests().empty());
 }
 
+TEST(CloudSyncPassTest, ARefreshAskedForWhileSignedOutSaysWhyAndSignedInLists) {
+    CloudFixture f;
+    f.library->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.library->error().has_value(); }, 60'000));
+    EXPECT_EQ(*f.library->error(), QString::fromUtf8("Přihlas se k Tarvik ID."));
+    EXPECT_TRUE(f.service.requests().empty());
+
+    f.signIn();
+    f.library->setError(std::nullopt);
+    f.createElsewhere("Semafor", "a");
+    f.library->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.library->projects().size() == 1; }, 60'000));
+    EXPECT_FALSE(f.library->error());
+}
+
 TEST(CloudSyncPassTest, ListsAreStoredAndTheListingTimeIsTheStart) {
     CloudFixture f;
     f.signIn();

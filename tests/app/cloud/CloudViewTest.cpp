@@ -125,6 +125,20 @@ TEST_F(ViewFixture, ShowingListsAndSearchesOnceAfterThePause) {
     EXPECT_EQ(operations.calls.back(), "search:výta:trash");
 }
 
+TEST_F(ViewFixture, TheRefreshButtonAsksForTheSyncThatSaysWhyWhenSignedOut) {
+    view->show();
+    operations.calls.clear();
+    QAction* refresh = nullptr;
+    for (QAction* action : view->findChildren<QAction*>()) {
+        if (action->text() == "Obnovit") {
+            refresh = action;
+        }
+    }
+    ASSERT_NE(refresh, nullptr);
+    refresh->trigger();
+    EXPECT_EQ(operations.calls, std::vector<std::string>{"refresh"});
+}
+
 TEST_F(ViewFixture, HidingEndsThePendingSearchButNotTheListing) {
     view->show();
     view->hide();

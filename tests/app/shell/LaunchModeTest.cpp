@@ -39,7 +39,7 @@ TEST(LaunchModeTest, ArgumentsChooseOneModeInTheirFixedOrder) {
          Kind::renderBoard,
          {"b", "c"},
          5},
-        {{"tarvik", "-TarvikRenderPNG", "p"}, Kind::normal, {}, 5},
+        {{"tarvik", "-TarvikRenderPNG", "p"}, Kind::missingOperands, {}, 5},
         {{"tarvik", "-TarvikRenderBoard", "b", "c", "-TarvikRenderPNG", "p", "o"},
          Kind::renderPage,
          {"p", "o"},
@@ -48,7 +48,7 @@ TEST(LaunchModeTest, ArgumentsChooseOneModeInTheirFixedOrder) {
          Kind::testLogoDrive,
          {},
          5},
-        {{"tarvik", "-TarvikRenderAIPanel"}, Kind::normal, {}, 5},
+        {{"tarvik", "-TarvikRenderAIPanel"}, Kind::missingOperands, {}, 5},
         {{"tarvik", "-TarvikRenderAIPanel", "o"}, Kind::renderAIPanel, {"o"}, 5},
         {{"tarvik", "-TarvikRenderAIPanel", "o", "p.qvn"}, Kind::renderAIPanel, {"o", "p.qvn"}, 5},
         {{"tarvik", "-TarvikRenderLogo", "o"}, Kind::renderLogo, {"o"}, 5},
@@ -86,6 +86,33 @@ TEST(LaunchModeTest, ArgumentsChooseOneModeInTheirFixedOrder) {
         EXPECT_EQ(mode.isHeadless(), c.kind != Kind::normal);
         EXPECT_TRUE(mode.startsServices);
     }
+}
+
+TEST(LaunchModeTest, AModeFlagWithoutItsOperandsEndsWithItsUsage) {
+    SettingsStore settings("/nonexistent/settings.json");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string usage;
+    };
+    const Case cases[] = {
+        {{"tarvik", "-TarvikRenderPNG", "projekt.jzt"},
+         "Použití: tarvik -TarvikRenderPNG projekt výstup.png [průchody]\n"},
+        {{"tarvik", "a.jzt", "-TarvikRenderLogo"},
+         "Použití: tarvik -TarvikRenderLogo výstup.png\n"},
+        // The first incomplete flag in the order of the modes is the one named.
+        {{"tarvik", "-TarvikRenderScope", "-TarvikRenderLogo"},
+         "Použití: tarvik -TarvikRenderLogo výstup.png\n"},
+    };
+    for (const Case& c : cases) {
+        const LaunchMode mode = LaunchMode::parse(c.arguments);
+        EXPECT_TRUE(mode.isHeadless()) << c.usage;
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(runHeadless(mode, settings, out, err), 2) << c.usage;
+        EXPECT_EQ(err.str(), c.usage);
+        EXPECT_EQ(out.str(), "");
+    }
+    EXPECT_EQ(LaunchMode::usage("-TarvikTestLogoDrive"), "") << "it takes no operands";
 }
 
 TEST(LaunchModeTest, SomeFlagsKeepTheNetworkServicesFromStarting) {

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -41,13 +42,16 @@ protected:
         window = std::make_unique<QMainWindow>();
         state = new EditorState(window.get());
         commands = new EditorCommands(*application, *state, *window);
-        commands->openUrl = [this](const QUrl& url) {
+        webLinkOpener() = [this](const QUrl& url) {
             opened.append(url);
             return browserOpens;
         };
     }
 
-    void TearDown() override { window.reset(); }
+    void TearDown() override {
+        window.reset();
+        webLinkOpener() = desktopOpener;
+    }
 
     QAction* item(const QStringList& path) {
         QAction* found = menuItem(*window, path);
@@ -75,6 +79,7 @@ protected:
     EditorState* state = nullptr;
     EditorCommands* commands = nullptr;
     QvnDocument document;
+    const std::function<bool(const QUrl&)> desktopOpener = webLinkOpener();
     QList<QUrl> opened;
     bool browserOpens = true;
 };
@@ -385,12 +390,11 @@ TEST_F(EditorCommandsTest, WebPageItemsOpenTheirPathsAlsoWithoutADocument) {
 TEST_F(EditorCommandsTest, APageNoBrowserOpensIsShownWithItsAddress) {
     browserOpens = false;
     choose({"Nápověda", "Návody"});
-    ASSERT_TRUE(state->editorMessage());
-    EXPECT_TRUE(state->editorMessage()->startsWith(
-        QString::fromUtf8("Odkaz se nepodařilo otevřít v prohlížeči.")));
-    EXPECT_TRUE(
-        state->editorMessage()->endsWith("\n" + webPage("navody/").toString()))
-        << state->editorMessage()->toStdString();
+    auto* message = window->findChild<QMessageBox*>("unopenedLink");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->text().endsWith("\n" + webPage("navody/").toString()))
+        << message->text().toStdString();
 }
 
 TEST_F(EditorCommandsTest, PasteboardItemsGoToTheCanvasThatHasTheFocus) {

@@ -1,7 +1,17 @@
 #include "window/LaunchSequence.h"
 
+#include "app/ShellTestSupport.h"
+
+#include "settings/SettingsStore.h"
+#include "shell/Application.h"
+#include "shell/DocumentController.h"
+#include "shell/DocumentWindow.h"
+#include "shell/QvnDocument.h"
+
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -37,7 +47,7 @@ TEST(LaunchSequenceTest, TheServicesStartInTheirOrderOnceTheLoopRunsAndOnlyWhenT
         Names done;
         QObject context;
         runLaunch(notingSteps(done), startsServices, context);
-        EXPECT_EQ(done, (Names{"extensions loaded", "files opened", "login project opened"}))
+        EXPECT_EQ(done, (Names{"extensions loaded", "login project opened", "files opened"}))
             << "the files open with the extension blocks, and the login project before the "
                "account starts; nothing else before the loop runs";
         Names expected = done;
@@ -56,7 +66,47 @@ TEST(LaunchSequenceTest, ServicesOfAProgramThatEndsBeforeTheLoopRunsNeverStart) 
     runLaunch(notingSteps(done), true, *context);
     context.reset();
     QCoreApplication::processEvents();
-    EXPECT_EQ(done, (Names{"extensions loaded", "files opened", "login project opened"}));
+    EXPECT_EQ(done, (Names{"extensions loaded", "login project opened", "files opened"}));
+}
+
+TEST(LaunchSequenceTest, ALaunchThatOpensAProjectOpensNoUntitledOneBesideIt) {
+    const QString login = QFileInfo(test::dataFile("shell/markup.qvn")).absoluteFilePath();
+    const QString file = QFileInfo(test::dataFile("canvas/render-page.qvn")).absoluteFilePath();
+    struct Case {
+        const char* what;
+        QStringList files;
+        bool atLogin;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"at login", {}, true, {login}},
+        {"at login with a file", {file}, true, {login, file}},
+        {"with a file", {file}, false, {file}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        SettingsStore settings(dir.filePath("settings.json").toStdString());
+        Application shell(settings);
+        QObject context;
+        runLaunch({.loadExtensions = [] {},
+                   .openFiles = [&] { shell.openFiles(c.files); },
+                   .openLoginProject =
+                       [&] {
+                           if (c.atLogin) {
+                               shell.openFiles({login});
+                           }
+                       },
+                   .services = {}},
+                  false, context);
+        QStringList shown;
+        for (DocumentWindow* window : shell.documents().windows()) {
+            shown.append(window->document().filePath().value_or(QStringLiteral("Bez názvu")));
+        }
+        shown.sort();
+        QStringList expected = c.shown;
+        expected.sort();
+        EXPECT_EQ(shown, expected) << c.what;
+    }
 }
 
 } // namespace

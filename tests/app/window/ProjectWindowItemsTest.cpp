@@ -20,9 +20,8 @@
 #include "shell/EditorOptions.h"
 #include "shell/EditorState.h"
 #include "shell/PageOperations.h"
-#include "shell/PlaceholderSheet.h"
-#include "shell/PlaceholderWindow.h"
 #include "shell/QvnDocument.h"
+#include "shell/WebPage.h"
 #include "simulation/SimulationController.h"
 #include "visualisation/OrvaneScadaRunner.h"
 #include "visualisation/OrvaneWindow.h"
@@ -77,13 +76,14 @@ protected:
             return QString();
         };
         dialogs.showError = [this](QWidget*, const QString&, const QString&) { ++dialogsAsked; };
-        window->findChild<EditorCommands*>()->openUrl = [this](const QUrl&) {
+        webLinkOpener() = [this](const QUrl&) {
             ++dialogsAsked;
             return true;
         };
     }
 
     void TearDown() override {
+        webLinkOpener() = desktopOpener;
         application->documents().dialogs().askToSave = [](QWidget*, const QString&) {
             return DocumentController::SaveChoice::discard;
         };
@@ -96,9 +96,10 @@ protected:
     std::unique_ptr<Application> application;
     ProjectWindow* window = nullptr;
     int dialogsAsked = 0;
+    const std::function<bool(const QUrl&)> desktopOpener = webLinkOpener();
 };
 
-/// The visible windows other than the project window: sheets, placeholders, dialogs.
+/// The visible windows other than the project window: sheets and dialogs.
 QList<QWidget*> otherWindows(const QWidget* window) {
     QList<QWidget*> shown;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -107,16 +108,6 @@ QList<QWidget*> otherWindows(const QWidget* window) {
         }
     }
     return shown;
-}
-
-QStringList placeholderTitles(const QWidget* window) {
-    QStringList titles;
-    for (QWidget* widget : otherWindows(window)) {
-        if (qobject_cast<PlaceholderSheet*>(widget) || qobject_cast<PlaceholderWindow*>(widget)) {
-            titles.append(widget->windowTitle());
-        }
-    }
-    return titles;
 }
 
 /// Counts every signal an object sends.
@@ -336,7 +327,7 @@ TEST_F(ProjectWindowItemsTest, EveryItemAUserCanPressLeadsSomewhere) {
         prepare();
         // The menus fill as they open: each item is found again after the press before it.
         QMenu* menu = window->menuBar()->actions().at(place.first())->menu();
-        QString name = menu->title();
+        QString name = test::shownText(menu->title());
         for (qsizetype level = 1; level < place.size(); ++level) {
             emit menu->aboutToShow();
             QAction* action = menu->actions().value(place[level]);
@@ -379,7 +370,6 @@ TEST_F(ProjectWindowItemsTest, RequestsOpenTheirWindows) {
     emit toolbar->commandRequested(ProjectToolbar::Command::startScada);
     OrvaneScadaRunner* runner = OrvaneScadaRunner::running(window->document());
     ASSERT_NE(runner, nullptr);
-    EXPECT_TRUE(placeholderTitles(window).isEmpty());
     ASSERT_NE(runner->window(), nullptr);
     EXPECT_TRUE(runner->window()->isVisible());
     runner->window()->close();
@@ -391,7 +381,6 @@ TEST_F(ProjectWindowItemsTest, RequestsOpenTheirWindows) {
 
     // The visualisation in a window of its own has landed.
     emit toolbar->commandRequested(ProjectToolbar::Command::openVisualisationWindow);
-    EXPECT_TRUE(placeholderTitles(window).isEmpty());
     ASSERT_EQ(visualisationWindows().size(), 1);
     EXPECT_TRUE(
         visualisationWindows().front()->windowTitle().startsWith(QString::fromUtf8("Orvane – ")));
@@ -412,7 +401,6 @@ TEST_F(ProjectWindowItemsTest, RequestsOpenTheirWindows) {
     ExtensionStore::install(extensions.model.get());
     store->click();
     ExtensionStore::install(nullptr);
-    EXPECT_TRUE(placeholderTitles(window).isEmpty());
     ASSERT_NE(window->findChild<StoreSheet*>(), nullptr);
     EXPECT_TRUE(window->findChild<StoreSheet*>()->isVisible());
     window->findChild<StoreSheet*>()->close();
@@ -470,10 +458,6 @@ TEST_F(ProjectWindowItemsTest, TextsFromTheProjectAreShownAsTyped) {
     marked->state().setSelectedModuleID(1);
     QApplication::processEvents();
     shownAsTyped("block");
-
-    // A file named with a tag is printed under that name.
-    PlaceholderWindow print(QString::fromUtf8("Tisk – ") + ital);
-    EXPECT_EQ(labelsShowingMarkup({&print}).join(" | ").toStdString(), "");
 
     std::unique_ptr<QMessageBox> confirmation(
         PageOperations::createDeleteConfirmation(marked, ital));

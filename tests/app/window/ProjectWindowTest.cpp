@@ -1,9 +1,11 @@
 #include "window/ProjectWindow.h"
 
+#include "app/MenuTestSupport.h"
 #include "app/ProjectWindowsSupport.h"
 #include "app/ShellTestSupport.h"
 
 #include "breadboard/Breadboard.h"
+#include "canvas/CanvasSurface.h"
 #include "settings/SettingsStore.h"
 #include "shell/Application.h"
 #include "shell/DocumentController.h"
@@ -13,6 +15,7 @@
 #include "window/BreadboardAttachment.h"
 #include "window/SingleWindows.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -22,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -35,7 +39,7 @@ namespace {
 
 QAction* menuAction(QMainWindow& window, const QString& menu, const QString& prefix) {
     for (QAction* top : window.menuBar()->actions()) {
-        if (top->text() == menu) {
+        if (test::shownText(top->text()) == menu) {
             for (QAction* action : top->menu()->actions()) {
                 if (action->text().startsWith(prefix)) {
                     return action;
@@ -217,6 +221,94 @@ TEST_F(ProjectWindowTest, TheWindowsKeysWorkWhileTheLibrarySearchHasTheFocus) {
     QTest::keyClick(search, Qt::Key_B);
     EXPECT_EQ(search->text(), "b");
     EXPECT_FALSE(window->state().plcAction());
+}
+
+TEST_F(ProjectWindowTest, TheMenusOpenFromTheKeyboardEvenFromTheLibrarySearch) {
+    ProjectWindow* window = openFixture();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QMenuBar* bar = window->menuBar();
+    QStringList shown;
+    QList<QKeyCombination> keys;
+    for (QAction* menu : bar->actions()) {
+        shown.append(test::shownText(menu->text()));
+        const QKeySequence key = QKeySequence::mnemonic(menu->text());
+        ASSERT_EQ(key.count(), 1) << menu->text().toStdString() << " has an access key";
+        EXPECT_FALSE(keys.contains(key[0])) << menu->text().toStdString() << " shares its key";
+        keys.append(key[0]);
+    }
+    EXPECT_EQ(shown,
+              (QStringList{"Soubor", QString::fromUtf8("Úpravy"), QString::fromUtf8("Zobrazení"),
+                           "Projekt", QString::fromUtf8("Možnosti"), "Komunikace", "Okno",
+                           QString::fromUtf8("Nápověda")}));
+
+    QLineEdit* search = nullptr;
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        if (field->placeholderText() == QString::fromUtf8("Hledat blok")) {
+            search = field;
+        }
+    }
+    ASSERT_NE(search, nullptr);
+    // Whether the menu is open; then closes it with Escape, the window active again.
+    const auto opened = [bar, window](qsizetype index) {
+        QMenu* menu = bar->actions().at(index)->menu();
+        const bool open = menu->isVisible() && bar->activeAction() == menu->menuAction();
+        if (open) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+        }
+        menu->hide();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        return open;
+    };
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        search->setFocus();
+        QTest::keyClick(search, keys[i].key(), keys[i].keyboardModifiers());
+        EXPECT_TRUE(opened(i)) << shown[i].toStdString();
+    }
+    EXPECT_EQ(search->text(), "") << "the keys open menus instead of typing";
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_F10);
+    EXPECT_TRUE(opened(0)) << "F10 opens the first menu";
+}
+
+TEST_F(ProjectWindowTest, EveryStopOfTheTabKeyShowsTheFocus) {
+    ProjectWindow* window = openFixture();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QLineEdit* search = nullptr;
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        if (field->placeholderText() == QString::fromUtf8("Hledat blok")) {
+            search = field;
+        }
+    }
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    QStringList unseen;
+    QSet<QWidget*> visited;
+    // Round the window's chain once, from the library's search field.
+    for (int step = 0; step < 60; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (focused == search || visited.contains(focused)) {
+            break;
+        }
+        visited.insert(focused);
+        ASSERT_TRUE(window->testAttribute(Qt::WA_KeyboardFocusChange));
+        const QImage shown = window->grab().toImage();
+        window->setFocus();
+        const QImage without = window->grab().toImage();
+        focused->setFocus(Qt::TabFocusReason);
+        // The canvas shows where the keys go by its selection.
+        if (shown == without && qobject_cast<CanvasSurface*>(focused) == nullptr) {
+            const auto* button = qobject_cast<QAbstractButton*>(focused);
+            unseen.append(QString::fromLatin1(focused->metaObject()->className()) +
+                          (button != nullptr ? QStringLiteral(" ") + button->text() : QString()));
+        }
+    }
+    EXPECT_GT(visited.size(), 5);
+    EXPECT_EQ(unseen.join(", ").toStdString(), "") << "focused without a sign of it";
 }
 
 TEST_F(ProjectWindowTest, SavingAnOlderEditorsFileGoesThroughSaveAsAndReopens) {
