@@ -95,6 +95,15 @@ protected:
                   std::nullopt);
         return test::projectWindows(application->documents()).value(0);
     }
+    /// The library's search field of the window, or nullptr.
+    static QLineEdit* librarySearch(ProjectWindow* window) {
+        for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+            if (field->placeholderText() == QString::fromUtf8("Hledat blok")) {
+                return field;
+            }
+        }
+        return nullptr;
+    }
 
     QTemporaryDir dir;
     std::unique_ptr<SettingsStore> settings;
@@ -191,12 +200,7 @@ TEST_F(ProjectWindowTest, TheWindowsKeysWorkWhileTheLibrarySearchHasTheFocus) {
     ProjectWindow* window = openFixture();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    QLineEdit* search = nullptr;
-    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
-        if (field->placeholderText() == QString::fromUtf8("Hledat blok")) {
-            search = field;
-        }
-    }
+    QLineEdit* search = librarySearch(window);
     ASSERT_NE(search, nullptr);
     // Under the X11 key scheme of a desktop a line edit claims Ctrl+U for deleting its line;
     // the offscreen platform has another scheme, so the field claims the key as it would there.
@@ -242,12 +246,7 @@ TEST_F(ProjectWindowTest, TheMenusOpenFromTheKeyboardEvenFromTheLibrarySearch) {
                            "Projekt", QString::fromUtf8("Možnosti"), "Komunikace", "Okno",
                            QString::fromUtf8("Nápověda")}));
 
-    QLineEdit* search = nullptr;
-    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
-        if (field->placeholderText() == QString::fromUtf8("Hledat blok")) {
-            search = field;
-        }
-    }
+    QLineEdit* search = librarySearch(window);
     ASSERT_NE(search, nullptr);
     // Whether the menu is open; then closes it with Escape, the window active again.
     const auto opened = [bar, window](qsizetype index) {
@@ -276,12 +275,7 @@ TEST_F(ProjectWindowTest, EveryStopOfTheTabKeyShowsTheFocus) {
     ProjectWindow* window = openFixture();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    QLineEdit* search = nullptr;
-    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
-        if (field->placeholderText() == QString::fromUtf8("Hledat blok")) {
-            search = field;
-        }
-    }
+    QLineEdit* search = librarySearch(window);
     ASSERT_NE(search, nullptr);
     search->setFocus();
     QStringList unseen;
