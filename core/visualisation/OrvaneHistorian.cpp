@@ -109,6 +109,20 @@ std::shared_ptr<OrvaneHistorian> OrvaneHistorian::forProject(const std::string& 
     return historian;
 }
 
+void OrvaneHistorian::writeAllHeld() {
+    std::vector<std::shared_ptr<OrvaneHistorian>> opened;
+    {
+        const std::lock_guard guard(registryLock());
+        for (const auto& entry : registry()) {
+            opened.push_back(entry.second);
+        }
+    }
+    for (const auto& historian : opened) {
+        const std::lock_guard guard(historian->m_lock);
+        historian->writeHeldLocked();
+    }
+}
+
 std::unique_ptr<OrvaneHistorian> OrvaneHistorian::open(const std::filesystem::path& url) {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;

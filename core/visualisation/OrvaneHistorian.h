@@ -58,6 +58,9 @@ public:
     /// The process-wide historian of a project, opened on first use (its folder created); none
     /// when the database cannot be opened, and then the next call tries again.
     static std::shared_ptr<OrvaneHistorian> forProject(const std::string& projectID);
+    /// Writes what every historian that forProject opened still holds: for the program's way
+    /// out, however it was ended, since the process-wide map keeps them open to the last.
+    static void writeAllHeld();
     /// The project's visualisation data folder; creates nothing. Every service of the project
     /// keeps its files here.
     static std::filesystem::path directory(const std::string& projectID);

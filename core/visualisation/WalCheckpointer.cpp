@@ -4,6 +4,13 @@
 
 namespace tarvik {
 
+namespace {
+
+/// How long a restarting checkpoint waits for the writer's transaction to end.
+constexpr int busyTimeoutMs = 2000;
+
+} // namespace
+
 WalCheckpointer::WalCheckpointer(sqlite3* writer, const std::filesystem::path& url)
     : m_writer(writer) {
     if (sqlite3_open_v2(url.c_str(), &m_own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
@@ -12,6 +19,7 @@ WalCheckpointer::WalCheckpointer(sqlite3* writer, const std::filesystem::path& u
         m_own = nullptr;
         return;
     }
+    sqlite3_busy_timeout(m_own, busyTimeoutMs);
     // The hook replaces the writer's automatic checkpoints.
     sqlite3_wal_hook(m_writer, &WalCheckpointer::onCommit, this);
     m_thread = std::thread([this] { run(); });
@@ -37,6 +45,7 @@ int WalCheckpointer::onCommit(void* self, sqlite3*, const char*, int pages) {
         {
             const std::lock_guard guard(checkpointer->m_mutex);
             checkpointer->m_due = true;
+            checkpointer->m_pages = pages;
         }
         checkpointer->m_wake.notify_one();
     }
@@ -51,9 +60,11 @@ void WalCheckpointer::run() {
             return;
         }
         m_due = false;
+        // Passive copies what no reader still needs and never waits for the writer.
+        const int mode =
+            m_pages >= restartPages ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE;
         lock.unlock();
-        // Passive: copies what no reader still needs and never waits for the writer.
-        sqlite3_wal_checkpoint_v2(m_own, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(m_own, nullptr, mode, nullptr, nullptr);
         lock.lock();
     }
 }

@@ -17,6 +17,10 @@ class WalCheckpointer {
 public:
     /// Pages in the log after a commit that call for a checkpoint (SQLite's own default).
     static constexpr int duePages = 1000;
+    /// Pages past which the log has outgrown the checkpoints that let the writer go on (it
+    /// writes faster than they copy): the next checkpoint holds the writer until the log starts
+    /// anew, as the writer's own would. A log that only grew would slow every read.
+    static constexpr int restartPages = 10 * duePages;
 
     /// Takes over the checkpoints of the connection writer, which must stay open until this
     /// object is gone, to the database at url.
@@ -34,6 +38,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_due = false;
+    int m_pages = 0;
     bool m_stop = false;
     std::thread m_thread;
 };
