@@ -10,10 +10,12 @@
 #include "shell/Application.h"
 #include "shell/LaunchMode.h"
 #include "shell/QtTranslation.h"
+#include "shell/QuitOnSignals.h"
 #include "shell/SavedBlocks.h"
 #include "shell/SingleInstance.h"
 #include "updater/ReleaseInstall.h"
 #include "updater/Updater.h"
+#include "visualisation/OrvaneHistorian.h"
 #include "visualisation/OrvaneScheme.h"
 #include "window/AppStartup.h"
 #include "window/LaunchSequence.h"
@@ -93,5 +95,8 @@ int main(int argc, char* argv[]) {
                    loginProjectStep([&shell](const QString& path) { shell.openFiles({path}); }),
                .services = applicationServices()},
               mode.startsServices, shell);
-    return app.exec();
+    quitOnSignals();
+    const int code = app.exec();
+    OrvaneHistorian::writeAllHeld();
+    return code;
 }

@@ -1,7 +1,11 @@
-// The historian under a SCADA load: recording 100 signals per call, beside a raw SQLite loop
-// writing the same rows in the same transactions; and a day of 1 s samples of 100 signals
-// (8.64 million rows, recorded tick by tick), read back as trend queries, raw samples and a
-// 50-row report, beside a bare indexed SELECT of the same rows.
+// The historian under a SCADA load, at the SCADA server's 1 s ticks: recording 100 signals per
+// call, beside a raw SQLite loop writing the same rows in the same transactions; the worst record
+// call while an hour of old rows is pruned; and a day of 100 signals (8.64 million rows, recorded
+// tick by tick, beside the raw loop writing the same day), read back as trend queries, raw samples
+// and a 50-row report, beside a bare indexed SELECT of the same rows.
+//
+// TARVIK_BENCH_DAY_SECONDS shortens the day (CTest runs it with a few minutes of ticks); the
+// figures are those of the full day.
 
 #include "visualisation/OrvaneHistorian.h"
 #include "visualisation/OrvaneReports.h"
@@ -11,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +32,19 @@ using tarvik::OrvaneLog;
 
 constexpr int signalCount = 100;
 constexpr double start = 1'700'000'000; // seconds since 1970
-constexpr int daySeconds = 86'400;
+
+int daySeconds() {
+    static const int seconds = [] {
+        const char* given = std::getenv("TARVIK_BENCH_DAY_SECONDS");
+        const int parsed = given != nullptr ? std::atoi(given) : 0;
+        return parsed > 0 ? parsed : 86'400;
+    }();
+    return seconds;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point began) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
 
 fs::path scratchFolder() {
     return fs::temp_directory_path() / ("tarvik-bench-historian-" + std::to_string(getpid()));
@@ -74,7 +91,7 @@ void BM_Record100KeysPerCall(benchmark::State& state) {
         for (int i = 0; i < signalCount; ++i) {
             values[names[i]] = value(i, n);
         }
-        historian->record(values, start + n * 0.1);
+        historian->record(values, start + n);
         ++n;
     }
     historian.reset();
@@ -82,67 +99,132 @@ void BM_Record100KeysPerCall(benchmark::State& state) {
 }
 BENCHMARK(BM_Record100KeysPerCall)->Unit(benchmark::kMicrosecond)->MinTime(3);
 
-/// The yardstick: the same rows, held and written 10,000 to a transaction sorted by key and
-/// time, with one prepared INSERT and nothing else.
-void BM_RawInsertSameTransactions(benchmark::State& state) {
-    const fs::path url = scratch("raw.sqlite");
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(url.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                          SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;CREATE TABLE samples("
+/// The yardstick: the rows of 1 s ticks held and written as the historian writes them (once
+/// the oldest is ten seconds old, sorted by key and time), with one prepared INSERT, the
+/// historian's schema, and nothing else.
+class RawWriter {
+public:
+    explicit RawWriter(const fs::path& url) : m_names(keys()) {
+        sqlite3_open_v2(url.c_str(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_exec(m_db,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;CREATE TABLE samples("
                      "log TEXT NOT NULL, key TEXT NOT NULL, t REAL NOT NULL, v REAL NOT NULL);"
                      "CREATE INDEX samples_key_t ON samples(key, t);CREATE INDEX samples_log_t "
                      "ON samples(log, t);",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO samples(log, key, t, v) VALUES (?, ?, ?, ?)", -1, &insert,
-                       nullptr);
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(m_db, "INSERT INTO samples(log, key, t, v) VALUES (?, ?, ?, ?)", -1,
+                           &m_insert, nullptr);
+    }
+    ~RawWriter() {
+        flush();
+        sqlite3_finalize(m_insert);
+        sqlite3_close(m_db);
+    }
+    RawWriter(const RawWriter&) = delete;
+    RawWriter& operator=(const RawWriter&) = delete;
+
+    /// The 100 signals of tick n, at n seconds after the start.
+    void tick(long long n) {
+        const double t = (start + static_cast<double>(n)) * 1000;
+        if (m_held.empty()) {
+            m_heldSince = t;
+        }
+        for (int i = 0; i < signalCount; ++i) {
+            m_held.push_back({&m_names[static_cast<std::size_t>(i)], t, value(i, n)});
+        }
+        if (t - m_heldSince >= OrvaneHistorian::heldSpanMs ||
+            m_held.size() >= OrvaneHistorian::heldRowLimit) {
+            flush();
+        }
+    }
+
+private:
     struct Row {
         const std::string* key;
         double t;
         double v;
     };
-    const auto names = keys();
-    std::vector<Row> held;
-    const auto flush = [&] {
-        std::stable_sort(held.begin(), held.end(), [](const Row& a, const Row& b) {
+    void flush() {
+        std::stable_sort(m_held.begin(), m_held.end(), [](const Row& a, const Row& b) {
             return *a.key != *b.key ? *a.key < *b.key : a.t < b.t;
         });
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (const Row& row : held) {
-            sqlite3_bind_text(insert, 1, "log", -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 2, row.key->c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_double(insert, 3, row.t);
-            sqlite3_bind_double(insert, 4, row.v);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
+        sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const Row& row : m_held) {
+            sqlite3_bind_text(m_insert, 1, "log", -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(m_insert, 2, row.key->c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(m_insert, 3, row.t);
+            sqlite3_bind_double(m_insert, 4, row.v);
+            sqlite3_step(m_insert);
+            sqlite3_reset(m_insert);
         }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        held.clear();
-    };
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        m_held.clear();
+    }
+
+    std::vector<std::string> m_names;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
+    std::vector<Row> m_held;
+    double m_heldSince = 0;
+};
+
+void BM_RawInsertSameTransactions(benchmark::State& state) {
+    RawWriter writer(scratch("raw.sqlite"));
     long long n = 0;
     for (auto _ : state) {
-        for (int i = 0; i < signalCount; ++i) {
-            held.push_back({&names[i], (start + n * 0.1) * 1000, value(i, n)});
-        }
-        if (held.size() >= OrvaneHistorian::heldRowLimit) {
-            flush();
-        }
-        ++n;
+        writer.tick(n++);
     }
-    flush();
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * signalCount);
 }
 BENCHMARK(BM_RawInsertSameTransactions)->Unit(benchmark::kMicrosecond)->MinTime(3);
+
+/// The slowest record call while an hour of 100 signals at 1 s (360,000 rows) is pruned, from
+/// the call that finds the pruning due to the one that deletes the last old row.
+void BM_WorstRecordWhileAnHourIsPruned(benchmark::State& state) {
+    const auto names = keys();
+    std::map<std::string, double> values;
+    const auto fill = [&](long long n) {
+        for (int i = 0; i < signalCount; ++i) {
+            values[names[static_cast<std::size_t>(i)]] = value(i, n);
+        }
+    };
+    double worst = 0;
+    long long calls = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto historian = OrvaneHistorian::open(scratch("prune.sqlite"));
+        historian->setLogs({OrvaneLog::make("log", "", names, OrvaneLog::Mode::Cyclic, 1, 0, 1)},
+                           start);
+        for (long long n = 0; n < 3600; ++n) {
+            fill(n);
+            historian->record(values, start + static_cast<double>(n));
+        }
+        // A day and an hour later the whole hour is past its day.
+        const double later = start + 86'400 + 3'600 + 10;
+        historian->samples(names[0], 0, 1); // writes what is held
+        state.ResumeTiming();
+        long long n = 0;
+        do {
+            fill(n);
+            const auto began = std::chrono::steady_clock::now();
+            historian->record(values, later + static_cast<double>(n));
+            worst = std::max(worst, secondsSince(began));
+            ++n;
+        } while (historian->pruning());
+        calls = n;
+    }
+    state.counters["worst_record_ms"] = worst * 1000;
+    state.counters["calls"] = static_cast<double>(calls);
+}
+BENCHMARK(BM_WorstRecordWhileAnHourIsPruned)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /// The day of history, recorded once per run on first use.
 struct Day {
     std::shared_ptr<OrvaneHistorian> historian;
     std::vector<std::string> names;
     double fromMs = start * 1000;
-    double toMs = (start + daySeconds - 1) * 1000;
+    double toMs = (start + daySeconds() - 1) * 1000;
     double recordSeconds = 0;
 
     Day() : names(keys()) {
@@ -152,15 +234,14 @@ struct Day {
                            start);
         std::map<std::string, double> values;
         const auto began = std::chrono::steady_clock::now();
-        for (int n = 0; n < daySeconds; ++n) {
+        for (int n = 0; n < daySeconds(); ++n) {
             for (int i = 0; i < signalCount; ++i) {
                 values[names[i]] = value(i, n);
             }
             historian->record(values, start + n);
         }
         historian->samples(names[0], 0, 1); // writes what is held
-        recordSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began)
-                            .count();
+        recordSeconds = secondsSince(began);
     }
 };
 
@@ -169,9 +250,31 @@ Day& day() {
     return shared;
 }
 
+/// Recording the day tick by tick, beside the raw loop writing the same rows in the same
+/// transactions into a database of its own.
+void BM_DayRecordAt1sTicks(benchmark::State& state) {
+    double rawSeconds = 0;
+    for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
+        {
+            RawWriter writer(scratch("raw-day.sqlite"));
+            for (int n = 0; n < daySeconds(); ++n) {
+                writer.tick(n);
+            }
+        }
+        rawSeconds = secondsSince(began);
+    }
+    const double rows = static_cast<double>(daySeconds()) * signalCount;
+    Day& d = day();
+    state.counters["rows"] = rows;
+    state.counters["historian_rows_per_s"] = rows / d.recordSeconds;
+    state.counters["raw_rows_per_s"] = rows / rawSeconds;
+    state.counters["historian_over_raw"] = d.recordSeconds / rawSeconds;
+}
+BENCHMARK(BM_DayRecordAt1sTicks)->Unit(benchmark::kSecond)->Iterations(1);
+
 void BM_DayQuery500Points(benchmark::State& state) {
     Day& d = day();
-    state.counters["record_s"] = d.recordSeconds;
     const std::string& key = d.names[static_cast<std::size_t>(state.range(0))];
     std::size_t points = 0;
     for (auto _ : state) {
@@ -181,7 +284,9 @@ void BM_DayQuery500Points(benchmark::State& state) {
     }
     state.counters["points"] = static_cast<double>(points);
 }
-BENCHMARK(BM_DayQuery500Points)->DenseRange(0, signalCount - 1)->Iterations(3)
+BENCHMARK(BM_DayQuery500Points)
+    ->DenseRange(0, signalCount - 1)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 void BM_DayRawSamplesOfOneKey(benchmark::State& state) {
@@ -237,7 +342,7 @@ void BM_DayReportOf50Rows(benchmark::State& state) {
         "den", "Den", tarvik::OrvaneReportDef::Schedule::Manual, "00:00", {}, items,
         tarvik::OrvaneReportDef::Format::Pdf, false);
     for (auto _ : state) {
-        const auto file = reports.generate(def, start + daySeconds, "bench");
+        const auto file = reports.generate(def, start + daySeconds(), "bench");
         if (!file) {
             state.SkipWithError("no report was written");
             return;

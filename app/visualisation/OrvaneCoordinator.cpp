@@ -6,6 +6,8 @@
 #include "shell/QvnDocument.h"
 #include "simulation/SimulationController.h"
 #include "visualisation/OrvaneAudit.h"
+#include "visualisation/OrvaneHistorian.h"
+#include "visualisation/OrvaneHostServices.h"
 #include "visualisation/OrvaneHttpPush.h"
 #include "visualisation/OrvaneLiveSource.h"
 #include "visualisation/OrvanePageMessage.h"
@@ -31,7 +33,7 @@ OrvaneCoordinator::OrvaneCoordinator(QvnDocument& document, EditorState& state,
                                      QObject* parent)
     : QObject(parent), m_document(&document), m_state(&state), m_connections(&connections),
       m_forceRun(forceRun), m_page(std::move(page)),
-      m_host(std::make_shared<OrvaneHost>(document.project())),
+      m_host(std::make_shared<OrvaneHost>(document.project(), OrvaneHostServices::standard())),
       m_clock([] { return std::chrono::system_clock::now(); }), m_http(&OrvaneHttpPush::shared()) {
     m_host->setAudit(std::make_shared<OrvaneAudit>(document.project().projectID()));
     // The host may post from its own threads: the text reaches the page from the main thread,
@@ -134,6 +136,14 @@ void OrvaneCoordinator::push() {
 }
 
 void OrvaneCoordinator::tick() {
+    const std::chrono::system_clock::time_point now = m_clock();
+    const double seconds = std::chrono::duration<double>(now.time_since_epoch()).count();
+    // The page records only while values come; what it recorded last is written all the same.
+    if (m_host->historianUsed()) {
+        if (const auto historian = m_host->historian()) {
+            historian->writeDue(seconds);
+        }
+    }
     if (!m_ready || !m_document) {
         return;
     }
@@ -149,9 +159,8 @@ void OrvaneCoordinator::tick() {
     if (std::optional<std::string> values = m_host->valuesMessage()) {
         send(*values);
     }
-    const std::chrono::system_clock::time_point now = m_clock();
     m_http->pushHttp(m_host, *m_document, now);
-    m_host->runAutomation(std::chrono::duration<double>(now.time_since_epoch()).count());
+    m_host->runAutomation(seconds);
 }
 
 void OrvaneCoordinator::syncSource() {

@@ -109,6 +109,20 @@ std::shared_ptr<OrvaneHistorian> OrvaneHistorian::forProject(const std::string& 
     return historian;
 }
 
+void OrvaneHistorian::writeAllHeld() {
+    std::vector<std::shared_ptr<OrvaneHistorian>> opened;
+    {
+        const std::lock_guard guard(registryLock());
+        for (const auto& entry : registry()) {
+            opened.push_back(entry.second);
+        }
+    }
+    for (const auto& historian : opened) {
+        const std::lock_guard guard(historian->m_lock);
+        historian->writeHeldLocked();
+    }
+}
+
 std::unique_ptr<OrvaneHistorian> OrvaneHistorian::open(const std::filesystem::path& url) {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -122,7 +136,8 @@ std::unique_ptr<OrvaneHistorian> OrvaneHistorian::open(const std::filesystem::pa
 }
 
 OrvaneHistorian::OrvaneHistorian(std::filesystem::path url, sqlite3* db)
-    : m_url(std::move(url)), m_db(db) {
+    : m_url(std::move(url)), m_db(db),
+      m_checkpointer(std::make_unique<WalCheckpointer>(db, m_url)) {
     if (sqlite3_prepare_v2(m_db, "INSERT INTO samples(log, key, t, v) VALUES (?, ?, ?, ?)", -1,
                            &m_insert, nullptr) != SQLITE_OK) {
         sqlite3_finalize(m_insert);
@@ -135,6 +150,7 @@ OrvaneHistorian::~OrvaneHistorian() {
         const std::lock_guard guard(m_lock);
         writeHeldLocked();
     }
+    m_checkpointer.reset();
     sqlite3_finalize(m_insert);
     sqlite3_close(m_db);
 }
@@ -156,6 +172,7 @@ void OrvaneHistorian::setLogs(std::vector<OrvaneLog> logs, double now) {
 void OrvaneHistorian::record(const std::map<std::string, double>& values, double now) {
     const std::lock_guard guard(m_lock);
     const double nowMs = now * 1000;
+    std::string lastKey;
     for (const OrvaneLog& log : m_logs) {
         for (const std::string& key : log.keys) {
             const auto given = values.find(key);
@@ -163,8 +180,10 @@ void OrvaneHistorian::record(const std::map<std::string, double>& values, double
                 continue;
             }
             const double v = given->second;
-            std::string lastKey = log.id + logSeparator + key;
-            if (const auto last = m_last.find(lastKey); last != m_last.end()) {
+            // One buffer for every key of the call: a day of 100 signals is millions of them.
+            lastKey.assign(log.id).append(1, logSeparator).append(key);
+            const auto last = m_last.find(lastKey);
+            if (last != m_last.end()) {
                 const Sample& previous = last->second;
                 const bool skip =
                     log.mode == OrvaneLog::Mode::Change
@@ -174,14 +193,25 @@ void OrvaneHistorian::record(const std::map<std::string, double>& values, double
                 if (skip) {
                     continue;
                 }
+                last->second = Sample{nowMs, v};
+            } else {
+                m_last.emplace(lastKey, Sample{nowMs, v});
             }
-            m_last[std::move(lastKey)] = Sample{nowMs, v};
             if (m_held.empty()) {
                 m_heldSince = nowMs;
             }
             m_held.push_back(Row{log.id, key, nowMs, v});
         }
     }
+    writeDueLocked(nowMs);
+}
+
+void OrvaneHistorian::writeDue(double now) {
+    const std::lock_guard guard(m_lock);
+    writeDueLocked(now * 1000);
+}
+
+void OrvaneHistorian::writeDueLocked(double nowMs) {
     const bool due = !m_held.empty() && nowMs >= m_retryAfter &&
                      (nowMs - m_heldSince >= heldSpanMs || m_held.size() >= heldRowLimit);
     if (due) {
@@ -194,6 +224,8 @@ void OrvaneHistorian::record(const std::map<std::string, double>& values, double
     }
     if (nowMs >= m_nextPrune) {
         pruneLocked(nowMs);
+    } else if (!m_pruning.empty()) {
+        pruneSliceLocked();
     }
 }
 
@@ -202,18 +234,45 @@ void OrvaneHistorian::prune(double now) {
     pruneLocked(now * 1000);
 }
 
+bool OrvaneHistorian::pruning() const {
+    const std::lock_guard guard(m_lock);
+    return !m_pruning.empty();
+}
+
 void OrvaneHistorian::pruneLocked(double nowMs) {
     m_nextPrune = nowMs + pruneIntervalMs;
     writeHeldLocked();
-    Statement remove(m_db, "DELETE FROM samples WHERE log = ? AND t < ?");
+    m_pruning.clear();
+    for (const OrvaneLog& log : m_logs) {
+        m_pruning.emplace_back(log.id, nowMs - log.keepDays * dayMs);
+    }
+    pruneSliceLocked();
+}
+
+void OrvaneHistorian::pruneSliceLocked() {
+    // An hour of a busy project is hundreds of thousands of rows: deleted at once they would
+    // hold every recorder and reader for most of a second.
+    Statement remove(m_db, "DELETE FROM samples WHERE rowid IN (SELECT rowid FROM samples WHERE "
+                           "log = ? AND t < ? LIMIT ?)");
     if (!remove) {
+        m_pruning.clear();
         return;
     }
-    for (const OrvaneLog& log : m_logs) {
-        remove.text(1, log.id);
-        remove.number(2, nowMs - log.keepDays * dayMs);
-        sqlite3_step(remove.get());
+    int budget = pruneSliceRows;
+    while (!m_pruning.empty() && budget > 0) {
+        const auto& [log, cutoff] = m_pruning.front();
+        remove.text(1, log);
+        remove.number(2, cutoff);
+        sqlite3_bind_int(remove.get(), 3, budget);
+        const bool done = sqlite3_step(remove.get()) == SQLITE_DONE;
         sqlite3_reset(remove.get());
+        const int deleted = done ? sqlite3_changes(m_db) : 0;
+        if (!done || deleted < budget) {
+            // A log whose slice came up short has nothing older left; one that fails is left
+            // for the next hourly pass.
+            m_pruning.erase(m_pruning.begin());
+        }
+        budget -= deleted;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "visualisation/OrvaneLog.h"
+#include "visualisation/WalCheckpointer.h"
 
 #include <array>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -24,7 +26,9 @@ namespace tarvik {
 ///
 /// Recorded rows are held in memory and written together in one transaction, sorted by key and
 /// time: one commit per call would write an index page per sample. Queries and raw reads write
-/// the held rows first, so readers in this process always see every recorded sample.
+/// the held rows first, so readers in this process always see every recorded sample; a periodic
+/// writeDue writes them when no more values come. Old rows are deleted a slice per call, so
+/// that pruning an hour of rows never holds the lock for long.
 class OrvaneHistorian {
 public:
     /// A point [t, v] of a series, t in milliseconds since 1970.
@@ -48,10 +52,15 @@ public:
     static constexpr std::size_t heldRowLimit = 10'000;
     /// Rows a failing database may keep in memory for the next attempt; older ones give way.
     static constexpr std::size_t keptRowLimit = 100'000;
+    /// Rows one call deletes at most while a pruning pass is under way.
+    static constexpr int pruneSliceRows = 2'000;
 
     /// The process-wide historian of a project, opened on first use (its folder created); none
     /// when the database cannot be opened, and then the next call tries again.
     static std::shared_ptr<OrvaneHistorian> forProject(const std::string& projectID);
+    /// Writes what every historian that forProject opened still holds: for the program's way
+    /// out, however it was ended, since the process-wide map keeps them open to the last.
+    static void writeAllHeld();
     /// The project's visualisation data folder; creates nothing. Every service of the project
     /// keeps its files here.
     static std::filesystem::path directory(const std::string& projectID);
@@ -73,14 +82,20 @@ public:
     void setLogs(std::vector<OrvaneLog> logs, double now);
     /// Records the values that are due at the moment now (seconds since 1970).
     void record(const std::map<std::string, double>& values, double now);
+    /// What record does besides recording, for the moments no values come: writes the held
+    /// rows once the oldest is heldSpanMs old, and prunes when that is due or under way.
+    void writeDue(double now);
     /// One series per distinct key, the previous point first, thinned to about maxPoints;
     /// empty when fromMs is not less than toMs.
     std::map<std::string, Series> query(const std::vector<std::string>& keys, int maxPoints,
                                         double fromMs, double toMs);
     /// The raw samples of one key for the reports.
     Samples samples(const std::string& key, double fromMs, double toMs);
-    /// Deletes the samples older than each log keeps them; now in seconds since 1970.
+    /// Starts deleting the samples older than each log keeps them (the first slice at once, the
+    /// rest by the following calls); now in seconds since 1970.
     void prune(double now);
+    /// Whether a pruning pass has rows left to delete.
+    bool pruning() const;
 
     /// The newest moment (milliseconds) of a row committed to the file; 0 before the first.
     double lastCommitted() const;
@@ -98,6 +113,8 @@ private:
     OrvaneHistorian(std::filesystem::path url, sqlite3* db);
 
     void pruneLocked(double nowMs);
+    void pruneSliceLocked();
+    void writeDueLocked(double nowMs);
     void writeHeldLocked();
     bool insertLocked(const std::vector<Row>& rows);
     std::optional<Sample> previousLocked(const std::string& key, double fromMs) const;
@@ -110,11 +127,14 @@ private:
     std::vector<OrvaneLog> m_logs;
     std::map<std::string, Sample> m_last;
     double m_nextPrune = 0;
+    /// The logs a pruning pass has still to go through, each with its cutoff in milliseconds.
+    std::vector<std::pair<std::string, double>> m_pruning;
     std::vector<Row> m_held;
     double m_heldSince = 0;
     double m_retryAfter = 0;
     double m_lastCommitted = 0;
     sqlite3* m_db = nullptr;
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
     sqlite3_stmt* m_insert = nullptr;
 };
 

@@ -82,6 +82,8 @@ public:
     std::optional<std::vector<std::uint8_t>> documentData() const override;
     bool hasSource() const override { return m_source != nullptr; }
     void setPost(Post post) { m_post = std::move(post); }
+    /// Hands a message to the page from any thread; empty when the host has no page to post to.
+    const Post& post() const { return m_post; }
     /// Where device sources get their queues and wait between passes.
     void setDeviceSeams(OrvaneSourceSeams seams) { m_deviceSeams = std::move(seams); }
     bool historianUsed() const { return m_historianUsed; }

@@ -2,6 +2,7 @@
 
 #include "Base64.h"
 #include "FileBytes.h"
+#include "visualisation/BackgroundPool.h"
 #include "visualisation/OrvaneAlarmLog.h"
 #include "visualisation/OrvaneAudit.h"
 #include "visualisation/OrvaneHost.h"
@@ -12,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <system_error>
 
 namespace tarvik::OrvaneReportMessages {
@@ -44,22 +47,41 @@ std::vector<OrvaneReportDef> storedDefinitions(OrvaneHost& host) {
     return reports != nullptr ? OrvaneReportDef::list(*reports) : std::vector<OrvaneReportDef>();
 }
 
-OrvaneHostEvent reportNow(OrvaneHost& host, OrvaneReports& reports, const nlohmann::json& message,
-                          const std::string& id, double now) {
-    const auto wanted = textOf(message, "report");
-    const auto definitions = storedDefinitions(host);
-    const auto def =
-        std::find_if(definitions.begin(), definitions.end(),
-                     [&](const OrvaneReportDef& d) { return wanted && d.id == *wanted; });
+/// The list reply after making the report: with "made" or "failed".
+std::string madeReply(OrvaneReports& reports, const std::optional<OrvaneReportDef>& def,
+                      const std::string& user, const std::string& id, double now) {
     nlohmann::json extra;
-    if (def == definitions.end()) {
+    if (!def) {
         extra = {{"failed", "Report v dokumentu není."}};
-    } else if (const auto file = reports.generate(*def, now, userName(message))) {
+    } else if (const auto file = reports.generate(*def, now, user)) {
         extra = {{"made", file->filename().string()}};
     } else {
         extra = {{"failed", "Report se nepodařilo zapsat."}};
     }
-    return OrvaneHostEvent::reply(OrvaneReports::jsonText(reports.listMessage(id, extra)));
+    return OrvaneReports::jsonText(reports.listMessage(id, extra));
+}
+
+OrvaneHostEvent reportNow(OrvaneHost& host, std::shared_ptr<OrvaneReports> reports,
+                          const nlohmann::json& message, const std::string& id, double now) {
+    const auto wanted = textOf(message, "report");
+    const auto definitions = storedDefinitions(host);
+    const auto found =
+        std::find_if(definitions.begin(), definitions.end(),
+                     [&](const OrvaneReportDef& d) { return wanted && d.id == *wanted; });
+    std::optional<OrvaneReportDef> def;
+    if (found != definitions.end()) {
+        def = *found;
+    }
+    std::string user = userName(message);
+    if (!host.post()) {
+        return OrvaneHostEvent::reply(madeReply(*reports, def, user, id, now));
+    }
+    // A day of many signals takes a while to read: the page's thread stays free meanwhile and
+    // the reply reaches the page through the host's post.
+    BackgroundPool::shared().async([post = host.post(), reports = std::move(reports),
+                                    def = std::move(def), user = std::move(user), id,
+                                    now] { post(madeReply(*reports, def, user, id, now)); });
+    return OrvaneHostEvent::of(Kind::none);
 }
 
 OrvaneHostEvent reportFile(OrvaneReports& reports, const nlohmann::json& message,
@@ -116,7 +138,7 @@ OrvaneHostEvent answer(OrvaneHost& host, const std::string& type, const nlohmann
             OrvaneReports::jsonText(reports->listMessage(id, nlohmann::json::object())));
     }
     if (type == "reportNow") {
-        return reportNow(host, *reports, message, id, now);
+        return reportNow(host, reports, message, id, now);
     }
     if (type == "reportFile") {
         return reportFile(*reports, message, id);

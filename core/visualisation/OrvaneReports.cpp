@@ -76,10 +76,22 @@ std::optional<std::filesystem::path> OrvaneReports::generate(const OrvaneReportD
     result.from = from;
     result.to = to;
     result.created = now;
+    // Rows that summarise one key in several ways read its samples once; they are kept only
+    // until the key's last row, so a report holds no more than it must.
+    std::map<std::string, int> rowsLeft;
     for (const OrvaneReportDef::Item& item : def.items) {
-        OrvaneHistorian::Samples samples;
-        if (m_historian) {
-            samples = m_historian->samples(item.key, fromMs, toMs);
+        ++rowsLeft[item.key];
+    }
+    std::map<std::string, OrvaneHistorian::Samples> read;
+    for (const OrvaneReportDef::Item& item : def.items) {
+        auto [found, fresh] = read.try_emplace(item.key);
+        if (fresh && m_historian) {
+            found->second = m_historian->samples(item.key, fromMs, toMs);
+        }
+        const OrvaneHistorian::Samples samples =
+            --rowsLeft[item.key] == 0 ? std::move(found->second) : found->second;
+        if (rowsLeft[item.key] == 0) {
+            read.erase(found);
         }
         std::optional<double> previous;
         if (samples.earlier) {

@@ -278,8 +278,13 @@ std::vector<OrvaneScadaAlarmEvent> OrvaneScadaServer::tick(double now) {
             values.emplace(key, *v);
         }
     }
-    if (!values.empty() && m_historian) {
-        m_historian->record(values, now);
+    if (m_historian) {
+        // Without values (a board gone) the rows recorded last are still written in time.
+        if (values.empty()) {
+            m_historian->writeDue(now);
+        } else {
+            m_historian->record(values, now);
+        }
     }
 
     std::map<std::string, std::optional<double>> inputs;

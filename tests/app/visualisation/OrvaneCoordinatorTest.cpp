@@ -6,11 +6,15 @@
 #include "connection/BoardConnections.h"
 #include "shell/QvnDocument.h"
 #include "simulation/SimulationController.h"
+#include "visualisation/OrvaneHistorian.h"
 #include "visualisation/OrvaneHttpPush.h"
 #include "visualisation/OrvaneJson.h"
 
 #include "support/PushEndpoint.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -26,6 +30,7 @@ struct RecordedPage {
 
     OrvaneCoordinator::Page page() {
         return {[this](const QString& script) {
+                    EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
                     if (script == OrvaneCoordinator::flushScript()) {
                         ++flushes;
                         return;
@@ -211,6 +216,41 @@ TEST_F(OrvaneCoordinatorTest, TheTickRunsTheDocumentsTasksAtTheTimeItIsGiven) {
     now += std::chrono::milliseconds(100);
     coordinator.tick();
     EXPECT_EQ(source->value(OrvaneBinding(2, 0)), 42);
+}
+
+TEST_F(OrvaneCoordinatorTest, TheTickWritesWhatThePageRecordedOnceItIsDue) {
+    std::chrono::system_clock::time_point now{std::chrono::seconds(1'700'000'000)};
+    coordinator.setClock([&now] { return now; });
+    coordinator.receive(
+        QStringLiteral(R"({"t":"logConfig","logs":[{"id":"l","keys":["a"],"mode":"change"}]})"));
+    coordinator.receive(QStringLiteral(R"({"t":"logValues","v":{"a":1},"at":1700000000000})"));
+    const auto historian = coordinator.host().historian();
+    ASSERT_TRUE(historian);
+    EXPECT_EQ(historian->heldRows(), 1u);
+    // The page sends nothing more (its board is gone); the ticks go on.
+    now += std::chrono::milliseconds(9900);
+    coordinator.tick();
+    EXPECT_EQ(historian->heldRows(), 1u);
+    now += std::chrono::milliseconds(100);
+    coordinator.tick();
+    EXPECT_EQ(historian->heldRows(), 0u);
+    EXPECT_EQ(historian->lastCommitted(), 1'700'000'000'000.0);
+}
+
+TEST_F(OrvaneCoordinatorTest, AReportMadeOnDemandIsAnsweredLaterOnTheMainThread) {
+    store(R"({"pages":[],"reports":[{"id":"r","name":"Směna","schedule":"manual",)"
+          R"("format":"csv","items":[{"key":"1.0","agg":"avg"}]}]})");
+    coordinator.receive(QStringLiteral(R"({"t":"reportNow","id":"q","report":"r"})"));
+    // The page's thread is free at once: the reply comes when the report is written.
+    EXPECT_TRUE(recorded.take().empty());
+    QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (recorded.messages.empty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_EQ(recorded.take(), Kinds{"reports"});
+    const nlohmann::json& reply = recorded.last.at(0);
+    EXPECT_EQ(reply.value("id", std::string()), "q");
+    EXPECT_TRUE(reply.value("made", std::string()).starts_with("Směna ")) << reply.dump();
 }
 
 TEST_F(OrvaneCoordinatorTest, TheTickPushesTheDocumentsValuesToAnApprovedHost) {

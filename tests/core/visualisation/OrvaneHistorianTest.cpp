@@ -353,6 +353,61 @@ TEST_F(OrvaneHistorianTest, RowsAreHeldAndWrittenTogether) {
     EXPECT_EQ(probe.number("SELECT COUNT(*) FROM samples WHERE log = 'wide'"), 15000);
 }
 
+TEST_F(OrvaneHistorianTest, HeldRowsAreWrittenOnTimeWhenNoMoreValuesCome) {
+    const auto historian = openFresh();
+    historian->setLogs({change("log", {"a", "b"}, 0)}, t0);
+    historian->record({{"a", 1}, {"b", 2}}, t0);
+    historian->record({{"a", 3}}, t0 + 4);
+    // Nothing comes any more (a board gone); the periodic call writes once the oldest row is
+    // ten seconds old, not before.
+    const struct {
+        double at;
+        std::size_t held;
+    } steps[] = {{t0 + 5, 3}, {t0 + 9.999, 3}, {t0 + 10, 0}, {t0 + 30, 0}};
+    for (const auto& step : steps) {
+        historian->writeDue(step.at);
+        EXPECT_EQ(historian->heldRows(), step.held) << step.at - t0;
+    }
+    EXPECT_EQ(historian->lastCommitted(), (t0 + 4) * 1000);
+    EXPECT_EQ(SqliteProbe(historian->url()).number("SELECT COUNT(*) FROM samples"), 3);
+}
+
+TEST_F(OrvaneHistorianTest, PruningDeletesASliceOfRowsPerCall) {
+    const auto historian = openFresh();
+    const double day = 86400;
+    std::vector<std::string> keys;
+    std::map<std::string, double> values;
+    for (int i = 0; i < 100; ++i) {
+        keys.push_back("k" + std::to_string(i));
+        values[keys.back()] = i;
+    }
+    // 2 × 1,500 old rows in two logs, one and a half slices.
+    constexpr int oldRows = 3000;
+    static_assert(oldRows > OrvaneHistorian::pruneSliceRows &&
+                  oldRows < 2 * OrvaneHistorian::pruneSliceRows);
+    historian->setLogs({cyclic("a", keys, 1, 1), cyclic("b", keys, 1, 1)}, t0 - 2 * day);
+    for (int n = 0; n < 15; ++n) {
+        historian->record(values, t0 - 2 * day + n);
+    }
+    historian->writeDue(t0 - 2 * day + 100);
+    SqliteProbe probe(historian->url());
+    const auto old = [&] {
+        return probe.number("SELECT COUNT(*) FROM samples WHERE t < " +
+                            std::to_string((t0 - day) * 1000));
+    };
+    ASSERT_EQ(old(), oldRows);
+
+    // The record that finds pruning due deletes one slice and writes its own rows.
+    historian->record(values, t0);
+    EXPECT_EQ(old(), oldRows - OrvaneHistorian::pruneSliceRows);
+    EXPECT_TRUE(historian->pruning());
+    // The periodic call carries on; a record later than an hour would start anew.
+    historian->writeDue(t0 + 1);
+    EXPECT_EQ(old(), 0);
+    EXPECT_FALSE(historian->pruning());
+    EXPECT_EQ(probe.number("SELECT COUNT(*) FROM samples"), 200) << "the new rows stay";
+}
+
 TEST_F(OrvaneHistorianTest, RowsRefusedByALockedDatabaseAreWrittenLater) {
     const auto historian = openFresh();
     historian->setLogs({change("log", {"a", "b"}, 0)}, t0);

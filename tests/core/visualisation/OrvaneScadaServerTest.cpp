@@ -218,6 +218,21 @@ TEST_F(ScadaFixture, AnUnwritableAlarmLogChangesNothingElse) {
     EXPECT_EQ(blocked.activeAlarms().size(), 1u);
 }
 
+TEST_F(ScadaFixture, RowsRecordedBeforeTheValuesStopAreWrittenInTime) {
+    setDocument(R"({"logs":[{"id":"l","keys":["1.0"],"period":1}]})");
+    std::shared_ptr<OrvaneHistorian> historian = OrvaneHistorian::open(m_folder / "history.sqlite");
+    ASSERT_TRUE(historian);
+    set(1, 7);
+    server(historian).tick(t0);
+    EXPECT_EQ(historian->heldRows(), 1u);
+    host->setSource(nullptr); // the board is gone: no more values
+    server().tick(t0 + 5);
+    EXPECT_EQ(historian->heldRows(), 1u);
+    server().tick(t0 + 10);
+    EXPECT_EQ(historian->heldRows(), 0u);
+    EXPECT_EQ(historian->lastCommitted(), t0 * 1000);
+}
+
 TEST_F(ScadaFixture, TheTickRecordsTheLoggedKeysThatHaveValues) {
     setDocument(R"({"logs":[{"id":"l","keys":["1.0","9.0","tag:x"],"period":1}]})");
     std::shared_ptr<OrvaneHistorian> historian = OrvaneHistorian::open(m_folder / "history.sqlite");
