@@ -116,7 +116,7 @@ void BM_SimulatorMixed(benchmark::State& state) {
         tarvik::SimulatorBuilder::build(project, BlockCatalog::shared());
     stepAll(state, *sim);
 }
-BENCHMARK(BM_SimulatorMixed)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SimulatorMixed)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 /// The chain written by hand: every gate and adder output kept, as the simulator keeps them.
 struct HandChain {
