@@ -3,6 +3,7 @@
 #include "project/XmlReader.h"
 #include "project/XmlText.h"
 
+#include <tuple>
 #include <utility>
 
 #ifdef __SSE2__
@@ -163,7 +164,9 @@ bool JsonTreeParser::readNode(XmlNode& node, std::size_t depth) {
         seen |= key;
         switch (key) {
         case nameKey:
-            if (!readString(node.name) || !xmltext::isXmlName(node.name)) {
+            if (std::string_view name; readName(name)) {
+                node.name.assign(name);
+            } else {
                 return false;
             }
             break;
@@ -196,8 +199,7 @@ bool JsonTreeParser::readAttributes(XmlNode& node) {
     if (!take(']')) {
         do {
             PendingAttribute attribute;
-            if (!take('[') || !readString(attribute.name) ||
-                !xmltext::isXmlName(attribute.name.text) || !take(',') ||
+            if (!take('[') || !readName(attribute.name.text) || !take(',') ||
                 !readString(attribute.value) || !take(']')) {
                 return false;
             }
@@ -208,10 +210,14 @@ bool JsonTreeParser::readAttributes(XmlNode& node) {
         }
     }
     node.attributes.reserve(m_pending.size());
-    for (const PendingAttribute& attribute : m_pending) {
-        auto& [name, value] = node.attributes.emplace_back();
-        own(attribute.name, name);
-        own(attribute.value, value);
+    for (const auto& [name, value] : m_pending) {
+        if (name.decoded == std::string_view::npos && value.decoded == std::string_view::npos) {
+            // Both made in place from the document, the usual case.
+            node.attributes.emplace_back(std::piecewise_construct, std::forward_as_tuple(name.text),
+                                         std::forward_as_tuple(value.text));
+        } else {
+            node.attributes.emplace_back(own(name), own(value));
+        }
     }
     return true;
 }
@@ -261,6 +267,28 @@ int JsonTreeParser::readKey(const std::string_view (&keys)[4], std::size_t count
     return 0;
 }
 
+bool JsonTreeParser::readName(std::string_view& name) {
+    if (!take('"')) {
+        return false;
+    }
+    const char* start = m_p;
+    if (m_p == m_end || !xmltext::isNameStartByte(static_cast<unsigned char>(*m_p))) {
+        return false;
+    }
+    do {
+        ++m_p;
+    } while (m_p < m_end && xmltext::isNameByte(static_cast<unsigned char>(*m_p)));
+    // Anything else in the string, an escape among them, is left to the detailed reader. The
+    // document is well-formed UTF-8 and the quotes are ASCII, so the name holds whole
+    // characters.
+    if (m_p == m_end || *m_p != '"') {
+        return false;
+    }
+    name = std::string_view(start, static_cast<std::size_t>(m_p - start));
+    ++m_p;
+    return true;
+}
+
 bool JsonTreeParser::readString(Piece& piece) {
     if (!take('"')) {
         return false;
@@ -295,16 +323,15 @@ bool JsonTreeParser::readString(std::string& out) {
     if (!readString(piece)) {
         return false;
     }
-    own(piece, out);
+    out = own(piece);
     return true;
 }
 
-void JsonTreeParser::own(const Piece& piece, std::string& out) {
+std::string JsonTreeParser::own(const Piece& piece) {
     if (piece.decoded == std::string_view::npos) {
-        out.assign(piece.text);
-    } else {
-        out = std::move(m_decoded[piece.decoded]);
+        return std::string(piece.text);
     }
+    return std::move(m_decoded[piece.decoded]);
 }
 
 // m_p is at the first byte of the string that cannot be copied as it stands; out holds the

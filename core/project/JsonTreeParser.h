@@ -39,10 +39,12 @@ private:
         std::string_view text;
         std::size_t decoded = std::string_view::npos; // index into m_decoded, or npos
     };
+    /// Reads a string that is an XML name written without escapes.
+    bool readName(std::string_view& name);
     bool readString(Piece& piece);
     bool readString(std::string& out);
-    /// Sets `out` to the piece (a decoded one is moved out of m_decoded).
-    void own(const Piece& piece, std::string& out);
+    /// The piece as a string of its own (a decoded one is moved out of m_decoded).
+    std::string own(const Piece& piece);
     bool readEscapes(std::string& out);
     bool readHex4(char32_t& value);
     void skipSpace();

@@ -150,16 +150,16 @@ bool isXmlName(std::string_view name) {
     if (name.empty() || !isNameStartByte(static_cast<unsigned char>(name[0]))) {
         return false;
     }
-    bool ascii = true;
+    unsigned char bits = 0;
     for (char c : name) {
         const auto byte = static_cast<unsigned char>(c);
         if (!isNameByte(byte)) {
             return false;
         }
-        ascii = ascii && byte < 0x80;
+        bits |= byte;
     }
     // Non-ASCII bytes must still form whole characters.
-    return ascii || checkText(name, true).fault == TextFault::none;
+    return bits < 0x80 || checkText(name, true).fault == TextFault::none;
 }
 
 std::string excerpt(std::string_view text, std::size_t maxCharacters) {
