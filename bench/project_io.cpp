@@ -1,8 +1,9 @@
 // Reading and writing a large project in both forms: a generated tree of 10,000 blocks (with
 // their pins) and 12,000 wires in the qvn layout. Each benchmark reports bytes per second of
 // the document it reads or writes. BM_PugixmlParse parses the same XML bytes with pugixml, a
-// fast DOM parser, as the yardstick for BM_XmlRead (goal: within 3x of its time). Readers are
-// timed without freeing the tree they built.
+// fast DOM parser, as the yardstick for BM_XmlRead (goal: within 1.5x of its time); the JSON
+// form of the same project should read at least as fast as the XML form. Readers are timed
+// without freeing the tree they built.
 
 #include "project/TarvikFileFormat.h"
 #include "project/XmlReader.h"

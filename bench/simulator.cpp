@@ -1,8 +1,9 @@
 // Ticking simulators built from the shipped block catalog: a generated project of mixed block
 // families (logic, arithmetic, timers, comparators, counters) on three threads with macros nested
 // three deep, and a chain of gates and adders; next to them, a plain C++ function computing the
-// same chain. Each reports nanoseconds per module visit. Goal: under 20 ns per visit, and the
-// simulated chain within 10x of the plain function.
+// same chain. Each reports nanoseconds per module visit. Goals: under 15 ns per visit, the same
+// per visit at 10,000 blocks as at 2,000, and the simulated chain within 3x of the plain
+// function.
 
 #include "GeneratedProject.h"
 
@@ -116,7 +117,7 @@ void BM_SimulatorMixed(benchmark::State& state) {
         tarvik::SimulatorBuilder::build(project, BlockCatalog::shared());
     stepAll(state, *sim);
 }
-BENCHMARK(BM_SimulatorMixed)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SimulatorMixed)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 /// The chain written by hand: every gate and adder output kept, as the simulator keeps them.
 struct HandChain {

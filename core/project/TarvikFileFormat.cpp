@@ -1,5 +1,6 @@
 #include "project/TarvikFileFormat.h"
 
+#include "project/JsonTreeParser.h"
 #include "project/XmlReader.h"
 #include "project/XmlText.h"
 
@@ -470,6 +471,11 @@ XmlNodePtr TarvikFileFormat::read(std::string_view bytes) {
         throw FormatError("Soubor projektu Tarvik je poškozený: neplatný znak v kódování UTF-8 "
                           "na řádku " +
                           std::to_string(at.line) + ", sloupci " + std::to_string(at.column) + ".");
+    }
+    // A sound document, the usual case, is read in one quick pass; anything else is read again
+    // by the parser's events, which say exactly what is wrong.
+    if (XmlNodePtr root = JsonTreeParser(document).parse()) {
+        return root;
     }
     TreeBuilder builder(document);
     Json::sax_parse(document.begin(), document.end(), &builder);

@@ -43,24 +43,6 @@ constexpr std::array<bool, 256> makeAttributeStopTable(char quote) {
 constexpr auto doubleQuotedStop = makeAttributeStopTable('"');
 constexpr auto singleQuotedStop = makeAttributeStopTable('\'');
 
-constexpr std::array<bool, 256> makeNameTable() {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-        table[c] = isNameByte(static_cast<unsigned char>(c));
-    }
-    return table;
-}
-constexpr auto nameTable = makeNameTable();
-
-constexpr std::array<bool, 256> makeNameStartTable() {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-        table[c] = xmltext::isNameStartByte(static_cast<unsigned char>(c));
-    }
-    return table;
-}
-constexpr auto nameStartTable = makeNameStartTable();
-
 constexpr std::array<bool, 256> makeSpaceTable() {
     std::array<bool, 256> table{};
     table[' '] = table['\t'] = table['\n'] = table['\r'] = true;
@@ -73,7 +55,7 @@ bool isSpace(char c) {
 }
 
 bool isNameStart(char c) {
-    return nameStartTable[static_cast<unsigned char>(c)];
+    return xmltext::isNameStartByte(static_cast<unsigned char>(c));
 }
 
 // The reader works without recursion: open elements sit on an explicit stack, so the depth
@@ -158,7 +140,7 @@ inline std::string_view Parser::readName() {
     const char* start = m_p;
     if (m_p < m_end && isNameStart(*m_p)) {
         ++m_p;
-        while (m_p < m_end && nameTable[static_cast<unsigned char>(*m_p)]) {
+        while (m_p < m_end && isNameByte(static_cast<unsigned char>(*m_p))) {
             ++m_p;
         }
     }
@@ -426,7 +408,7 @@ void Parser::readReference(std::string& out, const char* limit) {
         return;
     }
     const char* nameStart = p;
-    while (p < limit && nameTable[static_cast<unsigned char>(*p)] && p - nameStart < 64) {
+    while (p < limit && isNameByte(static_cast<unsigned char>(*p)) && p - nameStart < 64) {
         ++p;
     }
     const std::string_view name(nameStart, static_cast<std::size_t>(p - nameStart));

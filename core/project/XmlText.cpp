@@ -150,13 +150,16 @@ bool isXmlName(std::string_view name) {
     if (name.empty() || !isNameStartByte(static_cast<unsigned char>(name[0]))) {
         return false;
     }
+    unsigned char bits = 0;
     for (char c : name) {
-        if (!isNameByte(static_cast<unsigned char>(c))) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!isNameByte(byte)) {
             return false;
         }
+        bits |= byte;
     }
     // Non-ASCII bytes must still form whole characters.
-    return checkText(name, true).fault == TextFault::none;
+    return bits < 0x80 || checkText(name, true).fault == TextFault::none;
 }
 
 std::string excerpt(std::string_view text, std::size_t maxCharacters) {

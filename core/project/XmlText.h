@@ -3,6 +3,7 @@
 // Text helpers shared by the project readers and writers (XmlReader, XmlWriter,
 // TarvikFileFormat). Private to core/project.
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -40,11 +41,24 @@ void appendCodePoint(std::string& out, char32_t codePoint);
 /// The XML name rule shared by every reader and writer: a letter, "_", ":" or any non-ASCII
 /// character first, then also digits, "-" and "."; never empty.
 bool isXmlName(std::string_view name);
+enum : unsigned char { nameStartClass = 1, nameClass = 2 };
+/// Per byte, the name classes it belongs to; the readers look up every byte of every name.
+inline constexpr std::array<unsigned char, 256> nameByteClasses = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool start =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+        const bool inside = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        table[c] =
+            static_cast<unsigned char>((start ? nameStartClass : 0) | (inside ? nameClass : 0));
+    }
+    return table;
+}();
 constexpr bool isNameStartByte(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+    return (nameByteClasses[c] & nameStartClass) != 0;
 }
 constexpr bool isNameByte(unsigned char c) {
-    return isNameStartByte(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return (nameByteClasses[c] & nameClass) != 0;
 }
 
 /// A short, quotable excerpt for an error message: at most maxCharacters characters (cut on a

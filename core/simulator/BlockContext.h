@@ -74,6 +74,17 @@ public:
         return 0;
     }
 
+    /// The same over pins already read (each named pin read once however often the
+    /// behaviour looks at it); absent pins are skipped.
+    static std::uint8_t firstError(std::initializer_list<std::optional<Pin>> pins) {
+        for (const std::optional<Pin>& pin : pins) {
+            if (pin && pin->state.error != 0) {
+                return pin->state.error;
+            }
+        }
+        return 0;
+    }
+
     // ---- Data inputs ----
 
     int dataInputCount() const {

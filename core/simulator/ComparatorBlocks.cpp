@@ -14,12 +14,21 @@ enum ComparePin { inA, inB, inHalfHyst };
 /// Compares the last error-free A and B, so an input error keeps the last comparison on show,
 /// marked with that error. The two widths differ only by the reads.
 template <bool wide> void compare(BlockContext& context) {
-    const std::uint8_t error = context.firstError({inA, inB});
+    const auto a = context.pin(inA);
+    const auto b = context.pin(inB);
+    const std::uint8_t error = BlockContext::firstError({a, b});
+    // As the typed reads take them: an absent pin reads 0.
+    auto word = [](const std::optional<BlockContext::Pin>& pin) -> std::int64_t {
+        if (!pin) {
+            return 0;
+        }
+        return wide ? pin->state.value.longValue() : pin->state.value.intValue();
+    };
     std::int64_t x = 0;
     std::int64_t y = 0;
     if (error == 0) {
-        x = wide ? context.readInt32(inA) : context.readInt16(inA);
-        y = wide ? context.readInt32(inB) : context.readInt16(inB);
+        x = word(a);
+        y = word(b);
         context.setState("a", x);
         context.setState("b", y);
     } else {

@@ -15,6 +15,8 @@ template <typename Reading, auto combine, int empty = 0> struct FoldInputs {
     template <typename Pins> static void run(Pins& pins) {
         using Value = typename Reading::Value;
         auto result = static_cast<Value>(empty);
+        // Unrolled, so that a kernel for a known input count runs straight through.
+#pragma GCC unroll 2
         for (int k = 0, count = pins.dataInputCount(); k < count; ++k) {
             const auto input = pins.dataInput(k);
             if (input.state.error != 0) {

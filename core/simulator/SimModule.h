@@ -145,10 +145,13 @@ struct SimModule {
     /// drives point into it.
     std::vector<PinState> outputs;
     std::vector<const SimInput*> namedPins;
+    /// Here among the fields every run reads, as the blocks that keep state read it each run.
+    BlockState state;
+    std::vector<PinDataType> outputTypes;
     /// Per output, the board variable it is mirrored to (empty for a project).
     std::vector<std::optional<VarRef>> outputRefs;
+    /// Read only when the thread's run reaches a jump, which its run list marks.
     std::optional<SimJump> jump;
-    std::vector<PinDataType> outputTypes;
 
     std::int64_t id;
     std::string type;
@@ -159,7 +162,6 @@ struct SimModule {
     std::vector<SimInput> params;
     std::vector<std::string> outputLabels;
 
-    BlockState state;
     /// Outputs the user forced, by output index; they survive a reset.
     std::map<int, SimValue> userValues;
 

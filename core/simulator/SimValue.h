@@ -110,10 +110,10 @@ constexpr SimValue SimValue::zero(PinDataType type) {
 // bits are the int word of each; only floats need a conversion.
 
 inline bool SimValue::truth() const {
-    if (isFloat()) {
-        return asFloat() != 0.0f;
-    }
-    return m_bits != 0;
+    // A float is zero when all but its sign bit are; NaN has some set. Without a float
+    // comparison this stays one masked test, for every type.
+    const std::uint32_t significant = isFloat() ? 0x7FFFFFFFu : 0xFFFFFFFFu;
+    return (m_bits & significant) != 0;
 }
 
 inline std::int16_t SimValue::intValue() const {

@@ -179,10 +179,12 @@ inline void Simulator::prefetch(const Visit& far, const Visit& near) {
     if (far.compiled != nullptr) {
         __builtin_prefetch(far.compiled->outputs, 1);
     } else {
-        // A module's hot fields span two cache lines, as modules are not aligned to one.
+        // A module's hot fields, its state included, span three cache lines, as modules are
+        // not aligned to one.
         const char* ahead = reinterpret_cast<const char*>(far.module);
         __builtin_prefetch(ahead);
         __builtin_prefetch(ahead + cacheLine);
+        __builtin_prefetch(ahead + 2 * cacheLine);
     }
     if (near.compiled == nullptr) {
         __builtin_prefetch(near.module->inputs.data());

@@ -28,15 +28,18 @@ enum Pin { tr, step, rst };
 
 /// The count lives in state "y", so it reappears once an input error goes away.
 void run(BlockContext& context) {
-    if (const std::uint8_t error = context.firstError({tr, rst, step})) {
+    const auto trigger = context.pin(tr);
+    const auto reset = context.pin(rst);
+    const auto stepPin = context.pin(step);
+    if (const std::uint8_t error = BlockContext::firstError({trigger, reset, stepPin})) {
         context.fail(0, error);
         return;
     }
     std::int16_t count = low16(context.state("y"));
-    if (context.risingEdge(context.readBool(tr), "prev")) {
-        count = low16(count + context.readInt16(step));
+    if (context.risingEdge(trigger && trigger->state.value.isTrue(), "prev")) {
+        count = low16(count + (stepPin ? stepPin->state.value.intValue() : 0));
     }
-    if (context.readBool(rst)) {
+    if (reset && reset->state.value.isTrue()) {
         count = 0;
     }
     context.setState("y", count);

@@ -50,22 +50,26 @@ std::uint32_t settingsOf(const SimModule& block) {
 }
 
 void run(BlockContext& context) {
-    if (context.firstError({in, rst, dly}) != 0) {
+    const auto inPin = context.pin(in);
+    const auto resetPin = context.pin(rst);
+    const auto delayPin = context.pin(dly);
+    if (BlockContext::firstError({inPin, resetPin, delayPin}) != 0) {
         return;
     }
     const std::uint32_t settings = context.settings();
-    const bool input = context.readMarkedBool(in);
+    const bool input = inPin && inPin->markedTruth();
     const bool edge = context.risingEdge(input, "prev");
     std::int64_t count = context.state("cnt");
     bool out = false;
-    if (context.readBool(rst) || (!input && (settings & keepsRunning) == 0)) {
+    if ((resetPin && resetPin->state.value.isTrue()) ||
+        (!input && (settings & keepsRunning) == 0)) {
         count = 0;
     } else {
         if (edge) {
             count = 0; // a new edge restarts the timer
         }
         if (edge || count >= 1) {
-            if (context.pin(dly) && count < context.readInt16(dly)) {
+            if (delayPin && count < delayPin->state.value.intValue()) {
                 ++count;
                 out = (settings & pulse) != 0;
             } else if ((settings & pulse) != 0) {

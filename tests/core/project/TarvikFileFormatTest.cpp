@@ -124,6 +124,14 @@ TEST(TarvikFileFormatTest, ReadsDocuments) {
          element("A", {{"X", "1"}, {"X", "\r\nž\xF0\x9F\x98\x80"}})},
         {"NUL in a value", document("{\"name\":\"A\",\"text\":\"a\\u0000b\"}"),
          element("A", {}, {}, std::string("a\0b", 3))},
+        {"keys and names written with escapes",
+         "{\"form\\u0061t\":\"tarvik\\u002dproject\",\"version\":1,\"root\":{\"n\\u0061me\":"
+         "\"\\u0041\",\"attrs\":[[\"\\u0058\",\"\\/\"]],\"children\":[{\"name\":\"B\\u0031\"}]}}",
+         element("A", {{"X", "/"}}, {element("B1")})},
+        {"white space between every token",
+         " { \"format\" : \"tarvik-project\" , \"version\" : 1 , \"root\" : { \"name\" : \"A\" ,"
+         " \"attrs\" : [ [ \"x\" , \"1\" ] ] , \"children\" : [ { \"name\" : \"B\" } ] } }\t",
+         element("A", {{"x", "1"}}, {element("B")})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -177,6 +185,11 @@ TEST(TarvikFileFormatTest, RefusesBrokenDocumentsWithACzechMessage) {
          "\"version\" musí být celé číslo"},
         {"version as a fraction", "{\"format\":\"tarvik-project\",\"version\":1.0}",
          "\"version\" musí být celé číslo"},
+        {"version 10", "{\"format\":\"tarvik-project\",\"version\":10,\"root\":{\"name\":\"A\"}}",
+         "verzi 10"},
+        {"version with an exponent",
+         "{\"format\":\"tarvik-project\",\"version\":1e0,\"root\":{\"name\":\"A\"}}",
+         "\"version\" musí být celé číslo"},
         {"missing root", "{\"format\":\"tarvik-project\",\"version\":1}", "chybí kořenový prvek"},
         {"root not an object", document("[]"), "\"root\" musí být objekt"},
         {"missing name", document("{\"attrs\":[]}"), "nemá název"},
@@ -209,6 +222,12 @@ TEST(TarvikFileFormatTest, RefusesBrokenDocumentsWithACzechMessage) {
          "UTF-8 na řádku 2, sloupci 1"},
         {"encoded surrogate", document("{\"name\":\"A\",\"text\":\"\xED\xA0\x80\"}"), "UTF-8"},
         {"lone surrogate escape", document("{\"name\":\"A\",\"text\":\"\\ud800\"}"),
+         "neplatný zápis JSON"},
+        {"high surrogate before another escape",
+         document("{\"name\":\"A\",\"text\":\"\\ud83d\\u0041\"}"), "neplatný zápis JSON"},
+        {"lone low surrogate escape", document("{\"name\":\"A\",\"text\":\"\\udc00\"}"),
+         "neplatný zápis JSON"},
+        {"unknown escape", document("{\"name\":\"A\",\"attrs\":[[\"x\",\"\\x41\"]]}"),
          "neplatný zápis JSON"},
         {"raw control character in a string", document("{\"name\":\"A\",\"text\":\"\x01\"}"),
          "neplatný zápis JSON"},

@@ -1,0 +1,423 @@
+#include "project/JsonTreeParser.h"
+
+#include "project/XmlReader.h"
+#include "project/XmlText.h"
+
+#include <tuple>
+#include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace tarvik {
+namespace {
+
+constexpr std::string_view formatName = "tarvik-project";
+
+constexpr std::string_view documentKeys[4] = {"format", "version", "root", ""};
+constexpr std::string_view nodeKeys[4] = {"name", "attrs", "children", "text"};
+enum : int { nameKey = 1, attrsKey = 2, childrenKey = 4, textKey = 8 };
+enum : int { formatKey = 1, versionKey = 2, rootKey = 4 };
+
+bool endsString(unsigned char c) {
+    return c == '"' || c == '\\' || c < 0x20;
+}
+
+// The first byte from p on that ends a run of string characters as they stand: a quote, a
+// backslash or a control character (which JSON refuses raw); `end` when there is none.
+const char* findStringEnd(const char* p, const char* end) {
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // An unsigned byte is at most 0x1F exactly when its maximum with 0x1F is 0x1F.
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(block, lastControl), lastControl);
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)), control);
+        if (const int mask = _mm_movemask_epi8(stops)) {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && !endsString(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    return p;
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+} // namespace
+
+JsonTreeParser::JsonTreeParser(std::string_view document)
+    : m_p(document.data()), m_end(document.data() + document.size()) {}
+
+XmlNodePtr JsonTreeParser::parse() {
+    XmlNodePtr root;
+    if (!readDocument(root)) {
+        return nullptr;
+    }
+    return root;
+}
+
+inline void JsonTreeParser::skipSpace() {
+    while (m_p < m_end && isSpace(*m_p)) {
+        ++m_p;
+    }
+}
+
+// The written form has no white space, so the byte wanted is usually the very next one.
+inline bool JsonTreeParser::take(char c) {
+    if (m_p < m_end && *m_p == c) {
+        ++m_p;
+        return true;
+    }
+    if (m_p < m_end && isSpace(*m_p)) {
+        skipSpace();
+        if (m_p < m_end && *m_p == c) {
+            ++m_p;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool JsonTreeParser::readDocument(XmlNodePtr& root) {
+    if (!take('{')) {
+        return false;
+    }
+    int seen = 0;
+    do {
+        const int key = readKey(documentKeys, 3);
+        if (key == 0 || (seen & key) != 0) {
+            return false;
+        }
+        seen |= key;
+        switch (key) {
+        case formatKey: {
+            std::string value;
+            if (!readString(value) || value != formatName) {
+                return false;
+            }
+            break;
+        }
+        case versionKey:
+            // Only the one version there is, written as the plain integer 1.
+            skipSpace();
+            if (m_end - m_p < 2 || m_p[0] != '1') {
+                return false;
+            }
+            if (const char next = m_p[1];
+                (next >= '0' && next <= '9') || next == '.' || next == 'e' || next == 'E') {
+                return false;
+            }
+            ++m_p;
+            break;
+        default: // rootKey
+            if (!take('{')) {
+                return false;
+            }
+            root = XmlNode::make(std::string());
+            if (!readNode(*root, 0)) {
+                return false;
+            }
+            break;
+        }
+    } while (take(','));
+    if (!take('}') || seen != (formatKey | versionKey | rootKey)) {
+        return false;
+    }
+    skipSpace();
+    return m_p == m_end;
+}
+
+// m_p is past the node's "{".
+bool JsonTreeParser::readNode(XmlNode& node, std::size_t depth) {
+    if (++m_elements > XmlReader::maxElements || depth >= XmlReader::maxDepth) {
+        return false;
+    }
+    int seen = 0;
+    do {
+        const int key = readKey(nodeKeys, 4);
+        if (key == 0 || (seen & key) != 0) {
+            return false;
+        }
+        seen |= key;
+        switch (key) {
+        case nameKey:
+            if (std::string_view name; readName(name)) {
+                node.name.assign(name);
+            } else {
+                return false;
+            }
+            break;
+        case attrsKey:
+            if (!readAttributes(node)) {
+                return false;
+            }
+            break;
+        case childrenKey:
+            if (!readChildren(node, depth)) {
+                return false;
+            }
+            break;
+        default: // textKey
+            if (!readString(node.text.emplace())) {
+                return false;
+            }
+            break;
+        }
+    } while (take(','));
+    return take('}') && (seen & nameKey) != 0;
+}
+
+bool JsonTreeParser::readAttributes(XmlNode& node) {
+    if (!take('[')) {
+        return false;
+    }
+    m_pending.clear();
+    m_decodedCount = 0;
+    if (!take(']')) {
+        do {
+            PendingAttribute attribute;
+            if (!take('[') || !readName(attribute.name.text) || !take(',') ||
+                !readString(attribute.value) || !take(']')) {
+                return false;
+            }
+            m_pending.push_back(attribute);
+        } while (take(','));
+        if (!take(']')) {
+            return false;
+        }
+    }
+    node.attributes.reserve(m_pending.size());
+    for (const auto& [name, value] : m_pending) {
+        if (name.decoded == std::string_view::npos && value.decoded == std::string_view::npos) {
+            // Both made in place from the document, the usual case.
+            node.attributes.emplace_back(std::piecewise_construct, std::forward_as_tuple(name.text),
+                                         std::forward_as_tuple(value.text));
+        } else {
+            node.attributes.emplace_back(own(name), own(value));
+        }
+    }
+    return true;
+}
+
+bool JsonTreeParser::readChildren(XmlNode& node, std::size_t depth) {
+    if (!take('[')) {
+        return false;
+    }
+    if (take(']')) {
+        return true;
+    }
+    do {
+        if (!take('{')) {
+            return false;
+        }
+        if (node.children.capacity() == 0) {
+            node.children.reserve(4); // most elements with children have a few
+        }
+        XmlNode& child = *node.children.emplace_back(XmlNode::make(std::string()));
+        if (!readNode(child, depth + 1)) {
+            return false;
+        }
+    } while (take(','));
+    return take(']');
+}
+
+int JsonTreeParser::readKey(const std::string_view (&keys)[4], std::size_t count) {
+    if (!take('"')) {
+        return 0;
+    }
+    const char* start = m_p;
+    const char* close = findStringEnd(m_p, m_end);
+    // A key written with escapes is rare enough to be left to the detailed reader.
+    if (close == m_end || *close != '"') {
+        return 0;
+    }
+    m_p = close + 1;
+    if (!take(':')) {
+        return 0;
+    }
+    const std::string_view key(start, static_cast<std::size_t>(close - start));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (key == keys[i]) {
+            return 1 << i;
+        }
+    }
+    return 0;
+}
+
+bool JsonTreeParser::readName(std::string_view& name) {
+    if (!take('"')) {
+        return false;
+    }
+    const char* start = m_p;
+    if (m_p == m_end || !xmltext::isNameStartByte(static_cast<unsigned char>(*m_p))) {
+        return false;
+    }
+    do {
+        ++m_p;
+    } while (m_p < m_end && xmltext::isNameByte(static_cast<unsigned char>(*m_p)));
+    // Anything else in the string, an escape among them, is left to the detailed reader. The
+    // document is well-formed UTF-8 and the quotes are ASCII, so the name holds whole
+    // characters.
+    if (m_p == m_end || *m_p != '"') {
+        return false;
+    }
+    name = std::string_view(start, static_cast<std::size_t>(m_p - start));
+    ++m_p;
+    return true;
+}
+
+bool JsonTreeParser::readString(Piece& piece) {
+    if (!take('"')) {
+        return false;
+    }
+    const char* start = m_p;
+    const char* stop = findStringEnd(m_p, m_end);
+    if (stop == m_end) {
+        return false;
+    }
+    m_p = stop;
+    if (*stop == '"') {
+        piece = {std::string_view(start, static_cast<std::size_t>(stop - start)),
+                 std::string_view::npos};
+        ++m_p;
+        return true;
+    }
+    if (m_decodedCount == m_decoded.size()) {
+        m_decoded.emplace_back();
+    }
+    std::string& decoded = m_decoded[m_decodedCount];
+    decoded.assign(start, stop);
+    if (!readEscapes(decoded)) {
+        return false;
+    }
+    piece = {decoded, m_decodedCount++};
+    return true;
+}
+
+bool JsonTreeParser::readString(std::string& out) {
+    m_decodedCount = 0;
+    Piece piece;
+    if (!readString(piece)) {
+        return false;
+    }
+    out = own(piece);
+    return true;
+}
+
+std::string JsonTreeParser::own(const Piece& piece) {
+    if (piece.decoded == std::string_view::npos) {
+        return std::string(piece.text);
+    }
+    return std::move(m_decoded[piece.decoded]);
+}
+
+// m_p is at the first byte of the string that cannot be copied as it stands; out holds the
+// string up to there. Reads on to the closing quote.
+bool JsonTreeParser::readEscapes(std::string& out) {
+    for (;;) {
+        if (m_p >= m_end) {
+            return false;
+        }
+        const char c = *m_p;
+        if (c == '"') {
+            ++m_p;
+            return true;
+        }
+        if (c != '\\') {
+            return false; // a raw control character
+        }
+        if (m_end - m_p < 2) {
+            return false;
+        }
+        const char kind = m_p[1];
+        m_p += 2;
+        switch (kind) {
+        case '"':
+        case '\\':
+        case '/':
+            out.push_back(kind);
+            break;
+        case 'b':
+            out.push_back('\b');
+            break;
+        case 'f':
+            out.push_back('\f');
+            break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case 'u': {
+            char32_t codePoint = 0;
+            if (!readHex4(codePoint) || (codePoint >= 0xDC00 && codePoint <= 0xDFFF)) {
+                return false;
+            }
+            if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+                // A high surrogate must be followed by the escape of a low one.
+                char32_t low = 0;
+                if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u') {
+                    return false;
+                }
+                m_p += 2;
+                if (!readHex4(low) || low < 0xDC00 || low > 0xDFFF) {
+                    return false;
+                }
+                codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
+            }
+            xmltext::appendCodePoint(out, codePoint);
+            break;
+        }
+        default:
+            return false;
+        }
+        const char* stop = findStringEnd(m_p, m_end);
+        out.append(m_p, stop);
+        m_p = stop;
+    }
+}
+
+bool JsonTreeParser::readHex4(char32_t& value) {
+    if (m_end - m_p < 4) {
+        return false;
+    }
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hexDigit(m_p[i]);
+        if (digit < 0) {
+            return false;
+        }
+        value = value * 16 + static_cast<char32_t>(digit);
+    }
+    m_p += 4;
+    return true;
+}
+
+} // namespace tarvik

@@ -1,0 +1,69 @@
+#pragma once
+
+// The quick reader of TarvikFileFormat. Private to core/project.
+
+#include "project/XmlNode.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvik {
+
+/// Reads a native document that is valid in every respect straight into its tree, in one pass
+/// over the bytes. It names no fault: anything it does not take as it stands (a fault of any
+/// kind, but also a rare valid form such as a key written with escapes) gives nullptr, and the
+/// caller reads the document again with its detailed reader, which either reads it too or
+/// says exactly what is wrong. So whatever this accepts, it must give the very tree that
+/// reader gives, and it must accept nothing that reader refuses.
+///
+/// The bytes must already be known to be well-formed UTF-8 without a BOM.
+class JsonTreeParser {
+public:
+    explicit JsonTreeParser(std::string_view document);
+
+    /// The root element, or nullptr.
+    XmlNodePtr parse();
+
+private:
+    bool readDocument(XmlNodePtr& root);
+    bool readNode(XmlNode& node, std::size_t depth);
+    bool readAttributes(XmlNode& node);
+    bool readChildren(XmlNode& node, std::size_t depth);
+    /// Reads a key and the ":" after it; the bit of `keys` it names (0 for none of them).
+    int readKey(const std::string_view (&keys)[4], std::size_t count);
+
+    /// A string value read: a view of the document when it has no escape, else of its
+    /// decoded form in m_decoded.
+    struct Piece {
+        std::string_view text;
+        std::size_t decoded = std::string_view::npos; // index into m_decoded, or npos
+    };
+    /// Reads a string that is an XML name written without escapes.
+    bool readName(std::string_view& name);
+    bool readString(Piece& piece);
+    bool readString(std::string& out);
+    /// The piece as a string of its own (a decoded one is moved out of m_decoded).
+    std::string own(const Piece& piece);
+    bool readEscapes(std::string& out);
+    bool readHex4(char32_t& value);
+    void skipSpace();
+    /// Skips white space and takes `c` when it is next.
+    bool take(char c);
+
+    const char* m_p;
+    const char* m_end;
+    std::size_t m_elements = 0;
+    // The attributes of the element being read, gathered first so that its list is allocated
+    // once at its final size.
+    struct PendingAttribute {
+        Piece name;
+        Piece value;
+    };
+    std::vector<PendingAttribute> m_pending;
+    // Decoded strings of the element being read, reused from one element to the next.
+    std::vector<std::string> m_decoded;
+    std::size_t m_decodedCount = 0;
+};
+
+} // namespace tarvik
