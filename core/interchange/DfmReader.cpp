@@ -1,5 +1,6 @@
 #include "interchange/DfmReader.h"
 
+#include "HexDigit.h"
 #include "ai/PlanText.h"
 #include "catalog/Cp1250.h"
 #include "interchange/DfmError.h"
@@ -33,19 +34,6 @@ bool continuesIdentifier(char32_t c) {
 
 bool isDigit(char32_t c) {
     return c >= U'0' && c <= U'9';
-}
-
-int hexDigit(char32_t c) {
-    if (isDigit(c)) {
-        return static_cast<int>(c - U'0');
-    }
-    if (c >= U'a' && c <= U'f') {
-        return static_cast<int>(c - U'a') + 10;
-    }
-    if (c >= U'A' && c <= U'F') {
-        return static_cast<int>(c - U'A') + 10;
-    }
-    return -1;
 }
 
 bool isObjectKeyword(const std::string& lowered) {

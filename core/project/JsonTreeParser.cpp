@@ -1,5 +1,6 @@
 #include "project/JsonTreeParser.h"
 
+#include "HexDigit.h"
 #include "project/XmlReader.h"
 #include "project/XmlText.h"
 
@@ -51,19 +52,6 @@ const char* findStringEnd(const char* p, const char* end) {
 
 bool isSpace(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 } // namespace

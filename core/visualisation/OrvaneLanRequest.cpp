@@ -1,5 +1,6 @@
 #include "visualisation/OrvaneLanRequest.h"
 
+#include "HexDigit.h"
 #include "interchange/Utf8Text.h"
 
 #include <algorithm>
@@ -27,19 +28,6 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
     }
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // A URL part percent-decoded; none for a broken escape or a result that is no UTF-8.
 std::optional<std::string> percentDecoded(std::string_view text) {
     std::string decoded;
@@ -52,8 +40,8 @@ std::optional<std::string> percentDecoded(std::string_view text) {
         if (i + 2 >= text.size()) {
             return std::nullopt;
         }
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
+        const int high = hexDigit(text[i + 1]);
+        const int low = hexDigit(text[i + 2]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }
