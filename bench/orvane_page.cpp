@@ -3,7 +3,9 @@
 // sent as the window sends it; the benchmark's time is the round trip until the page answers
 // (the engine's style, layout and paint of the previous message included), and the counter
 // page_ms the time spent inside receive, measured by the page's own clock. Beside them a script
-// that runs an empty function: the cost of the trip into the page alone.
+// that runs an empty function: the cost of the trip into the page alone; and the engine's own
+// cost of changing the 2,000 shown texts, new text written straight into each element's text
+// node with nothing of the page's around it: the floor under receive's page_ms.
 
 #include "ProjectWindowParts.h"
 #include "QtBenchmarkMain.h"
@@ -110,6 +112,27 @@ void BM_EmptyFunctionInThePage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EmptyFunctionInThePage)->Unit(benchmark::kMillisecond);
+
+void BM_TextWritesOf2000ElementsInThePage(benchmark::State& state) {
+    Rig& r = lazyRig<Rig>();
+    // Rounds count on from where no "values" message of the rig reaches, so every write changes
+    // what an element shows; the texts are made before the page's clock starts.
+    r.run(QStringLiteral(
+        "window.benchTexts = [...document.querySelectorAll('#stage .element')]"
+        ".map((node) => node.lastChild); window.benchRound = window.benchRound || 1000; 0"));
+    const QString script =
+        QStringLiteral("(() => { const round = ++window.benchRound;"
+                       " const shown = window.benchTexts.map((_, i) => String(round * 0.5 + i));"
+                       " const t = performance.now();"
+                       " window.benchTexts.forEach((text, i) => { text.data = shown[i]; });"
+                       " return performance.now() - t; })()");
+    double pageMs = 0;
+    for (auto _ : state) {
+        pageMs += r.run(script).toDouble();
+    }
+    state.counters["page_ms"] = benchmark::Counter(pageMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TextWritesOf2000ElementsInThePage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
