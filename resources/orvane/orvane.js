@@ -12,7 +12,7 @@
     const state = {
         doc: { pages: [] }, mode: "run", theme: "light", signals: [], inputs: [],
         values: {}, writable: new Set(), pageId: null, history: [],
-        selectedId: null, pending: false, bound: new Map(), remote: null
+        selectedId: null, pending: false, bound: [], remote: null
     };
     let post = function () {};
 
@@ -142,22 +142,25 @@
             apply(value);
         };
     }
-    // The node's own text, rewritten in place: no child is replaced.
-    function textOf(node) {
+    // The node's own text, as format shows a value, rewritten in place: no child is replaced.
+    // Thousands of texts change with each message, so a value reaches its text in one call that
+    // formats it and writes only a changed text: what is left is the engine's own text work.
+    function textOf(node, format) {
         const shownText = node.appendChild(document.createTextNode(""));
-        return whenChanged((value) => { shownText.data = value; });
+        let last;
+        return (value) => {
+            const shown = format(value);
+            if (shown === last) return;
+            last = shown;
+            shownText.data = shown;
+        };
     }
+    // One record per bound element, walked in a flat loop by each "values" message.
     function bind(element, update) {
         const key = bindingKey(element.binding);
-        let last = key === null ? undefined : state.values[key];
+        const last = key === null ? undefined : state.values[key];
         update(last);
-        if (key === null) return;
-        if (!state.bound.has(key)) state.bound.set(key, []);
-        state.bound.get(key).push((value) => {
-            if (value === last) return;
-            last = value;
-            update(value);
-        });
+        if (key !== null) state.bound.push({ key: key, update: update, last: last });
     }
     function input(element, node, control) {
         const key = bindingKey(element.binding);
@@ -183,22 +186,20 @@
             const label = text(props(e).text, "");
             if (bindingKey(e.binding) === null) node.textContent = label;
             else {
-                const show = textOf(node), shown = formatter(e);
-                bind(e, (v) => show((label ? label + " " : "") + shown(v)));
+                const shown = formatter(e);
+                bind(e, textOf(node, (v) => (label ? label + " " : "") + shown(v)));
             }
         },
         value(e, node) {
-            const show = textOf(node), shown = formatter(e);
-            bind(e, (v) => show(shown(v)));
+            bind(e, textOf(node, formatter(e)));
         },
         gauge(e, node) {
             const face = node.appendChild(make("div", "face"));
-            const reading = textOf(node.appendChild(make("div", "reading")));
-            const shown = formatter(e);
+            const reading = textOf(node.appendChild(make("div", "reading")), formatter(e));
             const turn = whenChanged((share) => face.style.setProperty("--ratio", String(share)));
             bind(e, (v) => {
                 turn(ratio(e, v));
-                reading(shown(v));
+                reading(v);
             });
         },
         bar(e, node) {
@@ -325,8 +326,8 @@
             list(props(e).rows).filter(isObject).forEach((row) => {
                 const line = table.appendChild(make("tr"));
                 line.appendChild(make("td", "", text(row.name, "")));
-                const cell = textOf(line.appendChild(make("td", "number")));
-                bind({ binding: row.binding, props: e.props }, (v) => cell(shown(v)));
+                bind({ binding: row.binding, props: e.props },
+                    textOf(line.appendChild(make("td", "number")), shown));
             });
         },
         pagebutton(e, node) {
@@ -381,7 +382,7 @@
     function render() {
         const stage = byId("stage");
         stage.replaceChildren();
-        state.bound = new Map();
+        state.bound = [];
         const size = isObject(state.doc.designSize) ? state.doc.designSize : {};
         stage.style.width = (Number.isInteger(size.width) ? size.width : designDefault.width) + "px";
         stage.style.height = (Number.isInteger(size.height) ? size.height : designDefault.height) + "px";
@@ -430,7 +431,12 @@
     function showValues(values) {
         if (!isObject(values)) return;
         state.values = values;
-        state.bound.forEach((updates, key) => updates.forEach((u) => u(values[key])));
+        for (const bound of state.bound) {
+            const value = values[bound.key];
+            if (value === bound.last) continue;
+            bound.last = value;
+            bound.update(value);
+        }
         if (pageKind === "host" && state.mode === "run" && list(state.doc.logs).length > 0) {
             const numbers = {};
             Object.keys(values).forEach((k) => { if (typeof values[k] === "number") numbers[k] = values[k]; });

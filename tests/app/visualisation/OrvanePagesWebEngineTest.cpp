@@ -174,6 +174,43 @@ TEST_F(OrvanePagesWebEngineTest, ValuesTouchOnlyTheElementsWhoseShownValueChange
     EXPECT_EQ(textOf(QStringLiteral("group")), QStringLiteral("5uvnitř"));
 }
 
+// Every kind of element that shows a value follows the messages: texts with their label and
+// unit, a gauge's reading and turn, table cells, a lamp's colours, and two elements on one key.
+TEST_F(OrvanePagesWebEngineTest, EveryShownValueFollowsTheValuesMessages) {
+    open(R"({"pages":[{"id":"p","elements":[
+      {"id":"label","type":"text","props":{"text":"Teplota","suffix":"°C","decimals":1},
+       "binding":{"module":2,"pin":0}},
+      {"id":"same","type":"value","binding":{"module":2,"pin":0}},
+      {"id":"gauge","type":"gauge","props":{"max":200},"binding":{"module":2,"pin":1}},
+      {"id":"table","type":"table","props":{"rows":[{"name":"A","binding":{"module":2,"pin":2}},
+       {"name":"B","binding":{"tag":"Hladina"}}]}},
+      {"id":"lamp","type":"lamp","props":{"onColor":"#00ff00","offColor":"#ff0000"},
+       "binding":{"module":2,"pin":3}}]}]})",
+         true);
+    const QString shown = QStringLiteral(R"({
+        const at = (id) => document.querySelector('[data-id="' + id + '"]');
+        const lamp = at('lamp');
+        [at('label').textContent, at('same').textContent, at('gauge').textContent,
+         at('gauge').querySelector('.face').style.getPropertyValue('--ratio'),
+         at('table').textContent, lamp.classList.contains('on') ? 'on' : 'off',
+         lamp.style.background].join('|') })");
+    struct Step {
+        const char* values;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {R"({"2.0":21.54,"2.1":50,"2.2":3,"2.3":1,"tag:Hladina":7.25})",
+         "Teplota 21.5 °C|21.54|50|0.25|A3B7.25|on|rgb(0, 255, 0)"},
+        {R"({"2.0":21.56,"2.1":200,"2.3":0,"tag:Hladina":7.25})",
+         "Teplota 21.6 °C|21.56|200|1|A–B7.25|off|rgb(255, 0, 0)"},
+    };
+    for (const Step& step : steps) {
+        receive(
+            QStringLiteral(R"({"t":"values","values":%1})").arg(QString::fromUtf8(step.values)));
+        EXPECT_EQ(evaluate(shown).toString().toStdString(), step.shown) << step.values;
+    }
+}
+
 TEST_F(OrvanePagesWebEngineTest, DocumentTextsAreShownAsTextAndRunNothing) {
     open(runDocument, true);
     EXPECT_EQ(textOf("x"), QStringLiteral(R"(<img src=x onerror="window.hacked=1">)"));
