@@ -52,6 +52,8 @@ public:
              SettingsReader settings = nullptr);
     /// Adds a behaviour with its compiled forms under every name.
     void add(std::initializer_list<std::string_view> names, Behaviour behaviour, Kernels kernels);
+    /// Adds a behaviour with its labels, settings reader and compiled forms under every name.
+    void add(std::initializer_list<std::string_view> names, const Entry& entry);
     /// The behaviour of a block type; nullptr when none is registered.
     const Entry* find(std::string_view type) const;
     /// Gives the module its behaviour and kernels, its named pins (per label, the first input
@@ -62,8 +64,6 @@ public:
     BehaviourRegistry withoutKernels() const;
 
 private:
-    void insert(std::initializer_list<std::string_view> names, const Entry& entry);
-
     std::map<std::string, Entry, std::less<>> m_entries;
 };
 

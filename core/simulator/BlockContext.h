@@ -12,6 +12,17 @@
 
 namespace tarvik {
 
+/// The first non-zero error code among pins already read, absent ones skipped; 0 when there is
+/// none. For any pin type with a `state`, so that compiled blocks share it.
+template <typename Pin> std::uint8_t firstPinError(std::initializer_list<std::optional<Pin>> pins) {
+    for (const std::optional<Pin>& pin : pins) {
+        if (pin && pin->state.error != 0) {
+            return pin->state.error;
+        }
+    }
+    return 0;
+}
+
 /// What a behaviour gets for one run of one block: typed pin reads, output writes and the
 /// block's private memory. Made afresh for every call.
 ///
@@ -77,12 +88,7 @@ public:
     /// The same over pins already read (each named pin read once however often the
     /// behaviour looks at it); absent pins are skipped.
     static std::uint8_t firstError(std::initializer_list<std::optional<Pin>> pins) {
-        for (const std::optional<Pin>& pin : pins) {
-            if (pin && pin->state.error != 0) {
-                return pin->state.error;
-            }
-        }
-        return 0;
+        return firstPinError(pins);
     }
 
     // ---- Data inputs ----

@@ -124,6 +124,7 @@ void Simulator::reset() {
         module->state.clear();
         module->resetOutputs();
     }
+    m_kernels.clearCells();
     for (Thread& thread : m_threads) {
         thread.lastRun = -std::numeric_limits<double>::infinity();
     }
