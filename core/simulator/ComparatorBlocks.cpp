@@ -24,7 +24,7 @@ template <bool wide> struct Compare {
     template <typename Pins> static void run(Pins& pins) {
         const auto a = pins.pin(inA);
         const auto b = pins.pin(inB);
-        const std::uint8_t error = pins.firstError({a, b});
+        const std::uint8_t error = firstPinError(a, b);
         // As the typed reads take them: an absent pin reads 0.
         auto word = [](const auto& pin) -> std::int64_t {
             if (!pin) {

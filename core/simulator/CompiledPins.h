@@ -52,9 +52,6 @@ public:
         }
         return Pin{*operand.state, operand.inverted};
     }
-    static std::uint8_t firstError(std::initializer_list<std::optional<Pin>> pins) {
-        return firstPinError(pins);
-    }
     std::uint32_t settings() const { return m_block.settings; }
 
     /// Cell `cell` of the behaviour's memory, 0 <= cell < Kernels::cells.

@@ -38,7 +38,7 @@ struct Logic {
         const auto trigger = pins.pin(tr);
         const auto reset = pins.pin(rst);
         const auto stepPin = pins.pin(step);
-        if (const std::uint8_t error = pins.firstError({trigger, reset, stepPin})) {
+        if (const std::uint8_t error = firstPinError(trigger, reset, stepPin)) {
             pins.fail(0, error);
             return;
         }

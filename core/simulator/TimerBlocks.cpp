@@ -62,7 +62,7 @@ struct Logic {
         const auto inPin = pins.pin(in);
         const auto resetPin = pins.pin(rst);
         const auto delayPin = pins.pin(dly);
-        if (pins.firstError({inPin, resetPin, delayPin}) != 0) {
+        if (firstPinError(inPin, resetPin, delayPin) != 0) {
             return;
         }
         const std::uint32_t settings = pins.settings();
