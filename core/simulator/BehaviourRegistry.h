@@ -25,9 +25,10 @@ namespace tarvik {
 /// reader for them: the simulator reads them once per module when it is built, and the
 /// behaviour finds them in BlockContext::settings(), so that no tick looks at the element.
 ///
-/// A behaviour that reads only its data inputs and writes only its outputs may come with
-/// kernels, its compiled forms (addCompilable in CompiledPins.h gives all from one body): the
-/// simulator runs it wherever every data input of the block is a constant or a linked wire.
+/// A behaviour that reads only its pins and its own memory and writes only its outputs may come
+/// with kernels, its compiled forms (addCompilable and addStateful in CompiledPins.h give all
+/// from one body): the simulator runs them wherever every input and named pin of the block is a
+/// constant or a linked wire.
 class BehaviourRegistry {
 public:
     /// Packs what a behaviour needs from the block's element into the module's settings word.

@@ -237,18 +237,25 @@ inline void Simulator::runBlock(Module& module) {
 }
 
 // The checks are those of skips(), on the blocks' compiled operands. No flow block lies
-// between the blocks, so the region cannot change while they run.
+// between the blocks, so the region cannot change while they run, and the loop is chosen once.
 inline void Simulator::runCompiled(const CompiledBlock* blocks, std::size_t count) const {
-    const bool skipping = m_flow.skipping();
-    for (const CompiledBlock *block = blocks, *end = blocks + count; block != end; ++block) {
-        if (skipping && block->isP1) {
-            continue;
+    const auto runEnabled = [](const CompiledBlock& block) {
+        if (const CompiledOperand* enable = block.enable;
+            enable == nullptr || enable->state->value.isTrue(enable->inverted)) {
+            block.kernel(block);
         }
-        if (const CompiledOperand* enable = block->enable;
-            enable != nullptr && !enable->state->value.isTrue(enable->inverted)) {
-            continue;
+    };
+    const CompiledBlock* const end = blocks + count;
+    if (m_flow.skipping()) {
+        for (const CompiledBlock* block = blocks; block != end; ++block) {
+            if (!block->isP1) {
+                runEnabled(*block);
+            }
         }
-        block->kernel(*block);
+        return;
+    }
+    for (const CompiledBlock* block = blocks; block != end; ++block) {
+        runEnabled(*block);
     }
 }
 
