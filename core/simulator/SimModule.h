@@ -147,6 +147,8 @@ struct SimModule {
     PinStates outputs;
     std::vector<const SimInput*> namedPins;
     /// Here among the fields every run reads, as the blocks that keep state read it each run.
+    /// A block its simulator runs in compiled form keeps its memory in the simulator's kernel
+    /// table instead, and this stays empty.
     BlockState state;
     std::vector<PinDataType> outputTypes;
     /// Per output, the board variable it is mirrored to (empty for a project).
