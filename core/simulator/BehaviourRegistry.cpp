@@ -58,16 +58,16 @@ const BehaviourRegistry& BehaviourRegistry::shared() {
 void BehaviourRegistry::add(std::initializer_list<std::string_view> names, Behaviour behaviour,
                             std::initializer_list<std::string_view> labels,
                             SettingsReader settings) {
-    insert(names, Entry{behaviour, std::vector<std::string>(labels.begin(), labels.end()), settings,
-                        Kernels{}});
+    add(names, Entry{behaviour, std::vector<std::string>(labels.begin(), labels.end()), settings,
+                     Kernels{}});
 }
 
 void BehaviourRegistry::add(std::initializer_list<std::string_view> names, Behaviour behaviour,
                             Kernels kernels) {
-    insert(names, Entry{behaviour, {}, nullptr, kernels});
+    add(names, Entry{behaviour, {}, nullptr, kernels});
 }
 
-void BehaviourRegistry::insert(std::initializer_list<std::string_view> names, const Entry& entry) {
+void BehaviourRegistry::add(std::initializer_list<std::string_view> names, const Entry& entry) {
     for (std::string_view name : names) {
         if (!m_entries.emplace(std::string(name), entry).second) {
             // No project can cause this: two families claim one block type.

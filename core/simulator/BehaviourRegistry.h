@@ -25,9 +25,10 @@ namespace tarvik {
 /// reader for them: the simulator reads them once per module when it is built, and the
 /// behaviour finds them in BlockContext::settings(), so that no tick looks at the element.
 ///
-/// A behaviour that reads only its data inputs and writes only its outputs may come with
-/// kernels, its compiled forms (addCompilable in CompiledPins.h gives all from one body): the
-/// simulator runs it wherever every data input of the block is a constant or a linked wire.
+/// A behaviour that reads only its pins and its own memory and writes only its outputs may come
+/// with kernels, its compiled forms (addCompilable and addStateful in CompiledPins.h give all
+/// from one body): the simulator runs them wherever every input and named pin of the block is a
+/// constant or a linked wire.
 class BehaviourRegistry {
 public:
     /// Packs what a behaviour needs from the block's element into the module's settings word.
@@ -52,6 +53,8 @@ public:
              SettingsReader settings = nullptr);
     /// Adds a behaviour with its compiled forms under every name.
     void add(std::initializer_list<std::string_view> names, Behaviour behaviour, Kernels kernels);
+    /// Adds a behaviour with its labels, settings reader and compiled forms under every name.
+    void add(std::initializer_list<std::string_view> names, const Entry& entry);
     /// The behaviour of a block type; nullptr when none is registered.
     const Entry* find(std::string_view type) const;
     /// Gives the module its behaviour and kernels, its named pins (per label, the first input
@@ -62,8 +65,6 @@ public:
     BehaviourRegistry withoutKernels() const;
 
 private:
-    void insert(std::initializer_list<std::string_view> names, const Entry& entry);
-
     std::map<std::string, Entry, std::less<>> m_entries;
 };
 

@@ -12,6 +12,17 @@
 
 namespace tarvik {
 
+/// The first non-zero error code among pins already read (each named pin read once however
+/// often the behaviour looks at it), in the order given; absent pins are skipped; 0 when there
+/// is none. For the pins of a BlockContext and of a compiled block alike.
+template <typename... Pins> std::uint8_t firstPinError(const Pins&... pins) {
+    std::uint8_t error = 0;
+    // Left to right, stopping at the first error.
+    static_cast<void>(
+        ((pins && pins->state.error != 0 && (error = pins->state.error, true)) || ...));
+    return error;
+}
+
 /// What a behaviour gets for one run of one block: typed pin reads, output writes and the
 /// block's private memory. Made afresh for every call.
 ///
@@ -69,17 +80,6 @@ public:
                 if (const std::uint8_t error = input->value(m_memory).error) {
                     return error;
                 }
-            }
-        }
-        return 0;
-    }
-
-    /// The same over pins already read (each named pin read once however often the
-    /// behaviour looks at it); absent pins are skipped.
-    static std::uint8_t firstError(std::initializer_list<std::optional<Pin>> pins) {
-        for (const std::optional<Pin>& pin : pins) {
-            if (pin && pin->state.error != 0) {
-                return pin->state.error;
             }
         }
         return 0;

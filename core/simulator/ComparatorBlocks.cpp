@@ -2,8 +2,11 @@
 
 #include "simulator/BehaviourRegistry.h"
 #include "simulator/BlockContext.h"
+#include "simulator/CompiledPins.h"
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace tarvik::ComparatorBlocks {
 
@@ -13,32 +16,38 @@ enum ComparePin { inA, inB, inHalfHyst };
 
 /// Compares the last error-free A and B, so an input error keeps the last comparison on show,
 /// marked with that error. The two widths differ only by the reads.
-template <bool wide> void compare(BlockContext& context) {
-    const auto a = context.pin(inA);
-    const auto b = context.pin(inB);
-    const std::uint8_t error = BlockContext::firstError({a, b});
-    // As the typed reads take them: an absent pin reads 0.
-    auto word = [](const std::optional<BlockContext::Pin>& pin) -> std::int64_t {
-        if (!pin) {
-            return 0;
+template <bool wide> struct Compare {
+    enum Cell { lastA, lastB };
+    static constexpr std::array<std::string_view, 2> labels = {"A", "B"};
+    static constexpr std::array<std::string_view, 2> cellKeys = {"a", "b"};
+
+    template <typename Pins> static void run(Pins& pins) {
+        const auto a = pins.pin(inA);
+        const auto b = pins.pin(inB);
+        const std::uint8_t error = firstPinError(a, b);
+        // As the typed reads take them: an absent pin reads 0.
+        auto word = [](const auto& pin) -> std::int64_t {
+            if (!pin) {
+                return 0;
+            }
+            return wide ? pin->state.value.longValue() : pin->state.value.intValue();
+        };
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        if (error == 0) {
+            x = word(a);
+            y = word(b);
+            pins.setState(lastA, x);
+            pins.setState(lastB, y);
+        } else {
+            x = pins.state(lastA);
+            y = pins.state(lastB);
         }
-        return wide ? pin->state.value.longValue() : pin->state.value.intValue();
-    };
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-    if (error == 0) {
-        x = word(a);
-        y = word(b);
-        context.setState("a", x);
-        context.setState("b", y);
-    } else {
-        x = context.state("a");
-        y = context.state("b");
+        pins.setOutput(0, SimValue(x > y), error);
+        pins.setOutput(1, SimValue(x == y), error);
+        pins.setOutput(2, SimValue(x < y), error);
     }
-    context.setOutput(0, SimValue(x > y), error);
-    context.setOutput(1, SimValue(x == y), error);
-    context.setOutput(2, SimValue(x < y), error);
-}
+};
 
 constexpr std::int64_t above = 1;
 constexpr std::int64_t inside = 2;
@@ -103,8 +112,8 @@ void multipleCompare(BlockContext& context) {
 } // namespace
 
 void registerBehaviours(BehaviourRegistry& registry) {
-    registry.add({"Comparator"}, compare<false>, {"A", "B"});
-    registry.add({"LComparator"}, compare<true>, {"A", "B"});
+    addStateful<Compare<false>>(registry, {"Comparator"});
+    addStateful<Compare<true>>(registry, {"LComparator"});
     registry.add({"HystComparator"}, hysteresis, {"A", "B", "HalfHyst"});
     registry.add({"InRange"}, inRange, {"X", "L", "H"});
     registry.add({"MCompare"}, multipleCompare);

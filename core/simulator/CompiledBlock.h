@@ -17,6 +17,8 @@ using Kernel = void (*)(const CompiledBlock&);
 struct Kernels {
     Kernel anyInputs = nullptr;
     Kernel twoInputs = nullptr;
+    /// How many numbers the behaviour keeps from one run to the next (its BlockState keys).
+    std::uint8_t cells = 0;
 };
 
 /// One input of a compiled block: where its state lies (the driving output, or for a constant
@@ -27,18 +29,25 @@ struct CompiledOperand {
     bool inverted = false;
 };
 
-/// A block whose behaviour reads only its data inputs and writes only its outputs, reduced to
-/// its kernel and the addresses it reads and writes: a run of it touches neither the module
-/// nor its pins, which lie apart on the heap, only this record, its operands and its outputs.
+/// A block whose behaviour reads only its pins and its own memory and writes only its outputs,
+/// reduced to its kernel and the addresses it reads and writes: a run of it touches neither the
+/// module nor its pins, which lie apart on the heap, only this record, its operands, its cells
+/// and its outputs.
 struct CompiledBlock {
     Kernel kernel = nullptr;
     /// The "En" input, whose false value skips the block; nullptr when the block has none or
     /// it is a constant that is true.
     const CompiledOperand* enable = nullptr;
-    /// The data inputs: every input after "En".
+    /// The data inputs (every input after "En"), then one operand per label the behaviour
+    /// reads by name, in its slot order; a named operand without state is a pin the block lacks.
     const CompiledOperand* operands = nullptr;
     PinState* outputs = nullptr;
     const PinDataType* outputTypes = nullptr;
+    /// The behaviour's memory, Kernels::cells numbers; nullptr when it keeps none.
+    std::int64_t* cells = nullptr;
+    /// What the behaviour's settings reader took from the block's element.
+    std::uint32_t settings = 0;
+    /// The data inputs; the named operands follow them.
     std::uint16_t operandCount = 0;
     std::uint16_t outputCount = 0;
     /// The block's firmware call takes an enable, so a false region skips it.

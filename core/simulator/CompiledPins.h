@@ -2,17 +2,22 @@
 
 #include "simulator/BehaviourRegistry.h"
 #include "simulator/BlockContext.h"
+#include "simulator/CellContext.h"
 #include "simulator/CompiledBlock.h"
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvik {
 
-/// The data inputs and outputs of a compiled block, with the members of BlockContext that
-/// the data-input behaviours use, so that one template body serves both. A kernel for a known
-/// data input count gives it as `knownCount`, which lets the behaviour's loops unroll.
+/// The pins, memory and outputs of a compiled block, with the members of BlockContext (and of
+/// CellContext) that the compilable behaviours use, so that one template body serves both. A
+/// kernel for a known data input count gives it as `knownCount`, which lets the behaviour's
+/// loops unroll.
 template <int knownCount = -1> class CompiledPins {
 public:
     /// A data input as BlockContext::Pin has it, its state read in place.
@@ -36,6 +41,27 @@ public:
     Pin dataInput(int k) const {
         const CompiledOperand& operand = m_block.operands[k];
         return {*operand.state, operand.inverted};
+    }
+
+    /// The pin under the slot's label, as BlockContext::pin has it: none when the block lacks
+    /// it. The slot is one of the labels the behaviour was registered with.
+    std::optional<Pin> pin(int slot) const {
+        const CompiledOperand& operand = m_block.operands[m_block.operandCount + slot];
+        if (operand.state == nullptr) {
+            return std::nullopt;
+        }
+        return Pin{*operand.state, operand.inverted};
+    }
+    std::uint32_t settings() const { return m_block.settings; }
+
+    /// Cell `cell` of the behaviour's memory, 0 <= cell < Kernels::cells.
+    std::int64_t state(int cell) const { return m_block.cells[cell]; }
+    void setState(int cell, std::int64_t value) const { m_block.cells[cell] = value; }
+    /// True once per false-to-true change of `current`, remembered in the cell.
+    bool risingEdge(bool current, int cell) const {
+        const bool rising = current && state(cell) == 0;
+        setState(cell, current ? 1 : 0);
+        return rising;
     }
 
     int outputCount() const { return m_block.outputCount; }
@@ -70,6 +96,25 @@ void addCompilable(BehaviourRegistry& registry, std::initializer_list<std::strin
     registry.add(
         names, [](BlockContext& context) { Logic::run(context); },
         Kernels{runKernel<Logic, -1>, runKernel<Logic, 2>});
+}
+
+/// Registers a behaviour that reads its pins by label, keeps a fixed few numbers and writes only
+/// its outputs, written once as `Logic::run(pins)` over `Logic::labels` (the pin slots) and
+/// `Logic::cellKeys` (the cells): it runs through a CellContext, and through CompiledPins
+/// wherever the simulator can compile the block.
+template <typename Logic>
+void addStateful(BehaviourRegistry& registry, std::initializer_list<std::string_view> names,
+                 BehaviourRegistry::SettingsReader settings = nullptr) {
+    static_assert(Logic::cellKeys.size() <= 255);
+    registry.add(names,
+                 BehaviourRegistry::Entry{
+                     [](BlockContext& context) {
+                         CellContext cells(context, Logic::cellKeys);
+                         Logic::run(cells);
+                     },
+                     std::vector<std::string>(Logic::labels.begin(), Logic::labels.end()), settings,
+                     Kernels{runKernel<Logic, -1>, nullptr,
+                             static_cast<std::uint8_t>(Logic::cellKeys.size())}});
 }
 
 } // namespace tarvik

@@ -31,6 +31,7 @@ SimModule::SimModule(Setup setup, const CatalogView& catalog)
       type(std::move(setup.type)), node(std::move(setup.node)), thread(setup.thread),
       order(setup.order), orderKey(std::move(setup.orderKey)), params(std::move(setup.params)),
       outputLabels(std::move(setup.outputLabels)) {
+    outputs = std::vector<PinState>(outputTypes.size());
     resetOutputs();
     hasEnable = !inputs.empty() && inputs.front().label == "En";
     const BlockDef* def = node ? catalog.block(node->attribute("GUID").value_or("")) : nullptr;
@@ -39,8 +40,7 @@ SimModule::SimModule(Setup setup, const CatalogView& catalog)
 }
 
 void SimModule::resetOutputs() {
-    outputs.resize(outputTypes.size());
-    for (std::size_t i = 0; i < outputTypes.size(); ++i) {
+    for (std::size_t i = 0; i < outputTypes.size() && i < outputs.size(); ++i) {
         outputs[i] = {SimValue::zero(outputTypes[i]), 0};
     }
     for (const auto& [index, value] : userValues) {

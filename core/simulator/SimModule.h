@@ -7,6 +7,7 @@
 #include "simulator/BlockState.h"
 #include "simulator/CompiledBlock.h"
 #include "simulator/PinState.h"
+#include "simulator/PinStates.h"
 #include "simulator/PlcMemory.h"
 #include "simulator/SimValue.h"
 
@@ -141,11 +142,13 @@ struct SimModule {
     /// The block's firmware call takes an enable, so a false region skips it.
     bool isP1 = false;
     std::vector<SimInput> inputs;
-    /// One per output type; never resized once the simulator is built, as the inputs it
-    /// drives point into it.
-    std::vector<PinState> outputs;
+    /// One per output type; its simulator moves them into its run-order array of outputs, and
+    /// the inputs they drive and the compiled blocks point there.
+    PinStates outputs;
     std::vector<const SimInput*> namedPins;
     /// Here among the fields every run reads, as the blocks that keep state read it each run.
+    /// A block its simulator runs in compiled form keeps its memory in the simulator's kernel
+    /// table instead, and this stays empty.
     BlockState state;
     std::vector<PinDataType> outputTypes;
     /// Per output, the board variable it is mirrored to (empty for a project).

@@ -6,6 +6,7 @@
 #include "simulator/BlockContext.h"
 #include "simulator/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvik {
@@ -61,6 +62,8 @@ Simulator::Simulator(std::vector<std::unique_ptr<Module>> modules, std::vector<T
     for (const auto& module : m_modules) {
         m_byID[module->id] = module.get();
     }
+    const std::vector<Module*> runOrder = modulesInRunOrder();
+    gatherOutputs(runOrder);
     // The structure never changes from here on, so wires and behaviours are found once.
     for (const auto& module : m_modules) {
         for (auto* pins : {&module->inputs, &module->params}) {
@@ -75,29 +78,44 @@ Simulator::Simulator(std::vector<std::unique_ptr<Module>> modules, std::vector<T
         }
         behaviours.attach(*module);
     }
-    buildRunLists();
+    buildRunLists(runOrder);
     m_transientWrites.reserve(16);
 }
 
-void Simulator::buildRunLists() {
-    // The kernel table in run order, thread by thread, so that consecutive compiled visits
-    // have their compiled forms side by side.
-    std::map<std::int64_t, std::vector<Module*>> byThread;
+std::vector<Simulator::Module*> Simulator::modulesInRunOrder() const {
+    std::vector<Module*> order;
+    order.reserve(m_modules.size());
     for (const auto& module : m_modules) {
-        byThread[module->thread].push_back(module.get());
+        order.push_back(module.get());
     }
-    std::vector<Module*> runOrder;
-    runOrder.reserve(m_modules.size());
-    for (const auto& entry : byThread) {
-        runOrder.insert(runOrder.end(), entry.second.begin(), entry.second.end());
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Module* a, const Module* b) { return a->thread < b->thread; });
+    return order;
+}
+
+void Simulator::gatherOutputs(const std::vector<Module*>& runOrder) {
+    std::size_t count = 0;
+    for (const Module* module : runOrder) {
+        count += module->outputs.size();
     }
+    m_outputs.resize(count);
+    PinState* next = m_outputs.data();
+    for (Module* module : runOrder) {
+        const std::size_t size = module->outputs.size();
+        module->outputs.relocate(next);
+        next += size;
+    }
+}
+
+void Simulator::buildRunLists(const std::vector<Module*>& runOrder) {
+    // The kernel table in run order, so that consecutive compiled visits have their compiled
+    // forms side by side.
     m_kernels = KernelTable(runOrder);
-    std::size_t next = 0;
-    for (const auto& [thread, modules] : byThread) {
-        std::vector<Visit>& visits = m_threadModules[thread];
-        for (Module* module : modules) {
-            visits.push_back(visitOf(*module, m_kernels.block(next++)));
-        }
+    for (std::size_t next = 0; next < runOrder.size(); ++next) {
+        Module* module = runOrder[next];
+        m_threadModules[module->thread].push_back(visitOf(*module, m_kernels.block(next)));
+    }
+    for (auto& [thread, visits] : m_threadModules) {
         // Backwards, so that each compiled visit counts the compiled visits from it on.
         for (std::size_t i = visits.size(); i-- > 0;) {
             if (visits[i].kind == Visit::Kind::compiled) {
@@ -124,6 +142,7 @@ void Simulator::reset() {
         module->state.clear();
         module->resetOutputs();
     }
+    m_kernels.clearCells();
     for (Thread& thread : m_threads) {
         thread.lastRun = -std::numeric_limits<double>::infinity();
     }
@@ -218,18 +237,25 @@ inline void Simulator::runBlock(Module& module) {
 }
 
 // The checks are those of skips(), on the blocks' compiled operands. No flow block lies
-// between the blocks, so the region cannot change while they run.
+// between the blocks, so the region cannot change while they run, and the loop is chosen once.
 inline void Simulator::runCompiled(const CompiledBlock* blocks, std::size_t count) const {
-    const bool skipping = m_flow.skipping();
-    for (const CompiledBlock *block = blocks, *end = blocks + count; block != end; ++block) {
-        if (skipping && block->isP1) {
-            continue;
+    const auto runEnabled = [](const CompiledBlock& block) {
+        if (const CompiledOperand* enable = block.enable;
+            enable == nullptr || enable->state->value.isTrue(enable->inverted)) {
+            block.kernel(block);
         }
-        if (const CompiledOperand* enable = block->enable;
-            enable != nullptr && !enable->state->value.isTrue(enable->inverted)) {
-            continue;
+    };
+    const CompiledBlock* const end = blocks + count;
+    if (m_flow.skipping()) {
+        for (const CompiledBlock* block = blocks; block != end; ++block) {
+            if (!block->isP1) {
+                runEnabled(*block);
+            }
         }
-        block->kernel(*block);
+        return;
+    }
+    for (const CompiledBlock* block = blocks; block != end; ++block) {
+        runEnabled(*block);
     }
 }
 

@@ -221,8 +221,13 @@ private:
         Kind kind;
     };
 
+    /// The modules by thread, in module order within each: the order the outputs, the
+    /// compiled forms and the run lists take.
+    std::vector<Module*> modulesInRunOrder() const;
+    /// Moves every module's outputs into m_outputs, in run order.
+    void gatherOutputs(const std::vector<Module*>& runOrder);
     /// Compiles what can be compiled and lists each thread's visits in module order.
-    void buildRunLists();
+    void buildRunLists(const std::vector<Module*>& runOrder);
     /// The module's entry, with the checks a visit of it needs in the order the run makes them.
     static Visit visitOf(Module& module, const CompiledBlock* compiled);
     static void prefetch(const Visit& far, const Visit& near);
@@ -234,6 +239,9 @@ private:
     void undoTransientWrites();
 
     std::vector<std::unique_ptr<Module>> m_modules;
+    /// The outputs of all modules in run order, so that a run writes them one after the other;
+    /// sized once.
+    std::vector<PinState> m_outputs;
     std::unordered_map<std::int64_t, Module*> m_byID;
     std::vector<Thread> m_threads;
     /// Each thread's modules in execution order, built once.

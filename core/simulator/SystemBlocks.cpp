@@ -2,10 +2,12 @@
 
 #include "simulator/BehaviourRegistry.h"
 #include "simulator/BlockContext.h"
+#include "simulator/CompiledPins.h"
 #include "simulator/SimDisplays.h"
 #include "simulator/TarvikDevices.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -26,25 +28,31 @@ namespace counter {
 
 enum Pin { tr, step, rst };
 
-/// The count lives in state "y", so it reappears once an input error goes away.
-void run(BlockContext& context) {
-    const auto trigger = context.pin(tr);
-    const auto reset = context.pin(rst);
-    const auto stepPin = context.pin(step);
-    if (const std::uint8_t error = BlockContext::firstError({trigger, reset, stepPin})) {
-        context.fail(0, error);
-        return;
+/// The count lives in cell `count`, so it reappears once an input error goes away.
+struct Logic {
+    enum Cell { previousTrigger, count };
+    static constexpr std::array<std::string_view, 3> labels = {"Tr", "St", "Rst"};
+    static constexpr std::array<std::string_view, 2> cellKeys = {"prev", "y"};
+
+    template <typename Pins> static void run(Pins& pins) {
+        const auto trigger = pins.pin(tr);
+        const auto reset = pins.pin(rst);
+        const auto stepPin = pins.pin(step);
+        if (const std::uint8_t error = firstPinError(trigger, reset, stepPin)) {
+            pins.fail(0, error);
+            return;
+        }
+        std::int16_t total = low16(pins.state(count));
+        if (pins.risingEdge(trigger && trigger->state.value.isTrue(), previousTrigger)) {
+            total = low16(total + (stepPin ? stepPin->state.value.intValue() : 0));
+        }
+        if (reset && reset->state.value.isTrue()) {
+            total = 0;
+        }
+        pins.setState(count, total);
+        pins.setOutput(0, SimValue(total));
     }
-    std::int16_t count = low16(context.state("y"));
-    if (context.risingEdge(trigger && trigger->state.value.isTrue(), "prev")) {
-        count = low16(count + (stepPin ? stepPin->state.value.intValue() : 0));
-    }
-    if (reset && reset->state.value.isTrue()) {
-        count = 0;
-    }
-    context.setState("y", count);
-    context.setOutput(0, SimValue(count));
-}
+};
 
 } // namespace counter
 
@@ -281,7 +289,7 @@ void macroPassThrough(BlockContext& context) {
 } // namespace
 
 void registerCounters(BehaviourRegistry& registry) {
-    registry.add({"Counter"}, counter::run, {"Tr", "St", "Rst"});
+    addStateful<counter::Logic>(registry, {"Counter"});
     registry.add({"AdvCounter"}, advCounter::run,
                  {"Tr", "St", "Rst", "Pres", "PV", "Max", "Min", "EnH", "EnL"});
 }

@@ -2,8 +2,11 @@
 
 #include "simulator/BehaviourRegistry.h"
 #include "simulator/BlockContext.h"
+#include "simulator/CompiledPins.h"
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace tarvik::TimerBlocks {
 
@@ -49,45 +52,52 @@ std::uint32_t settingsOf(const SimModule& block) {
     return modeOf(block) | (isOutputInverted(block) ? outputInverted : 0);
 }
 
-void run(BlockContext& context) {
-    const auto inPin = context.pin(in);
-    const auto resetPin = context.pin(rst);
-    const auto delayPin = context.pin(dly);
-    if (BlockContext::firstError({inPin, resetPin, delayPin}) != 0) {
-        return;
-    }
-    const std::uint32_t settings = context.settings();
-    const bool input = inPin && inPin->markedTruth();
-    const bool edge = context.risingEdge(input, "prev");
-    std::int64_t count = context.state("cnt");
-    bool out = false;
-    if ((resetPin && resetPin->state.value.isTrue()) ||
-        (!input && (settings & keepsRunning) == 0)) {
-        count = 0;
-    } else {
-        if (edge) {
-            count = 0; // a new edge restarts the timer
+/// The on-delay and pulse timer; cell `previousIn` holds In's last truth, `count` the cycles.
+struct Logic {
+    enum Cell { previousIn, count };
+    static constexpr std::array<std::string_view, 3> labels = {"In", "Rst", "Dly"};
+    static constexpr std::array<std::string_view, 2> cellKeys = {"prev", "cnt"};
+
+    template <typename Pins> static void run(Pins& pins) {
+        const auto inPin = pins.pin(in);
+        const auto resetPin = pins.pin(rst);
+        const auto delayPin = pins.pin(dly);
+        if (firstPinError(inPin, resetPin, delayPin) != 0) {
+            return;
         }
-        if (edge || count >= 1) {
-            if (delayPin && count < delayPin->state.value.intValue()) {
-                ++count;
-                out = (settings & pulse) != 0;
-            } else if ((settings & pulse) != 0) {
-                count = 0;
-            } else {
-                out = true;
-                if (count == 0) {
-                    count = 1;
+        const std::uint32_t settings = pins.settings();
+        const bool input = inPin && inPin->markedTruth();
+        const bool edge = pins.risingEdge(input, previousIn);
+        std::int64_t cycles = pins.state(count);
+        bool out = false;
+        if ((resetPin && resetPin->state.value.isTrue()) ||
+            (!input && (settings & keepsRunning) == 0)) {
+            cycles = 0;
+        } else {
+            if (edge) {
+                cycles = 0; // a new edge restarts the timer
+            }
+            if (edge || cycles >= 1) {
+                if (delayPin && cycles < delayPin->state.value.intValue()) {
+                    ++cycles;
+                    out = (settings & pulse) != 0;
+                } else if ((settings & pulse) != 0) {
+                    cycles = 0;
+                } else {
+                    out = true;
+                    if (cycles == 0) {
+                        cycles = 1;
+                    }
                 }
             }
         }
+        pins.setState(count, cycles);
+        pins.setOutput(0, SimValue(low16(cycles)));
+        if (pins.outputCount() > 1) {
+            pins.setOutput(1, SimValue(out != ((settings & outputInverted) != 0)));
+        }
     }
-    context.setState("cnt", count);
-    context.setOutput(0, SimValue(low16(count)));
-    if (context.outputCount() > 1) {
-        context.setOutput(1, SimValue(out != ((settings & outputInverted) != 0)));
-    }
-}
+};
 
 } // namespace timer
 
@@ -188,7 +198,7 @@ void run(BlockContext& context) {
 } // namespace
 
 void registerBehaviours(BehaviourRegistry& registry) {
-    registry.add({"Timer"}, timer::run, {"In", "Rst", "Dly"}, timer::settingsOf);
+    addStateful<timer::Logic>(registry, {"Timer"}, timer::settingsOf);
     registry.add({"PulseGen"}, pulseGen::run, {"Act", "TOn", "TOff"});
     registry.add({"SinglePulse"}, singlePulse::run, {"Tr", "TOn"});
     registry.add({"DelayFilter"}, delayFilter::run, {"In", "Dly"});

@@ -105,10 +105,31 @@ TEST(CompiledBlocksTest, CompiledBlocksMatchTheirBehavioursStepByStep) {
     p.wire(guarded, 0, guarded, 1);
     setConstant(p, guarded, 2, "1");
     p.add("EndIf");
-    const std::vector<std::int64_t> checked = {andGate, orGate, xorGate, notGate, iadd,
-                                               counter, isub,   imul,    ineg,    ladd,
-                                               fadd,    fdiv,   bits,    yes,     copy,
-                                               guarded};
+    // Blocks that keep state from run to run: an on-delay timer whose delay the user changes,
+    // a pulse timer on an inverted input with a delay that errs, a counter stepping by a value
+    // that errs, and both comparators (which hold their last error-free inputs).
+    const std::int64_t onDelay = p.add("Timer");
+    p.wire(b2, 0, onDelay, "In");
+    const int onDelayDly = 3;
+    setConstant(p, onDelay, onDelayDly, "2");
+    const std::int64_t pulseTimer = p.add("Timer");
+    p.project.module(pulseTimer)->node->setAttribute("2", "MODE");
+    p.wire(b2, 0, pulseTimer, "In");
+    p.invert(pulseTimer, "In");
+    p.wire(div, 0, pulseTimer, "Dly");
+    const std::int64_t count = p.add("Counter");
+    p.wire(b1, 0, count, "Tr");
+    p.wire(div, 0, count, "St");
+    const std::int64_t compare = p.add("Comparator");
+    p.wire(div, 0, compare, "A");
+    p.wire(i1, 0, compare, "B");
+    const std::int64_t longCompare = p.add("LComparator");
+    p.wire(l1, 0, longCompare, "A");
+    p.wire(i1, 0, longCompare, "B");
+    const std::vector<std::int64_t> checked = {
+        andGate, orGate,  xorGate, notGate,    iadd,  counter, isub,
+        imul,    ineg,    ladd,    fadd,       fdiv,  bits,    yes,
+        copy,    guarded, onDelay, pulseTimer, count, compare, longCompare};
 
     const BehaviourRegistry behavioursOnly = BehaviourRegistry::shared().withoutKernels();
     const std::unique_ptr<Simulator> compiled = simulate(p.project);
@@ -127,6 +148,11 @@ TEST(CompiledBlocksTest, CompiledBlocksMatchTheirBehavioursStepByStep) {
             }
             if (k == 15) {
                 sim->setInputValue(isub, 2, SimValue(std::int16_t{-3}));
+                sim->setInputValue(onDelay, onDelayDly, SimValue(std::int16_t{1}));
+            }
+            // A reset forgets what the blocks kept.
+            if (k == 30) {
+                sim->reset();
             }
             // A forced output is shown until the block runs again.
             if (k == 25) {
@@ -142,15 +168,19 @@ TEST(CompiledBlocksTest, CompiledBlocksMatchTheirBehavioursStepByStep) {
     }
 }
 
-TEST(CompiledBlocksTest, OnlyDataInputBlocksOfConstantsAndWiresAreCompiled) {
+TEST(CompiledBlocksTest, OnlyBlocksReadingConstantsAndWiresAreCompiled) {
     DeviceProject p;
     const std::int64_t i1 = p.add("IntVar");
     const std::int64_t constants = p.add("IAdd");
     const std::int64_t wired = p.add("Xor");
     p.wire(i1, 0, wired, 1);
-    // Named pins and block state stay with the behaviours.
+    const std::int64_t timer = p.add("Timer");
+    p.wire(i1, 0, timer, "Dly");
+    // A behaviour without a compiled form, and a named pin wired to an output that does not
+    // exist, stay with the behaviours.
     p.add("Div");
-    p.add("Timer");
+    const std::int64_t dangling = p.add("Counter");
+    p.wire(i1, 7, dangling, "St");
     const std::unique_ptr<Simulator> sim = simulate(p.project);
     const BehaviourRegistry behavioursOnly = BehaviourRegistry::shared().withoutKernels();
     const std::unique_ptr<Simulator> reference = simulate(p.project, &behavioursOnly);
@@ -160,7 +190,8 @@ TEST(CompiledBlocksTest, OnlyDataInputBlocksOfConstantsAndWiresAreCompiled) {
     const KernelTable none(modulesOf(*reference));
     for (std::size_t i = 0; i < modules.size(); ++i) {
         const std::int64_t id = modules[i]->id;
-        EXPECT_EQ(table.block(i) != nullptr, id == constants || id == wired) << modules[i]->type;
+        EXPECT_EQ(table.block(i) != nullptr, id == constants || id == wired || id == timer)
+            << modules[i]->type;
         EXPECT_EQ(none.block(i), nullptr) << modules[i]->type;
     }
 }
