@@ -124,7 +124,7 @@ bool JsonTreeParser::readDocument(XmlNodePtr& root) {
             if (!take('{')) {
                 return false;
             }
-            root = XmlNode::make(std::string());
+            root = m_pool.make({});
             if (!readNode(*root, 0)) {
                 return false;
             }
@@ -224,7 +224,7 @@ bool JsonTreeParser::readChildren(XmlNode& node, std::size_t depth) {
         if (node.children.capacity() == 0) {
             node.children.reserve(4); // most elements with children have a few
         }
-        XmlNode& child = *node.children.emplace_back(XmlNode::make(std::string()));
+        XmlNode& child = *node.children.emplace_back(m_pool.make({}));
         if (!readNode(child, depth + 1)) {
             return false;
         }

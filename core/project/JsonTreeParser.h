@@ -3,6 +3,7 @@
 // The quick reader of TarvikFileFormat. Private to core/project.
 
 #include "project/XmlNode.h"
+#include "project/XmlNodePool.h"
 
 #include <string>
 #include <string_view>
@@ -53,6 +54,7 @@ private:
 
     const char* m_p;
     const char* m_end;
+    XmlNodePool m_pool;
     std::size_t m_elements = 0;
     // The attributes of the element being read, gathered first so that its list is allocated
     // once at its final size.

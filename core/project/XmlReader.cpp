@@ -1,5 +1,6 @@
 #include "project/XmlReader.h"
 
+#include "project/XmlNodePool.h"
 #include "project/XmlText.h"
 
 #include <array>
@@ -97,6 +98,7 @@ private:
     std::string_view m_doc;
     const char* m_p;
     const char* m_end;
+    XmlNodePool m_pool;
     std::vector<OpenElement> m_stack;
     std::size_t m_elements = 0;
     // Character data since the last tag of the innermost open element; significant when it
@@ -235,7 +237,7 @@ XmlNodePtr Parser::readStartTag(bool& open) {
     }
     ++m_p;
     const std::string_view name = readName();
-    auto node = std::make_shared<XmlNode>(std::string(name));
+    auto node = m_pool.make(name);
     m_pending.clear();
     std::size_t decodedCount = 0;
     for (;;) {
