@@ -4,6 +4,7 @@
 #include "project/XmlReader.h"
 #include "project/XmlText.h"
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -236,21 +237,19 @@ int JsonTreeParser::readKey(const std::string_view (&keys)[4], std::size_t count
     if (!take('"')) {
         return 0;
     }
-    const char* start = m_p;
-    const char* close = findStringEnd(m_p, m_end);
-    // A key written with escapes is rare enough to be left to the detailed reader.
-    if (close == m_end || *close != '"') {
-        return 0;
-    }
-    m_p = close + 1;
-    if (!take(':')) {
-        return 0;
-    }
-    const std::string_view key(start, static_cast<std::size_t>(close - start));
+    // The keys differ in their first byte, so it names the only key that may follow. Anything
+    // else, a key written with escapes among them, is left to the detailed reader.
     for (std::size_t i = 0; i < count; ++i) {
-        if (key == keys[i]) {
-            return 1 << i;
+        const std::string_view key = keys[i];
+        if (m_p == m_end || *m_p != key.front()) {
+            continue;
         }
+        if (static_cast<std::size_t>(m_end - m_p) <= key.size() ||
+            !std::equal(key.begin(), key.end(), m_p) || m_p[key.size()] != '"') {
+            return 0;
+        }
+        m_p += key.size() + 1;
+        return take(':') ? 1 << i : 0;
     }
     return 0;
 }
