@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tarvik {
 namespace {
 
@@ -50,6 +54,29 @@ constexpr std::array<bool, 256> makeSpaceTable() {
     return table;
 }
 constexpr auto spaceTable = makeSpaceTable();
+
+// The first byte from p on that is not a space, TAB or LF of character data, or end: the
+// indentation before every tag, checked a block at a time where it can be.
+const char* skipIndentation(const char* p, const char* end) {
+#ifdef __SSE2__
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i spaces =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')),
+                                      _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'))),
+                         _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+        const int mask = _mm_movemask_epi8(spaces);
+        if (mask != 0xFFFF) {
+            return p + __builtin_ctz(static_cast<unsigned>(~mask));
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && contentTable[static_cast<unsigned char>(*p)] == spaceByte) {
+        ++p;
+    }
+    return p;
+}
 
 bool isSpace(char c) {
     return spaceTable[static_cast<unsigned char>(c)];
@@ -529,9 +556,7 @@ void Parser::readContent(XmlNode* root, const char* rootStart) {
     while (!m_stack.empty()) {
         // Character data up to the next markup, white space first (the usual indentation).
         const char* s = m_p;
-        while (m_p < m_end && contentTable[static_cast<unsigned char>(*m_p)] == spaceByte) {
-            ++m_p;
-        }
+        m_p = skipIndentation(m_p, m_end);
         if (m_p < m_end && contentTable[static_cast<unsigned char>(*m_p)] == plainByte) {
             m_runSignificant = true;
             while (m_p < m_end && contentTable[static_cast<unsigned char>(*m_p)] != specialByte) {
