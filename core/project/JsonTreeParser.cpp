@@ -4,7 +4,7 @@
 #include "project/XmlReader.h"
 #include "project/XmlText.h"
 
-#include <algorithm>
+#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -17,10 +17,11 @@ namespace {
 
 constexpr std::string_view formatName = "tarvik-project";
 
-constexpr std::string_view documentKeys[4] = {"format", "version", "root", ""};
-constexpr std::string_view nodeKeys[4] = {"name", "attrs", "children", "text"};
+// The keys of the layout, one bit each.
 enum : int { nameKey = 1, attrsKey = 2, childrenKey = 4, textKey = 8 };
-enum : int { formatKey = 1, versionKey = 2, rootKey = 4 };
+enum : int { formatKey = 16, versionKey = 32, rootKey = 64 };
+constexpr int documentKeys = formatKey | versionKey | rootKey;
+constexpr int nodeKeys = nameKey | attrsKey | childrenKey | textKey;
 
 bool endsString(unsigned char c) {
     return c == '"' || c == '\\' || c < 0x20;
@@ -96,8 +97,8 @@ bool JsonTreeParser::readDocument(XmlNodePtr& root) {
     }
     int seen = 0;
     do {
-        const int key = readKey(documentKeys, 3);
-        if (key == 0 || (seen & key) != 0) {
+        const int key = readKey();
+        if ((key & documentKeys) == 0 || (seen & key) != 0) {
             return false;
         }
         seen |= key;
@@ -132,7 +133,7 @@ bool JsonTreeParser::readDocument(XmlNodePtr& root) {
             break;
         }
     } while (take(','));
-    if (!take('}') || seen != (formatKey | versionKey | rootKey)) {
+    if (!take('}') || seen != documentKeys) {
         return false;
     }
     skipSpace();
@@ -146,8 +147,8 @@ bool JsonTreeParser::readNode(XmlNode& node, std::size_t depth) {
     }
     int seen = 0;
     do {
-        const int key = readKey(nodeKeys, 4);
-        if (key == 0 || (seen & key) != 0) {
+        const int key = readKey();
+        if ((key & nodeKeys) == 0 || (seen & key) != 0) {
             return false;
         }
         seen |= key;
@@ -233,25 +234,38 @@ bool JsonTreeParser::readChildren(XmlNode& node, std::size_t depth) {
     return take(']');
 }
 
-int JsonTreeParser::readKey(const std::string_view (&keys)[4], std::size_t count) {
-    if (!take('"')) {
+int JsonTreeParser::readKey() {
+    if (!take('"') || m_p == m_end) {
         return 0;
     }
     // The keys differ in their first byte, so it names the only key that may follow. Anything
     // else, a key written with escapes among them, is left to the detailed reader.
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view key = keys[i];
-        if (m_p == m_end || *m_p != key.front()) {
-            continue;
-        }
-        if (static_cast<std::size_t>(m_end - m_p) <= key.size() ||
-            !std::equal(key.begin(), key.end(), m_p) || m_p[key.size()] != '"') {
+    const auto key = [this](std::string_view quoted, int bit) {
+        if (static_cast<std::size_t>(m_end - m_p) < quoted.size() ||
+            std::memcmp(m_p, quoted.data(), quoted.size()) != 0) {
             return 0;
         }
-        m_p += key.size() + 1;
-        return take(':') ? 1 << i : 0;
+        m_p += quoted.size();
+        return take(':') ? bit : 0;
+    };
+    switch (*m_p) {
+    case 'n':
+        return key("name\"", nameKey);
+    case 'a':
+        return key("attrs\"", attrsKey);
+    case 'c':
+        return key("children\"", childrenKey);
+    case 't':
+        return key("text\"", textKey);
+    case 'f':
+        return key("format\"", formatKey);
+    case 'v':
+        return key("version\"", versionKey);
+    case 'r':
+        return key("root\"", rootKey);
+    default:
+        return 0;
     }
-    return 0;
 }
 
 bool JsonTreeParser::readName(std::string_view& name) {

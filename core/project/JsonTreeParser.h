@@ -31,8 +31,8 @@ private:
     bool readNode(XmlNode& node, std::size_t depth);
     bool readAttributes(XmlNode& node);
     bool readChildren(XmlNode& node, std::size_t depth);
-    /// Reads a key and the ":" after it; the bit of `keys` it names (0 for none of them).
-    int readKey(const std::string_view (&keys)[4], std::size_t count);
+    /// Reads a key and the ":" after it; the bit of the layout's key it is (0 for none).
+    int readKey();
 
     /// A string value read: a view of the document when it has no escape, else of its
     /// decoded form in m_decoded.
