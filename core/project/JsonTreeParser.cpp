@@ -70,9 +70,7 @@ XmlNodePtr JsonTreeParser::parse() {
 }
 
 inline void JsonTreeParser::skipSpace() {
-    while (m_p < m_end && isSpace(*m_p)) {
-        ++m_p;
-    }
+    m_p = xmltext::skipWhiteSpace(m_p, m_end);
 }
 
 // The written form has no white space, so the byte wanted is usually the very next one.
@@ -276,9 +274,7 @@ bool JsonTreeParser::readName(std::string_view& name) {
     if (m_p == m_end || !xmltext::isNameStartByte(static_cast<unsigned char>(*m_p))) {
         return false;
     }
-    do {
-        ++m_p;
-    } while (m_p < m_end && xmltext::isNameByte(static_cast<unsigned char>(*m_p)));
+    m_p = xmltext::skipNameBytes(m_p + 1, m_end);
     // Anything else in the string, an escape among them, is left to the detailed reader. The
     // document is well-formed UTF-8 and the quotes are ASCII, so the name holds whole
     // characters.

@@ -48,13 +48,6 @@ constexpr std::array<bool, 256> makeAttributeStopTable(char quote) {
 constexpr auto doubleQuotedStop = makeAttributeStopTable('"');
 constexpr auto singleQuotedStop = makeAttributeStopTable('\'');
 
-constexpr std::array<bool, 256> makeSpaceTable() {
-    std::array<bool, 256> table{};
-    table[' '] = table['\t'] = table['\n'] = table['\r'] = true;
-    return table;
-}
-constexpr auto spaceTable = makeSpaceTable();
-
 // The first byte from p on that is not a space, TAB or LF of character data, or end: the
 // indentation before every tag, checked a block at a time where it can be.
 const char* skipIndentation(const char* p, const char* end) {
@@ -76,10 +69,6 @@ const char* skipIndentation(const char* p, const char* end) {
         ++p;
     }
     return p;
-}
-
-bool isSpace(char c) {
-    return spaceTable[static_cast<unsigned char>(c)];
 }
 
 bool isNameStart(char c) {
@@ -159,19 +148,14 @@ void Parser::failAtEnd(const std::string& inside) const {
 
 bool Parser::skipSpace() {
     const char* start = m_p;
-    while (m_p < m_end && isSpace(*m_p)) {
-        ++m_p;
-    }
+    m_p = xmltext::skipWhiteSpace(m_p, m_end);
     return m_p != start;
 }
 
 inline std::string_view Parser::readName() {
     const char* start = m_p;
     if (m_p < m_end && isNameStart(*m_p)) {
-        ++m_p;
-        while (m_p < m_end && isNameByte(static_cast<unsigned char>(*m_p))) {
-            ++m_p;
-        }
+        m_p = xmltext::skipNameBytes(m_p + 1, m_end);
     }
     return {start, static_cast<std::size_t>(m_p - start)};
 }
@@ -559,9 +543,11 @@ void Parser::readContent(XmlNode* root, const char* rootStart) {
         m_p = skipIndentation(m_p, m_end);
         if (m_p < m_end && contentTable[static_cast<unsigned char>(*m_p)] == plainByte) {
             m_runSignificant = true;
-            while (m_p < m_end && contentTable[static_cast<unsigned char>(*m_p)] != specialByte) {
-                ++m_p;
+            const char* p = m_p;
+            while (p < m_end && contentTable[static_cast<unsigned char>(*p)] != specialByte) {
+                ++p;
             }
+            m_p = p;
         }
         const std::string_view tail(s, static_cast<std::size_t>(m_p - s));
         if (m_p >= m_end) {
