@@ -153,7 +153,7 @@ bool JsonTreeParser::readNode(XmlNode& node, std::size_t depth) {
         switch (key) {
         case nameKey:
             if (std::string_view name; readName(name)) {
-                node.name.assign(name);
+                node.name.append(name); // to the empty name: one copy
             } else {
                 return false;
             }
@@ -186,12 +186,11 @@ bool JsonTreeParser::readAttributes(XmlNode& node) {
     m_decodedCount = 0;
     if (!take(']')) {
         do {
-            PendingAttribute attribute;
+            PendingAttribute& attribute = m_pending.emplace_back();
             if (!take('[') || !readName(attribute.name.text) || !take(',') ||
                 !readString(attribute.value) || !take(']')) {
                 return false;
             }
-            m_pending.push_back(attribute);
         } while (take(','));
         if (!take(']')) {
             return false;

@@ -91,7 +91,8 @@ XmlNodePool::~XmlNodePool() {
 
 XmlNodePtr XmlNodePool::make(std::string_view name) {
     auto node = std::allocate_shared<XmlNode>(ArenaAllocator<XmlNode>(m_arena));
-    node->name.assign(name);
+    // Appending to the empty name copies it once; the constructor would copy it at every step.
+    node->name.append(name);
     return node;
 }
 
