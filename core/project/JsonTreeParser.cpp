@@ -89,6 +89,15 @@ inline bool JsonTreeParser::take(char c) {
     return false;
 }
 
+// In the written form, the two bytes wanted are the very next ones.
+inline bool JsonTreeParser::take(char first, char second) {
+    if (m_end - m_p >= 2 && m_p[0] == first && m_p[1] == second) {
+        m_p += 2;
+        return true;
+    }
+    return take(first) && take(second);
+}
+
 bool JsonTreeParser::readDocument(XmlNodePtr& root) {
     if (!take('{')) {
         return false;
@@ -103,7 +112,7 @@ bool JsonTreeParser::readDocument(XmlNodePtr& root) {
         switch (key) {
         case formatKey: {
             std::string value;
-            if (!readString(value) || value != formatName) {
+            if (!take('"') || !readString(value) || value != formatName) {
                 return false;
             }
             break;
@@ -152,7 +161,7 @@ bool JsonTreeParser::readNode(XmlNode& node, std::size_t depth) {
         seen |= key;
         switch (key) {
         case nameKey:
-            if (std::string_view name; readName(name)) {
+            if (std::string_view name; take('"') && readName(name)) {
                 node.name.append(name); // to the empty name: one copy
             } else {
                 return false;
@@ -169,7 +178,7 @@ bool JsonTreeParser::readNode(XmlNode& node, std::size_t depth) {
             }
             break;
         default: // textKey
-            if (!readString(node.text.emplace())) {
+            if (!take('"') || !readString(node.text.emplace())) {
                 return false;
             }
             break;
@@ -187,7 +196,7 @@ bool JsonTreeParser::readAttributes(XmlNode& node) {
     if (!take(']')) {
         do {
             PendingAttribute& attribute = m_pending.emplace_back();
-            if (!take('[') || !readName(attribute.name.text) || !take(',') ||
+            if (!take('[', '"') || !readName(attribute.name.text) || !take(',', '"') ||
                 !readString(attribute.value) || !take(']')) {
                 return false;
             }
@@ -266,9 +275,6 @@ int JsonTreeParser::readKey() {
 }
 
 bool JsonTreeParser::readName(std::string_view& name) {
-    if (!take('"')) {
-        return false;
-    }
     const char* start = m_p;
     if (m_p == m_end || !xmltext::isNameStartByte(static_cast<unsigned char>(*m_p))) {
         return false;
@@ -286,9 +292,6 @@ bool JsonTreeParser::readName(std::string_view& name) {
 }
 
 bool JsonTreeParser::readString(Piece& piece) {
-    if (!take('"')) {
-        return false;
-    }
     const char* start = m_p;
     const char* stop = findStringEnd(m_p, m_end);
     if (stop == m_end) {

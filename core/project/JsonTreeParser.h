@@ -40,6 +40,8 @@ private:
         std::string_view text;
         std::size_t decoded = std::string_view::npos; // index into m_decoded, or npos
     };
+    // The string readers start past the opening quote, which the caller takes, often together
+    // with the byte before it.
     /// Reads a string that is an XML name written without escapes.
     bool readName(std::string_view& name);
     bool readString(Piece& piece);
@@ -51,6 +53,8 @@ private:
     void skipSpace();
     /// Skips white space and takes `c` when it is next.
     bool take(char c);
+    /// Takes `first`, then `second`, each after any white space.
+    bool take(char first, char second);
 
     const char* m_p;
     const char* m_end;
