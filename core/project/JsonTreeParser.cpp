@@ -293,22 +293,25 @@ bool JsonTreeParser::readName(std::string_view& name) {
 
 bool JsonTreeParser::readString(Piece& piece) {
     const char* start = m_p;
-    const char* stop = findStringEnd(m_p, m_end);
-    if (stop == m_end) {
+    m_p = findStringEnd(m_p, m_end);
+    if (m_p == m_end) {
         return false;
     }
-    m_p = stop;
-    if (*stop == '"') {
-        piece = {std::string_view(start, static_cast<std::size_t>(stop - start)),
-                 std::string_view::npos};
-        ++m_p;
-        return true;
+    if (*m_p != '"') {
+        return readDecoded(start, piece);
     }
+    piece = {std::string_view(start, static_cast<std::size_t>(m_p - start)),
+             std::string_view::npos};
+    ++m_p;
+    return true;
+}
+
+bool JsonTreeParser::readDecoded(const char* start, Piece& piece) {
     if (m_decodedCount == m_decoded.size()) {
         m_decoded.emplace_back();
     }
     std::string& decoded = m_decoded[m_decodedCount];
-    decoded.assign(start, stop);
+    decoded.assign(start, m_p);
     if (!readEscapes(decoded)) {
         return false;
     }

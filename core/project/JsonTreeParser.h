@@ -46,6 +46,9 @@ private:
     bool readName(std::string_view& name);
     bool readString(Piece& piece);
     bool readString(std::string& out);
+    /// The rest of a string that began at `start`, from its first escape (or raw control
+    /// character) at m_p on, decoded into m_decoded.
+    bool readDecoded(const char* start, Piece& piece);
     /// The piece as a string of its own (a decoded one is moved out of m_decoded).
     std::string own(const Piece& piece);
     bool readEscapes(std::string& out);
