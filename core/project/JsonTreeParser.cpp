@@ -4,6 +4,7 @@
 #include "project/XmlReader.h"
 #include "project/XmlText.h"
 
+#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -16,10 +17,11 @@ namespace {
 
 constexpr std::string_view formatName = "tarvik-project";
 
-constexpr std::string_view documentKeys[4] = {"format", "version", "root", ""};
-constexpr std::string_view nodeKeys[4] = {"name", "attrs", "children", "text"};
+// The keys of the layout, one bit each.
 enum : int { nameKey = 1, attrsKey = 2, childrenKey = 4, textKey = 8 };
-enum : int { formatKey = 1, versionKey = 2, rootKey = 4 };
+enum : int { formatKey = 16, versionKey = 32, rootKey = 64 };
+constexpr int documentKeys = formatKey | versionKey | rootKey;
+constexpr int nodeKeys = nameKey | attrsKey | childrenKey | textKey;
 
 bool endsString(unsigned char c) {
     return c == '"' || c == '\\' || c < 0x20;
@@ -68,9 +70,7 @@ XmlNodePtr JsonTreeParser::parse() {
 }
 
 inline void JsonTreeParser::skipSpace() {
-    while (m_p < m_end && isSpace(*m_p)) {
-        ++m_p;
-    }
+    m_p = xmltext::skipWhiteSpace(m_p, m_end);
 }
 
 // The written form has no white space, so the byte wanted is usually the very next one.
@@ -89,21 +89,30 @@ inline bool JsonTreeParser::take(char c) {
     return false;
 }
 
+// In the written form, the two bytes wanted are the very next ones.
+inline bool JsonTreeParser::take(char first, char second) {
+    if (m_end - m_p >= 2 && m_p[0] == first && m_p[1] == second) {
+        m_p += 2;
+        return true;
+    }
+    return take(first) && take(second);
+}
+
 bool JsonTreeParser::readDocument(XmlNodePtr& root) {
     if (!take('{')) {
         return false;
     }
     int seen = 0;
     do {
-        const int key = readKey(documentKeys, 3);
-        if (key == 0 || (seen & key) != 0) {
+        const int key = readKey();
+        if ((key & documentKeys) == 0 || (seen & key) != 0) {
             return false;
         }
         seen |= key;
         switch (key) {
         case formatKey: {
             std::string value;
-            if (!readString(value) || value != formatName) {
+            if (!take('"') || !readString(value) || value != formatName) {
                 return false;
             }
             break;
@@ -124,14 +133,14 @@ bool JsonTreeParser::readDocument(XmlNodePtr& root) {
             if (!take('{')) {
                 return false;
             }
-            root = XmlNode::make(std::string());
+            root = m_pool.make({});
             if (!readNode(*root, 0)) {
                 return false;
             }
             break;
         }
     } while (take(','));
-    if (!take('}') || seen != (formatKey | versionKey | rootKey)) {
+    if (!take('}') || seen != documentKeys) {
         return false;
     }
     skipSpace();
@@ -145,15 +154,15 @@ bool JsonTreeParser::readNode(XmlNode& node, std::size_t depth) {
     }
     int seen = 0;
     do {
-        const int key = readKey(nodeKeys, 4);
-        if (key == 0 || (seen & key) != 0) {
+        const int key = readKey();
+        if ((key & nodeKeys) == 0 || (seen & key) != 0) {
             return false;
         }
         seen |= key;
         switch (key) {
         case nameKey:
-            if (std::string_view name; readName(name)) {
-                node.name.assign(name);
+            if (std::string_view name; take('"') && readName(name)) {
+                node.name.append(name); // to the empty name: one copy
             } else {
                 return false;
             }
@@ -169,7 +178,7 @@ bool JsonTreeParser::readNode(XmlNode& node, std::size_t depth) {
             }
             break;
         default: // textKey
-            if (!readString(node.text.emplace())) {
+            if (!take('"') || !readString(node.text.emplace())) {
                 return false;
             }
             break;
@@ -186,12 +195,11 @@ bool JsonTreeParser::readAttributes(XmlNode& node) {
     m_decodedCount = 0;
     if (!take(']')) {
         do {
-            PendingAttribute attribute;
-            if (!take('[') || !readName(attribute.name.text) || !take(',') ||
+            PendingAttribute& attribute = m_pending.emplace_back();
+            if (!take('[', '"') || !readName(attribute.name.text) || !take(',', '"') ||
                 !readString(attribute.value) || !take(']')) {
                 return false;
             }
-            m_pending.push_back(attribute);
         } while (take(','));
         if (!take(']')) {
             return false;
@@ -224,7 +232,7 @@ bool JsonTreeParser::readChildren(XmlNode& node, std::size_t depth) {
         if (node.children.capacity() == 0) {
             node.children.reserve(4); // most elements with children have a few
         }
-        XmlNode& child = *node.children.emplace_back(XmlNode::make(std::string()));
+        XmlNode& child = *node.children.emplace_back(m_pool.make({}));
         if (!readNode(child, depth + 1)) {
             return false;
         }
@@ -232,40 +240,46 @@ bool JsonTreeParser::readChildren(XmlNode& node, std::size_t depth) {
     return take(']');
 }
 
-int JsonTreeParser::readKey(const std::string_view (&keys)[4], std::size_t count) {
-    if (!take('"')) {
+int JsonTreeParser::readKey() {
+    if (!take('"') || m_p == m_end) {
         return 0;
     }
-    const char* start = m_p;
-    const char* close = findStringEnd(m_p, m_end);
-    // A key written with escapes is rare enough to be left to the detailed reader.
-    if (close == m_end || *close != '"') {
-        return 0;
-    }
-    m_p = close + 1;
-    if (!take(':')) {
-        return 0;
-    }
-    const std::string_view key(start, static_cast<std::size_t>(close - start));
-    for (std::size_t i = 0; i < count; ++i) {
-        if (key == keys[i]) {
-            return 1 << i;
+    // The keys differ in their first byte, so it names the only key that may follow. Anything
+    // else, a key written with escapes among them, is left to the detailed reader.
+    const auto key = [this](std::string_view quoted, int bit) {
+        if (static_cast<std::size_t>(m_end - m_p) < quoted.size() ||
+            std::memcmp(m_p, quoted.data(), quoted.size()) != 0) {
+            return 0;
         }
+        m_p += quoted.size();
+        return take(':') ? bit : 0;
+    };
+    switch (*m_p) {
+    case 'n':
+        return key("name\"", nameKey);
+    case 'a':
+        return key("attrs\"", attrsKey);
+    case 'c':
+        return key("children\"", childrenKey);
+    case 't':
+        return key("text\"", textKey);
+    case 'f':
+        return key("format\"", formatKey);
+    case 'v':
+        return key("version\"", versionKey);
+    case 'r':
+        return key("root\"", rootKey);
+    default:
+        return 0;
     }
-    return 0;
 }
 
 bool JsonTreeParser::readName(std::string_view& name) {
-    if (!take('"')) {
-        return false;
-    }
     const char* start = m_p;
     if (m_p == m_end || !xmltext::isNameStartByte(static_cast<unsigned char>(*m_p))) {
         return false;
     }
-    do {
-        ++m_p;
-    } while (m_p < m_end && xmltext::isNameByte(static_cast<unsigned char>(*m_p)));
+    m_p = xmltext::skipNameBytes(m_p + 1, m_end);
     // Anything else in the string, an escape among them, is left to the detailed reader. The
     // document is well-formed UTF-8 and the quotes are ASCII, so the name holds whole
     // characters.
@@ -278,26 +292,26 @@ bool JsonTreeParser::readName(std::string_view& name) {
 }
 
 bool JsonTreeParser::readString(Piece& piece) {
-    if (!take('"')) {
-        return false;
-    }
     const char* start = m_p;
-    const char* stop = findStringEnd(m_p, m_end);
-    if (stop == m_end) {
+    m_p = findStringEnd(m_p, m_end);
+    if (m_p == m_end) {
         return false;
     }
-    m_p = stop;
-    if (*stop == '"') {
-        piece = {std::string_view(start, static_cast<std::size_t>(stop - start)),
-                 std::string_view::npos};
-        ++m_p;
-        return true;
+    if (*m_p != '"') {
+        return readDecoded(start, piece);
     }
+    piece = {std::string_view(start, static_cast<std::size_t>(m_p - start)),
+             std::string_view::npos};
+    ++m_p;
+    return true;
+}
+
+bool JsonTreeParser::readDecoded(const char* start, Piece& piece) {
     if (m_decodedCount == m_decoded.size()) {
         m_decoded.emplace_back();
     }
     std::string& decoded = m_decoded[m_decodedCount];
-    decoded.assign(start, stop);
+    decoded.assign(start, m_p);
     if (!readEscapes(decoded)) {
         return false;
     }

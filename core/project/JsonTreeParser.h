@@ -3,6 +3,7 @@
 // The quick reader of TarvikFileFormat. Private to core/project.
 
 #include "project/XmlNode.h"
+#include "project/XmlNodePool.h"
 
 #include <string>
 #include <string_view>
@@ -30,8 +31,8 @@ private:
     bool readNode(XmlNode& node, std::size_t depth);
     bool readAttributes(XmlNode& node);
     bool readChildren(XmlNode& node, std::size_t depth);
-    /// Reads a key and the ":" after it; the bit of `keys` it names (0 for none of them).
-    int readKey(const std::string_view (&keys)[4], std::size_t count);
+    /// Reads a key and the ":" after it; the bit of the layout's key it is (0 for none).
+    int readKey();
 
     /// A string value read: a view of the document when it has no escape, else of its
     /// decoded form in m_decoded.
@@ -39,10 +40,15 @@ private:
         std::string_view text;
         std::size_t decoded = std::string_view::npos; // index into m_decoded, or npos
     };
+    // The string readers start past the opening quote, which the caller takes, often together
+    // with the byte before it.
     /// Reads a string that is an XML name written without escapes.
     bool readName(std::string_view& name);
     bool readString(Piece& piece);
     bool readString(std::string& out);
+    /// The rest of a string that began at `start`, from its first escape (or raw control
+    /// character) at m_p on, decoded into m_decoded.
+    bool readDecoded(const char* start, Piece& piece);
     /// The piece as a string of its own (a decoded one is moved out of m_decoded).
     std::string own(const Piece& piece);
     bool readEscapes(std::string& out);
@@ -50,9 +56,12 @@ private:
     void skipSpace();
     /// Skips white space and takes `c` when it is next.
     bool take(char c);
+    /// Takes `first`, then `second`, each after any white space.
+    bool take(char first, char second);
 
     const char* m_p;
     const char* m_end;
+    XmlNodePool m_pool;
     std::size_t m_elements = 0;
     // The attributes of the element being read, gathered first so that its list is allocated
     // once at its final size.

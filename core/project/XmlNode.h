@@ -25,6 +25,8 @@ public:
     std::vector<XmlNodePtr> children;
     std::optional<std::string> text;
 
+    /// A node with an empty name and nothing else, for a reader to fill in.
+    XmlNode() = default;
     explicit XmlNode(std::string name, std::vector<XmlAttribute> attributes = {},
                      std::vector<XmlNodePtr> children = {},
                      std::optional<std::string> text = std::nullopt);

@@ -1,5 +1,6 @@
 #include "project/XmlReader.h"
 
+#include "project/XmlNodePool.h"
 #include "project/XmlText.h"
 
 #include <array>
@@ -8,6 +9,10 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tarvik {
 namespace {
@@ -43,15 +48,27 @@ constexpr std::array<bool, 256> makeAttributeStopTable(char quote) {
 constexpr auto doubleQuotedStop = makeAttributeStopTable('"');
 constexpr auto singleQuotedStop = makeAttributeStopTable('\'');
 
-constexpr std::array<bool, 256> makeSpaceTable() {
-    std::array<bool, 256> table{};
-    table[' '] = table['\t'] = table['\n'] = table['\r'] = true;
-    return table;
-}
-constexpr auto spaceTable = makeSpaceTable();
-
-bool isSpace(char c) {
-    return spaceTable[static_cast<unsigned char>(c)];
+// The first byte from p on that is not a space, TAB or LF of character data, or end: the
+// indentation before every tag, checked a block at a time where it can be.
+const char* skipIndentation(const char* p, const char* end) {
+#ifdef __SSE2__
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i spaces =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')),
+                                      _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'))),
+                         _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+        const int mask = _mm_movemask_epi8(spaces);
+        if (mask != 0xFFFF) {
+            return p + __builtin_ctz(static_cast<unsigned>(~mask));
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && contentTable[static_cast<unsigned char>(*p)] == spaceByte) {
+        ++p;
+    }
+    return p;
 }
 
 bool isNameStart(char c) {
@@ -97,6 +114,7 @@ private:
     std::string_view m_doc;
     const char* m_p;
     const char* m_end;
+    XmlNodePool m_pool;
     std::vector<OpenElement> m_stack;
     std::size_t m_elements = 0;
     // Character data since the last tag of the innermost open element; significant when it
@@ -130,19 +148,14 @@ void Parser::failAtEnd(const std::string& inside) const {
 
 bool Parser::skipSpace() {
     const char* start = m_p;
-    while (m_p < m_end && isSpace(*m_p)) {
-        ++m_p;
-    }
+    m_p = xmltext::skipWhiteSpace(m_p, m_end);
     return m_p != start;
 }
 
 inline std::string_view Parser::readName() {
     const char* start = m_p;
     if (m_p < m_end && isNameStart(*m_p)) {
-        ++m_p;
-        while (m_p < m_end && isNameByte(static_cast<unsigned char>(*m_p))) {
-            ++m_p;
-        }
+        m_p = xmltext::skipNameBytes(m_p + 1, m_end);
     }
     return {start, static_cast<std::size_t>(m_p - start)};
 }
@@ -235,7 +248,7 @@ XmlNodePtr Parser::readStartTag(bool& open) {
     }
     ++m_p;
     const std::string_view name = readName();
-    auto node = std::make_shared<XmlNode>(std::string(name));
+    auto node = m_pool.make(name);
     m_pending.clear();
     std::size_t decodedCount = 0;
     for (;;) {
@@ -527,14 +540,14 @@ void Parser::readContent(XmlNode* root, const char* rootStart) {
     while (!m_stack.empty()) {
         // Character data up to the next markup, white space first (the usual indentation).
         const char* s = m_p;
-        while (m_p < m_end && contentTable[static_cast<unsigned char>(*m_p)] == spaceByte) {
-            ++m_p;
-        }
+        m_p = skipIndentation(m_p, m_end);
         if (m_p < m_end && contentTable[static_cast<unsigned char>(*m_p)] == plainByte) {
             m_runSignificant = true;
-            while (m_p < m_end && contentTable[static_cast<unsigned char>(*m_p)] != specialByte) {
-                ++m_p;
+            const char* p = m_p;
+            while (p < m_end && contentTable[static_cast<unsigned char>(*p)] != specialByte) {
+                ++p;
             }
+            m_p = p;
         }
         const std::string_view tail(s, static_cast<std::size_t>(m_p - s));
         if (m_p >= m_end) {

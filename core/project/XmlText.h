@@ -61,6 +61,25 @@ constexpr bool isNameByte(unsigned char c) {
     return (nameByteClasses[c] & nameClass) != 0;
 }
 
+// The readers' scanning loops. They take the position by value: a loop stepping a reader's
+// member pointer would store it at every byte, as any byte read might alias it.
+
+/// The first byte from p on (before end) that is not a name byte, or end.
+inline const char* skipNameBytes(const char* p, const char* end) {
+    while (p < end && isNameByte(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    return p;
+}
+
+/// The first byte from p on (before end) that is not white space (space, TAB, LF, CR), or end.
+inline const char* skipWhiteSpace(const char* p, const char* end) {
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) {
+        ++p;
+    }
+    return p;
+}
+
 /// A short, quotable excerpt for an error message: at most maxCharacters characters (cut on a
 /// character boundary, "…" added when cut); bytes that are not UTF-8 become "?".
 std::string excerpt(std::string_view text, std::size_t maxCharacters = 40);
