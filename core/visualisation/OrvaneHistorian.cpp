@@ -515,8 +515,8 @@ void OrvaneHistorian::eachSamples(const std::vector<std::string>& keys, double f
             distinct.push_back(key);
         }
     }
-    // A day of one key is tens of thousands of rows, each an index entry and a table row of
-    // its own page; the keys are read side by side on connections that need no lock, since
+    // A day of one key is tens of thousands of rows, each an index entry and a row looked up
+    // in the table; the keys are read side by side on connections that need no lock, since
     // the write-ahead log gives each reader the committed rows as they stand.
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
@@ -537,8 +537,12 @@ void OrvaneHistorian::eachSamples(const std::vector<std::string>& keys, double f
         std::min<std::size_t>(distinct.size(), std::clamp(std::thread::hardware_concurrency(), 1u,
                                                           static_cast<unsigned>(readerLimit)));
     std::vector<std::thread> others;
-    for (std::size_t i = 1; i < readers; ++i) {
-        others.emplace_back(work);
+    try {
+        for (std::size_t i = 1; i < readers; ++i) {
+            others.emplace_back(work);
+        }
+    } catch (const std::system_error&) {
+        // No thread to spare: the threads that did start, and this one, read every key.
     }
     work();
     for (std::thread& other : others) {
