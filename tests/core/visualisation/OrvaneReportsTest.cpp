@@ -367,9 +367,17 @@ TEST_F(OrvaneReportsTest, RowsAreThoseOfEachKeyReadAlone) {
                                std::to_string((from + 500) * 1000) + ", 50), ('a', 'k2', " +
                                std::to_string((from + 500) * 1000) + ", -50), ('a', 'k4', " +
                                std::to_string((from - 10) * 1000) + ", 12)"));
+        // Two logs and two values at one moment, on every hour.
+        for (int h = 0; h <= 24; ++h) {
+            const std::string at = std::to_string((from + h * 3600) * 1000);
+            const std::string v = std::to_string(h);
+            ASSERT_TRUE(probe.exec("INSERT INTO samples(log, key, t, v) VALUES ('a', 'k5', " + at +
+                                   ", " + v + "), ('b', 'k5', " + at + ", " + v +
+                                   "), ('a', 'k5', " + at + ", " + v + ".5)"));
+        }
     }
     std::vector<Def::Item> items;
-    for (const char* key : {"k3", "dup", "early", "none", "k0", "k1", "k2", "k4"}) {
+    for (const char* key : {"k3", "dup", "early", "none", "k0", "k1", "k2", "k4", "k5"}) {
         for (const Agg agg : {Agg::Avg, Agg::Min, Agg::Max, Agg::Last, Agg::Sum, Agg::Count}) {
             items.push_back({key, std::nullopt, agg});
         }
@@ -407,6 +415,8 @@ TEST_F(OrvaneReportsTest, RowsAreThoseOfEachKeyReadAlone) {
     // The fixture holds what it is meant to.
     EXPECT_EQ(historian->samples("dup", from * 1000, to * 1000).samples.size(), 301u);
     EXPECT_EQ(historian->samples("k2", from * 1000, (from + 500) * 1000).samples.size(), 4u);
+    EXPECT_EQ(historian->samples("k5", (from + 3600) * 1000, (from + 3600) * 1000).samples,
+              (std::vector<Sample>{{(from + 3600) * 1000, 1}, {(from + 3600) * 1000, 1.5}}));
     EXPECT_EQ(historian->samples("early", from * 1000, to * 1000).earlier,
               (Sample{(from - 3600) * 1000, 4}));
 }
