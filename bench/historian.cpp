@@ -2,7 +2,8 @@
 // call, beside a raw SQLite loop writing the same rows in the same transactions; the worst record
 // call while an hour of old rows is pruned; and a day of 100 signals (8.64 million rows, recorded
 // tick by tick, beside the raw loop writing the same day), read back as trend queries, raw samples
-// and a 50-row report, beside a bare indexed SELECT of the same rows.
+// and 50-row reports of the day and of its first tenth, beside a bare indexed SELECT of the same
+// rows.
 //
 // TARVIK_BENCH_DAY_SECONDS shortens the day (CTest runs it with a few minutes of ticks); the
 // figures are those of the full day.
@@ -327,9 +328,11 @@ void BM_DayBareIndexedSelect(benchmark::State& state) {
 }
 BENCHMARK(BM_DayBareIndexedSelect)->Unit(benchmark::kMillisecond);
 
-void BM_DayReportOf50Rows(benchmark::State& state) {
+/// A manual report of 50 rows (each summary function in turn) made at the moment `at`: it
+/// covers the 24 hours before, so much of the day as lies in them.
+void reportOf50Rows(benchmark::State& state, double at, const std::string& folderName) {
     Day& d = day();
-    const fs::path folder = scratch("reports");
+    const fs::path folder = scratch(folderName);
     tarvik::OrvaneReports reports(folder, d.historian, nullptr,
                                   std::make_shared<tarvik::OrvaneAlarmLog>(folder / "a.jsonl"));
     reports.setTimeZone("Europe/Prague");
@@ -342,13 +345,23 @@ void BM_DayReportOf50Rows(benchmark::State& state) {
         "den", "Den", tarvik::OrvaneReportDef::Schedule::Manual, "00:00", {}, items,
         tarvik::OrvaneReportDef::Format::Pdf, false);
     for (auto _ : state) {
-        const auto file = reports.generate(def, start + daySeconds(), "bench");
+        const auto file = reports.generate(def, at, "bench");
         if (!file) {
             state.SkipWithError("no report was written");
             return;
         }
     }
 }
+
+void BM_DayReportOf50Rows(benchmark::State& state) {
+    reportOf50Rows(state, start + daySeconds(), "reports-day");
+}
 BENCHMARK(BM_DayReportOf50Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+/// The first tenth of the day: the day's other rows lie in the same tables and indexes.
+void BM_TenthOfADayReportOf50Rows(benchmark::State& state) {
+    reportOf50Rows(state, start + daySeconds() / 10, "reports-tenth");
+}
+BENCHMARK(BM_TenthOfADayReportOf50Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -7,9 +7,11 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace tarvik {
@@ -56,6 +58,77 @@ private:
 
 bool exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+/// The last sample of the key strictly before fromMs; none without one. read is cleared when
+/// the statement fails, so that a caller can tell a failure from a key without samples.
+std::optional<OrvaneHistorian::Sample> readPrevious(sqlite3* db, const std::string& key,
+                                                    double fromMs, bool& read) {
+    Statement previous(db,
+                       "SELECT t, v FROM samples WHERE key = ? AND t < ? ORDER BY t DESC LIMIT 1");
+    if (!previous) {
+        read = false;
+        return std::nullopt;
+    }
+    previous.text(1, key);
+    previous.number(2, fromMs);
+    const int stepped = sqlite3_step(previous.get());
+    if (stepped != SQLITE_ROW) {
+        read = read && stepped == SQLITE_DONE;
+        return std::nullopt;
+    }
+    return OrvaneHistorian::Sample{previous.column(0), previous.column(1)};
+}
+
+/// The distinct samples of the key with fromMs <= t <= toMs in ascending time (a moment's
+/// repeats in the order they were written); read is cleared when the statement fails.
+std::vector<OrvaneHistorian::Sample> readDistinct(sqlite3* db, const std::string& key,
+                                                  double fromMs, double toMs, bool& read) {
+    std::vector<OrvaneHistorian::Sample> result;
+    // Rows come in time order through the (key, t) index; repeats of one moment (a key in two
+    // logs) are dropped here rather than through a temporary table of SELECT DISTINCT.
+    Statement rows(db, "SELECT t, v FROM samples WHERE key = ? AND t >= ? AND t <= ? ORDER BY t");
+    if (!rows) {
+        read = false;
+        return result;
+    }
+    rows.text(1, key);
+    rows.number(2, fromMs);
+    rows.number(3, toMs);
+    std::size_t sameMoment = 0; // first index of the samples at the newest moment
+    int stepped = SQLITE_ROW;
+    while ((stepped = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        const OrvaneHistorian::Sample sample{rows.column(0), rows.column(1)};
+        if (result.empty() || result.back().t != sample.t) {
+            sameMoment = result.size();
+        } else if (std::find(result.begin() + static_cast<std::ptrdiff_t>(sameMoment), result.end(),
+                             sample) != result.end()) {
+            continue;
+        }
+        result.push_back(sample);
+    }
+    read = read && stepped == SQLITE_DONE;
+    return result;
+}
+
+OrvaneHistorian::Samples readSamples(sqlite3* db, const std::string& key, double fromMs,
+                                     double toMs, bool& read) {
+    auto earlier = readPrevious(db, key, fromMs, read);
+    return OrvaneHistorian::Samples{earlier, readDistinct(db, key, fromMs, toMs, read)};
+}
+
+/// A read-only connection of a report's own; none when the file cannot be opened. Its reads
+/// go through a memory map, where a page cache would copy every page of the day it reads.
+sqlite3* openReader(const std::filesystem::path& url) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(url.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    exec(db, "PRAGMA mmap_size=1073741824");
+    return db;
 }
 
 std::mutex& registryLock() {
@@ -326,47 +399,6 @@ bool OrvaneHistorian::insertLocked(const std::vector<Row>& rows) {
     return true;
 }
 
-std::optional<OrvaneHistorian::Sample> OrvaneHistorian::previousLocked(const std::string& key,
-                                                                       double fromMs) const {
-    Statement previous(m_db,
-                       "SELECT t, v FROM samples WHERE key = ? AND t < ? ORDER BY t DESC LIMIT 1");
-    if (!previous) {
-        return std::nullopt;
-    }
-    previous.text(1, key);
-    previous.number(2, fromMs);
-    if (!previous.row()) {
-        return std::nullopt;
-    }
-    return Sample{previous.column(0), previous.column(1)};
-}
-
-std::vector<OrvaneHistorian::Sample>
-OrvaneHistorian::distinctLocked(const std::string& key, double fromMs, double toMs) const {
-    std::vector<Sample> result;
-    // Rows come in time order through the (key, t) index; repeats of one moment (a key in two
-    // logs) are dropped here rather than through a temporary table of SELECT DISTINCT.
-    Statement rows(m_db, "SELECT t, v FROM samples WHERE key = ? AND t >= ? AND t <= ? ORDER BY t");
-    if (!rows) {
-        return result;
-    }
-    rows.text(1, key);
-    rows.number(2, fromMs);
-    rows.number(3, toMs);
-    std::size_t sameMoment = 0; // first index of the samples at the newest moment
-    while (rows.row()) {
-        const Sample sample{rows.column(0), rows.column(1)};
-        if (result.empty() || result.back().t != sample.t) {
-            sameMoment = result.size();
-        } else if (std::find(result.begin() + static_cast<std::ptrdiff_t>(sameMoment),
-                             result.end(), sample) != result.end()) {
-            continue;
-        }
-        result.push_back(sample);
-    }
-    return result;
-}
-
 void OrvaneHistorian::reduceLocked(const std::string& key, int maxPoints, double fromMs,
                                    double toMs, Series& series) const {
     const int half = maxPoints / 2;
@@ -437,7 +469,8 @@ OrvaneHistorian::query(const std::vector<std::string>& keys, int maxPoints, doub
     writeHeldLocked();
     for (const std::string& key : std::set<std::string>(keys.begin(), keys.end())) {
         Series series;
-        if (const auto previous = previousLocked(key, fromMs)) {
+        bool ignored = true;
+        if (const auto previous = readPrevious(m_db, key, fromMs, ignored)) {
             series.push_back({previous->t, previous->v});
         }
         bool reduce = false;
@@ -453,7 +486,7 @@ OrvaneHistorian::query(const std::vector<std::string>& keys, int maxPoints, doub
         if (reduce) {
             reduceLocked(key, maxPoints, fromMs, toMs, series);
         } else {
-            for (const Sample& sample : distinctLocked(key, fromMs, toMs)) {
+            for (const Sample& sample : readDistinct(m_db, key, fromMs, toMs, ignored)) {
                 series.push_back({sample.t, sample.v});
             }
         }
@@ -466,7 +499,55 @@ OrvaneHistorian::Samples OrvaneHistorian::samples(const std::string& key, double
                                                   double toMs) {
     const std::lock_guard guard(m_lock);
     writeHeldLocked();
-    return Samples{previousLocked(key, fromMs), distinctLocked(key, fromMs, toMs)};
+    bool ignored = true;
+    return readSamples(m_db, key, fromMs, toMs, ignored);
+}
+
+void OrvaneHistorian::eachSamples(const std::vector<std::string>& keys, double fromMs, double toMs,
+                                  const std::function<void(const std::string&, Samples)>& use) {
+    {
+        const std::lock_guard guard(m_lock);
+        writeHeldLocked();
+    }
+    std::vector<std::string> distinct;
+    for (const std::string& key : keys) {
+        if (std::find(distinct.begin(), distinct.end(), key) == distinct.end()) {
+            distinct.push_back(key);
+        }
+    }
+    // A day of one key is tens of thousands of rows, each an index entry and a row looked up
+    // in the table; the keys are read side by side on connections that need no lock, since
+    // the write-ahead log gives each reader the committed rows as they stand.
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        sqlite3* reader = openReader(m_url);
+        for (std::size_t i = next++; i < distinct.size(); i = next++) {
+            bool read = reader != nullptr;
+            Samples found;
+            if (read) {
+                found = readSamples(reader, distinct[i], fromMs, toMs, read);
+            }
+            // A reader that cannot open or breaks off leaves the key to the historian's own
+            // connection, so that no report is made of part of a key's samples.
+            use(distinct[i], read ? std::move(found) : samples(distinct[i], fromMs, toMs));
+        }
+        sqlite3_close(reader);
+    };
+    const std::size_t readers =
+        std::min<std::size_t>(distinct.size(), std::clamp(std::thread::hardware_concurrency(), 1u,
+                                                          static_cast<unsigned>(readerLimit)));
+    std::vector<std::thread> others;
+    try {
+        for (std::size_t i = 1; i < readers; ++i) {
+            others.emplace_back(work);
+        }
+    } catch (const std::system_error&) {
+        // No thread to spare: the threads that did start, and this one, read every key.
+    }
+    work();
+    for (std::thread& other : others) {
+        other.join();
+    }
 }
 
 double OrvaneHistorian::lastCommitted() const {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,8 @@ public:
     static constexpr std::size_t keptRowLimit = 100'000;
     /// Rows one call deletes at most while a pruning pass is under way.
     static constexpr int pruneSliceRows = 2'000;
+    /// Connections that read a report's keys at most, one per thread.
+    static constexpr int readerLimit = 8;
 
     /// The process-wide historian of a project, opened on first use (its folder created); none
     /// when the database cannot be opened, and then the next call tries again.
@@ -91,6 +94,11 @@ public:
                                         double fromMs, double toMs);
     /// The raw samples of one key for the reports.
     Samples samples(const std::string& key, double fromMs, double toMs);
+    /// The raw samples of each distinct key, as samples gives them, read side by side on up
+    /// to readerLimit connections of their own. use gets each key once, on the thread that
+    /// read it: one key at a time per thread, several threads at once.
+    void eachSamples(const std::vector<std::string>& keys, double fromMs, double toMs,
+                     const std::function<void(const std::string&, Samples)>& use);
     /// Starts deleting the samples older than each log keeps them (the first slice at once, the
     /// rest by the following calls); now in seconds since 1970.
     void prune(double now);
@@ -117,8 +125,6 @@ private:
     void writeDueLocked(double nowMs);
     void writeHeldLocked();
     bool insertLocked(const std::vector<Row>& rows);
-    std::optional<Sample> previousLocked(const std::string& key, double fromMs) const;
-    std::vector<Sample> distinctLocked(const std::string& key, double fromMs, double toMs) const;
     void reduceLocked(const std::string& key, int maxPoints, double fromMs, double toMs,
                       Series& series) const;
 

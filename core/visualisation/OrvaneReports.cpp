@@ -76,31 +76,37 @@ std::optional<std::filesystem::path> OrvaneReports::generate(const OrvaneReportD
     result.from = from;
     result.to = to;
     result.created = now;
-    // Rows that summarise one key in several ways read its samples once; they are kept only
-    // until the key's last row, so a report holds no more than it must.
-    std::map<std::string, int> rowsLeft;
-    for (const OrvaneReportDef::Item& item : def.items) {
-        ++rowsLeft[item.key];
+    // Rows that summarise one key in several ways read its samples once, and each key's
+    // samples are kept only while its rows are computed, so a report holds no more than it
+    // must.
+    std::map<std::string, std::vector<std::size_t>> rowsOf;
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < def.items.size(); ++i) {
+        keys.push_back(def.items[i].key);
+        rowsOf[def.items[i].key].push_back(i);
     }
-    std::map<std::string, OrvaneHistorian::Samples> read;
-    for (const OrvaneReportDef::Item& item : def.items) {
-        auto [found, fresh] = read.try_emplace(item.key);
-        if (fresh && m_historian) {
-            found->second = m_historian->samples(item.key, fromMs, toMs);
-        }
-        const OrvaneHistorian::Samples samples =
-            --rowsLeft[item.key] == 0 ? std::move(found->second) : found->second;
-        if (rowsLeft[item.key] == 0) {
-            read.erase(found);
-        }
+    result.rows.resize(def.items.size());
+    // Runs on the historian's reading threads, each for keys of its own: every row is written
+    // by one of them alone.
+    const auto summarise = [&](const std::string& key, const OrvaneHistorian::Samples& samples) {
         std::optional<double> previous;
         if (samples.earlier) {
             previous = samples.earlier->v;
         }
-        result.rows.push_back(OrvaneReportResult::Row{
-            item.label.value_or(item.key), item.agg,
-            aggregate(item.agg, previous, samples.samples, fromMs, toMs),
-            static_cast<int>(samples.samples.size())});
+        for (const std::size_t i : rowsOf.at(key)) {
+            const OrvaneReportDef::Item& item = def.items[i];
+            result.rows[i] = OrvaneReportResult::Row{
+                item.label.value_or(item.key), item.agg,
+                aggregate(item.agg, previous, samples.samples, fromMs, toMs),
+                static_cast<int>(samples.samples.size())};
+        }
+    };
+    if (m_historian) {
+        m_historian->eachSamples(keys, fromMs, toMs, summarise);
+    } else {
+        for (const auto& entry : rowsOf) {
+            summarise(entry.first, {});
+        }
     }
     result.alarms = m_alarms ? m_alarms->count(fromMs, toMs) : 0;
     result.auditEntries =

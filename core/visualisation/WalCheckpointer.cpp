@@ -20,6 +20,9 @@ WalCheckpointer::WalCheckpointer(sqlite3* writer, const std::filesystem::path& u
         return;
     }
     sqlite3_busy_timeout(m_own, busyTimeoutMs);
+    // A connection learns that the database keeps a write-ahead log only when it first reads;
+    // until then every checkpoint it is asked for does nothing, and the log grows without end.
+    sqlite3_exec(m_own, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
     // The hook replaces the writer's automatic checkpoints.
     sqlite3_wal_hook(m_writer, &WalCheckpointer::onCommit, this);
     m_thread = std::thread([this] { run(); });

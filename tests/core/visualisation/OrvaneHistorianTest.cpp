@@ -3,9 +3,11 @@
 #include "core/visualisation/SqliteProbe.h"
 #include "core/visualisation/VisualisationTestSupport.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <thread>
 
 namespace tarvik {
 namespace {
@@ -406,6 +408,33 @@ TEST_F(OrvaneHistorianTest, PruningDeletesASliceOfRowsPerCall) {
     EXPECT_EQ(old(), 0);
     EXPECT_FALSE(historian->pruning());
     EXPECT_EQ(probe.number("SELECT COUNT(*) FROM samples"), 200) << "the new rows stay";
+}
+
+TEST_F(OrvaneHistorianTest, WriteAheadLogIsCopiedIntoTheDatabaseWhileRecording) {
+    const auto historian = openFresh();
+    std::vector<std::string> keys;
+    std::map<std::string, double> values;
+    for (int i = 0; i < 100; ++i) {
+        keys.push_back("k" + std::to_string(i));
+    }
+    historian->setLogs({cyclic("log", keys, 1, 3650)}, t0);
+    const fs::path url = historian->url();
+    ASSERT_LE(fs::file_size(url), 4096u) << "a fresh database holds its header only";
+    // Far more than a thousand pages of log: the checkpoints of the historian's own thread
+    // must copy them into the database file, or the log grows without end and every read
+    // searches it.
+    for (int n = 0; n < 600; ++n) {
+        for (int i = 0; i < 100; ++i) {
+            values[keys[static_cast<std::size_t>(i)]] = std::sin(n * 0.1 + i);
+        }
+        historian->record(values, t0 + n);
+    }
+    // The copy runs on that thread; the limit is only a safety net.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fs::file_size(url) <= 4096u && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(fs::file_size(url), 4096u);
 }
 
 TEST_F(OrvaneHistorianTest, RowsRefusedByALockedDatabaseAreWrittenLater) {

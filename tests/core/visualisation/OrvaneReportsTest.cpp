@@ -2,8 +2,10 @@
 
 #include "visualisation/OrvaneReportPeriod.h"
 
+#include "core/visualisation/SqliteProbe.h"
 #include "core/visualisation/VisualisationTestSupport.h"
 
+#include <cmath>
 #include <limits>
 
 namespace tarvik {
@@ -325,6 +327,98 @@ TEST_F(OrvaneReportsTest, GeneratesFromHistoryAlarmsAndAudit) {
                                "\r\n"
                                "Alarmy v období;1\r\n"
                                "Záznamy auditu v období;1\r\n");
+}
+
+TEST_F(OrvaneReportsTest, RowsAreThoseOfEachKeyReadAlone) {
+    // Keys read side by side must give every summary exactly what the samples of each key read
+    // alone give: rows written out of time order, a key of two logs, gaps, two values at one
+    // moment, samples on the period's ends, keys with an earlier sample only or with nothing.
+    std::shared_ptr<OrvaneHistorian> historian = OrvaneHistorian::open(m_folder / "h.sqlite");
+    ASSERT_TRUE(historian);
+    const double to = march3At6 + 86400;
+    const double from = march3At6;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 20; ++i) {
+        keys.push_back("k" + std::to_string(i));
+    }
+    std::vector<std::string> both = keys;
+    both.push_back("dup");
+    historian->setLogs({OrvaneLog::make("a", "", both, OrvaneLog::Mode::Cyclic, 1, 0, 3650),
+                        OrvaneLog::make("b", "", {"dup"}, OrvaneLog::Mode::Change, 1, 0, 3650),
+                        OrvaneLog::make("c", "", {"early"}, OrvaneLog::Mode::Cyclic, 1, 0, 3650)},
+                       from - 7200);
+    historian->record({{"early", 4}, {"k3", 8}}, from - 3600);
+    for (int n = 0; n < 300; ++n) {
+        std::map<std::string, double> values;
+        for (int i = 0; i < 20; ++i) {
+            if ((n / 40 + i) % 3 != 0) { // each key has gaps of its own
+                values[keys[static_cast<std::size_t>(i)]] = std::sin(n * 0.3 + i) * 10 + i;
+            }
+        }
+        values["dup"] = n % 7;
+        historian->record(values, from + n * 280.0);
+    }
+    historian->record({{"k0", 1}, {"dup", 99}}, to);
+    {
+        testing::SqliteProbe probe(historian->url());
+        // Written last, dated early: another program's rows, or a clock put back.
+        ASSERT_TRUE(probe.exec("INSERT INTO samples(log, key, t, v) VALUES ('a', 'k1', " +
+                               std::to_string(from * 1000) + ", -3), ('a', 'k2', " +
+                               std::to_string((from + 500) * 1000) + ", 50), ('a', 'k2', " +
+                               std::to_string((from + 500) * 1000) + ", -50), ('a', 'k4', " +
+                               std::to_string((from - 10) * 1000) + ", 12)"));
+        // Two logs and two values at one moment, on every hour.
+        for (int h = 0; h <= 24; ++h) {
+            const std::string at = std::to_string((from + h * 3600) * 1000);
+            const std::string v = std::to_string(h);
+            ASSERT_TRUE(probe.exec("INSERT INTO samples(log, key, t, v) VALUES ('a', 'k5', " + at +
+                                   ", " + v + "), ('b', 'k5', " + at + ", " + v +
+                                   "), ('a', 'k5', " + at + ", " + v + ".5)"));
+        }
+    }
+    std::vector<Def::Item> items;
+    for (const char* key : {"k3", "dup", "early", "none", "k0", "k1", "k2", "k4", "k5"}) {
+        for (const Agg agg : {Agg::Avg, Agg::Min, Agg::Max, Agg::Last, Agg::Sum, Agg::Count}) {
+            items.push_back({key, std::nullopt, agg});
+        }
+    }
+    for (const std::string& key : keys) {
+        items.push_back({key, "Průměr " + key, Agg::Avg});
+    }
+    OrvaneReports generator(m_folder / "reports", historian, nullptr,
+                            std::make_shared<OrvaneAlarmLog>(m_folder / "alarms.jsonl"));
+    generator.setTimeZone(prague);
+    const Def def =
+        Def::make("r", "R", Def::Schedule::Manual, "00:00", {}, items, Def::Format::Csv, false);
+    ASSERT_TRUE(generator.generate(def, to, "Operátor"));
+
+    const json rows = state()["r"]["rows"];
+    ASSERT_EQ(rows.size(), items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Def::Item& item = items[i];
+        const auto alone = historian->samples(item.key, from * 1000, to * 1000);
+        std::optional<double> earlier;
+        if (alone.earlier) {
+            earlier = alone.earlier->v;
+        }
+        const auto expected =
+            OrvaneReports::aggregate(item.agg, earlier, alone.samples, from * 1000, to * 1000);
+        const std::string name = item.key + " " + std::string(Def::rawValue(item.agg));
+        EXPECT_EQ(rows[i]["label"], item.label.value_or(item.key)) << name;
+        EXPECT_EQ(rows[i]["samples"], alone.samples.size()) << name;
+        if (expected) {
+            EXPECT_EQ(rows[i]["value"].get<double>(), *expected) << name;
+        } else {
+            EXPECT_TRUE(rows[i]["value"].is_null()) << name;
+        }
+    }
+    // The fixture holds what it is meant to.
+    EXPECT_EQ(historian->samples("dup", from * 1000, to * 1000).samples.size(), 301u);
+    EXPECT_EQ(historian->samples("k2", from * 1000, (from + 500) * 1000).samples.size(), 4u);
+    EXPECT_EQ(historian->samples("k5", (from + 3600) * 1000, (from + 3600) * 1000).samples,
+              (std::vector<Sample>{{(from + 3600) * 1000, 1}, {(from + 3600) * 1000, 1.5}}));
+    EXPECT_EQ(historian->samples("early", from * 1000, to * 1000).earlier,
+              (Sample{(from - 3600) * 1000, 4}));
 }
 
 } // namespace
