@@ -331,6 +331,52 @@ VirtualBoard::Snapshot displayed(ComponentKind kind, const VirtualBoard::Snapsho
     return shown;
 }
 
+/// The part as its kind's drawing shows it: its place and the settings that drawing reads, the
+/// others at their defaults. A sensor's reading set on a part of another kind, or a kind's
+/// settings that only the solver reads, must not make it draw again.
+PlacedComponent shownPart(const PlacedComponent& part) {
+    PlacedComponent shown =
+        PlacedComponent::make(part.id, part.kind, part.pin1, part.pin2, part.pin3);
+    shown.pin4 = part.pin4;
+    switch (part.kind) {
+    case ComponentKind::resistor:
+        shown.resistanceIndex = part.resistanceIndex;
+        break;
+    case ComponentKind::capacitor:
+        shown.capacitanceIndex = part.capacitanceIndex;
+        break;
+    case ComponentKind::led:
+        shown.ledColor = part.ledColor;
+        break;
+    case ComponentKind::button:
+        shown.isPressed = part.isPressed;
+        break;
+    case ComponentKind::temperature:
+    case ComponentKind::dallas:
+        shown.temperatureCelsius = part.temperatureCelsius;
+        break;
+    case ComponentKind::dht22:
+        shown.temperatureCelsius = part.temperatureCelsius;
+        shown.humidity = part.humidity;
+        break;
+    case ComponentKind::wire:
+        shown.wireColor = part.wireColor;
+        break;
+    case ComponentKind::potentiometer:
+        shown.position = part.position;
+        break;
+    case ComponentKind::photoresistor:
+        shown.lux = part.lux;
+        break;
+    case ComponentKind::hcsr04:
+        shown.distance = part.distance;
+        break;
+    default:
+        break;
+    }
+    return shown;
+}
+
 } // namespace
 
 std::vector<PartLook> partLooks(const Breadboard& board, const VirtualBoard::Snapshot& snapshot) {
@@ -339,7 +385,7 @@ std::vector<PartLook> partLooks(const Breadboard& board, const VirtualBoard::Sna
     looks.reserve(circuit.components.size());
     for (const PlacedComponent& part : circuit.components) {
         PartLook look;
-        look.part = part;
+        look.part = shownPart(part);
         look.selected = board.selectedComponentID() == part.id;
         // Each kind takes only the readings it shows: the solver sets others for it on every
         // tick, and they must not make it draw again.

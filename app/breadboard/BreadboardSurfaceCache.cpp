@@ -4,13 +4,13 @@
 #include "breadboard/BreadboardBoardPicture.h"
 #include "breadboard/BreadboardDrawing.h"
 #include "breadboard/PaintInPool.h"
+#include "canvas/PaintedBounds.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 
 namespace tarvik {
@@ -22,38 +22,6 @@ namespace {
 constexpr double reachAside = 50;
 constexpr double reachAbove = 70;
 constexpr double reachBelow = 25;
-
-/// The smallest rectangle within `area` holding every pixel that is not fully transparent.
-QRect paintedBounds(const QImage& image, const QRect& area) {
-    const int width = area.width();
-    const QByteArray clear(qsizetype(width) * 4, '\0');
-    int top = -1;
-    int bottom = -1;
-    int left = width;
-    int right = -1;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + area.left();
-        // Most rows are empty: one block compare each.
-        if (std::memcmp(line, clear.constData(), std::size_t(clear.size())) == 0) {
-            continue;
-        }
-        // Only pixels outside the columns known painted can widen the bounds.
-        int first = 0;
-        while (first < left && line[first] == 0) {
-            ++first;
-        }
-        int last = width - 1;
-        while (last > right && line[last] == 0) {
-            --last;
-        }
-        top = top < 0 ? y : top;
-        bottom = y;
-        left = std::min(left, first);
-        right = std::max(right, last);
-    }
-    return top < 0 ? QRect()
-                   : QRect(QPoint(area.left() + left, top), QPoint(area.left() + right, bottom));
-}
 
 QImage transparentImage(QSize size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);

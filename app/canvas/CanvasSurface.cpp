@@ -16,6 +16,9 @@ CanvasSurface::CanvasSurface(CanvasView& view) : QWidget(nullptr), m_view(view) 
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAcceptDrops(true);
+    // The page fills all it shows with its own background: a fill of the widget's beneath it
+    // first, or of the scroll area's viewport, costs a whole frame's pixels again.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 bool CanvasSurface::event(QEvent* event) {
@@ -45,7 +48,13 @@ bool CanvasSurface::event(QEvent* event) {
 
 void CanvasSurface::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    m_view.paintPage(painter, event->rect() & visibleRegion().boundingRect());
+    const QRect visible = event->rect() & visibleRegion().boundingRect();
+    // What is painted but not shown, as when a hidden view is rendered, keeps the plain
+    // background the widget would have had beneath it.
+    for (const QRect& unseen : event->region() - visible) {
+        painter.fillRect(unseen, palette().brush(backgroundRole()));
+    }
+    m_view.paintPage(painter, visible);
 }
 
 void CanvasSurface::mousePressEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 #include "canvas/TranslucentStroke.h"
 
 #include "canvas/ImageBands.h"
+#include "canvas/PaintedBounds.h"
 
 #include <QHashFunctions>
 #include <QImage>
@@ -70,7 +71,12 @@ std::vector<Piece> drawPieces(const QRegion& region, const QPoint& corner, const
             onPiece.setTransform(device * QTransform::fromTranslate(-rect.left(), -rect.top()));
             strokeDirectly(onPiece, points, count, opaque);
         }
-        pieces.push_back({rect.translated(-corner), std::move(image)});
+        // Kept and laid on only as large as what it holds: a pen's reach around a segment
+        // leaves most of a straight piece clear.
+        const QRect painted = paintedBounds(image, image.rect());
+        if (!painted.isEmpty()) {
+            pieces.push_back({painted.translated(rect.topLeft() - corner), image.copy(painted)});
+        }
     }
     return pieces;
 }

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <string>
 
 namespace tarvik {
 namespace {
@@ -190,6 +194,65 @@ TEST(BreadboardPartSymbolsTest, ATurningMotorShowsAnOrangeFan) {
                                    });
         EXPECT_EQ(orangeNear(image, {176, 44}), turning);
         EXPECT_LT(image.pixelColor(176, 44).red(), turning ? 256 : 140);
+    }
+}
+
+TEST(BreadboardPartSymbolsTest, APartsLookFollowsTheSettingsItShowsAndNoOthers) {
+    // Each kind with a setting its drawing shows: changing it must still draw anew.
+    const struct {
+        ComponentKind kind;
+        const char* what;
+        std::function<void(PlacedComponent&)> edit;
+    } shown[] = {
+        {ComponentKind::resistor, "resistance", [](auto& p) { p.resistanceIndex = 5; }},
+        {ComponentKind::capacitor, "capacitance", [](auto& p) { p.capacitanceIndex = 2; }},
+        {ComponentKind::led, "LED colour", [](auto& p) { p.ledColor = LedColor::blue; }},
+        {ComponentKind::button, "press", [](auto& p) { p.isPressed = true; }},
+        {ComponentKind::temperature, "temperature", [](auto& p) { p.temperatureCelsius = 31; }},
+        {ComponentKind::dallas, "temperature", [](auto& p) { p.temperatureCelsius = 31; }},
+        {ComponentKind::dht22, "temperature", [](auto& p) { p.temperatureCelsius = 31; }},
+        {ComponentKind::dht22, "humidity", [](auto& p) { p.humidity = 80; }},
+        {ComponentKind::wire, "wire colour", [](auto& p) { p.wireColor = JumperColor::red; }},
+        {ComponentKind::potentiometer, "wiper", [](auto& p) { p.position = 0.9; }},
+        {ComponentKind::photoresistor, "light", [](auto& p) { p.lux = 20; }},
+        {ComponentKind::hcsr04, "distance", [](auto& p) { p.distance = 12; }},
+    };
+    const auto placed = [](ComponentKind kind) {
+        if (isFourPinModule(kind)) {
+            auto module = *PlacedComponent::module(kind, BreadboardHole::row("E", 10));
+            module.id = "P";
+            return module;
+        }
+        return part(kind, BreadboardHole::row("E", 10), BreadboardHole::row("E", 12),
+                    BreadboardHole::row("E", 14));
+    };
+    const auto looks = [](const PlacedComponent& p) {
+        Breadboard board;
+        BreadboardCircuit circuit = board.circuit();
+        circuit.components = {p};
+        board.setCircuit(circuit);
+        return partLooks(board, {});
+    };
+    for (const auto& c : shown) {
+        PlacedComponent changed = placed(c.kind);
+        c.edit(changed);
+        EXPECT_FALSE(looks(changed) == looks(placed(c.kind))) << rawValue(c.kind) << ": " << c.what;
+        EXPECT_NE(drawn({changed}), drawn({placed(c.kind)})) << rawValue(c.kind) << ": " << c.what;
+    }
+    // Every other setting at once, on every kind: what a kind does not show leaves its look
+    // alone.
+    for (const ComponentKind kind : allComponentKinds()) {
+        const auto ownSetting = [&](const std::string& what) {
+            return std::any_of(std::begin(shown), std::end(shown),
+                               [&](const auto& c) { return c.kind == kind && c.what == what; });
+        };
+        PlacedComponent changed = placed(kind);
+        for (const auto& c : shown) {
+            if (!ownSetting(c.what)) {
+                c.edit(changed);
+            }
+        }
+        EXPECT_TRUE(looks(changed) == looks(placed(kind))) << rawValue(kind);
     }
 }
 

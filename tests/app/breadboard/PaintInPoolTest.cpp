@@ -65,5 +65,16 @@ TEST(PaintInPoolTest, PaintsHereWhenEveryThreadOfThePoolIsBusy) {
     EXPECT_EQ(calls.offPool, 50);
 }
 
+TEST(PaintInPoolTest, WorkersWokenAfterEveryIndexIsPaintedFindNothingLeft) {
+    // A call returns once its indices are painted, while some of its workers may still be on
+    // their way; run back to back, no call's late worker may paint for another or for none.
+    for (int round = 0; round < 300; ++round) {
+        Calls calls(3);
+        paintInPool(3, [&](std::size_t i) { calls.paint(i); });
+        ASSERT_TRUE(calls.eachOnce()) << round;
+    }
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 } // namespace
 } // namespace tarvik

@@ -2,6 +2,7 @@
 
 #include "canvas/VarSlider.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QNativeGestureEvent>
@@ -30,6 +31,21 @@ TEST_F(CanvasViewTest, TheSurfaceCoversTheCanvasAreaAtTheZoom) {
     EXPECT_EQ(view->surface()->width(), static_cast<int>(area.width() * 2));
     EXPECT_EQ(view->pagePoint({84, 10}), QPointF(42 + area.left(), 5));
     EXPECT_EQ(view->surfacePoint({42 + area.left(), 5}), QPointF(84, 10));
+}
+
+TEST_F(CanvasViewTest, TheSurfaceIsOpaqueShownOrHidden) {
+    showView();
+    const auto rendered = [&] {
+        QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view->surface()->render(&image, QPoint(), QRegion(0, 0, 200, 100));
+        return image;
+    };
+    const QRgb shown = rendered().pixel(150, 90);
+    EXPECT_EQ(qAlpha(shown), 255);
+    // Hidden, nothing of the page is visible to draw; what is rendered is still its background.
+    view->hide();
+    EXPECT_EQ(rendered().pixel(150, 90), shown);
 }
 
 TEST_F(CanvasViewTest, ThePageFollowsABlockWhileItIsDragged) {
