@@ -161,12 +161,12 @@ public:
         m_view->refresh();
     }
 
-    /// What the view shows, painted as a paint event of the canvas paints it.
+    /// What the view shows, painted as a paint event of the canvas paints it. The surface is
+    /// opaque, so the window's backing store is not cleared beneath it and neither is the image.
     void paint(QImage& image) {
         QWidget* surface = m_view->surface();
         const QRect shown(surface->mapFrom(m_view->viewport(), QPoint(0, 0)),
                           m_view->viewport()->size());
-        image.fill(Qt::white);
         surface->render(&image, QPoint(), QRegion(shown));
     }
 
