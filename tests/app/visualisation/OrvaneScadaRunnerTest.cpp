@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace tarvik {
 namespace {
@@ -467,15 +468,21 @@ private:
 TEST_F(OrvaneScadaRunnerTest, ATakenPortMovesTheViewersAndTheWindowSaysWhere) {
     open(settingsText(true));
     // The window shares on the loopback of the other protocol, so that the test can hold the
-    // same port number on 127.0.0.1, where the runner's server then wants it.
+    // same port number on 127.0.0.1, where the runner's server then wants it. Tests running
+    // beside this one may hold that number on 127.0.0.1 already: then the window shares again.
     std::uint16_t port = 0;
-    try {
-        port = OrvaneLanServer::start(*document, state, *connections, QStringLiteral("::1")).port();
-    } catch (const std::exception&) {
-        GTEST_SKIP() << "no IPv6 loopback here";
+    std::optional<HeldPort> taken;
+    for (int attempt = 0; attempt < 50 && !(taken && taken->held()); ++attempt) {
+        OrvaneLanServer::stop(*document);
+        try {
+            port = OrvaneLanServer::start(*document, state, *connections, QStringLiteral("::1"))
+                       .port();
+        } catch (const std::exception&) {
+            GTEST_SKIP() << "no IPv6 loopback here";
+        }
+        taken.emplace(port);
     }
-    const HeldPort taken(port);
-    ASSERT_TRUE(taken.held());
+    ASSERT_TRUE(taken->held());
 
     OrvaneScadaRunner& opened = OrvaneScadaRunner::open(*document, state, *connections, options);
     ASSERT_NE(opened.lan(), nullptr);
