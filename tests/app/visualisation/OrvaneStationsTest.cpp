@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QUndoStack>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -218,8 +219,12 @@ TEST_F(OrvaneStationsTest, WatchedStationsPollTheirOwnBoards) {
     std::sort(opened.begin(), opened.end());
     EXPECT_EQ(opened, (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
     ASSERT_TRUE(source("kotel"));
-    EXPECT_EQ(source("kotel")->connection(),
-              OrvaneConnection::disconnected("Čekám na první odpověď PLC"));
+    // The board never answers: before the session's first poll it waits for an answer, after
+    // it the poll says so, whichever the session's thread has reached by now.
+    const OrvaneConnection kotelConnection = source("kotel")->connection();
+    EXPECT_THAT(kotelConnection,
+                ::testing::AnyOf(OrvaneConnection::disconnected("Čekám na první odpověď PLC"),
+                                 OrvaneConnection::disconnected("PLC neodpovídá")));
 
     watch.stop();
     stations().refresh();
