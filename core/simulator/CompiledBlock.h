@@ -12,11 +12,26 @@ struct CompiledBlock;
 /// A behaviour's compiled form: runs one block from its CompiledBlock alone.
 using Kernel = void (*)(const CompiledBlock&);
 
+/// The forms of a behaviour for blocks whose data inputs are settled: each is a constant of
+/// the `input` type or the first output of a block that is settled itself and gives that type,
+/// so that the inputs hold values of that type with no error, whatever runs. Such a form reads
+/// the inputs' payloads as they are, with no look at their types or errors. The behaviour
+/// gives its first output the `output` type and raises no error of its own, so a settled
+/// block's first output is settled too.
+struct SettledKernels {
+    Kernel anyInputs = nullptr;
+    Kernel twoInputs = nullptr;
+    PinDataType input = PinDataType::any;
+    PinDataType output = PinDataType::any;
+};
+
 /// The compiled forms of one behaviour: for any number of data inputs, and for exactly two,
 /// by far the most common count, with the behaviour's loops unrolled.
 struct Kernels {
     Kernel anyInputs = nullptr;
     Kernel twoInputs = nullptr;
+    /// Empty (anyInputs nullptr) when the behaviour has none.
+    SettledKernels settled;
     /// How many numbers the behaviour keeps from one run to the next (its BlockState keys).
     std::uint8_t cells = 0;
 };

@@ -5,11 +5,13 @@
 #include "simulator/CellContext.h"
 #include "simulator/CompiledBlock.h"
 
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace tarvik {
@@ -17,12 +19,23 @@ namespace tarvik {
 /// The pins, memory and outputs of a compiled block, with the members of BlockContext (and of
 /// CellContext) that the compilable behaviours use, so that one template body serves both. A
 /// kernel for a known data input count gives it as `knownCount`, which lets the behaviour's
-/// loops unroll.
-template <int knownCount = -1> class CompiledPins {
+/// loops unroll; a kernel for a block whose data inputs are settled (SettledKernels) gives
+/// their type as `settled`.
+template <int knownCount = -1, PinDataType settled = PinDataType::any> class CompiledPins {
 public:
+    static constexpr bool isSettled = settled != PinDataType::any;
+
+    /// What a settled data input holds: its value, known to be of the settled type, and no
+    /// error. Both are known when the kernel is compiled, so the behaviour's type and error
+    /// checks fold away.
+    struct SettledState {
+        SimValue value;
+        static constexpr std::uint8_t error = 0;
+    };
+
     /// A data input as BlockContext::Pin has it, its state read in place.
     struct Pin {
-        const PinState& state;
+        std::conditional_t<isSettled, SettledState, const PinState&> state;
         bool inverted;
 
         bool markedTruth() const { return state.value.isTrue(inverted); }
@@ -40,12 +53,17 @@ public:
     /// Data input k, 0 <= k < dataInputCount().
     Pin dataInput(int k) const {
         const CompiledOperand& operand = m_block.operands[k];
-        return {*operand.state, operand.inverted};
+        if constexpr (isSettled) {
+            return {SettledState{operand.state->value.template known<settled>()}, operand.inverted};
+        } else {
+            return {*operand.state, operand.inverted};
+        }
     }
 
     /// The pin under the slot's label, as BlockContext::pin has it: none when the block lacks
     /// it. The slot is one of the labels the behaviour was registered with.
     std::optional<Pin> pin(int slot) const {
+        static_assert(!isSettled, "only data inputs are settled");
         const CompiledOperand& operand = m_block.operands[m_block.operandCount + slot];
         if (operand.state == nullptr) {
             return std::nullopt;
@@ -67,7 +85,14 @@ public:
     int outputCount() const { return m_block.outputCount; }
     /// Output n becomes (value, error); an index outside the outputs is ignored.
     void setOutput(int n, const SimValue& value, std::uint8_t error = 0) const {
-        if (n >= 0 && n < m_block.outputCount) {
+        // A settled block has its first output, which holds a value of this type and no error
+        // before the write already.
+        if (isSettled && n == 0) {
+            m_block.outputs[0].value.takePayload(value);
+            if (error != 0) {
+                m_block.outputs[0].error = error;
+            }
+        } else if (n >= 0 && n < m_block.outputCount) {
             m_block.outputs[n] = {value, error};
         }
     }
@@ -83,9 +108,29 @@ private:
 };
 
 /// Runs `Logic` on a compiled block.
-template <typename Logic, int knownCount> void runKernel(const CompiledBlock& block) {
-    CompiledPins<knownCount> pins(block);
+template <typename Logic, int knownCount, PinDataType settled = PinDataType::any>
+void runKernel(const CompiledBlock& block) {
+    CompiledPins<knownCount, settled> pins(block);
     Logic::run(pins);
+}
+
+/// A behaviour that gives `Logic::inputType` and `Logic::outputType` promises what
+/// SettledKernels describes: it reads its data inputs as that input type, gives its first
+/// output that output type and raises no error of its own.
+template <typename Logic>
+concept Settleable = requires {
+    { Logic::inputType } -> std::convertible_to<PinDataType>;
+    { Logic::outputType } -> std::convertible_to<PinDataType>;
+};
+
+/// The settled forms of `Logic`, none when it makes no such promise.
+template <typename Logic> constexpr SettledKernels settledKernels() {
+    if constexpr (Settleable<Logic>) {
+        return {runKernel<Logic, -1, Logic::inputType>, runKernel<Logic, 2, Logic::inputType>,
+                Logic::inputType, Logic::outputType};
+    } else {
+        return {};
+    }
 }
 
 /// Registers a behaviour that reads only its data inputs and writes only its outputs, written
@@ -95,7 +140,7 @@ template <typename Logic>
 void addCompilable(BehaviourRegistry& registry, std::initializer_list<std::string_view> names) {
     registry.add(
         names, [](BlockContext& context) { Logic::run(context); },
-        Kernels{runKernel<Logic, -1>, runKernel<Logic, 2>});
+        Kernels{runKernel<Logic, -1>, runKernel<Logic, 2>, settledKernels<Logic>()});
 }
 
 /// Registers a behaviour that reads its pins by label, keeps a fixed few numbers and writes only
@@ -113,8 +158,10 @@ void addStateful(BehaviourRegistry& registry, std::initializer_list<std::string_
                          Logic::run(cells);
                      },
                      std::vector<std::string>(Logic::labels.begin(), Logic::labels.end()), settings,
-                     Kernels{runKernel<Logic, -1>, nullptr,
-                             static_cast<std::uint8_t>(Logic::cellKeys.size())}});
+                     Kernels{.anyInputs = runKernel<Logic, -1>,
+                             .twoInputs = nullptr,
+                             .settled = {},
+                             .cells = static_cast<std::uint8_t>(Logic::cellKeys.size())}});
 }
 
 } // namespace tarvik

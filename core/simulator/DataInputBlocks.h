@@ -6,14 +6,20 @@
 
 #include "simulator/SimValue.h"
 
+#include <utility>
+
 namespace tarvik {
 
 /// Folds the data inputs in order into output 0: the first input's reading is the start and
 /// each later one is combined into it; no inputs give `empty` (as the reading's type); the
 /// first input error fails the block.
 template <typename Reading, auto combine, int empty = 0> struct FoldInputs {
+    using Value = typename Reading::Value;
+    // Inputs of the reading's type give output 0 of that type; no error arises here.
+    static constexpr PinDataType inputType = pinTypeOf<Value>();
+    static constexpr PinDataType outputType = inputType;
+
     template <typename Pins> static void run(Pins& pins) {
-        using Value = typename Reading::Value;
         auto result = static_cast<Value>(empty);
         // Unrolled, so that a kernel for a known input count runs straight through.
 #pragma GCC unroll 2
@@ -33,6 +39,10 @@ template <typename Reading, auto combine, int empty = 0> struct FoldInputs {
 /// Output 0 is `apply` of the first data input's reading; an input error fails the block, and
 /// a block without data inputs is left as it is.
 template <typename Reading, auto apply> struct MapFirstInput {
+    static constexpr PinDataType inputType = pinTypeOf<typename Reading::Value>();
+    static constexpr PinDataType outputType =
+        pinTypeOf<decltype(apply(std::declval<typename Reading::Value>()))>();
+
     template <typename Pins> static void run(Pins& pins) {
         if (pins.dataInputCount() == 0) {
             return;

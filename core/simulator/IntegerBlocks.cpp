@@ -75,6 +75,9 @@ template <typename T> T absolute(T a) {
 
 /// Two 16-bit factors give their full 32-bit product.
 struct Multiply {
+    static constexpr PinDataType inputType = PinDataType::integer;
+    static constexpr PinDataType outputType = PinDataType::longInt;
+
     template <typename Pins> static void run(Pins& pins) {
         if (pins.dataInputCount() < 2) {
             return;

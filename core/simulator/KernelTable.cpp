@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <variant>
 
 namespace tarvik {
@@ -53,6 +54,8 @@ KernelTable::KernelTable(const std::vector<SimModule*>& modules) {
     m_cells.assign(cells, 0);
     m_blockOf.reserve(modules.size());
 
+    std::vector<const SimModule*> compiled;
+    compiled.reserve(blocks);
     std::int64_t* nextCells = m_cells.data();
     for (SimModule* module : modules) {
         if (!compilable(*module)) {
@@ -75,7 +78,7 @@ KernelTable::KernelTable(const std::vector<SimModule*>& modules) {
             if (isConstant(input)) {
                 operand.state = &operand.constant;
                 m_constants.push_back(
-                    {&input, &operand, enables != 0 && &operand == first ? &block : nullptr});
+                    {&input, &operand, &block, enables != 0 && &operand == first});
             }
         }
         for (const SimInput* named : module->namedPins) {
@@ -101,6 +104,97 @@ KernelTable::KernelTable(const std::vector<SimModule*>& modules) {
             updateEnable(block, *first);
         }
         m_blockOf.push_back(&block);
+        compiled.push_back(module);
+    }
+    linkSettling(compiled);
+    settle();
+}
+
+void KernelTable::linkSettling(const std::vector<const SimModule*>& modules) {
+    m_settling.resize(m_blocks.size());
+    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+        const SimModule& module = *modules[i];
+        const SettledKernels& forms = module.kernels.settled;
+        Settling& settling = m_settling[i];
+        settling.checked = m_blocks[i].kernel;
+        if (forms.anyInputs == nullptr || module.outputTypes.empty() ||
+            module.outputTypes.front() != forms.output) {
+            continue;
+        }
+        const bool two = m_blocks[i].operandCount == 2 && forms.twoInputs != nullptr;
+        settling.settled = two ? forms.twoInputs : forms.anyInputs;
+        settling.input = forms.input;
+        const auto forced = module.userValues.find(0);
+        settling.forcedAway =
+            forced != module.userValues.end() && forced->second.type() != forms.output;
+        m_byFirstOutput.emplace(&module.outputs[0], i);
+    }
+
+    // Who reads whom, as (feeding block, reader) pairs sorted by the feeding block.
+    std::vector<std::pair<std::size_t, std::size_t>> links;
+    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+        Settling& settling = m_settling[i];
+        const CompiledBlock& block = m_blocks[i];
+        for (std::size_t k = 0; k < block.operandCount && settling.settled != nullptr; ++k) {
+            const CompiledOperand& operand = block.operands[k];
+            if (operand.state == &operand.constant) {
+                // Its type is looked at whenever the blocks are settled.
+                continue;
+            }
+            const auto feeder = m_byFirstOutput.find(operand.state);
+            if (feeder == m_byFirstOutput.end() ||
+                m_blocks[feeder->second].outputTypes[0] != settling.input) {
+                settling.settled = nullptr;
+            } else {
+                links.emplace_back(feeder->second, i);
+            }
+        }
+    }
+    std::sort(links.begin(), links.end());
+    m_readers.reserve(links.size());
+    for (const auto& [feeder, reader] : links) {
+        Settling& settling = m_settling[feeder];
+        if (settling.readerCount == 0) {
+            settling.firstReader = m_readers.size();
+        }
+        ++settling.readerCount;
+        m_readers.push_back(reader);
+    }
+}
+
+void KernelTable::settle() {
+    // Every block that can be settled is, until it or a block feeding it is found not to be.
+    std::vector<bool> settled(m_blocks.size());
+    std::vector<std::size_t> unsettled;
+    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+        const Settling& settling = m_settling[i];
+        const CompiledBlock& block = m_blocks[i];
+        const auto fits = [&](std::size_t k) {
+            const CompiledOperand& operand = block.operands[k];
+            return operand.state != &operand.constant ||
+                   operand.constant.value.type() == settling.input;
+        };
+        settled[i] = settling.settled != nullptr && !settling.forcedAway;
+        for (std::size_t k = 0; k < block.operandCount && settled[i]; ++k) {
+            settled[i] = fits(k);
+        }
+        if (!settled[i]) {
+            unsettled.push_back(i);
+        }
+    }
+    while (!unsettled.empty()) {
+        const Settling& settling = m_settling[unsettled.back()];
+        unsettled.pop_back();
+        for (std::size_t r = 0; r < settling.readerCount; ++r) {
+            const std::size_t reader = m_readers[settling.firstReader + r];
+            if (settled[reader]) {
+                settled[reader] = false;
+                unsettled.push_back(reader);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+        m_blocks[i].kernel = settled[i] ? m_settling[i].settled : m_settling[i].checked;
     }
 }
 
@@ -136,9 +230,25 @@ void KernelTable::constantChanged(const SimInput& input) {
     if (found == m_constants.end() || constant == nullptr) {
         return;
     }
+    const PinDataType before = found->operand->constant.value.type();
     found->operand->constant = {*constant, 0};
-    if (found->enables != nullptr) {
-        updateEnable(*found->enables, *found->operand);
+    if (found->enables) {
+        updateEnable(*found->block, *found->operand);
+    } else if (constant->type() != before) {
+        settle();
+    }
+}
+
+void KernelTable::outputForced(const PinState& output, const SimValue& value) {
+    const auto found = m_byFirstOutput.find(&output);
+    if (found == m_byFirstOutput.end()) {
+        return;
+    }
+    Settling& settling = m_settling[found->second];
+    const bool away = value.type() != m_blocks[found->second].outputTypes[0];
+    if (away != settling.forcedAway) {
+        settling.forcedAway = away;
+        settle();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvik {
@@ -32,16 +33,36 @@ public:
     const CompiledBlock* block(std::size_t index) const;
     /// Takes an input's new constant into the operand that reads it, if one does.
     void constantChanged(const SimInput& input);
+    /// Told that the user forced `output` to `value`: a block's settled first output forced to
+    /// a value of another type is no longer settled, nor is what it feeds, until it is forced
+    /// to its own type again.
+    void outputForced(const PinState& output, const SimValue& value);
     /// Zeroes the memory of every compiled block, as a reset clears a BlockState.
     void clearCells();
 
 private:
-    /// A constant input, the operand holding its copy and, for an "En" input, the block it
-    /// enables.
+    /// A constant input, the operand holding its copy, the block reading it and whether it
+    /// is that block's "En" input.
     struct ConstantInput {
         const SimInput* input;
         CompiledOperand* operand;
-        CompiledBlock* enables;
+        CompiledBlock* block;
+        bool enables;
+    };
+    /// What decides whether a compiled block runs its settled form.
+    struct Settling {
+        /// The kernel the block runs unless it is settled.
+        Kernel checked = nullptr;
+        /// nullptr when the block can never be settled: its behaviour has no settled form, its
+        /// first output is not of the form's type, or a data input is wired to anything but
+        /// the first output of a block that can be settled and gives the input type.
+        Kernel settled = nullptr;
+        PinDataType input = PinDataType::any;
+        /// The user forced the first output to a value of another type.
+        bool forcedAway = false;
+        /// The blocks whose data inputs read the first output: m_readers[first, first + count).
+        std::size_t firstReader = 0;
+        std::size_t readerCount = 0;
     };
 
     static bool compilable(const SimModule& module);
@@ -50,11 +71,23 @@ private:
     static CompiledOperand operandOf(const SimInput& input);
     /// The block checks its "En" operand only while the operand can be false.
     static void updateEnable(CompiledBlock& block, const CompiledOperand& enable);
+    /// Finds which blocks can be settled and who reads whom; `modules` are the compiled ones,
+    /// in m_blocks order.
+    void linkSettling(const std::vector<const SimModule*>& modules);
+    /// Gives each block its settled form where it and every block feeding it, however far
+    /// back, are settled now, and its checked form elsewhere.
+    void settle();
 
     std::vector<CompiledBlock> m_blocks;
     std::vector<CompiledOperand> m_operands;
     std::vector<ConstantInput> m_constants;
     std::vector<std::int64_t> m_cells;
+    /// Per compiled block, in m_blocks order.
+    std::vector<Settling> m_settling;
+    /// The readers of every block's first output, one block's after another's.
+    std::vector<std::size_t> m_readers;
+    /// The blocks that can be settled, by their first output.
+    std::unordered_map<const PinState*, std::size_t> m_byFirstOutput;
     /// Per module, its compiled form in `m_blocks`; nullptr when it has none.
     std::vector<const CompiledBlock*> m_blockOf;
 };

@@ -3,10 +3,12 @@
 #include "catalog/BlockDef.h"
 
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace tarvik {
 
@@ -59,6 +61,25 @@ public:
     double number() const;
     /// The value as a pin of that type holds it (`any` as int).
     SimValue converted(PinDataType type) const;
+    /// The value, which is known to be of `type` (not `any`), tagged so at compile time: its
+    /// reads then compile to plain reads of the payload, with no look at the type.
+    template <PinDataType type> SimValue known() const {
+        static_assert(type != PinDataType::any);
+        assert(m_type == type);
+        SimValue value;
+        value.m_type = type;
+        value.m_bits = m_bits;
+        if (type == PinDataType::boolean && m_bits > 1) {
+            // Only the bool constructor makes bits, and it gives them 1 or 0.
+            __builtin_unreachable();
+        }
+        return value;
+    }
+    /// Takes the payload of a value known to be of this one's type, leaving the type as it is.
+    void takePayload(const SimValue& sameType) {
+        assert(m_type == sameType.m_type);
+        m_bits = sameType.m_bits;
+    }
 
     /// The text the canvas shows: "1" / "0" for bits, decimal integers, and for floats "%.0f"
     /// when whole and below 10000000 in magnitude, else "%g".
@@ -90,6 +111,20 @@ private:
     PinDataType m_type;
     std::uint32_t m_bits;
 };
+
+/// The type of a SimValue made from a T (bool, std::int16_t, std::int32_t or float).
+template <typename T> constexpr PinDataType pinTypeOf() {
+    if constexpr (std::is_same_v<T, bool>) {
+        return PinDataType::boolean;
+    } else if constexpr (std::is_same_v<T, std::int16_t>) {
+        return PinDataType::integer;
+    } else if constexpr (std::is_same_v<T, std::int32_t>) {
+        return PinDataType::longInt;
+    } else {
+        static_assert(std::is_same_v<T, float>);
+        return PinDataType::floating;
+    }
+}
 
 constexpr SimValue SimValue::zero(PinDataType type) {
     switch (type) {

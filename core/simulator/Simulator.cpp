@@ -240,10 +240,13 @@ inline void Simulator::runBlock(Module& module) {
 // between the blocks, so the region cannot change while they run, and the loop is chosen once.
 inline void Simulator::runCompiled(const CompiledBlock* blocks, std::size_t count) const {
     const auto runEnabled = [](const CompiledBlock& block) {
-        if (const CompiledOperand* enable = block.enable;
-            enable == nullptr || enable->state->value.isTrue(enable->inverted)) {
-            block.kernel(block);
+        // Most blocks have no "En" or a constant true one: their visit runs straight through.
+        if (const CompiledOperand* enable = block.enable; enable != nullptr) [[unlikely]] {
+            if (!enable->state->value.isTrue(enable->inverted)) {
+                return;
+            }
         }
+        block.kernel(block);
     };
     const CompiledBlock* const end = blocks + count;
     if (m_flow.skipping()) {
@@ -351,7 +354,9 @@ void Simulator::setUserValue(std::int64_t id, int output, const SimValue& value)
         return;
     }
     found->userValues[output] = value;
-    found->outputs[static_cast<std::size_t>(output)] = {value, 0};
+    PinState& state = found->outputs[static_cast<std::size_t>(output)];
+    state = {value, 0};
+    m_kernels.outputForced(state, value);
 }
 
 void Simulator::setInputValue(std::int64_t id, int index, const SimValue& value) {
