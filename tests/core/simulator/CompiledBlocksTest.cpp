@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvik {
@@ -166,6 +167,161 @@ TEST(CompiledBlocksTest, CompiledBlocksMatchTheirBehavioursStepByStep) {
             ASSERT_EQ(ours.outputs, theirs.outputs) << ours.type << " " << id << " at step " << k;
         }
     }
+}
+
+/// Places a block whose "En" is the constant 1 and whose data inputs hold the constant texts
+/// (an empty text leaves the input for a wire); its id.
+std::int64_t addEnabled(DeviceProject& p, std::string_view type,
+                        const std::vector<std::string>& inputs) {
+    const std::int64_t id = p.add(type);
+    setConstant(p, id, 0, "1");
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        if (!inputs[k].empty()) {
+            setConstant(p, id, static_cast<int>(k) + 1, inputs[k]);
+        }
+    }
+    return id;
+}
+
+TEST(CompiledBlocksTest, SettledChainsMatchTheirBehavioursWhileOutputsAreForced) {
+    DeviceProject p;
+    // Runs first, so that it reads gates[3] as forced, before the gate runs again.
+    const std::int64_t early = addEnabled(p, "Not", {""});
+    // Gates and adders in turns, each folding the previous one's output with a constant; the
+    // first of each reads the last one's output from the tick before.
+    std::vector<std::int64_t> gates;
+    std::vector<std::int64_t> adders;
+    for (int k = 0; k < 6; ++k) {
+        gates.push_back(addEnabled(p, "Xor", {"", k % 2 == 0 ? "1" : "0"}));
+        adders.push_back(addEnabled(p, "IAdd", {"", std::to_string(k * 7001 + 3)}));
+    }
+    for (std::size_t k = 0; k < gates.size(); ++k) {
+        const std::size_t previous = (k + gates.size() - 1) % gates.size();
+        p.wire(gates[previous], 0, gates[k], 1);
+        p.wire(adders[previous], 0, adders[k], 1);
+    }
+    // Inverted marks on a gate's wired input and on an adder's (where the mark means nothing).
+    testing::setPin(*p.project.module(gates[2]), "IN_PINS", 1, "INVERTED", "True");
+    testing::setPin(*p.project.module(adders[2]), "IN_PINS", 1, "INVERTED", "True");
+    p.wire(gates[3], 0, early, 1);
+    const std::int64_t product = addEnabled(p, "IMul", {"", ""});
+    p.wire(adders[1], 0, product, "A");
+    p.wire(adders[4], 0, product, "B");
+    const std::int64_t wide = addEnabled(p, "LAdd", {"", "-70000"});
+    p.wire(product, 0, wide, 1);
+    const std::int64_t negated = addEnabled(p, "INeg", {""});
+    p.wire(adders[5], 0, negated, 1);
+    // Adds 0.75 to itself each run.
+    const std::int64_t sum = addEnabled(p, "FAdd", {"", "0.75"});
+    p.wire(sum, 0, sum, 1);
+    // A chain behind a division that errs while the divisor is 0: no block of it is settled,
+    // and the error travels along it.
+    const std::int64_t divisor = p.add("IntVar");
+    const std::int64_t div = p.add("Div");
+    setConstant(p, div, 1, "1000");
+    p.wire(divisor, 0, div, "B");
+    const std::int64_t erring = addEnabled(p, "LAdd", {"", "1"});
+    p.wire(div, 0, erring, 1);
+    const std::int64_t after = addEnabled(p, "LAdd", {"", "2"});
+    p.wire(erring, 0, after, 1);
+
+    const BehaviourRegistry behavioursOnly = BehaviourRegistry::shared().withoutKernels();
+    const std::unique_ptr<Simulator> compiled = simulate(p.project);
+    const std::unique_ptr<Simulator> reference = simulate(p.project, &behavioursOnly);
+    bool errorArrived = false;
+    for (int k = 0; k < 40; ++k) {
+        for (Simulator* sim : {compiled.get(), reference.get()}) {
+            sim->setUserValue(divisor, 0, SimValue(static_cast<std::int16_t>(k % 4 == 1 ? 0 : k)));
+            // Outputs forced to values of other types, which the blocks reading them take as
+            // their types say: 2 and 0.5 are true, 2.5 is the int 2, true the float 1.
+            if (k == 5) {
+                sim->setUserValue(gates[5], 0, SimValue(std::int16_t{2}));
+                sim->setUserValue(gates[3], 0, SimValue(0.5f));
+            }
+            if (k == 8) {
+                sim->setUserValue(adders[5], 0, SimValue(2.5f));
+                sim->setUserValue(sum, 0, SimValue(true));
+            }
+            // A reset writes the forced values back.
+            if (k == 12 || k == 30) {
+                sim->reset();
+            }
+            // Forced to values of their own types again.
+            if (k == 20) {
+                sim->setUserValue(gates[5], 0, SimValue(false));
+                sim->setUserValue(gates[3], 0, SimValue(true));
+                sim->setUserValue(adders[5], 0, SimValue(std::int16_t{-7}));
+                sim->setUserValue(sum, 0, SimValue(-1.5f));
+            }
+            // A settled block's constant changed while the program runs.
+            if (k == 25) {
+                sim->setInputValue(adders[3], 2, SimValue(std::int16_t{-32000}));
+            }
+            sim->step(101.0 * k);
+        }
+        for (const auto& module : compiled->modules()) {
+            const SimModule& theirs = *reference->module(module->id);
+            ASSERT_EQ(module->outputs, theirs.outputs)
+                << module->type << " " << module->id << " at step " << k;
+        }
+        errorArrived = errorArrived || compiled->outputValue(after, 0)->error != 0;
+    }
+    EXPECT_TRUE(errorArrived);
+}
+
+TEST(CompiledBlocksTest, SettledFormsRunWhereEveryFeedingBlockIsSettled) {
+    DeviceProject p;
+    const std::int64_t variable = p.add("IntVar");
+    const std::int64_t gate = addEnabled(p, "Xor", {"1", "0"});
+    const std::int64_t next = addEnabled(p, "Xor", {"", "1"});
+    p.wire(gate, 0, next, 1);
+    const std::int64_t inverse = addEnabled(p, "Not", {""});
+    p.wire(next, 0, inverse, 1);
+    const std::int64_t adder = addEnabled(p, "IAdd", {"5", "6"});
+    // Behind a variable block, whose behaviour may write any type.
+    const std::int64_t behindVariable = addEnabled(p, "IAdd", {"", "1"});
+    p.wire(variable, 0, behindVariable, 1);
+    const std::int64_t further = addEnabled(p, "IAdd", {"", "1"});
+    p.wire(behindVariable, 0, further, 1);
+    // A gate reading an int is not settled.
+    const std::int64_t mixedTypes = addEnabled(p, "Xor", {"", "1"});
+    p.wire(adder, 0, mixedTypes, 1);
+    const std::int64_t product = addEnabled(p, "IMul", {"3", "4"});
+    const std::unique_ptr<Simulator> sim = simulate(p.project);
+
+    const std::vector<SimModule*> modules = modulesOf(*sim);
+    const auto settledOnes = [&](const KernelTable& table) {
+        std::vector<std::int64_t> ids;
+        for (std::size_t i = 0; i < modules.size(); ++i) {
+            const SettledKernels& forms = modules[i]->kernels.settled;
+            const CompiledBlock* block = table.block(i);
+            if (block != nullptr && forms.anyInputs != nullptr &&
+                (block->kernel == forms.anyInputs || block->kernel == forms.twoInputs)) {
+                ids.push_back(modules[i]->id);
+            }
+        }
+        return ids;
+    };
+    const auto output = [&](std::int64_t id) -> const PinState& {
+        return sim->module(id)->outputs[0];
+    };
+    KernelTable table(modules);
+    EXPECT_EQ(settledOnes(table), (std::vector{gate, next, inverse, adder, product}));
+
+    // Forced to another type, a first output leaves its block and all it feeds unsettled,
+    // until it is forced to its own type again.
+    table.outputForced(output(gate), SimValue(std::int16_t{1}));
+    EXPECT_EQ(settledOnes(table), (std::vector{adder, product}));
+    table.outputForced(output(next), SimValue(true));
+    EXPECT_EQ(settledOnes(table), (std::vector{adder, product}));
+    table.outputForced(output(gate), SimValue(false));
+    EXPECT_EQ(settledOnes(table), (std::vector{gate, next, inverse, adder, product}));
+    table.outputForced(output(product), SimValue(std::int16_t{1}));
+    EXPECT_EQ(settledOnes(table), (std::vector{gate, next, inverse, adder}));
+
+    // A table built after the user forced an output starts from what is forced.
+    sim->setUserValue(next, 0, SimValue(1.0f));
+    EXPECT_EQ(settledOnes(KernelTable(modules)), (std::vector{gate, adder, product}));
 }
 
 TEST(CompiledBlocksTest, OnlyBlocksReadingConstantsAndWiresAreCompiled) {
