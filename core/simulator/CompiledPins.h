@@ -33,7 +33,7 @@ public:
         static constexpr std::uint8_t error = 0;
     };
 
-    /// A data input as BlockContext::Pin has it, its state read in place.
+    /// A data input as BlockContext::Pin has it, its state read in place (or settled).
     struct Pin {
         std::conditional_t<isSettled, SettledState, const PinState&> state;
         bool inverted;

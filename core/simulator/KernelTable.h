@@ -21,7 +21,8 @@ public:
     /// Compiles each module whose behaviour has a kernel, that mirrors no output to a board
     /// variable and whose inputs ("En" included) and named pins are all constants or linked
     /// wires. The modules' wires must be linked and their behaviours attached. A compiled
-    /// block keeps its behaviour's memory in the table's cells, its BlockState stays empty.
+    /// block keeps its behaviour's memory in the table's cells, its BlockState stays empty. A
+    /// block whose data inputs are settled (SettledKernels) runs its behaviour's settled form.
     explicit KernelTable(const std::vector<SimModule*>& modules);
     KernelTable(const KernelTable&) = delete;
     KernelTable& operator=(const KernelTable&) = delete;
