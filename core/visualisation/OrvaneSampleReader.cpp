@@ -100,10 +100,6 @@ std::unique_ptr<OrvaneSampleReader> OrvaneSampleReader::open(const std::filesyst
 
 OrvaneSampleReader::OrvaneSampleReader(sqlite3* db) : m_db(db) {}
 
-void OrvaneSampleReader::mapMemory() const {
-    sqlite3_exec(m_db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
-}
-
 OrvaneSampleReader::~OrvaneSampleReader() {
     sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(m_db);
@@ -150,13 +146,16 @@ OrvaneSampleReader::scan(Rows range, const KeyIndex& keys, double fromMs, double
     int stepped = SQLITE_ROW;
     while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
         ++passed;
+        // The values of the row itself: the connection is this thread's alone, and each
+        // column call would check the connection again.
+        sqlite3_value* keyValue = sqlite3_column_value(statement, 0);
         // The index compares a key as text and a time as a number: a row of another type is
         // one the index never gives for a text key and a numeric range.
-        if (sqlite3_column_type(statement, 0) != SQLITE_TEXT) {
+        if (sqlite3_value_type(keyValue) != SQLITE_TEXT) {
             continue;
         }
-        const std::string_view key(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
-                                   static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+        const std::string_view key(reinterpret_cast<const char*>(sqlite3_value_text(keyValue)),
+                                   static_cast<std::size_t>(sqlite3_value_bytes(keyValue)));
         if (!looked || key != lastKey) {
             looked = true;
             lastKey.assign(key);
@@ -166,13 +165,15 @@ OrvaneSampleReader::scan(Rows range, const KeyIndex& keys, double fromMs, double
         if (lastIndex == nullptr) {
             continue;
         }
-        const int type = sqlite3_column_type(statement, 1);
+        sqlite3_value* time = sqlite3_column_value(statement, 1);
+        const int type = sqlite3_value_type(time);
         if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) {
             continue;
         }
-        const double t = sqlite3_column_double(statement, 1);
+        const double t = sqlite3_value_double(time);
         if (t >= fromMs && t <= toMs) {
-            found[*lastIndex].push_back(Sample{t, sqlite3_column_double(statement, 2)});
+            found[*lastIndex].push_back(
+                Sample{t, sqlite3_value_double(sqlite3_column_value(statement, 2))});
         }
     }
     if (stepped != SQLITE_DONE) {

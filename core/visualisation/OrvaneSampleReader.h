@@ -44,16 +44,14 @@ public:
     static void keepDistinct(std::vector<Sample>& samples);
 
     /// A read-only connection with its read transaction begun; none when the file cannot be
-    /// opened or read. It reads through the page cache: one pass over the table reads each
-    /// page once, and a memory map of every page a reader touched takes long to undo.
+    /// opened or read. It reads through the page cache: a memory map of the pages a reader
+    /// touched across a long history took longer to undo at its closing than the reads it
+    /// saved.
     static std::unique_ptr<OrvaneSampleReader> open(const std::filesystem::path& url);
     ~OrvaneSampleReader();
     OrvaneSampleReader(const OrvaneSampleReader&) = delete;
     OrvaneSampleReader& operator=(const OrvaneSampleReader&) = delete;
 
-    /// Reads the file through a memory map from now on, where a page cache would copy each
-    /// page again whenever a read comes back to it.
-    void mapMemory() const;
     /// The table's row numbers as the transaction sees them; none when it is empty.
     const std::optional<Rows>& rows() const { return m_rows; }
     /// The samples of one key as OrvaneHistorian::samples gives them; none when a read fails.

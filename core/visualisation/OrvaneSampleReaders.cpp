@@ -82,11 +82,6 @@ void OrvaneSampleReaders::byKey(const std::vector<std::string>& keys, double fro
         }
         return;
     }
-    // Keys read one after another come back to the same table pages: mapped, a page is read
-    // from the system's cache no more than once per reader.
-    for (const auto& reader : m_readers) {
-        reader->mapMemory();
-    }
     std::atomic<std::size_t> next{0};
     onEachReader([&](const OrvaneSampleReader& reader) {
         for (std::size_t i = next++; i < keys.size(); i = next++) {
@@ -106,7 +101,9 @@ void OrvaneSampleReaders::byScan(const std::vector<std::string>& keys, double fr
     }
     const auto [first, last] = *m_readers.front()->rows();
     const OrvaneSampleReader::KeyIndex index = indexOf(keys);
-    const std::size_t runs = m_readers.size();
+    // Runs smaller than a reader's share: a reader held up by the rest of the machine leaves
+    // its last ones to the others.
+    const std::size_t runs = m_readers.size() * runsPerReader;
     // found[run][key]: each run's rows of each key, in row order.
     std::vector<std::vector<std::vector<Sample>>> found(
         runs, std::vector<std::vector<Sample>>(keys.size()));

@@ -27,6 +27,8 @@ public:
     /// What a table row costs one pass over the table, against a row read through the index:
     /// the index's rows lie scattered over the table, the pass reads its pages in order.
     static constexpr double scanRowCost = 0.3;
+    /// The runs of rows a pass over the table reads, per reader.
+    static constexpr std::size_t runsPerReader = 4;
     /// The runs of rows a report looks at to tell how much of the table it reads.
     static constexpr int probeRuns = 16;
     static constexpr std::int64_t probeRunRows = 256;
