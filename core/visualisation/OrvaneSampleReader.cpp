@@ -128,56 +128,59 @@ OrvaneSampleReader::withPrevious(const std::string& key, double fromMs,
 }
 
 std::optional<std::int64_t>
-OrvaneSampleReader::scan(Rows range, const KeyIndex& keys, double fromMs, double toMs,
-                         std::vector<std::vector<Sample>>& found) const {
+OrvaneSampleReader::scan(const std::vector<Rows>& ranges, const KeyIndex& keys, double fromMs,
+                         double toMs, std::vector<std::vector<Sample>>& found) const {
     // Filtering here costs less than in SQL: a row SQLite compares is decoded all the same.
     SqliteStatement rows(m_db, "SELECT key, t, v FROM samples WHERE rowid BETWEEN ? AND ?");
     if (!rows) {
         return std::nullopt;
     }
-    rows.integer(1, range.first);
-    rows.integer(2, range.last);
     sqlite3_stmt* statement = rows.get();
     // A written batch holds a key's rows side by side, so most rows name the key before them.
     bool looked = false;
     std::string lastKey;
     const std::size_t* lastIndex = nullptr;
     std::int64_t passed = 0;
-    int stepped = SQLITE_ROW;
-    while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
-        ++passed;
-        // The values of the row itself: the connection is this thread's alone, and each
-        // column call would check the connection again.
-        sqlite3_value* keyValue = sqlite3_column_value(statement, 0);
-        // The index compares a key as text and a time as a number: a row of another type is
-        // one the index never gives for a text key and a numeric range.
-        if (sqlite3_value_type(keyValue) != SQLITE_TEXT) {
-            continue;
+    for (const Rows& range : ranges) {
+        sqlite3_reset(statement);
+        rows.integer(1, range.first);
+        rows.integer(2, range.last);
+        int stepped = SQLITE_ROW;
+        while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
+            ++passed;
+            // The values of the row itself: the connection is this thread's alone, and each
+            // column call would check the connection again.
+            sqlite3_value* keyValue = sqlite3_column_value(statement, 0);
+            // The index compares a key as text and a time as a number: a row of another type
+            // is one the index never gives for a text key and a numeric range.
+            if (sqlite3_value_type(keyValue) != SQLITE_TEXT) {
+                continue;
+            }
+            const std::string_view key(reinterpret_cast<const char*>(sqlite3_value_text(keyValue)),
+                                       static_cast<std::size_t>(sqlite3_value_bytes(keyValue)));
+            if (!looked || key != lastKey) {
+                looked = true;
+                lastKey.assign(key);
+                const auto wanted = keys.find(key);
+                lastIndex = wanted != keys.end() ? &wanted->second : nullptr;
+            }
+            if (lastIndex == nullptr) {
+                continue;
+            }
+            sqlite3_value* time = sqlite3_column_value(statement, 1);
+            const int type = sqlite3_value_type(time);
+            if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) {
+                continue;
+            }
+            const double t = sqlite3_value_double(time);
+            if (t >= fromMs && t <= toMs) {
+                found[*lastIndex].push_back(
+                    Sample{t, sqlite3_value_double(sqlite3_column_value(statement, 2))});
+            }
         }
-        const std::string_view key(reinterpret_cast<const char*>(sqlite3_value_text(keyValue)),
-                                   static_cast<std::size_t>(sqlite3_value_bytes(keyValue)));
-        if (!looked || key != lastKey) {
-            looked = true;
-            lastKey.assign(key);
-            const auto wanted = keys.find(key);
-            lastIndex = wanted != keys.end() ? &wanted->second : nullptr;
+        if (stepped != SQLITE_DONE) {
+            return std::nullopt;
         }
-        if (lastIndex == nullptr) {
-            continue;
-        }
-        sqlite3_value* time = sqlite3_column_value(statement, 1);
-        const int type = sqlite3_value_type(time);
-        if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) {
-            continue;
-        }
-        const double t = sqlite3_value_double(time);
-        if (t >= fromMs && t <= toMs) {
-            found[*lastIndex].push_back(
-                Sample{t, sqlite3_value_double(sqlite3_column_value(statement, 2))});
-        }
-    }
-    if (stepped != SQLITE_DONE) {
-        return std::nullopt;
     }
     return passed;
 }

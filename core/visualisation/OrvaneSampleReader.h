@@ -61,9 +61,11 @@ public:
     std::optional<Samples> withPrevious(const std::string& key, double fromMs,
                                         std::vector<Sample> found) const;
     /// Appends to found[keys' position of its key] the (t, v) of every row numbered within
-    /// range whose key is one of keys and whose fromMs <= t <= toMs, in row order. Gives the
-    /// number of rows gone through; none when the read fails.
-    std::optional<std::int64_t> scan(Rows range, const KeyIndex& keys, double fromMs, double toMs,
+    /// one of the ranges whose key is one of keys and whose fromMs <= t <= toMs, in the order
+    /// of the ranges and then of the rows. Gives the number of rows gone through; none when
+    /// the read fails.
+    std::optional<std::int64_t> scan(const std::vector<Rows>& ranges, const KeyIndex& keys,
+                                     double fromMs, double toMs,
                                      std::vector<std::vector<Sample>>& found) const;
 
 private:

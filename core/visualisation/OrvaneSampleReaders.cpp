@@ -47,20 +47,22 @@ bool OrvaneSampleReaders::scanPays(const std::vector<std::string>& keys, double 
     const std::int64_t span = last - first + 1;
     // Runs spread by the golden ratio: evenly spaced ones could all fall on the same place of
     // the batches the rows were written in, and so on the same keys.
-    const int runs = span > probeRuns * probeRunRows ? probeRuns : 1;
+    std::vector<OrvaneSampleReader::Rows> runs;
+    if (span <= probeRuns * probeRunRows) {
+        runs.push_back({first, last});
+    } else {
+        for (int run = 0; run < probeRuns; ++run) {
+            const double place = std::fmod(run * 0.6180339887498949, 1.0);
+            const std::int64_t start =
+                first + static_cast<std::int64_t>(place * static_cast<double>(span - probeRunRows));
+            runs.push_back({start, start + probeRunRows - 1});
+        }
+    }
     const OrvaneSampleReader::KeyIndex index = indexOf(keys);
     std::vector<std::vector<Sample>> found(keys.size());
-    std::int64_t passed = 0;
-    for (int run = 0; run < runs; ++run) {
-        const double place = std::fmod(run * 0.6180339887498949, 1.0);
-        const std::int64_t start =
-            first + static_cast<std::int64_t>(place * static_cast<double>(span - probeRunRows));
-        const std::int64_t end = runs == 1 ? last : start + probeRunRows - 1;
-        const auto rows = reader.scan({start, end}, index, fromMs, toMs, found);
-        if (!rows) {
-            return false;
-        }
-        passed += *rows;
+    const auto passed = reader.scan(runs, index, fromMs, toMs, found);
+    if (!passed || *passed == 0) {
+        return false;
     }
     std::size_t wanted = 0;
     for (const auto& rows : found) {
@@ -71,7 +73,7 @@ bool OrvaneSampleReaders::scanPays(const std::vector<std::string>& keys, double 
     const double readers = static_cast<double>(m_readers.size());
     const double keyReaders = static_cast<double>(std::min(keys.size(), m_readers.size()));
     return static_cast<double>(wanted) / keyReaders >
-           scanRowCost * static_cast<double>(passed) / readers;
+           scanRowCost * static_cast<double>(*passed) / readers;
 }
 
 void OrvaneSampleReaders::byKey(const std::vector<std::string>& keys, double fromMs, double toMs,
@@ -117,7 +119,7 @@ void OrvaneSampleReaders::byScan(const std::vector<std::string>& keys, double fr
     onEachReader([&](const OrvaneSampleReader& reader) {
         for (std::size_t run = next++; run < runs; run = next++) {
             const std::int64_t end = run + 1 == runs ? last : start(run + 1) - 1;
-            if (!reader.scan({start(run), end}, index, fromMs, toMs, found[run])) {
+            if (!reader.scan({{start(run), end}}, index, fromMs, toMs, found[run])) {
                 failed = true;
             }
         }

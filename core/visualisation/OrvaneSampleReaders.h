@@ -26,12 +26,13 @@ public:
 
     /// What a table row costs one pass over the table, against a row read through the index:
     /// the index's rows lie scattered over the table, the pass reads its pages in order.
-    static constexpr double scanRowCost = 0.3;
+    static constexpr double scanRowCost = 0.35;
     /// The runs of rows a pass over the table reads, per reader.
     static constexpr std::size_t runsPerReader = 4;
-    /// The runs of rows a report looks at to tell how much of the table it reads.
-    static constexpr int probeRuns = 16;
-    static constexpr std::int64_t probeRunRows = 256;
+    /// The runs of rows a report looks at to tell how much of the table it reads: short ones,
+    /// since a run sees the keys of a part of one written batch only.
+    static constexpr int probeRuns = 128;
+    static constexpr std::int64_t probeRunRows = 32;
 
     /// Opens up to count readers; fewer when some cannot be opened.
     OrvaneSampleReaders(const std::filesystem::path& url, std::size_t count);
