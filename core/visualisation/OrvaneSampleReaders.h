@@ -4,6 +4,7 @@
 #include "visualisation/OrvaneSampleReader.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,8 +49,8 @@ public:
     /// Reads each key through the index, several keys side by side.
     void byKey(const std::vector<std::string>& keys, double fromMs, double toMs, const Use& use,
                const Fallback& fallback) const;
-    /// Reads the table in one pass, a run of rows per reader, and gives each key its rows as
-    /// the index gives them; reads by key when the pass fails.
+    /// Reads the table in one pass, in runs of rows shared out among the readers, and gives
+    /// each key its rows as the index gives them; reads by key when the pass fails.
     void byScan(const std::vector<std::string>& keys, double fromMs, double toMs, const Use& use,
                 const Fallback& fallback) const;
 
