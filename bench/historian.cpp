@@ -2,8 +2,8 @@
 // call, beside a raw SQLite loop writing the same rows in the same transactions; the worst record
 // call while an hour of old rows is pruned; and a day of 100 signals (8.64 million rows, recorded
 // tick by tick, beside the raw loop writing the same day), read back as trend queries, raw samples
-// and 50-row reports of the day and of its first tenth, beside a bare indexed SELECT of the same
-// rows.
+// and reports: 50 rows of the day and of its first tenth, 5 rows of the day, beside a bare indexed
+// SELECT of the same rows.
 //
 // TARVIK_BENCH_DAY_SECONDS shortens the day (CTest runs it with a few minutes of ticks); the
 // figures are those of the full day.
@@ -328,16 +328,17 @@ void BM_DayBareIndexedSelect(benchmark::State& state) {
 }
 BENCHMARK(BM_DayBareIndexedSelect)->Unit(benchmark::kMillisecond);
 
-/// A manual report of 50 rows (each summary function in turn) made at the moment `at`: it
-/// covers the 24 hours before, so much of the day as lies in them.
-void reportOf50Rows(benchmark::State& state, double at, const std::string& folderName) {
+/// A manual report of a row for each of the first `rows` signals (each summary function in
+/// turn) made at the moment `at`: it covers the 24 hours before, so much of the day as lies in
+/// them.
+void reportOf(int rows, benchmark::State& state, double at, const std::string& folderName) {
     Day& d = day();
     const fs::path folder = scratch(folderName);
     tarvik::OrvaneReports reports(folder, d.historian, nullptr,
                                   std::make_shared<tarvik::OrvaneAlarmLog>(folder / "a.jsonl"));
     reports.setTimeZone("Europe/Prague");
     std::vector<tarvik::OrvaneReportDef::Item> items;
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < rows; ++i) {
         items.push_back({d.names[static_cast<std::size_t>(i)], std::nullopt,
                          static_cast<tarvik::OrvaneReportDef::Agg>(i % 6)});
     }
@@ -354,14 +355,20 @@ void reportOf50Rows(benchmark::State& state, double at, const std::string& folde
 }
 
 void BM_DayReportOf50Rows(benchmark::State& state) {
-    reportOf50Rows(state, start + daySeconds(), "reports-day");
+    reportOf(50, state, start + daySeconds(), "reports-day");
 }
 BENCHMARK(BM_DayReportOf50Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 /// The first tenth of the day: the day's other rows lie in the same tables and indexes.
 void BM_TenthOfADayReportOf50Rows(benchmark::State& state) {
-    reportOf50Rows(state, start + daySeconds() / 10, "reports-tenth");
+    reportOf(50, state, start + daySeconds() / 10, "reports-tenth");
 }
 BENCHMARK(BM_TenthOfADayReportOf50Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+/// A few signals over the day: their rows are a small part of the table.
+void BM_DayReportOf5Rows(benchmark::State& state) {
+    reportOf(5, state, start + daySeconds(), "reports-few");
+}
+BENCHMARK(BM_DayReportOf5Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

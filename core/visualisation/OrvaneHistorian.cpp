@@ -1,16 +1,17 @@
 #include "visualisation/OrvaneHistorian.h"
 
 #include "AppData.h"
+#include "visualisation/OrvaneSampleReader.h"
+#include "visualisation/OrvaneSampleReaders.h"
+#include "visualisation/SqliteStatement.h"
 
 #include <sqlite3.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <set>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -29,106 +30,8 @@ constexpr int busyTimeoutMs = 2000;
 constexpr double pruneIntervalMs = 3'600'000;
 constexpr double dayMs = 86'400'000;
 
-/// A statement prepared for one call and finalised when it goes out of scope.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(m_statement);
-            m_statement = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    explicit operator bool() const { return m_statement != nullptr; }
-    sqlite3_stmt* get() const { return m_statement; }
-
-    void text(int index, const std::string& value) const {
-        sqlite3_bind_text(m_statement, index, value.c_str(), -1, SQLITE_TRANSIENT);
-    }
-    void number(int index, double value) const { sqlite3_bind_double(m_statement, index, value); }
-    bool row() const { return sqlite3_step(m_statement) == SQLITE_ROW; }
-    double column(int index) const { return sqlite3_column_double(m_statement, index); }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-};
-
 bool exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-/// The last sample of the key strictly before fromMs; none without one. read is cleared when
-/// the statement fails, so that a caller can tell a failure from a key without samples.
-std::optional<OrvaneHistorian::Sample> readPrevious(sqlite3* db, const std::string& key,
-                                                    double fromMs, bool& read) {
-    Statement previous(db,
-                       "SELECT t, v FROM samples WHERE key = ? AND t < ? ORDER BY t DESC LIMIT 1");
-    if (!previous) {
-        read = false;
-        return std::nullopt;
-    }
-    previous.text(1, key);
-    previous.number(2, fromMs);
-    const int stepped = sqlite3_step(previous.get());
-    if (stepped != SQLITE_ROW) {
-        read = read && stepped == SQLITE_DONE;
-        return std::nullopt;
-    }
-    return OrvaneHistorian::Sample{previous.column(0), previous.column(1)};
-}
-
-/// The distinct samples of the key with fromMs <= t <= toMs in ascending time (a moment's
-/// repeats in the order they were written); read is cleared when the statement fails.
-std::vector<OrvaneHistorian::Sample> readDistinct(sqlite3* db, const std::string& key,
-                                                  double fromMs, double toMs, bool& read) {
-    std::vector<OrvaneHistorian::Sample> result;
-    // Rows come in time order through the (key, t) index; repeats of one moment (a key in two
-    // logs) are dropped here rather than through a temporary table of SELECT DISTINCT.
-    Statement rows(db, "SELECT t, v FROM samples WHERE key = ? AND t >= ? AND t <= ? ORDER BY t");
-    if (!rows) {
-        read = false;
-        return result;
-    }
-    rows.text(1, key);
-    rows.number(2, fromMs);
-    rows.number(3, toMs);
-    std::size_t sameMoment = 0; // first index of the samples at the newest moment
-    int stepped = SQLITE_ROW;
-    while ((stepped = sqlite3_step(rows.get())) == SQLITE_ROW) {
-        const OrvaneHistorian::Sample sample{rows.column(0), rows.column(1)};
-        if (result.empty() || result.back().t != sample.t) {
-            sameMoment = result.size();
-        } else if (std::find(result.begin() + static_cast<std::ptrdiff_t>(sameMoment), result.end(),
-                             sample) != result.end()) {
-            continue;
-        }
-        result.push_back(sample);
-    }
-    read = read && stepped == SQLITE_DONE;
-    return result;
-}
-
-OrvaneHistorian::Samples readSamples(sqlite3* db, const std::string& key, double fromMs,
-                                     double toMs, bool& read) {
-    auto earlier = readPrevious(db, key, fromMs, read);
-    return OrvaneHistorian::Samples{earlier, readDistinct(db, key, fromMs, toMs, read)};
-}
-
-/// A read-only connection of a report's own; none when the file cannot be opened. Its reads
-/// go through a memory map, where a page cache would copy every page of the day it reads.
-sqlite3* openReader(const std::filesystem::path& url) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(url.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, busyTimeoutMs);
-    exec(db, "PRAGMA mmap_size=1073741824");
-    return db;
 }
 
 std::mutex& registryLock() {
@@ -258,11 +161,10 @@ void OrvaneHistorian::record(const std::map<std::string, double>& values, double
             const auto last = m_last.find(lastKey);
             if (last != m_last.end()) {
                 const Sample& previous = last->second;
-                const bool skip =
-                    log.mode == OrvaneLog::Mode::Change
-                        ? (log.deadband > 0 ? std::abs(v - previous.v) < log.deadband
-                                            : v == previous.v)
-                        : nowMs - previous.t < log.period * 1000 - 500;
+                const bool skip = log.mode == OrvaneLog::Mode::Change
+                                      ? (log.deadband > 0 ? std::abs(v - previous.v) < log.deadband
+                                                          : v == previous.v)
+                                      : nowMs - previous.t < log.period * 1000 - 500;
                 if (skip) {
                     continue;
                 }
@@ -325,7 +227,8 @@ void OrvaneHistorian::pruneLocked(double nowMs) {
 void OrvaneHistorian::pruneSliceLocked() {
     // An hour of a busy project is hundreds of thousands of rows: deleted at once they would
     // hold every recorder and reader for most of a second.
-    Statement remove(m_db, "DELETE FROM samples WHERE rowid IN (SELECT rowid FROM samples WHERE "
+    SqliteStatement remove(m_db,
+                           "DELETE FROM samples WHERE rowid IN (SELECT rowid FROM samples WHERE "
                            "log = ? AND t < ? LIMIT ?)");
     if (!remove) {
         m_pruning.clear();
@@ -406,7 +309,8 @@ void OrvaneHistorian::reduceLocked(const std::string& key, int maxPoints, double
     const double width = (toMs - fromMs) / bucketCount;
     // One pass in time order gives each bucket's earliest value and its extremes, where two
     // grouped statements would read every row of the range twice more.
-    Statement rows(m_db, "SELECT t, v FROM samples WHERE key = ? AND t >= ? AND t <= ? ORDER BY t");
+    SqliteStatement rows(m_db,
+                         "SELECT t, v FROM samples WHERE key = ? AND t >= ? AND t <= ? ORDER BY t");
     if (!rows) {
         return;
     }
@@ -470,11 +374,12 @@ OrvaneHistorian::query(const std::vector<std::string>& keys, int maxPoints, doub
     for (const std::string& key : std::set<std::string>(keys.begin(), keys.end())) {
         Series series;
         bool ignored = true;
-        if (const auto previous = readPrevious(m_db, key, fromMs, ignored)) {
+        if (const auto previous = OrvaneSampleReader::previous(m_db, key, fromMs, ignored)) {
             series.push_back({previous->t, previous->v});
         }
         bool reduce = false;
-        if (Statement count(m_db, "SELECT COUNT(DISTINCT t) FROM samples WHERE key = ? AND t >= "
+        if (SqliteStatement count(m_db,
+                                  "SELECT COUNT(DISTINCT t) FROM samples WHERE key = ? AND t >= "
                                   "? AND t <= ?");
             count) {
             count.text(1, key);
@@ -486,7 +391,8 @@ OrvaneHistorian::query(const std::vector<std::string>& keys, int maxPoints, doub
         if (reduce) {
             reduceLocked(key, maxPoints, fromMs, toMs, series);
         } else {
-            for (const Sample& sample : readDistinct(m_db, key, fromMs, toMs, ignored)) {
+            for (const Sample& sample :
+                 OrvaneSampleReader::distinct(m_db, key, fromMs, toMs, ignored)) {
                 series.push_back({sample.t, sample.v});
             }
         }
@@ -500,54 +406,30 @@ OrvaneHistorian::Samples OrvaneHistorian::samples(const std::string& key, double
     const std::lock_guard guard(m_lock);
     writeHeldLocked();
     bool ignored = true;
-    return readSamples(m_db, key, fromMs, toMs, ignored);
+    return Samples{OrvaneSampleReader::previous(m_db, key, fromMs, ignored),
+                   OrvaneSampleReader::distinct(m_db, key, fromMs, toMs, ignored)};
 }
 
 void OrvaneHistorian::eachSamples(const std::vector<std::string>& keys, double fromMs, double toMs,
                                   const std::function<void(const std::string&, Samples)>& use) {
-    {
-        const std::lock_guard guard(m_lock);
-        writeHeldLocked();
-    }
     std::vector<std::string> distinct;
     for (const std::string& key : keys) {
         if (std::find(distinct.begin(), distinct.end(), key) == distinct.end()) {
             distinct.push_back(key);
         }
     }
-    // A day of one key is tens of thousands of rows, each an index entry and a row looked up
-    // in the table; the keys are read side by side on connections that need no lock, since
-    // the write-ahead log gives each reader the committed rows as they stand.
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        sqlite3* reader = openReader(m_url);
-        for (std::size_t i = next++; i < distinct.size(); i = next++) {
-            bool read = reader != nullptr;
-            Samples found;
-            if (read) {
-                found = readSamples(reader, distinct[i], fromMs, toMs, read);
-            }
-            // A reader that cannot open or breaks off leaves the key to the historian's own
-            // connection, so that no report is made of part of a key's samples.
-            use(distinct[i], read ? std::move(found) : samples(distinct[i], fromMs, toMs));
-        }
-        sqlite3_close(reader);
-    };
-    const std::size_t readers =
-        std::min<std::size_t>(distinct.size(), std::clamp(std::thread::hardware_concurrency(), 1u,
-                                                          static_cast<unsigned>(readerLimit)));
-    std::vector<std::thread> others;
-    try {
-        for (std::size_t i = 1; i < readers; ++i) {
-            others.emplace_back(work);
-        }
-    } catch (const std::system_error&) {
-        // No thread to spare: the threads that did start, and this one, read every key.
+    // A day of one key is tens of thousands of rows: the report reads them on connections of
+    // its own that need no lock, since the write-ahead log gives each reader the committed rows
+    // as they stand. They open while the lock is held, so that all of them see the same rows.
+    std::optional<OrvaneSampleReaders> readers;
+    {
+        const std::lock_guard guard(m_lock);
+        writeHeldLocked();
+        readers.emplace(m_url, std::clamp(std::thread::hardware_concurrency(), 1u,
+                                          static_cast<unsigned>(readerLimit)));
     }
-    work();
-    for (std::thread& other : others) {
-        other.join();
-    }
+    readers->each(distinct, fromMs, toMs, use,
+                  [&](const std::string& key) { return samples(key, fromMs, toMs); });
 }
 
 double OrvaneHistorian::lastCommitted() const {

@@ -95,8 +95,10 @@ public:
     /// The raw samples of one key for the reports.
     Samples samples(const std::string& key, double fromMs, double toMs);
     /// The raw samples of each distinct key, as samples gives them, read side by side on up
-    /// to readerLimit connections of their own. use gets each key once, on the thread that
-    /// read it: one key at a time per thread, several threads at once.
+    /// to readerLimit connections of their own that all see the same rows: key by key, or in
+    /// one pass over the table when the keys and the period cover much of it. use gets each
+    /// key once, on the thread that read it: one key at a time per thread, several threads at
+    /// once.
     void eachSamples(const std::vector<std::string>& keys, double fromMs, double toMs,
                      const std::function<void(const std::string&, Samples)>& use);
     /// Starts deleting the samples older than each log keeps them (the first slice at once, the

@@ -1,10 +1,12 @@
 #include "visualisation/OrvaneReports.h"
 
 #include "visualisation/OrvaneReportPeriod.h"
+#include "visualisation/OrvaneSampleReaders.h"
 
-#include "core/visualisation/SqliteProbe.h"
+#include "core/visualisation/MixedHistory.h"
 #include "core/visualisation/VisualisationTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -89,9 +91,17 @@ TEST_F(OrvaneReportsTest, ValuesAndFieldsAsTheReportsWriteThem) {
         std::optional<double> value;
         const char* text;
     } values[] = {
-        {12.5, "12,5"},    {3, "3"},       {1234.5678, "1234,568"}, {1234.56789, "1234,568"},
-        {-0.0004, "0"},    {-0.00001, "0"}, {-2.5, "-2,5"},          {0, "0"},
-        {1e20, "100000000000000000000"}, {nan, "–"}, {std::numeric_limits<double>::infinity(), "–"},
+        {12.5, "12,5"},
+        {3, "3"},
+        {1234.5678, "1234,568"},
+        {1234.56789, "1234,568"},
+        {-0.0004, "0"},
+        {-0.00001, "0"},
+        {-2.5, "-2,5"},
+        {0, "0"},
+        {1e20, "100000000000000000000"},
+        {nan, "–"},
+        {std::numeric_limits<double>::infinity(), "–"},
         {std::nullopt, "–"},
     };
     for (const auto& c : values) {
@@ -101,35 +111,33 @@ TEST_F(OrvaneReportsTest, ValuesAndFieldsAsTheReportsWriteThem) {
         const char* text;
         const char* field;
     } fields[] = {
-        {"Teplota", "Teplota"},
-        {"a;b", "\"a;b\""},
-        {"palec 2\"", "\"palec 2\"\"\""},
-        {"dva\nřádky", "\"dva\nřádky\""},
+        {"Teplota", "Teplota"},           {"a;b", "\"a;b\""},
+        {"palec 2\"", "\"palec 2\"\"\""}, {"dva\nřádky", "\"dva\nřádky\""},
         {"bez\rnového", "bez\rnového"},
     };
     for (const auto& c : fields) {
         EXPECT_EQ(OrvaneReports::csvField(c.text), c.field);
     }
     EXPECT_EQ(OrvaneReports::czechDate(march3At6, prague), "03.03.2025 06:00");
-    EXPECT_EQ(OrvaneReports::jsonText(json{{"b", 1}, {"a", "\xff"}}), "{\"a\":\"\xEF\xBF\xBD\",\"b\":1}");
+    EXPECT_EQ(OrvaneReports::jsonText(json{{"b", 1}, {"a", "\xff"}}),
+              "{\"a\":\"\xEF\xBF\xBD\",\"b\":1}");
 }
 
 TEST_F(OrvaneReportsTest, CsvTextLinesEndInCrLf) {
     OrvaneReportResult report = result("Směna; A", 2);
     report.rows[1].value.reset();
     report.rows[1].label = "1.0";
-    EXPECT_EQ(report.csvText(prague),
-              "Report;\"Směna; A\"\r\n"
-              "Od;03.03.2025 06:00\r\n"
-              "Do;03.03.2025 14:00\r\n"
-              "Vytvořeno;03.03.2025 14:01\r\n"
-              "\r\n"
-              "Proměnná;Funkce;Hodnota;Vzorků\r\n"
-              "Řádek 1;Maximum;12,5;10\r\n"
-              "1.0;Maximum;–;11\r\n"
-              "\r\n"
-              "Alarmy v období;3\r\n"
-              "Záznamy auditu v období;7\r\n");
+    EXPECT_EQ(report.csvText(prague), "Report;\"Směna; A\"\r\n"
+                                      "Od;03.03.2025 06:00\r\n"
+                                      "Do;03.03.2025 14:00\r\n"
+                                      "Vytvořeno;03.03.2025 14:01\r\n"
+                                      "\r\n"
+                                      "Proměnná;Funkce;Hodnota;Vzorků\r\n"
+                                      "Řádek 1;Maximum;12,5;10\r\n"
+                                      "1.0;Maximum;–;11\r\n"
+                                      "\r\n"
+                                      "Alarmy v období;3\r\n"
+                                      "Záznamy auditu v období;7\r\n");
 }
 
 TEST_F(OrvaneReportsTest, FileNamesAreSafeAndFetchable) {
@@ -194,8 +202,10 @@ TEST_F(OrvaneReportsTest, DueSequenceWritesOneFilePerEndedPeriod) {
     EXPECT_FALSE(state().contains("m"));
     const auto audited = OrvaneAudit("p", m_folder).entries(10, 0, 1e15);
     ASSERT_EQ(audited.size(), 1u);
-    EXPECT_EQ(audited[0], (json{{"action", "report_vytvoren"}, {"at", (monday8 + day) * 1000},
-                                {"key", "d"}, {"to", "Denní d 2025-03-03 06-00.csv"},
+    EXPECT_EQ(audited[0], (json{{"action", "report_vytvoren"},
+                                {"at", (monday8 + day) * 1000},
+                                {"key", "d"},
+                                {"to", "Denní d 2025-03-03 06-00.csv"},
                                 {"user", "Plánovač"}}));
 
     // A stale end several periods old writes one file, for the latest complete period.
@@ -276,8 +286,9 @@ TEST_F(OrvaneReportsTest, FileUrlRefusesNamesLeadingElsewhere) {
     std::ofstream(m_folder / "reports" / "a.csv") << "x";
     std::ofstream(m_folder / "reports" / ".hidden.csv") << "x";
     std::ofstream(m_folder / "x.csv") << "x";
-    for (const std::string& name : std::vector<std::string>{"", "../x.csv", "a/b.csv", "a\\b.csv", ".hidden.csv",
-                                   "missing.csv", "sub", std::string("a.csv\0x", 7)}) {
+    for (const std::string& name :
+         std::vector<std::string>{"", "../x.csv", "a/b.csv", "a\\b.csv", ".hidden.csv",
+                                  "missing.csv", "sub", std::string("a.csv\0x", 7)}) {
         EXPECT_FALSE(generator->fileURL(name)) << name;
     }
     EXPECT_EQ(generator->fileURL("a.csv"), m_folder / "reports" / "a.csv");
@@ -307,11 +318,11 @@ TEST_F(OrvaneReportsTest, GeneratesFromHistoryAlarmsAndAudit) {
     audit.append(json{{"at", from * 1000}, {"action", "login"}});
     audit.append(json{{"at", (from - 1) * 1000}, {"action", "login"}});
 
-    const Def def = Def::make("den", "Den", Def::Schedule::Daily, "06:00", {},
-                              {Def::Item{"1.0", std::nullopt, Agg::Avg},
-                               Def::Item{"1.0", "Max", Agg::Max},
-                               Def::Item{"2.0", "Nic", Agg::Sum}},
-                              Def::Format::Csv, false);
+    const Def def =
+        Def::make("den", "Den", Def::Schedule::Daily, "06:00", {},
+                  {Def::Item{"1.0", std::nullopt, Agg::Avg}, Def::Item{"1.0", "Max", Agg::Max},
+                   Def::Item{"2.0", "Nic", Agg::Sum}},
+                  Def::Format::Csv, false);
     const auto file = generator->generate(def, to + 3600, "Operátor");
     ASSERT_TRUE(file);
     EXPECT_EQ(contents(*file), "\xEF\xBB\xBF"
@@ -330,52 +341,15 @@ TEST_F(OrvaneReportsTest, GeneratesFromHistoryAlarmsAndAudit) {
 }
 
 TEST_F(OrvaneReportsTest, RowsAreThoseOfEachKeyReadAlone) {
-    // Keys read side by side must give every summary exactly what the samples of each key read
-    // alone give: rows written out of time order, a key of two logs, gaps, two values at one
-    // moment, samples on the period's ends, keys with an earlier sample only or with nothing.
+    // Keys read side by side, here in one pass over the table, must give every summary exactly
+    // what the samples of each key read alone give: rows written out of time order, a key of
+    // two logs, gaps, two values at one moment, samples on the period's ends, keys with an
+    // earlier sample only or with nothing.
     std::shared_ptr<OrvaneHistorian> historian = OrvaneHistorian::open(m_folder / "h.sqlite");
     ASSERT_TRUE(historian);
-    const double to = march3At6 + 86400;
     const double from = march3At6;
-    std::vector<std::string> keys;
-    for (int i = 0; i < 20; ++i) {
-        keys.push_back("k" + std::to_string(i));
-    }
-    std::vector<std::string> both = keys;
-    both.push_back("dup");
-    historian->setLogs({OrvaneLog::make("a", "", both, OrvaneLog::Mode::Cyclic, 1, 0, 3650),
-                        OrvaneLog::make("b", "", {"dup"}, OrvaneLog::Mode::Change, 1, 0, 3650),
-                        OrvaneLog::make("c", "", {"early"}, OrvaneLog::Mode::Cyclic, 1, 0, 3650)},
-                       from - 7200);
-    historian->record({{"early", 4}, {"k3", 8}}, from - 3600);
-    for (int n = 0; n < 300; ++n) {
-        std::map<std::string, double> values;
-        for (int i = 0; i < 20; ++i) {
-            if ((n / 40 + i) % 3 != 0) { // each key has gaps of its own
-                values[keys[static_cast<std::size_t>(i)]] = std::sin(n * 0.3 + i) * 10 + i;
-            }
-        }
-        values["dup"] = n % 7;
-        historian->record(values, from + n * 280.0);
-    }
-    historian->record({{"k0", 1}, {"dup", 99}}, to);
-    {
-        testing::SqliteProbe probe(historian->url());
-        // Written last, dated early: another program's rows, or a clock put back.
-        ASSERT_TRUE(probe.exec("INSERT INTO samples(log, key, t, v) VALUES ('a', 'k1', " +
-                               std::to_string(from * 1000) + ", -3), ('a', 'k2', " +
-                               std::to_string((from + 500) * 1000) + ", 50), ('a', 'k2', " +
-                               std::to_string((from + 500) * 1000) + ", -50), ('a', 'k4', " +
-                               std::to_string((from - 10) * 1000) + ", 12)"));
-        // Two logs and two values at one moment, on every hour.
-        for (int h = 0; h <= 24; ++h) {
-            const std::string at = std::to_string((from + h * 3600) * 1000);
-            const std::string v = std::to_string(h);
-            ASSERT_TRUE(probe.exec("INSERT INTO samples(log, key, t, v) VALUES ('a', 'k5', " + at +
-                                   ", " + v + "), ('b', 'k5', " + at + ", " + v +
-                                   "), ('a', 'k5', " + at + ", " + v + ".5)"));
-        }
-    }
+    const double to = march3At6 + 86400;
+    const std::vector<std::string> keys = testing::recordMixedHistory(*historian, from);
     std::vector<Def::Item> items;
     for (const char* key : {"k3", "dup", "early", "none", "k0", "k1", "k2", "k4", "k5"}) {
         for (const Agg agg : {Agg::Avg, Agg::Min, Agg::Max, Agg::Last, Agg::Sum, Agg::Count}) {
@@ -390,6 +364,14 @@ TEST_F(OrvaneReportsTest, RowsAreThoseOfEachKeyReadAlone) {
     generator.setTimeZone(prague);
     const Def def =
         Def::make("r", "R", Def::Schedule::Manual, "00:00", {}, items, Def::Format::Csv, false);
+    std::vector<std::string> reportKeys;
+    for (const Def::Item& item : items) {
+        if (std::find(reportKeys.begin(), reportKeys.end(), item.key) == reportKeys.end()) {
+            reportKeys.push_back(item.key);
+        }
+    }
+    ASSERT_TRUE(OrvaneSampleReaders(historian->url(), OrvaneHistorian::readerLimit)
+                    .scanPays(reportKeys, from * 1000, to * 1000));
     ASSERT_TRUE(generator.generate(def, to, "Operátor"));
 
     const json rows = state()["r"]["rows"];
