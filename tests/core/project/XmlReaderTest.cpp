@@ -181,6 +181,49 @@ TEST(XmlReaderTest, RefusesMalformedDocumentsWithACzechMessageNamingTheLine) {
     }
 }
 
+// The text is checked many bytes at a time: a fault must be found, and named at its own
+// column, wherever it falls in or across those blocks, and whole characters anywhere pass.
+TEST(XmlReaderTest, FindsAnEncodingFaultAtEveryPlaceInALongLine) {
+    struct Fault {
+        const char* label;
+        std::string bytes;
+        const char* detail;
+    };
+    const Fault faults[] = {
+        {"invalid UTF-8", "\xC3\x28", "UTF-8"},
+        {"lone continuation byte", "\x80", "UTF-8"},
+        {"truncated sequence", "\xE2\x82", "UTF-8"},
+        {"control character", "\x1F", "řídicí znak 0x1F"},
+        {"NUL byte", std::string(1, '\0'), "řídicí znak 0x00"},
+        {"DEL is allowed, then a control character", "\x7F\x0B", "řídicí znak 0x0B"},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.label);
+        for (std::size_t before = 0; before < 140; ++before) {
+            const std::string xml = "<A>" + std::string(before, before % 3 == 0 ? 'x' : ' ') +
+                                    fault.bytes + std::string(150, 'y') + "</A>";
+            const std::size_t column = 4 + before + (fault.bytes[0] == '\x7F' ? 1 : 0);
+            try {
+                XmlReader::parse(xml);
+                ADD_FAILURE() << "accepted with the fault after " << before << " bytes";
+            } catch (const XMLParseError& error) {
+                const std::string message = error.what();
+                EXPECT_NE(message.find(fault.detail), std::string::npos) << message;
+                EXPECT_EQ(message.rfind(
+                              "Chyba v XML na řádku 1, sloupci " + std::to_string(column) + ":", 0),
+                          0u)
+                    << message;
+            }
+        }
+    }
+    for (std::size_t before = 0; before < 140; ++before) {
+        const std::string text = std::string(before, 'x') + "\tč\r\n€\n😀" + std::string(70, 'y');
+        std::string expected = text;
+        expected.replace(expected.find('\r'), 2, "\n");
+        EXPECT_EQ(XmlReader::parse("<A>" + text + "</A>")->text, expected) << before;
+    }
+}
+
 TEST(XmlReaderTest, ErrorNamesLineAndColumnInCharacters) {
     try {
         XmlReader::parse("<A>\n  <Č ž=\"1\"></B>\n</A>");
