@@ -109,6 +109,7 @@ private:
     void readEndTag(std::string_view tail);
     void readCData();
     void flushRun(OpenElement& element, std::string_view tail);
+    void keepRun(OpenElement& element, std::string_view tail);
     std::string takeRun(std::string_view tail);
 
     std::string_view m_doc;
@@ -460,17 +461,23 @@ std::string Parser::takeRun(std::string_view tail) {
     return run;
 }
 
-void Parser::flushRun(OpenElement& element, std::string_view tail) {
+// Between tags there is nearly always only indentation, so this is kept small enough to be
+// read in place; keeping a run is the rare case.
+inline void Parser::flushRun(OpenElement& element, std::string_view tail) {
     if (m_runSignificant) {
-        if (element.node->text) {
-            *element.node->text += m_run;
-            *element.node->text += tail;
-        } else {
-            element.node->text = takeRun(tail);
-        }
+        keepRun(element, tail);
     }
     m_run.clear();
     m_runSignificant = false;
+}
+
+void Parser::keepRun(OpenElement& element, std::string_view tail) {
+    if (element.node->text) {
+        *element.node->text += m_run;
+        *element.node->text += tail;
+    } else {
+        element.node->text = takeRun(tail);
+    }
 }
 
 void Parser::readCData() {
@@ -500,8 +507,17 @@ void Parser::readCData() {
 void Parser::readEndTag(std::string_view tail) {
     const char* start = m_p;
     m_p += 2;
-    const std::string_view name = readName();
     OpenElement& element = m_stack.back();
+    // Nearly always the tag closes the element open, and comparing its name tells where the
+    // name ends as well as reading it would.
+    const std::string_view openName = element.node->name;
+    const bool matches =
+        startsWith(openName) && (remaining() == openName.size() ||
+                                 !isNameByte(static_cast<unsigned char>(m_p[openName.size()])));
+    const std::string_view name = matches ? std::string_view(m_p, openName.size()) : readName();
+    if (matches) {
+        m_p += openName.size();
+    }
     if (name.empty()) {
         fail(m_p, "za </ chybí název prvku");
     }
@@ -512,11 +528,11 @@ void Parser::readEndTag(std::string_view tail) {
     if (*m_p != '>') {
         fail(m_p, "koncová značka </" + xmltext::excerpt(name) + "> musí končit znakem >");
     }
-    if (name != element.node->name) {
+    if (!matches) {
         const auto opened =
             xmltext::positionOf(m_doc, static_cast<std::size_t>(element.start - m_doc.data()));
         fail(start, "koncová značka </" + xmltext::excerpt(name) + "> neodpovídá prvku <" +
-                        xmltext::excerpt(element.node->name) + "> otevřenému na řádku " +
+                        xmltext::excerpt(openName) + "> otevřenému na řádku " +
                         std::to_string(opened.line));
     }
     ++m_p;
