@@ -103,7 +103,8 @@ private:
     void skipPast(std::string_view terminator, const char* what);
     void skipMisc(const char* context);
     XmlNodePtr readStartTag(bool& open);
-    bool readAttributeValue(char quote, std::string_view& plain, std::string& decoded);
+    void readValueStart(std::string_view element, std::string_view attribute);
+    bool readAttributeValue(char quote, std::string_view& plain);
     void readReference(std::string& out, const char* limit);
     void readContent(XmlNode* root, const char* rootStart);
     void readEndTag(std::string_view tail);
@@ -134,6 +135,7 @@ private:
     };
     std::vector<PendingAttribute> m_pending;
     std::vector<std::string> m_decoded;
+    std::size_t m_decodedCount = 0;
 };
 
 void Parser::fail(const char* where, const std::string& detail) const {
@@ -251,7 +253,7 @@ XmlNodePtr Parser::readStartTag(bool& open) {
     const std::string_view name = readName();
     auto node = m_pool.make(name);
     m_pending.clear();
-    std::size_t decodedCount = 0;
+    m_decodedCount = 0;
     for (;;) {
         const bool spaced = skipSpace();
         if (m_p >= m_end) {
@@ -278,29 +280,16 @@ XmlNodePtr Parser::readStartTag(bool& open) {
                  "atributy ve značce <" + xmltext::excerpt(name) + "> musí být odděleny mezerou");
         }
         const std::string_view attributeName = readName();
-        skipSpace();
-        if (m_p >= m_end) {
-            failAtEnd("uvnitř značky <" + xmltext::excerpt(name) + ">");
-        }
-        if (*m_p != '=') {
-            fail(m_p, "za názvem atributu " + xmltext::excerpt(attributeName) + " chybí =");
-        }
-        ++m_p;
-        skipSpace();
-        if (m_p >= m_end) {
-            failAtEnd("uvnitř značky <" + xmltext::excerpt(name) + ">");
-        }
-        if (*m_p != '"' && *m_p != '\'') {
-            fail(m_p,
-                 "hodnota atributu " + xmltext::excerpt(attributeName) + " musí být v uvozovkách");
+        // The usual form, name="value", needs none of the checks of the general one.
+        if (remaining() >= 2 && m_p[0] == '=' && (m_p[1] == '"' || m_p[1] == '\'')) {
+            ++m_p;
+        } else {
+            readValueStart(name, attributeName);
         }
         const char quote = *m_p++;
-        if (decodedCount == m_decoded.size()) {
-            m_decoded.emplace_back();
-        }
         std::string_view plain;
-        if (readAttributeValue(quote, plain, m_decoded[decodedCount])) {
-            m_pending.push_back({attributeName, {}, decodedCount++});
+        if (readAttributeValue(quote, plain)) {
+            m_pending.push_back({attributeName, {}, m_decodedCount - 1});
         } else {
             m_pending.push_back({attributeName, plain, std::string_view::npos});
         }
@@ -322,9 +311,29 @@ XmlNodePtr Parser::readStartTag(bool& open) {
     return node;
 }
 
+// Takes white space, "=" and white space after an attribute's name, and stops at the quote
+// that opens its value.
+void Parser::readValueStart(std::string_view element, std::string_view attribute) {
+    skipSpace();
+    if (m_p >= m_end) {
+        failAtEnd("uvnitř značky <" + xmltext::excerpt(element) + ">");
+    }
+    if (*m_p != '=') {
+        fail(m_p, "za názvem atributu " + xmltext::excerpt(attribute) + " chybí =");
+    }
+    ++m_p;
+    skipSpace();
+    if (m_p >= m_end) {
+        failAtEnd("uvnitř značky <" + xmltext::excerpt(element) + ">");
+    }
+    if (*m_p != '"' && *m_p != '\'') {
+        fail(m_p, "hodnota atributu " + xmltext::excerpt(attribute) + " musí být v uvozovkách");
+    }
+}
+
 // Either sets plain to the value as it stands in the document and returns false, or decodes
-// it into value and returns true.
-bool Parser::readAttributeValue(char quote, std::string_view& plain, std::string& value) {
+// it into the next of m_decoded and returns true.
+bool Parser::readAttributeValue(char quote, std::string_view& plain) {
     const char* start = m_p;
     const auto& stop = quote == '"' ? doubleQuotedStop : singleQuotedStop;
     const char* s = m_p;
@@ -340,6 +349,10 @@ bool Parser::readAttributeValue(char quote, std::string_view& plain, std::string
     if (close == nullptr) {
         failAtEnd("uvnitř hodnoty atributu");
     }
+    if (m_decodedCount == m_decoded.size()) {
+        m_decoded.emplace_back();
+    }
+    std::string& value = m_decoded[m_decodedCount++];
     value.clear();
     value.reserve(static_cast<std::size_t>(close - start));
     value.assign(start, s);
