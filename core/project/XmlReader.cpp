@@ -80,7 +80,8 @@ bool isNameStart(char c) {
 class Parser {
 public:
     explicit Parser(std::string_view document)
-        : m_doc(document), m_p(document.data()), m_end(document.data() + document.size()) {}
+        : m_doc(document), m_p(document.data()), m_end(document.data() + document.size()),
+          m_nameGuard(xmltext::lastNonNameByte(document)) {}
 
     XmlNodePtr parse();
 
@@ -116,6 +117,7 @@ private:
     std::string_view m_doc;
     const char* m_p;
     const char* m_end;
+    const char* m_nameGuard; // see xmltext::lastNonNameByte
     XmlNodePool m_pool;
     std::vector<OpenElement> m_stack;
     std::size_t m_elements = 0;
@@ -158,7 +160,7 @@ bool Parser::skipSpace() {
 inline std::string_view Parser::readName() {
     const char* start = m_p;
     if (m_p < m_end && isNameStart(*m_p)) {
-        m_p = xmltext::skipNameBytes(m_p + 1, m_end);
+        m_p = xmltext::skipNameBytes(m_p + 1, m_end, m_nameGuard);
     }
     return {start, static_cast<std::size_t>(m_p - start)};
 }
