@@ -245,15 +245,30 @@ int JsonTreeParser::readKey() {
     if (!take('"') || m_p == m_end) {
         return 0;
     }
+    // The keys every element has are tried first, each as it is written with its ":", in the
+    // written order: each test is a branch that is rarely mispredicted, where a jump on the
+    // key's first byte missed nearly every time.
+    const auto takes = [this](std::string_view written) {
+        if (static_cast<std::size_t>(m_end - m_p) < written.size() ||
+            std::memcmp(m_p, written.data(), written.size()) != 0) {
+            return false;
+        }
+        m_p += written.size();
+        return true;
+    };
+    if (takes("name\":")) {
+        return nameKey;
+    }
+    if (takes("attrs\":")) {
+        return attrsKey;
+    }
+    if (takes("children\":")) {
+        return childrenKey;
+    }
     // The keys differ in their first byte, so it names the only key that may follow. Anything
     // else, a key written with escapes among them, is left to the detailed reader.
-    const auto key = [this](std::string_view quoted, int bit) {
-        if (static_cast<std::size_t>(m_end - m_p) < quoted.size() ||
-            std::memcmp(m_p, quoted.data(), quoted.size()) != 0) {
-            return 0;
-        }
-        m_p += quoted.size();
-        return take(':') ? bit : 0;
+    const auto key = [&](std::string_view quoted, int bit) {
+        return takes(quoted) && take(':') ? bit : 0;
     };
     switch (*m_p) {
     case 'n':
