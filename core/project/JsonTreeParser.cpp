@@ -290,7 +290,9 @@ int JsonTreeParser::readKey() {
     }
 }
 
-bool JsonTreeParser::readName(std::string_view& name) {
+// This and the plain string reader are read in place by their callers: a call would take the
+// position out of its register and back at every name and value.
+inline bool JsonTreeParser::readName(std::string_view& name) {
     const char* start = m_p;
     if (m_p == m_end || !xmltext::isNameStartByte(static_cast<unsigned char>(*m_p))) {
         return false;
@@ -307,7 +309,7 @@ bool JsonTreeParser::readName(std::string_view& name) {
     return true;
 }
 
-bool JsonTreeParser::readString(Piece& piece) {
+inline bool JsonTreeParser::readString(Piece& piece) {
     const char* start = m_p;
     m_p = findStringEnd(m_p, m_end);
     if (m_p == m_end) {
