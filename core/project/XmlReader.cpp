@@ -39,6 +39,17 @@ constexpr std::array<bool, 256> makeAttributeTable() {
 }
 constexpr auto attributeTable = makeAttributeTable();
 
+// The last byte of the document that stops the first scan of any attribute value, nullptr
+// when there is none: a scan that starts before it needs no check for the end.
+const char* lastValueStop(std::string_view document) {
+    for (std::size_t i = document.size(); i > 0; --i) {
+        if (attributeTable[static_cast<unsigned char>(document[i - 1])]) {
+            return document.data() + i - 1;
+        }
+    }
+    return nullptr;
+}
+
 // The same, with the closing quote added: where the first scan of a value stops.
 constexpr std::array<bool, 256> makeAttributeStopTable(char quote) {
     auto table = makeAttributeTable();
@@ -81,7 +92,7 @@ class Parser {
 public:
     explicit Parser(std::string_view document)
         : m_doc(document), m_p(document.data()), m_end(document.data() + document.size()),
-          m_nameGuard(xmltext::lastNonNameByte(document)) {}
+          m_nameGuard(xmltext::lastNonNameByte(document)), m_valueGuard(lastValueStop(document)) {}
 
     XmlNodePtr parse();
 
@@ -117,7 +128,8 @@ private:
     std::string_view m_doc;
     const char* m_p;
     const char* m_end;
-    const char* m_nameGuard; // see xmltext::lastNonNameByte
+    const char* m_nameGuard;  // see xmltext::lastNonNameByte
+    const char* m_valueGuard; // see lastValueStop
     XmlNodePool m_pool;
     std::vector<OpenElement> m_stack;
     std::size_t m_elements = 0;
@@ -339,8 +351,14 @@ bool Parser::readAttributeValue(char quote, std::string_view& plain) {
     const char* start = m_p;
     const auto& stop = quote == '"' ? doubleQuotedStop : singleQuotedStop;
     const char* s = m_p;
-    while (s < m_end && !stop[static_cast<unsigned char>(*s)]) {
-        ++s;
+    if (m_valueGuard != nullptr && s <= m_valueGuard) {
+        while (!stop[static_cast<unsigned char>(*s)]) {
+            ++s;
+        }
+    } else {
+        while (s < m_end && !stop[static_cast<unsigned char>(*s)]) {
+            ++s;
+        }
     }
     if (s < m_end && *s == quote) {
         plain = std::string_view(start, static_cast<std::size_t>(s - start));
