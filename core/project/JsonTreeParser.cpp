@@ -21,7 +21,8 @@ constexpr std::string_view formatName = "tarvik-project";
 enum : int { nameKey = 1, attrsKey = 2, childrenKey = 4, textKey = 8 };
 enum : int { formatKey = 16, versionKey = 32, rootKey = 64 };
 constexpr int documentKeys = formatKey | versionKey | rootKey;
-constexpr int nodeKeys = nameKey | attrsKey | childrenKey | textKey;
+// Not a key: where a node's object ends.
+constexpr int objectEnd = 128;
 
 bool endsString(unsigned char c) {
     return c == '"' || c == '\\' || c < 0x20;
@@ -148,44 +149,46 @@ bool JsonTreeParser::readDocument(XmlNodePtr& root) {
     return m_p == m_end;
 }
 
-// m_p is past the node's "{".
+// m_p is past the node's "{". The keys are taken in the order they are written: name, then
+// attrs, children and text, each of these when there is one. Any other order is left to the
+// detailed reader; keeping to one order spares a test of what came before at every key.
 bool JsonTreeParser::readNode(XmlNode& node, std::size_t depth) {
     if (++m_elements > XmlReader::maxElements || depth >= XmlReader::maxDepth) {
         return false;
     }
-    int seen = 0;
-    do {
-        const int key = readKey();
-        if ((key & nodeKeys) == 0 || (seen & key) != 0) {
+    std::string_view name;
+    if (readKey() != nameKey || !take('"') || !readName(name)) {
+        return false;
+    }
+    node.name.append(name); // to the empty name: one copy
+    // The key after a value, objectEnd when the "}" of the node follows instead, 0 for
+    // anything else.
+    const auto nextKey = [this] {
+        if (take(',')) {
+            return readKey();
+        }
+        return take('}') ? objectEnd : 0;
+    };
+    int key = nextKey();
+    if (key == attrsKey) {
+        if (!readAttributes(node)) {
             return false;
         }
-        seen |= key;
-        switch (key) {
-        case nameKey:
-            if (std::string_view name; take('"') && readName(name)) {
-                node.name.append(name); // to the empty name: one copy
-            } else {
-                return false;
-            }
-            break;
-        case attrsKey:
-            if (!readAttributes(node)) {
-                return false;
-            }
-            break;
-        case childrenKey:
-            if (!readChildren(node, depth)) {
-                return false;
-            }
-            break;
-        default: // textKey
-            if (!take('"') || !readString(node.text.emplace())) {
-                return false;
-            }
-            break;
+        key = nextKey();
+    }
+    if (key == childrenKey) {
+        if (!readChildren(node, depth)) {
+            return false;
         }
-    } while (take(','));
-    return take('}') && (seen & nameKey) != 0;
+        key = nextKey();
+    }
+    if (key == textKey) {
+        if (!take('"') || !readString(node.text.emplace())) {
+            return false;
+        }
+        key = nextKey();
+    }
+    return key == objectEnd;
 }
 
 bool JsonTreeParser::readAttributes(XmlNode& node) {

@@ -13,10 +13,11 @@ namespace tarvik {
 
 /// Reads a native document that is valid in every respect straight into its tree, in one pass
 /// over the bytes. It names no fault: anything it does not take as it stands (a fault of any
-/// kind, but also a rare valid form such as a key written with escapes) gives nullptr, and the
-/// caller reads the document again with its detailed reader, which either reads it too or
-/// says exactly what is wrong. So whatever this accepts, it must give the very tree that
-/// reader gives, and it must accept nothing that reader refuses.
+/// kind, but also a rare valid form such as a key written with escapes, or an element's keys in
+/// another order than the written one) gives nullptr, and the caller reads the document again
+/// with its detailed reader, which either reads it too or says exactly what is wrong. So whatever
+/// this accepts, it must give the very tree that reader gives, and it must accept nothing that
+/// reader refuses.
 ///
 /// The bytes must already be known to be well-formed UTF-8 without a BOM.
 class JsonTreeParser {
