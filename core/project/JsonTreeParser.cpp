@@ -91,6 +91,15 @@ inline bool JsonTreeParser::take(char c) {
     return false;
 }
 
+inline bool JsonTreeParser::takes(std::string_view written) {
+    if (static_cast<std::size_t>(m_end - m_p) < written.size() ||
+        std::memcmp(m_p, written.data(), written.size()) != 0) {
+        return false;
+    }
+    m_p += written.size();
+    return true;
+}
+
 // In the written form, the two bytes wanted are the very next ones.
 inline bool JsonTreeParser::take(char first, char second) {
     if (m_end - m_p >= 2 && m_p[0] == first && m_p[1] == second) {
@@ -198,13 +207,28 @@ bool JsonTreeParser::readAttributes(XmlNode& node) {
     m_pending.clear();
     m_decodedCount = 0;
     if (!take(']')) {
-        do {
+        if (!take('[', '"')) {
+            return false;
+        }
+        for (;;) {
             PendingAttribute& attribute = m_pending.emplace_back();
-            if (!take('[', '"') || !readName(attribute.name.text) || !take(',', '"') ||
-                !readString(attribute.value) || !take(']')) {
+            if (!readName(attribute.name.text) || !take(',', '"') || !readString(attribute.value)) {
                 return false;
             }
-        } while (take(','));
+            // Between two pairs the written form has these four bytes, which one test takes.
+            if (takes("],[\"")) {
+                continue;
+            }
+            if (!take(']')) {
+                return false;
+            }
+            if (!take(',')) {
+                break;
+            }
+            if (!take('[', '"')) {
+                return false;
+            }
+        }
         if (!take(']')) {
             return false;
         }
@@ -251,14 +275,6 @@ int JsonTreeParser::readKey() {
     // The keys every element has are tried first, each as it is written with its ":", in the
     // written order: each test is a branch that is rarely mispredicted, where a jump on the
     // key's first byte missed nearly every time.
-    const auto takes = [this](std::string_view written) {
-        if (static_cast<std::size_t>(m_end - m_p) < written.size() ||
-            std::memcmp(m_p, written.data(), written.size()) != 0) {
-            return false;
-        }
-        m_p += written.size();
-        return true;
-    };
     if (takes("name\":")) {
         return nameKey;
     }

@@ -59,6 +59,8 @@ private:
     bool take(char c);
     /// Takes `first`, then `second`, each after any white space.
     bool take(char first, char second);
+    /// Takes these bytes when they are next, exactly as they stand.
+    bool takes(std::string_view written);
 
     const char* m_p;
     const char* m_end;
