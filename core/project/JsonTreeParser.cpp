@@ -166,36 +166,28 @@ bool JsonTreeParser::readNode(XmlNode& node, std::size_t depth) {
         return false;
     }
     std::string_view name;
-    if (readKey() != nameKey || !take('"') || !readName(name)) {
+    if (!(takes("\"name\":\"") || (readKey() == nameKey && take('"'))) || !readName(name)) {
         return false;
     }
     node.name.append(name); // to the empty name: one copy
-    // The key after a value, objectEnd when the "}" of the node follows instead, 0 for
-    // anything else.
-    const auto nextKey = [this] {
-        if (take(',')) {
-            return readKey();
-        }
-        return take('}') ? objectEnd : 0;
-    };
-    int key = nextKey();
+    int key = readNextKey();
     if (key == attrsKey) {
         if (!readAttributes(node)) {
             return false;
         }
-        key = nextKey();
+        key = readNextKey();
     }
     if (key == childrenKey) {
         if (!readChildren(node, depth)) {
             return false;
         }
-        key = nextKey();
+        key = readNextKey();
     }
     if (key == textKey) {
         if (!take('"') || !readString(node.text.emplace())) {
             return false;
         }
-        key = nextKey();
+        key = readNextKey();
     }
     return key == objectEnd;
 }
@@ -268,21 +260,28 @@ bool JsonTreeParser::readChildren(XmlNode& node, std::size_t depth) {
     return take(']');
 }
 
+// Each test of the written form takes the comma and the key at once, or the "}", in the
+// order they are likeliest: a branch each, rarely mispredicted, where a jump on a key's first
+// byte missed nearly every time. Any other form is read byte by byte.
+int JsonTreeParser::readNextKey() {
+    if (takes(",\"attrs\":")) {
+        return attrsKey;
+    }
+    if (takes(",\"children\":")) {
+        return childrenKey;
+    }
+    if (takes("}")) {
+        return objectEnd;
+    }
+    if (take(',')) {
+        return readKey();
+    }
+    return take('}') ? objectEnd : 0;
+}
+
 int JsonTreeParser::readKey() {
     if (!take('"') || m_p == m_end) {
         return 0;
-    }
-    // The keys every element has are tried first, each as it is written with its ":", in the
-    // written order: each test is a branch that is rarely mispredicted, where a jump on the
-    // key's first byte missed nearly every time.
-    if (takes("name\":")) {
-        return nameKey;
-    }
-    if (takes("attrs\":")) {
-        return attrsKey;
-    }
-    if (takes("children\":")) {
-        return childrenKey;
     }
     // The keys differ in their first byte, so it names the only key that may follow. Anything
     // else, a key written with escapes among them, is left to the detailed reader.

@@ -34,6 +34,9 @@ private:
     bool readChildren(XmlNode& node, std::size_t depth);
     /// Reads a key and the ":" after it; the bit of the layout's key it is (0 for none).
     int readKey();
+    /// Reads what follows a value in an element: a comma and the next key (whose bit it gives),
+    /// or the element's closing "}" (objectEnd); 0 for anything else.
+    int readNextKey();
 
     /// A string value read: a view of the document when it has no escape, else of its
     /// decoded form in m_decoded.
