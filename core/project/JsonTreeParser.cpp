@@ -61,7 +61,7 @@ bool isSpace(char c) {
 
 JsonTreeParser::JsonTreeParser(std::string_view document)
     : m_p(document.data()), m_end(document.data() + document.size()),
-      m_nameGuard(xmltext::lastNonNameByte(document)) {}
+      m_nameScanLimit(xmltext::nameScanLimit(document)) {}
 
 XmlNodePtr JsonTreeParser::parse() {
     XmlNodePtr root;
@@ -315,7 +315,7 @@ inline bool JsonTreeParser::readName(std::string_view& name) {
     if (m_p == m_end || !xmltext::isNameStartByte(static_cast<unsigned char>(*m_p))) {
         return false;
     }
-    m_p = xmltext::skipNameBytes(m_p + 1, m_end, m_nameGuard);
+    m_p = xmltext::skipNameBytes(m_p + 1, m_end, m_nameScanLimit);
     // Anything else in the string, an escape among them, is left to the detailed reader. The
     // document is well-formed UTF-8 and the quotes are ASCII, so the name holds whole
     // characters.

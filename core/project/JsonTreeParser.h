@@ -67,7 +67,7 @@ private:
 
     const char* m_p;
     const char* m_end;
-    const char* m_nameGuard; // see xmltext::lastNonNameByte
+    const char* m_nameScanLimit; // see xmltext::nameScanLimit
     XmlNodePool m_pool;
     std::size_t m_elements = 0;
     // The attributes of the element being read, gathered first so that its list is allocated

@@ -39,15 +39,14 @@ constexpr std::array<bool, 256> makeAttributeTable() {
 }
 constexpr auto attributeTable = makeAttributeTable();
 
-// The last byte of the document that stops the first scan of any attribute value, nullptr
-// when there is none: a scan that starts before it needs no check for the end.
-const char* lastValueStop(std::string_view document) {
-    for (std::size_t i = document.size(); i > 0; --i) {
-        if (attributeTable[static_cast<unsigned char>(document[i - 1])]) {
-            return document.data() + i - 1;
-        }
+// Where the part of the document ends in which the first scan of any attribute value stops by
+// itself: just past its last byte that stops every such scan (the start when there is none).
+const char* valueScanLimit(std::string_view document) {
+    std::size_t i = document.size();
+    while (i > 0 && !attributeTable[static_cast<unsigned char>(document[i - 1])]) {
+        --i;
     }
-    return nullptr;
+    return document.data() + i;
 }
 
 // The same, with the closing quote added: where the first scan of a value stops.
@@ -92,7 +91,8 @@ class Parser {
 public:
     explicit Parser(std::string_view document)
         : m_doc(document), m_p(document.data()), m_end(document.data() + document.size()),
-          m_nameGuard(xmltext::lastNonNameByte(document)), m_valueGuard(lastValueStop(document)) {}
+          m_nameScanLimit(xmltext::nameScanLimit(document)),
+          m_valueScanLimit(valueScanLimit(document)) {}
 
     XmlNodePtr parse();
 
@@ -128,8 +128,8 @@ private:
     std::string_view m_doc;
     const char* m_p;
     const char* m_end;
-    const char* m_nameGuard;  // see xmltext::lastNonNameByte
-    const char* m_valueGuard; // see lastValueStop
+    const char* m_nameScanLimit;  // see xmltext::nameScanLimit
+    const char* m_valueScanLimit; // see valueScanLimit
     XmlNodePool m_pool;
     std::vector<OpenElement> m_stack;
     std::size_t m_elements = 0;
@@ -172,7 +172,7 @@ bool Parser::skipSpace() {
 inline std::string_view Parser::readName() {
     const char* start = m_p;
     if (m_p < m_end && isNameStart(*m_p)) {
-        m_p = xmltext::skipNameBytes(m_p + 1, m_end, m_nameGuard);
+        m_p = xmltext::skipNameBytes(m_p + 1, m_end, m_nameScanLimit);
     }
     return {start, static_cast<std::size_t>(m_p - start)};
 }
@@ -351,7 +351,7 @@ bool Parser::readAttributeValue(char quote, std::string_view& plain) {
     const char* start = m_p;
     const auto& stop = quote == '"' ? doubleQuotedStop : singleQuotedStop;
     const char* s = m_p;
-    if (m_valueGuard != nullptr && s <= m_valueGuard) {
+    if (s < m_valueScanLimit) {
         while (!stop[static_cast<unsigned char>(*s)]) {
             ++s;
         }

@@ -170,13 +170,12 @@ bool isXmlName(std::string_view name) {
     return bits < 0x80 || checkText(name, true).fault == TextFault::none;
 }
 
-const char* lastNonNameByte(std::string_view text) {
-    for (std::size_t i = text.size(); i > 0; --i) {
-        if (!isNameByte(static_cast<unsigned char>(text[i - 1]))) {
-            return text.data() + i - 1;
-        }
+const char* nameScanLimit(std::string_view text) {
+    std::size_t i = text.size();
+    while (i > 0 && isNameByte(static_cast<unsigned char>(text[i - 1]))) {
+        --i;
     }
-    return nullptr;
+    return text.data() + i;
 }
 
 std::string excerpt(std::string_view text, std::size_t maxCharacters) {

@@ -66,14 +66,15 @@ constexpr bool isNameByte(unsigned char c) {
 // The readers' scanning loops. They take the position by value: a loop stepping a reader's
 // member pointer would store it at every byte, as any byte read might alias it.
 
-/// The last byte of a text that is not a name byte, nullptr when there is none: it stops every
-/// name scan that starts before it, so that such a scan need not watch for the end as well.
-const char* lastNonNameByte(std::string_view text);
+/// Where the part of a text ends in which every name scan stops by itself: just past its last
+/// byte that cannot be in a name (the text's start when there is none). A scan that starts
+/// before it need not watch for the end as well.
+const char* nameScanLimit(std::string_view text);
 
-/// The first byte from p on (before end) that is not a name byte, or end; guard is
-/// lastNonNameByte of the text p and end belong to.
-inline const char* skipNameBytes(const char* p, const char* end, const char* guard) {
-    if (guard == nullptr || p > guard) {
+/// The first byte from p on (before end) that is not a name byte, or end; limit is
+/// nameScanLimit of the text p and end belong to.
+inline const char* skipNameBytes(const char* p, const char* end, const char* limit) {
+    if (p >= limit) {
         return end; // nothing but name bytes from p on
     }
     while (isNameByte(static_cast<unsigned char>(*p))) {
