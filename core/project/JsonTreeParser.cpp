@@ -21,7 +21,8 @@ constexpr std::string_view formatName = "tarvik-project";
 enum : int { nameKey = 1, attrsKey = 2, childrenKey = 4, textKey = 8 };
 enum : int { formatKey = 16, versionKey = 32, rootKey = 64 };
 constexpr int documentKeys = formatKey | versionKey | rootKey;
-constexpr int nodeKeys = nameKey | attrsKey | childrenKey | textKey;
+// Not a key: where a node's object ends.
+constexpr int objectEnd = 128;
 
 bool endsString(unsigned char c) {
     return c == '"' || c == '\\' || c < 0x20;
@@ -59,7 +60,8 @@ bool isSpace(char c) {
 } // namespace
 
 JsonTreeParser::JsonTreeParser(std::string_view document)
-    : m_p(document.data()), m_end(document.data() + document.size()) {}
+    : m_p(document.data()), m_end(document.data() + document.size()),
+      m_nameScanLimit(xmltext::nameScanLimit(document)) {}
 
 XmlNodePtr JsonTreeParser::parse() {
     XmlNodePtr root;
@@ -87,6 +89,15 @@ inline bool JsonTreeParser::take(char c) {
         }
     }
     return false;
+}
+
+inline bool JsonTreeParser::takes(std::string_view written) {
+    if (static_cast<std::size_t>(m_end - m_p) < written.size() ||
+        std::memcmp(m_p, written.data(), written.size()) != 0) {
+        return false;
+    }
+    m_p += written.size();
+    return true;
 }
 
 // In the written form, the two bytes wanted are the very next ones.
@@ -147,44 +158,38 @@ bool JsonTreeParser::readDocument(XmlNodePtr& root) {
     return m_p == m_end;
 }
 
-// m_p is past the node's "{".
+// m_p is past the node's "{". The keys are taken in the order they are written: name, then
+// attrs, children and text, each of these when there is one. Any other order is left to the
+// detailed reader; keeping to one order spares a test of what came before at every key.
 bool JsonTreeParser::readNode(XmlNode& node, std::size_t depth) {
     if (++m_elements > XmlReader::maxElements || depth >= XmlReader::maxDepth) {
         return false;
     }
-    int seen = 0;
-    do {
-        const int key = readKey();
-        if ((key & nodeKeys) == 0 || (seen & key) != 0) {
+    std::string_view name;
+    if (!(takes("\"name\":\"") || (readKey() == nameKey && take('"'))) || !readName(name)) {
+        return false;
+    }
+    node.name.append(name); // to the empty name: one copy
+    int key = readNextKey();
+    if (key == attrsKey) {
+        if (!readAttributes(node)) {
             return false;
         }
-        seen |= key;
-        switch (key) {
-        case nameKey:
-            if (std::string_view name; take('"') && readName(name)) {
-                node.name.append(name); // to the empty name: one copy
-            } else {
-                return false;
-            }
-            break;
-        case attrsKey:
-            if (!readAttributes(node)) {
-                return false;
-            }
-            break;
-        case childrenKey:
-            if (!readChildren(node, depth)) {
-                return false;
-            }
-            break;
-        default: // textKey
-            if (!take('"') || !readString(node.text.emplace())) {
-                return false;
-            }
-            break;
+        key = readNextKey();
+    }
+    if (key == childrenKey) {
+        if (!readChildren(node, depth)) {
+            return false;
         }
-    } while (take(','));
-    return take('}') && (seen & nameKey) != 0;
+        key = readNextKey();
+    }
+    if (key == textKey) {
+        if (!take('"') || !readString(node.text.emplace())) {
+            return false;
+        }
+        key = readNextKey();
+    }
+    return key == objectEnd;
 }
 
 bool JsonTreeParser::readAttributes(XmlNode& node) {
@@ -194,13 +199,28 @@ bool JsonTreeParser::readAttributes(XmlNode& node) {
     m_pending.clear();
     m_decodedCount = 0;
     if (!take(']')) {
-        do {
+        if (!take('[', '"')) {
+            return false;
+        }
+        for (;;) {
             PendingAttribute& attribute = m_pending.emplace_back();
-            if (!take('[', '"') || !readName(attribute.name.text) || !take(',', '"') ||
-                !readString(attribute.value) || !take(']')) {
+            if (!readName(attribute.name.text) || !take(',', '"') || !readString(attribute.value)) {
                 return false;
             }
-        } while (take(','));
+            // Between two pairs the written form has these four bytes, which one test takes.
+            if (takes("],[\"")) {
+                continue;
+            }
+            if (!take(']')) {
+                return false;
+            }
+            if (!take(',')) {
+                break;
+            }
+            if (!take('[', '"')) {
+                return false;
+            }
+        }
         if (!take(']')) {
             return false;
         }
@@ -240,19 +260,33 @@ bool JsonTreeParser::readChildren(XmlNode& node, std::size_t depth) {
     return take(']');
 }
 
+// Each test of the written form takes the comma and the key at once, or the "}", in the
+// order they are likeliest: a branch each, rarely mispredicted, where a jump on a key's first
+// byte missed nearly every time. Any other form is read byte by byte.
+int JsonTreeParser::readNextKey() {
+    if (takes(",\"attrs\":")) {
+        return attrsKey;
+    }
+    if (takes(",\"children\":")) {
+        return childrenKey;
+    }
+    if (takes("}")) {
+        return objectEnd;
+    }
+    if (take(',')) {
+        return readKey();
+    }
+    return take('}') ? objectEnd : 0;
+}
+
 int JsonTreeParser::readKey() {
     if (!take('"') || m_p == m_end) {
         return 0;
     }
     // The keys differ in their first byte, so it names the only key that may follow. Anything
     // else, a key written with escapes among them, is left to the detailed reader.
-    const auto key = [this](std::string_view quoted, int bit) {
-        if (static_cast<std::size_t>(m_end - m_p) < quoted.size() ||
-            std::memcmp(m_p, quoted.data(), quoted.size()) != 0) {
-            return 0;
-        }
-        m_p += quoted.size();
-        return take(':') ? bit : 0;
+    const auto key = [&](std::string_view quoted, int bit) {
+        return takes(quoted) && take(':') ? bit : 0;
     };
     switch (*m_p) {
     case 'n':
@@ -274,12 +308,14 @@ int JsonTreeParser::readKey() {
     }
 }
 
-bool JsonTreeParser::readName(std::string_view& name) {
+// This and the plain string reader are read in place by their callers: a call would take the
+// position out of its register and back at every name and value.
+inline bool JsonTreeParser::readName(std::string_view& name) {
     const char* start = m_p;
     if (m_p == m_end || !xmltext::isNameStartByte(static_cast<unsigned char>(*m_p))) {
         return false;
     }
-    m_p = xmltext::skipNameBytes(m_p + 1, m_end);
+    m_p = xmltext::skipNameBytes(m_p + 1, m_end, m_nameScanLimit);
     // Anything else in the string, an escape among them, is left to the detailed reader. The
     // document is well-formed UTF-8 and the quotes are ASCII, so the name holds whole
     // characters.
@@ -291,7 +327,7 @@ bool JsonTreeParser::readName(std::string_view& name) {
     return true;
 }
 
-bool JsonTreeParser::readString(Piece& piece) {
+inline bool JsonTreeParser::readString(Piece& piece) {
     const char* start = m_p;
     m_p = findStringEnd(m_p, m_end);
     if (m_p == m_end) {

@@ -13,10 +13,11 @@ namespace tarvik {
 
 /// Reads a native document that is valid in every respect straight into its tree, in one pass
 /// over the bytes. It names no fault: anything it does not take as it stands (a fault of any
-/// kind, but also a rare valid form such as a key written with escapes) gives nullptr, and the
-/// caller reads the document again with its detailed reader, which either reads it too or
-/// says exactly what is wrong. So whatever this accepts, it must give the very tree that
-/// reader gives, and it must accept nothing that reader refuses.
+/// kind, but also a rare valid form such as a key written with escapes, or an element's keys in
+/// another order than the written one) gives nullptr, and the caller reads the document again
+/// with its detailed reader, which either reads it too or says exactly what is wrong. So whatever
+/// this accepts, it must give the very tree that reader gives, and it must accept nothing that
+/// reader refuses.
 ///
 /// The bytes must already be known to be well-formed UTF-8 without a BOM.
 class JsonTreeParser {
@@ -33,6 +34,9 @@ private:
     bool readChildren(XmlNode& node, std::size_t depth);
     /// Reads a key and the ":" after it; the bit of the layout's key it is (0 for none).
     int readKey();
+    /// Reads what follows a value in an element: a comma and the next key (whose bit it gives),
+    /// or the element's closing "}" (objectEnd); 0 for anything else.
+    int readNextKey();
 
     /// A string value read: a view of the document when it has no escape, else of its
     /// decoded form in m_decoded.
@@ -58,9 +62,12 @@ private:
     bool take(char c);
     /// Takes `first`, then `second`, each after any white space.
     bool take(char first, char second);
+    /// Takes these bytes when they are next, exactly as they stand.
+    bool takes(std::string_view written);
 
     const char* m_p;
     const char* m_end;
+    const char* m_nameScanLimit; // see xmltext::nameScanLimit
     XmlNodePool m_pool;
     std::size_t m_elements = 0;
     // The attributes of the element being read, gathered first so that its list is allocated

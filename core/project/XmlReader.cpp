@@ -39,6 +39,16 @@ constexpr std::array<bool, 256> makeAttributeTable() {
 }
 constexpr auto attributeTable = makeAttributeTable();
 
+// Where the part of the document ends in which the first scan of any attribute value stops by
+// itself: just past its last byte that stops every such scan (the start when there is none).
+const char* valueScanLimit(std::string_view document) {
+    std::size_t i = document.size();
+    while (i > 0 && !attributeTable[static_cast<unsigned char>(document[i - 1])]) {
+        --i;
+    }
+    return document.data() + i;
+}
+
 // The same, with the closing quote added: where the first scan of a value stops.
 constexpr std::array<bool, 256> makeAttributeStopTable(char quote) {
     auto table = makeAttributeTable();
@@ -80,7 +90,9 @@ bool isNameStart(char c) {
 class Parser {
 public:
     explicit Parser(std::string_view document)
-        : m_doc(document), m_p(document.data()), m_end(document.data() + document.size()) {}
+        : m_doc(document), m_p(document.data()), m_end(document.data() + document.size()),
+          m_nameScanLimit(xmltext::nameScanLimit(document)),
+          m_valueScanLimit(valueScanLimit(document)) {}
 
     XmlNodePtr parse();
 
@@ -103,17 +115,21 @@ private:
     void skipPast(std::string_view terminator, const char* what);
     void skipMisc(const char* context);
     XmlNodePtr readStartTag(bool& open);
-    bool readAttributeValue(char quote, std::string_view& plain, std::string& decoded);
+    void readValueStart(std::string_view element, std::string_view attribute);
+    bool readAttributeValue(char quote, std::string_view& plain);
     void readReference(std::string& out, const char* limit);
     void readContent(XmlNode* root, const char* rootStart);
     void readEndTag(std::string_view tail);
     void readCData();
     void flushRun(OpenElement& element, std::string_view tail);
+    void keepRun(OpenElement& element, std::string_view tail);
     std::string takeRun(std::string_view tail);
 
     std::string_view m_doc;
     const char* m_p;
     const char* m_end;
+    const char* m_nameScanLimit;  // see xmltext::nameScanLimit
+    const char* m_valueScanLimit; // see valueScanLimit
     XmlNodePool m_pool;
     std::vector<OpenElement> m_stack;
     std::size_t m_elements = 0;
@@ -133,6 +149,7 @@ private:
     };
     std::vector<PendingAttribute> m_pending;
     std::vector<std::string> m_decoded;
+    std::size_t m_decodedCount = 0;
 };
 
 void Parser::fail(const char* where, const std::string& detail) const {
@@ -155,7 +172,7 @@ bool Parser::skipSpace() {
 inline std::string_view Parser::readName() {
     const char* start = m_p;
     if (m_p < m_end && isNameStart(*m_p)) {
-        m_p = xmltext::skipNameBytes(m_p + 1, m_end);
+        m_p = xmltext::skipNameBytes(m_p + 1, m_end, m_nameScanLimit);
     }
     return {start, static_cast<std::size_t>(m_p - start)};
 }
@@ -250,7 +267,7 @@ XmlNodePtr Parser::readStartTag(bool& open) {
     const std::string_view name = readName();
     auto node = m_pool.make(name);
     m_pending.clear();
-    std::size_t decodedCount = 0;
+    m_decodedCount = 0;
     for (;;) {
         const bool spaced = skipSpace();
         if (m_p >= m_end) {
@@ -277,29 +294,16 @@ XmlNodePtr Parser::readStartTag(bool& open) {
                  "atributy ve značce <" + xmltext::excerpt(name) + "> musí být odděleny mezerou");
         }
         const std::string_view attributeName = readName();
-        skipSpace();
-        if (m_p >= m_end) {
-            failAtEnd("uvnitř značky <" + xmltext::excerpt(name) + ">");
-        }
-        if (*m_p != '=') {
-            fail(m_p, "za názvem atributu " + xmltext::excerpt(attributeName) + " chybí =");
-        }
-        ++m_p;
-        skipSpace();
-        if (m_p >= m_end) {
-            failAtEnd("uvnitř značky <" + xmltext::excerpt(name) + ">");
-        }
-        if (*m_p != '"' && *m_p != '\'') {
-            fail(m_p,
-                 "hodnota atributu " + xmltext::excerpt(attributeName) + " musí být v uvozovkách");
+        // The usual form, name="value", needs none of the checks of the general one.
+        if (remaining() >= 2 && m_p[0] == '=' && (m_p[1] == '"' || m_p[1] == '\'')) {
+            ++m_p;
+        } else {
+            readValueStart(name, attributeName);
         }
         const char quote = *m_p++;
-        if (decodedCount == m_decoded.size()) {
-            m_decoded.emplace_back();
-        }
         std::string_view plain;
-        if (readAttributeValue(quote, plain, m_decoded[decodedCount])) {
-            m_pending.push_back({attributeName, {}, decodedCount++});
+        if (readAttributeValue(quote, plain)) {
+            m_pending.push_back({attributeName, {}, m_decodedCount - 1});
         } else {
             m_pending.push_back({attributeName, plain, std::string_view::npos});
         }
@@ -321,14 +325,40 @@ XmlNodePtr Parser::readStartTag(bool& open) {
     return node;
 }
 
+// Takes white space, "=" and white space after an attribute's name, and stops at the quote
+// that opens its value.
+void Parser::readValueStart(std::string_view element, std::string_view attribute) {
+    skipSpace();
+    if (m_p >= m_end) {
+        failAtEnd("uvnitř značky <" + xmltext::excerpt(element) + ">");
+    }
+    if (*m_p != '=') {
+        fail(m_p, "za názvem atributu " + xmltext::excerpt(attribute) + " chybí =");
+    }
+    ++m_p;
+    skipSpace();
+    if (m_p >= m_end) {
+        failAtEnd("uvnitř značky <" + xmltext::excerpt(element) + ">");
+    }
+    if (*m_p != '"' && *m_p != '\'') {
+        fail(m_p, "hodnota atributu " + xmltext::excerpt(attribute) + " musí být v uvozovkách");
+    }
+}
+
 // Either sets plain to the value as it stands in the document and returns false, or decodes
-// it into value and returns true.
-bool Parser::readAttributeValue(char quote, std::string_view& plain, std::string& value) {
+// it into the next of m_decoded and returns true.
+bool Parser::readAttributeValue(char quote, std::string_view& plain) {
     const char* start = m_p;
     const auto& stop = quote == '"' ? doubleQuotedStop : singleQuotedStop;
     const char* s = m_p;
-    while (s < m_end && !stop[static_cast<unsigned char>(*s)]) {
-        ++s;
+    if (s < m_valueScanLimit) {
+        while (!stop[static_cast<unsigned char>(*s)]) {
+            ++s;
+        }
+    } else {
+        while (s < m_end && !stop[static_cast<unsigned char>(*s)]) {
+            ++s;
+        }
     }
     if (s < m_end && *s == quote) {
         plain = std::string_view(start, static_cast<std::size_t>(s - start));
@@ -339,6 +369,10 @@ bool Parser::readAttributeValue(char quote, std::string_view& plain, std::string
     if (close == nullptr) {
         failAtEnd("uvnitř hodnoty atributu");
     }
+    if (m_decodedCount == m_decoded.size()) {
+        m_decoded.emplace_back();
+    }
+    std::string& value = m_decoded[m_decodedCount++];
     value.clear();
     value.reserve(static_cast<std::size_t>(close - start));
     value.assign(start, s);
@@ -460,17 +494,23 @@ std::string Parser::takeRun(std::string_view tail) {
     return run;
 }
 
-void Parser::flushRun(OpenElement& element, std::string_view tail) {
+// Between tags there is nearly always only indentation, so this is kept small enough to be
+// read in place; keeping a run is the rare case.
+inline void Parser::flushRun(OpenElement& element, std::string_view tail) {
     if (m_runSignificant) {
-        if (element.node->text) {
-            *element.node->text += m_run;
-            *element.node->text += tail;
-        } else {
-            element.node->text = takeRun(tail);
-        }
+        keepRun(element, tail);
     }
     m_run.clear();
     m_runSignificant = false;
+}
+
+void Parser::keepRun(OpenElement& element, std::string_view tail) {
+    if (element.node->text) {
+        *element.node->text += m_run;
+        *element.node->text += tail;
+    } else {
+        element.node->text = takeRun(tail);
+    }
 }
 
 void Parser::readCData() {
@@ -500,8 +540,17 @@ void Parser::readCData() {
 void Parser::readEndTag(std::string_view tail) {
     const char* start = m_p;
     m_p += 2;
-    const std::string_view name = readName();
     OpenElement& element = m_stack.back();
+    // Nearly always the tag closes the element open, and comparing its name tells where the
+    // name ends as well as reading it would.
+    const std::string_view openName = element.node->name;
+    const bool matches =
+        startsWith(openName) && (remaining() == openName.size() ||
+                                 !isNameByte(static_cast<unsigned char>(m_p[openName.size()])));
+    const std::string_view name = matches ? std::string_view(m_p, openName.size()) : readName();
+    if (matches) {
+        m_p += openName.size();
+    }
     if (name.empty()) {
         fail(m_p, "za </ chybí název prvku");
     }
@@ -512,11 +561,11 @@ void Parser::readEndTag(std::string_view tail) {
     if (*m_p != '>') {
         fail(m_p, "koncová značka </" + xmltext::excerpt(name) + "> musí končit znakem >");
     }
-    if (name != element.node->name) {
+    if (!matches) {
         const auto opened =
             xmltext::positionOf(m_doc, static_cast<std::size_t>(element.start - m_doc.data()));
         fail(start, "koncová značka </" + xmltext::excerpt(name) + "> neodpovídá prvku <" +
-                        xmltext::excerpt(element.node->name) + "> otevřenému na řádku " +
+                        xmltext::excerpt(openName) + "> otevřenému na řádku " +
                         std::to_string(opened.line));
     }
     ++m_p;

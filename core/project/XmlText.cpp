@@ -63,36 +63,47 @@ std::size_t validSequenceLength(std::string_view text) {
 
 namespace {
 
-// How many bytes from s[i] on are printable ASCII (or TAB, LF, CR when controls are refused,
-// any ASCII otherwise), checked a block at a time; 0 when the block needs a closer look.
-std::size_t plainBlock(const unsigned char* s, std::size_t i, std::size_t n, bool refuseControls) {
+// The first offset from i on where a block of 16 bytes (or the short tail) is not all printable
+// ASCII, TAB, LF and CR (any ASCII at all when controls are not refused): where the byte-wise
+// check has to look. Nearly every document is such plain text in all but a few blocks, so that
+// part is checked four blocks to a step.
+template <bool refuseControls>
+std::size_t skipPlainText(const unsigned char* s, std::size_t i, std::size_t n) {
 #ifdef __SSE2__
-    if (i + 16 <= n) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        if (!refuseControls) {
-            return _mm_movemask_epi8(block) == 0 ? 16 : 0;
+    // A signed comparison with 0x20 catches the control characters and every byte above 0x7F
+    // at once; TAB and CR are the two bytes that OR 0x04 turns into CR.
+    const auto suspect = [](const unsigned char* at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        if constexpr (!refuseControls) {
+            return block;
         }
-        // A signed comparison with 0x20 catches the control characters and every byte above
-        // 0x7F at once.
-        const __m128i allowed =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\t')),
-                                      _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
-                         _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
-        const __m128i suspect =
-            _mm_andnot_si128(allowed, _mm_cmplt_epi8(block, _mm_set1_epi8(0x20)));
-        return _mm_movemask_epi8(suspect) == 0 ? 16 : 0;
+        const __m128i allowed = _mm_or_si128(
+            _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(0x04)), _mm_set1_epi8('\r')),
+            _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+        return _mm_andnot_si128(allowed, _mm_cmplt_epi8(block, _mm_set1_epi8(0x20)));
+    };
+    while (n - i >= 64 && _mm_movemask_epi8(_mm_or_si128(
+                              _mm_or_si128(suspect(s + i), suspect(s + i + 16)),
+                              _mm_or_si128(suspect(s + i + 32), suspect(s + i + 48)))) == 0) {
+        i += 64;
     }
-#endif
-    if (i + 8 <= n) {
-        constexpr std::uint64_t highBits = 0x8080808080808080ULL;
-        constexpr std::uint64_t spaces = 0x2020202020202020ULL;
+    while (n - i >= 16 && _mm_movemask_epi8(suspect(s + i)) == 0) {
+        i += 16;
+    }
+#else
+    constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+    constexpr std::uint64_t spaces = 0x2020202020202020ULL;
+    while (n - i >= 8) {
         std::uint64_t word;
         std::memcpy(&word, s + i, sizeof word);
-        const bool ascii = (word & highBits) == 0;
         const bool control = ((word - spaces) & ~word & highBits) != 0;
-        return ascii && !(refuseControls && control) ? 8 : 0;
+        if ((word & highBits) != 0 || (refuseControls && control)) {
+            break;
+        }
+        i += 8;
     }
-    return 0;
+#endif
+    return i;
 }
 
 } // namespace
@@ -102,12 +113,9 @@ TextCheck checkText(std::string_view text, bool refuseControls) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
-        if (const std::size_t plain = plainBlock(s, i, n, refuseControls)) {
-            i += plain;
-            continue;
-        }
-        // A block holding anything else (a line break, a non-ASCII character) is looked at
-        // byte by byte.
+        i = refuseControls ? skipPlainText<true>(s, i, n) : skipPlainText<false>(s, i, n);
+        // A block holding anything else (a non-ASCII character, a control character) and the
+        // tail are looked at byte by byte.
         const std::size_t stop = i + 16 < n ? i + 16 : n;
         while (i < stop) {
             const unsigned char c = s[i];
@@ -160,6 +168,14 @@ bool isXmlName(std::string_view name) {
     }
     // Non-ASCII bytes must still form whole characters.
     return bits < 0x80 || checkText(name, true).fault == TextFault::none;
+}
+
+const char* nameScanLimit(std::string_view text) {
+    std::size_t i = text.size();
+    while (i > 0 && isNameByte(static_cast<unsigned char>(text[i - 1]))) {
+        --i;
+    }
+    return text.data() + i;
 }
 
 std::string excerpt(std::string_view text, std::size_t maxCharacters) {

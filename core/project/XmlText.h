@@ -41,32 +41,43 @@ void appendCodePoint(std::string& out, char32_t codePoint);
 /// The XML name rule shared by every reader and writer: a letter, "_", ":" or any non-ASCII
 /// character first, then also digits, "-" and "."; never empty.
 bool isXmlName(std::string_view name);
-enum : unsigned char { nameStartClass = 1, nameClass = 2 };
-/// Per byte, the name classes it belongs to; the readers look up every byte of every name.
-inline constexpr std::array<unsigned char, 256> nameByteClasses = [] {
+enum : unsigned char { nameStartClass = 1, nameClass = 2, spaceClass = 4 };
+/// Per byte, the name classes it belongs to and whether it is white space; the readers look up
+/// every byte of every name and of the space between them.
+inline constexpr std::array<unsigned char, 256> byteClasses = [] {
     std::array<unsigned char, 256> table{};
     for (int c = 0; c < 256; ++c) {
         const bool start =
             (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
         const bool inside = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
-        table[c] =
-            static_cast<unsigned char>((start ? nameStartClass : 0) | (inside ? nameClass : 0));
+        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        table[c] = static_cast<unsigned char>((start ? nameStartClass : 0) |
+                                              (inside ? nameClass : 0) | (space ? spaceClass : 0));
     }
     return table;
 }();
 constexpr bool isNameStartByte(unsigned char c) {
-    return (nameByteClasses[c] & nameStartClass) != 0;
+    return (byteClasses[c] & nameStartClass) != 0;
 }
 constexpr bool isNameByte(unsigned char c) {
-    return (nameByteClasses[c] & nameClass) != 0;
+    return (byteClasses[c] & nameClass) != 0;
 }
 
 // The readers' scanning loops. They take the position by value: a loop stepping a reader's
 // member pointer would store it at every byte, as any byte read might alias it.
 
-/// The first byte from p on (before end) that is not a name byte, or end.
-inline const char* skipNameBytes(const char* p, const char* end) {
-    while (p < end && isNameByte(static_cast<unsigned char>(*p))) {
+/// Where the part of a text ends in which every name scan stops by itself: just past its last
+/// byte that cannot be in a name (the text's start when there is none). A scan that starts
+/// before it need not watch for the end as well.
+const char* nameScanLimit(std::string_view text);
+
+/// The first byte from p on (before end) that is not a name byte, or end; limit is
+/// nameScanLimit of the text p and end belong to.
+inline const char* skipNameBytes(const char* p, const char* end, const char* limit) {
+    if (p >= limit) {
+        return end; // nothing but name bytes from p on
+    }
+    while (isNameByte(static_cast<unsigned char>(*p))) {
         ++p;
     }
     return p;
@@ -74,7 +85,7 @@ inline const char* skipNameBytes(const char* p, const char* end) {
 
 /// The first byte from p on (before end) that is not white space (space, TAB, LF, CR), or end.
 inline const char* skipWhiteSpace(const char* p, const char* end) {
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) {
+    while (p < end && (byteClasses[static_cast<unsigned char>(*p)] & spaceClass) != 0) {
         ++p;
     }
     return p;

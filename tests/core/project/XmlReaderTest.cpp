@@ -74,6 +74,9 @@ TEST(XmlReaderTest, ReadsWellFormedDocuments) {
          element("Čas", {{"ř", "žluťoučký kůň"}}, {}, "ďábel")},
         {"names with digits, dots, dashes and colons", "<a:b-1.c _x=\"\"/>",
          element("a:b-1.c", {{"_x", ""}})},
+        {"decoded and plain values mixed",
+         "<A a=\"&amp;\" b=\"x\" c=\"y\tz\" d=\"w\" e=\"&#65;\"/>",
+         element("A", {{"a", "&"}, {"b", "x"}, {"c", "y z"}, {"d", "w"}, {"e", "A"}})},
         {"quotes of the other kind inside a value", "<A v='say \"hi\"' w=\"it's\"/>",
          element("A", {{"v", "say \"hi\""}, {"w", "it's"}})},
         {"> in text and attributes", "<A v=\"a>b\">c>d]]>e</A>",
@@ -114,6 +117,19 @@ TEST(XmlReaderTest, RefusesMalformedDocumentsWithACzechMessageNamingTheLine) {
         {"unclosed root", "<A>\n<B/>\n", "nečekaně končí uvnitř prvku <A>", 3},
         {"unclosed child", "<A>\n  <B>\n</A>", "neodpovídá prvku <B>", 3},
         {"wrong end tag", "<A>\n</B>", "koncová značka </B> neodpovídá prvku <A>", 2},
+        {"end tag longer than the open name", "<AB>\n</ABC>",
+         "koncová značka </ABC> neodpovídá prvku <AB>", 2},
+        {"end tag shorter than the open name", "<ABC>\n</AB>",
+         "koncová značka </AB> neodpovídá prvku <ABC>", 2},
+        {"end tag name running into the end", "<AB></AB", "uvnitř koncové značky </AB>", 1},
+        {"end tag cut inside its name", "<AB></A", "uvnitř koncové značky </A>", 1},
+        {"document cut inside the root name", "<QVN_PROJ", "uvnitř značky <QVN_PROJ>", 1},
+        {"document cut inside an attribute name", "<A\n NAME", "uvnitř značky <A>", 2},
+        {"document cut inside a value", "<A v=\"abc", "uvnitř hodnoty atributu", 1},
+        {"document cut inside a value after a line break", "<A v='a\nb", "uvnitř hodnoty atributu",
+         2},
+        {"end tag without a name", "<AB></ AB>", "za </ chybí název prvku", 1},
+        {"end tag with a bad byte after the name", "<AB></AB/>", "</AB> musí končit znakem >", 1},
         {"truncated end tag", "<A></A", "nečekaně končí", 1},
         {"second root", "<A/>\n<B/>", "nesmí být další obsah", 2},
         {"text after the root", "<A/>x", "nesmí být další obsah", 1},
@@ -178,6 +194,49 @@ TEST(XmlReaderTest, RefusesMalformedDocumentsWithACzechMessageNamingTheLine) {
                 0u)
                 << message;
         }
+    }
+}
+
+// The text is checked many bytes at a time: a fault must be found, and named at its own
+// column, wherever it falls in or across those blocks, and whole characters anywhere pass.
+TEST(XmlReaderTest, FindsAnEncodingFaultAtEveryPlaceInALongLine) {
+    struct Fault {
+        const char* label;
+        std::string bytes;
+        const char* detail;
+    };
+    const Fault faults[] = {
+        {"invalid UTF-8", "\xC3\x28", "UTF-8"},
+        {"lone continuation byte", "\x80", "UTF-8"},
+        {"truncated sequence", "\xE2\x82", "UTF-8"},
+        {"control character", "\x1F", "řídicí znak 0x1F"},
+        {"NUL byte", std::string(1, '\0'), "řídicí znak 0x00"},
+        {"DEL is allowed, then a control character", "\x7F\x0B", "řídicí znak 0x0B"},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.label);
+        for (std::size_t before = 0; before < 140; ++before) {
+            const std::string xml = "<A>" + std::string(before, before % 3 == 0 ? 'x' : ' ') +
+                                    fault.bytes + std::string(150, 'y') + "</A>";
+            const std::size_t column = 4 + before + (fault.bytes[0] == '\x7F' ? 1 : 0);
+            try {
+                XmlReader::parse(xml);
+                ADD_FAILURE() << "accepted with the fault after " << before << " bytes";
+            } catch (const XMLParseError& error) {
+                const std::string message = error.what();
+                EXPECT_NE(message.find(fault.detail), std::string::npos) << message;
+                EXPECT_EQ(message.rfind(
+                              "Chyba v XML na řádku 1, sloupci " + std::to_string(column) + ":", 0),
+                          0u)
+                    << message;
+            }
+        }
+    }
+    for (std::size_t before = 0; before < 140; ++before) {
+        const std::string text = std::string(before, 'x') + "\tč\r\n€\n😀" + std::string(70, 'y');
+        std::string expected = text;
+        expected.replace(expected.find('\r'), 2, "\n");
+        EXPECT_EQ(XmlReader::parse("<A>" + text + "</A>")->text, expected) << before;
     }
 }
 
