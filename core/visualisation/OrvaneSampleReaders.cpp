@@ -101,7 +101,9 @@ void OrvaneSampleReaders::byScan(const std::vector<std::string>& keys, double fr
         byKey(keys, fromMs, toMs, use, fallback);
         return;
     }
-    const auto [first, last] = *m_readers.front()->rows();
+    // Plain names rather than a structured binding: the lambdas below capture them.
+    const std::int64_t first = m_readers.front()->rows()->first;
+    const std::int64_t last = m_readers.front()->rows()->last;
     const OrvaneSampleReader::KeyIndex index = indexOf(keys);
     // Runs smaller than a reader's share: a reader held up by the rest of the machine leaves
     // its last ones to the others.
