@@ -239,26 +239,37 @@ inline void Simulator::runBlock(Module& module) {
 // The checks are those of skips(), on the blocks' compiled operands. No flow block lies
 // between the blocks, so the region cannot change while they run, and the loop is chosen once.
 inline void Simulator::runCompiled(const CompiledBlock* blocks, std::size_t count) const {
-    const auto runEnabled = [](const CompiledBlock& block) {
+    const auto runEnabled = [](const CompiledBlock& block, Kernel kernel) {
         // Most blocks have no "En" or a constant true one: their visit runs straight through.
         if (const CompiledOperand* enable = block.enable; enable != nullptr) [[unlikely]] {
             if (!enable->state->value.isTrue(enable->inverted)) {
                 return;
             }
         }
-        block.kernel(block);
+        kernel(block);
+    };
+    // Within a run of settled blocks, a block's kernel goes on to the rest of the run.
+    const auto alone = [this](const CompiledBlock& block) {
+        return block.runLength > 1 ? m_kernels.alone(block) : block.kernel;
     };
     const CompiledBlock* const end = blocks + count;
     if (m_flow.skipping()) {
         for (const CompiledBlock* block = blocks; block != end; ++block) {
             if (!block->isP1) {
-                runEnabled(*block);
+                runEnabled(*block, alone(*block));
             }
         }
         return;
     }
-    for (const CompiledBlock* block = blocks; block != end; ++block) {
-        runEnabled(*block);
+    for (const CompiledBlock* block = blocks; block != end;) {
+        // A run of settled blocks is one call, unless the blocks given end inside it.
+        if (block->runLength <= static_cast<std::size_t>(end - block)) [[likely]] {
+            runEnabled(*block, block->kernel);
+            block += block->runLength;
+        } else {
+            runEnabled(*block, alone(*block));
+            ++block;
+        }
     }
 }
 

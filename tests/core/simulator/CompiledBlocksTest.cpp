@@ -296,7 +296,9 @@ TEST(CompiledBlocksTest, SettledFormsRunWhereEveryFeedingBlockIsSettled) {
             const SettledKernels& forms = modules[i]->kernels.settled;
             const CompiledBlock* block = table.block(i);
             if (block != nullptr && forms.anyInputs != nullptr &&
-                (block->kernel == forms.anyInputs || block->kernel == forms.twoInputs)) {
+                (block->kernel == forms.anyInputs || block->kernel == forms.twoInputs ||
+                 block->kernel == forms.anyInputsOnward ||
+                 block->kernel == forms.twoInputsOnward)) {
                 ids.push_back(modules[i]->id);
             }
         }
