@@ -17,8 +17,10 @@ bool isConstant(const SimInput& input) {
 
 bool KernelTable::compilable(const SimModule& module) {
     constexpr std::size_t maxCount = std::numeric_limits<std::uint16_t>::max();
-    if (module.kernels.anyInputs == nullptr || module.inputs.size() > maxCount ||
-        module.outputs.size() > maxCount) {
+    // A flow block's visit steers the run: it is never a compiled visit, and so no block
+    // of a run of compiled ones.
+    if (module.kernels.anyInputs == nullptr || module.jump || module.flow != FlowKind::none ||
+        module.inputs.size() > maxCount || module.outputs.size() > maxCount) {
         return false;
     }
     const bool mirrors = std::any_of(module.outputRefs.begin(), module.outputRefs.end(),

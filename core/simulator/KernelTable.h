@@ -22,11 +22,11 @@ public:
     static constexpr std::uint16_t maxRun = 64;
 
     KernelTable() = default;
-    /// Compiles each module whose behaviour has a kernel, that mirrors no output to a board
-    /// variable and whose inputs ("En" included) and named pins are all constants or linked
-    /// wires. The modules' wires must be linked and their behaviours attached. A compiled
-    /// block keeps its behaviour's memory in the table's cells, its BlockState stays empty. A
-    /// block whose data inputs are settled (SettledKernels) runs its behaviour's settled form;
+    /// Compiles each module whose behaviour has a kernel, that steers no flow, mirrors no
+    /// output to a board variable and whose inputs ("En" included) and named pins are all
+    /// constants or linked wires. The modules' wires must be linked and their behaviours
+    /// attached. A compiled block keeps its behaviour's memory in the table's cells, its
+    /// BlockState stays empty. A block whose data inputs are settled (SettledKernels) runs its behaviour's settled form;
     /// consecutive ones of a thread run as runs (CompiledBlock::runLength).
     explicit KernelTable(const std::vector<SimModule*>& modules);
     KernelTable(const KernelTable&) = delete;
