@@ -21,6 +21,10 @@ using Kernel = void (*)(const CompiledBlock&);
 struct SettledKernels {
     Kernel anyInputs = nullptr;
     Kernel twoInputs = nullptr;
+    /// The same forms, each going on to run the next block by its kernel: a run of settled
+    /// blocks is one call, its blocks' forms jumping from one to the next.
+    Kernel anyInputsOnward = nullptr;
+    Kernel twoInputsOnward = nullptr;
     PinDataType input = PinDataType::any;
     PinDataType output = PinDataType::any;
 };
@@ -67,6 +71,9 @@ struct CompiledBlock {
     std::uint16_t outputCount = 0;
     /// The block's firmware call takes an enable, so a false region skips it.
     bool isP1 = false;
+    /// How many blocks a call of `kernel` runs, this one first: more than one where the block
+    /// begins a run of settled blocks, or lies in one, whose forms go on from one to the next.
+    std::uint16_t runLength = 1;
 };
 
 } // namespace tarvik

@@ -114,6 +114,15 @@ void runKernel(const CompiledBlock& block) {
     Logic::run(pins);
 }
 
+/// Runs `Logic` on a settled block, then the next block of its run. The call of the next
+/// block's form comes last, so that the compiler makes it a jump.
+template <typename Logic, int knownCount, PinDataType settled>
+void runOnward(const CompiledBlock& block) {
+    runKernel<Logic, knownCount, settled>(block);
+    const CompiledBlock& next = (&block)[1];
+    next.kernel(next);
+}
+
 /// A behaviour that gives `Logic::inputType` and `Logic::outputType` promises what
 /// SettledKernels describes: it reads its data inputs as that input type, gives its first
 /// output that output type and raises no error of its own.
@@ -126,8 +135,13 @@ concept Settleable = requires {
 /// The settled forms of `Logic`, none when it makes no such promise.
 template <typename Logic> constexpr SettledKernels settledKernels() {
     if constexpr (Settleable<Logic>) {
-        return {runKernel<Logic, -1, Logic::inputType>, runKernel<Logic, 2, Logic::inputType>,
-                Logic::inputType, Logic::outputType};
+        constexpr PinDataType input = Logic::inputType;
+        return {runKernel<Logic, -1, input>,
+                runKernel<Logic, 2, input>,
+                runOnward<Logic, -1, input>,
+                runOnward<Logic, 2, input>,
+                input,
+                Logic::outputType};
     } else {
         return {};
     }

@@ -17,8 +17,10 @@ bool isConstant(const SimInput& input) {
 
 bool KernelTable::compilable(const SimModule& module) {
     constexpr std::size_t maxCount = std::numeric_limits<std::uint16_t>::max();
-    if (module.kernels.anyInputs == nullptr || module.inputs.size() > maxCount ||
-        module.outputs.size() > maxCount) {
+    // A flow block's visit steers the run: it is never a compiled visit, and so no block
+    // of a run of compiled ones.
+    if (module.kernels.anyInputs == nullptr || module.jump || module.flow != FlowKind::none ||
+        module.inputs.size() > maxCount || module.outputs.size() > maxCount) {
         return false;
     }
     const bool mirrors = std::any_of(module.outputRefs.begin(), module.outputRefs.end(),
@@ -52,16 +54,22 @@ KernelTable::KernelTable(const std::vector<SimModule*>& modules) {
     m_operands.reserve(operands);
     m_constants.reserve(constants);
     m_cells.assign(cells, 0);
+    m_settling.resize(blocks);
     m_blockOf.reserve(modules.size());
 
     std::vector<const SimModule*> compiled;
     compiled.reserve(blocks);
+    const SimModule* previous = nullptr;
     std::int64_t* nextCells = m_cells.data();
     for (SimModule* module : modules) {
         if (!compilable(*module)) {
             m_blockOf.push_back(nullptr);
+            previous = nullptr;
             continue;
         }
+        m_settling[m_blocks.size()].followsOn =
+            previous != nullptr && previous->thread == module->thread;
+        previous = module;
         const std::size_t enables = module->hasEnable ? 1 : 0;
         const std::size_t dataInputs = module->inputs.size() - enables;
         const Kernels& kernels = module->kernels;
@@ -111,7 +119,6 @@ KernelTable::KernelTable(const std::vector<SimModule*>& modules) {
 }
 
 void KernelTable::linkSettling(const std::vector<const SimModule*>& modules) {
-    m_settling.resize(m_blocks.size());
     for (std::size_t i = 0; i < m_blocks.size(); ++i) {
         const SimModule& module = *modules[i];
         const SettledKernels& forms = module.kernels.settled;
@@ -123,6 +130,7 @@ void KernelTable::linkSettling(const std::vector<const SimModule*>& modules) {
         }
         const bool two = m_blocks[i].operandCount == 2 && forms.twoInputs != nullptr;
         settling.settled = two ? forms.twoInputs : forms.anyInputs;
+        settling.onward = two ? forms.twoInputsOnward : forms.anyInputsOnward;
         settling.input = forms.input;
         const auto forced = module.userValues.find(0);
         settling.forcedAway =
@@ -194,7 +202,33 @@ void KernelTable::settle() {
         }
     }
     for (std::size_t i = 0; i < m_blocks.size(); ++i) {
-        m_blocks[i].kernel = settled[i] ? m_settling[i].settled : m_settling[i].checked;
+        m_settling[i].isSettled = settled[i];
+    }
+    linkRuns();
+}
+
+void KernelTable::linkRuns() {
+    const auto runs = [&](std::size_t i) {
+        return m_settling[i].isSettled && m_blocks[i].enable == nullptr;
+    };
+    for (std::size_t i = 0; i < m_blocks.size();) {
+        const Settling& settling = m_settling[i];
+        if (!runs(i)) {
+            m_blocks[i].kernel = settling.isSettled ? settling.settled : settling.checked;
+            m_blocks[i].runLength = 1;
+            ++i;
+            continue;
+        }
+        // A run: the blocks from here on that can be in one, at most maxRun of them.
+        std::size_t end = i + 1;
+        while (end < m_blocks.size() && end - i < maxRun && m_settling[end].followsOn &&
+               runs(end)) {
+            ++end;
+        }
+        for (; i < end; ++i) {
+            m_blocks[i].kernel = i + 1 < end ? m_settling[i].onward : m_settling[i].settled;
+            m_blocks[i].runLength = static_cast<std::uint16_t>(end - i);
+        }
     }
 }
 
@@ -218,6 +252,11 @@ void KernelTable::clearCells() {
     std::fill(m_cells.begin(), m_cells.end(), 0);
 }
 
+Kernel KernelTable::alone(const CompiledBlock& block) const {
+    const Settling& settling = m_settling[static_cast<std::size_t>(&block - m_blocks.data())];
+    return settling.isSettled ? settling.settled : settling.checked;
+}
+
 const CompiledBlock* KernelTable::block(std::size_t index) const {
     return index < m_blockOf.size() ? m_blockOf[index] : nullptr;
 }
@@ -234,6 +273,7 @@ void KernelTable::constantChanged(const SimInput& input) {
     found->operand->constant = {*constant, 0};
     if (found->enables) {
         updateEnable(*found->block, *found->operand);
+        linkRuns();
     } else if (constant->type() != before) {
         settle();
     }

@@ -238,27 +238,34 @@ inline void Simulator::runBlock(Module& module) {
 
 // The checks are those of skips(), on the blocks' compiled operands. No flow block lies
 // between the blocks, so the region cannot change while they run, and the loop is chosen once.
-inline void Simulator::runCompiled(const CompiledBlock* blocks, std::size_t count) const {
-    const auto runEnabled = [](const CompiledBlock& block) {
+// A run of settled blocks ends where the thread's consecutive compiled visits do at the latest,
+// so it is one call unless the visit limit cuts the blocks short.
+inline void Simulator::runCompiled(const CompiledBlock* blocks, std::size_t count, bool cut) const {
+    const auto runEnabled = [](const CompiledBlock& block, Kernel kernel) {
         // Most blocks have no "En" or a constant true one: their visit runs straight through.
         if (const CompiledOperand* enable = block.enable; enable != nullptr) [[unlikely]] {
             if (!enable->state->value.isTrue(enable->inverted)) {
                 return;
             }
         }
-        block.kernel(block);
+        kernel(block);
+    };
+    // Within a run, a block's kernel goes on to the rest of it.
+    const auto alone = [this](const CompiledBlock& block) {
+        return block.runLength > 1 ? m_kernels.alone(block) : block.kernel;
     };
     const CompiledBlock* const end = blocks + count;
-    if (m_flow.skipping()) {
+    const bool skipping = m_flow.skipping();
+    if (skipping || cut) [[unlikely]] {
         for (const CompiledBlock* block = blocks; block != end; ++block) {
-            if (!block->isP1) {
-                runEnabled(*block);
+            if (!(skipping && block->isP1)) {
+                runEnabled(*block, alone(*block));
             }
         }
         return;
     }
-    for (const CompiledBlock* block = blocks; block != end; ++block) {
-        runEnabled(*block);
+    for (const CompiledBlock* block = blocks; block < end; block += block->runLength) {
+        runEnabled(*block, block->kernel);
     }
 }
 
@@ -282,7 +289,7 @@ void Simulator::runThread(int threadID) {
         case Visit::Kind::compiled: {
             // The compiled blocks from here on run in one go, as far as the visit cap allows.
             const std::size_t count = std::min(visit.run, maxVisits - visits);
-            runCompiled(visit.compiled, count);
+            runCompiled(visit.compiled, count, count < visit.run);
             position += count;
             visits += count;
             continue;

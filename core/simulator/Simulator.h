@@ -233,7 +233,9 @@ private:
     static void prefetch(const Visit& far, const Visit& near);
     void runThread(int threadID);
     void runBlock(Module& module);
-    void runCompiled(const CompiledBlock* blocks, std::size_t count) const;
+    /// Runs `count` consecutive compiled blocks; `cut` when the visit limit ends them before
+    /// the compiled visits do, and so maybe inside a run.
+    void runCompiled(const CompiledBlock* blocks, std::size_t count, bool cut) const;
     bool skips(const Module& module) const;
     void mirrorOutput(const Module& module, std::size_t output);
     void undoTransientWrites();

@@ -296,7 +296,9 @@ TEST(CompiledBlocksTest, SettledFormsRunWhereEveryFeedingBlockIsSettled) {
             const SettledKernels& forms = modules[i]->kernels.settled;
             const CompiledBlock* block = table.block(i);
             if (block != nullptr && forms.anyInputs != nullptr &&
-                (block->kernel == forms.anyInputs || block->kernel == forms.twoInputs)) {
+                (block->kernel == forms.anyInputs || block->kernel == forms.twoInputs ||
+                 block->kernel == forms.anyInputsOnward ||
+                 block->kernel == forms.twoInputsOnward)) {
                 ids.push_back(modules[i]->id);
             }
         }
@@ -322,6 +324,94 @@ TEST(CompiledBlocksTest, SettledFormsRunWhereEveryFeedingBlockIsSettled) {
     // A table built after the user forced an output starts from what is forced.
     sim->setUserValue(next, 0, SimValue(1.0f));
     EXPECT_EQ(settledOnes(KernelTable(modules)), (std::vector{gate, adder, product}));
+}
+
+/// The runs of the table's compiled blocks, by their lengths in block order, each checked to
+/// be one: its blocks count down to its end, and all but its last go on to the next block.
+std::vector<int> runsOf(const KernelTable& table, const std::vector<SimModule*>& modules) {
+    std::vector<const CompiledBlock*> blocks;
+    std::vector<const SettledKernels*> forms;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        if (const CompiledBlock* block = table.block(i)) {
+            blocks.push_back(block);
+            forms.push_back(&modules[i]->kernels.settled);
+        }
+    }
+    std::vector<int> runs;
+    for (std::size_t i = 0; i < blocks.size(); i += blocks[i]->runLength) {
+        const std::size_t length = blocks[i]->runLength;
+        runs.push_back(static_cast<int>(length));
+        EXPECT_LE(i + length, blocks.size());
+        for (std::size_t k = i; k < i + length && k < blocks.size(); ++k) {
+            EXPECT_EQ(blocks[k]->runLength, i + length - k) << "block " << k;
+            const bool onward = blocks[k]->kernel == forms[k]->anyInputsOnward ||
+                                blocks[k]->kernel == forms[k]->twoInputsOnward;
+            EXPECT_EQ(onward, k + 1 < i + length) << "block " << k;
+        }
+    }
+    return runs;
+}
+
+TEST(CompiledBlocksTest, SettledBlocksRunAsRunsThatSplitAndJoinAsTheyLeaveAndReturn) {
+    DeviceProject p;
+    // Gates and adders in turns, each chain on its own, then two adders behind a block that is
+    // not compiled, then a series of adders longer than a run may be.
+    std::vector<std::int64_t> gates;
+    std::vector<std::int64_t> adders;
+    const auto addAdder = [&](std::vector<std::int64_t>& chain) {
+        chain.push_back(addEnabled(p, "IAdd", {chain.empty() ? "0" : "", "3"}));
+        if (chain.size() > 1) {
+            p.wire(chain[chain.size() - 2], 0, chain.back(), 1);
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        gates.push_back(addEnabled(p, "Xor", {k == 0 ? "0" : "", "1"}));
+        if (k > 0) {
+            p.wire(gates[k - 1], 0, gates[k], 1);
+        }
+        addAdder(adders);
+    }
+    p.add("Div");
+    std::vector<std::int64_t> behindGap;
+    addAdder(behindGap);
+    addAdder(behindGap);
+    p.add("Div");
+    std::vector<std::int64_t> series;
+    for (int k = 0; k < KernelTable::maxRun + 6; ++k) {
+        addAdder(series);
+    }
+    const std::unique_ptr<Simulator> sim = simulate(p.project);
+    const std::vector<SimModule*> modules = modulesOf(*sim);
+    const auto output = [&](std::int64_t id) -> const PinState& {
+        return sim->module(id)->outputs[0];
+    };
+    KernelTable table(modules);
+    const int maxRun = KernelTable::maxRun;
+    EXPECT_EQ(runsOf(table, modules), (std::vector{6, 2, maxRun, 6}));
+
+    // The middle gate forced away leaves it and the gate it feeds out, between runs of what
+    // stays settled; forced back, the runs join again.
+    table.outputForced(output(gates[1]), SimValue(std::int16_t{1}));
+    EXPECT_EQ(runsOf(table, modules), (std::vector{2, 1, 1, 1, 1, 2, maxRun, 6}));
+    table.outputForced(output(gates[1]), SimValue(true));
+    EXPECT_EQ(runsOf(table, modules), (std::vector{6, 2, maxRun, 6}));
+    // Forced away near the end of the long run, an adder leaves it and those after it single.
+    const std::size_t away = KernelTable::maxRun - 2;
+    table.outputForced(output(series[away]), SimValue(1.5f));
+    std::vector<int> split{6, 2, static_cast<int>(away)};
+    split.resize(split.size() + series.size() - away, 1);
+    EXPECT_EQ(runsOf(table, modules), split);
+    table.outputForced(output(series[away]), SimValue(std::int16_t{2}));
+    EXPECT_EQ(runsOf(table, modules), (std::vector{6, 2, maxRun, 6}));
+
+    // An "En" that can be false is checked on every visit, outside the runs.
+    SimInput& enable = sim->module(adders[1])->inputs.front();
+    enable.source = SimValue(false);
+    table.constantChanged(enable);
+    EXPECT_EQ(runsOf(table, modules), (std::vector{3, 1, 2, 2, maxRun, 6}));
+    enable.source = SimValue(true);
+    table.constantChanged(enable);
+    EXPECT_EQ(runsOf(table, modules), (std::vector{6, 2, maxRun, 6}));
 }
 
 TEST(CompiledBlocksTest, OnlyBlocksReadingConstantsAndWiresAreCompiled) {

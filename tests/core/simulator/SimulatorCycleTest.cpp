@@ -1,10 +1,14 @@
 #include "SimulatorFixture.h"
 
+#include "simulator/BehaviourRegistry.h"
+#include "simulator/KernelTable.h"
 #include "simulator/PlcMemory.h"
 #include "simulator/Simulator.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -210,12 +214,14 @@ TEST(SimulatorCycleTest, AStorePassesThroughYesBuffersAndStopsInALoop) {
     EXPECT_EQ(sim->outputValue(5, 0), (PinState{SimValue(std::int16_t{0}), 0}));
 }
 
-/// A simulator over ready modules in thread 1, with the test behaviours.
-std::unique_ptr<Simulator> readySimulator(std::vector<std::unique_ptr<SimModule>> modules,
-                                          std::shared_ptr<PlcMemory> memory = nullptr) {
+/// A simulator over ready modules in thread 1, with the test behaviours unless given others.
+std::unique_ptr<Simulator>
+readySimulator(std::vector<std::unique_ptr<SimModule>> modules,
+               std::shared_ptr<PlcMemory> memory = nullptr,
+               const BehaviourRegistry* behaviours = &testing::testBehaviours()) {
     SimServices services;
     services.profiles = &testing::oneThreadProfiles();
-    services.behaviours = &testing::testBehaviours();
+    services.behaviours = behaviours;
     std::vector<Simulator::Thread> threads;
     threads.emplace_back(1, "Thread 1", 100.0);
     return std::make_unique<Simulator>(std::move(modules), std::move(threads), std::move(memory),
@@ -245,6 +251,50 @@ TEST(SimulatorCycleTest, AnEndlessCompiledLoopStopsAfterTheVisitLimitEachTick) {
     EXPECT_EQ(sim->module(1)->state.get("n"), 50000);
     sim->step(101);
     EXPECT_EQ(sim->module(1)->state.get("n"), 100000);
+}
+
+TEST(SimulatorCycleTest, ARunOfSettledBlocksIsEnteredWhereAJumpLandsAndCutWhereTheLimitFalls) {
+    // Five adders, each adding 1 to its own output and so settled, one run, before a jump back
+    // into them; the visit limit falls inside the run.
+    constexpr int adders = 5;
+    constexpr int limit = 100000;
+    struct Case {
+        std::size_t target;
+        std::vector<int> counts;
+    };
+    // Back to the top, a round is six visits: the limit falls four adders into one. Back to
+    // the third adder, after a first round of six, a round is four: the limit falls two in.
+    std::vector<int> fromTop(adders, limit / 6);
+    std::fill(fromTop.begin(), fromTop.begin() + limit % 6, limit / 6 + 1);
+    const Case cases[] = {
+        {0, fromTop},
+        {2, {1, 1, 1 + (limit - 6) / 4 + 1, 1 + (limit - 6) / 4 + 1, 1 + (limit - 6) / 4}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<SimModule>> modules;
+        for (int k = 1; k <= adders; ++k) {
+            modules.push_back(
+                readyModule(k, "IAdd",
+                            {SimInput{"X1", PinDataType::integer, SimWire{k, 0}},
+                             SimInput{"X2", PinDataType::integer, SimValue(std::int16_t{1})}}));
+        }
+        modules.push_back(readyModule(adders + 1, "Jump", {}, 0));
+        modules.back()->jump = SimJump{SimJump::Kind::always, c.target, {}, std::nullopt, 0};
+        auto sim = readySimulator(std::move(modules), nullptr, &BehaviourRegistry::shared());
+
+        std::vector<SimModule*> placed;
+        for (const auto& module : sim->modules()) {
+            placed.push_back(module.get());
+        }
+        ASSERT_EQ(KernelTable(placed).block(0)->runLength, adders);
+
+        sim->step(0);
+        std::vector<int> counts;
+        for (int k = 1; k <= adders; ++k) {
+            counts.push_back(out0(*sim, k));
+        }
+        EXPECT_EQ(counts, c.counts) << "back to " << c.target;
+    }
 }
 
 TEST(SimulatorCycleTest, VariablesFeedInputsAndReceiveMirroredOutputs) {
