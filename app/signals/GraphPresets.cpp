@@ -14,7 +14,7 @@ namespace tarvik {
 namespace {
 
 void removeNamed(XmlNode& presets, const std::string& name) {
-    erase_if(presets.children,
+    std::erase_if(presets.children,
                   [&name](const XmlNodePtr& child) { return child->attribute("NAME") == name; });
 }
 

@@ -128,7 +128,7 @@ void QvnProject::setOrvaneDocument(const std::optional<std::vector<std::uint8_t>
             return;
         }
     }
-    erase_if(m_root->children, [](const XmlNodePtr& c) { return c->name == orvaneElement; });
+    std::erase_if(m_root->children, [](const XmlNodePtr& c) { return c->name == orvaneElement; });
     if (!data) {
         return;
     }

@@ -18,21 +18,15 @@ class XmlNodePool::Arena {
 public:
     static constexpr std::size_t reserve = std::numeric_limits<std::size_t>::max() / 2;
 
-    // Memory for a node, which holds the blocks until it is freed.
     void* allocate(std::size_t bytes) {
-        ++m_made;
-        return place(bytes);
-    }
-
-    // Memory a node's list keeps until the node is freed; it holds nothing itself.
-    void* place(std::size_t bytes) {
         bytes = (bytes + alignment - 1) / alignment * alignment;
         if (static_cast<std::size_t>(m_end - m_next) < bytes) {
             grow(bytes);
         }
-        void* where = m_next;
+        void* place = m_next;
         m_next += bytes;
-        return where;
+        ++m_made;
+        return place;
     }
 
     void close() { release(reserve - m_made); }
@@ -101,10 +95,6 @@ XmlNodePtr XmlNodePool::make(std::string_view name) {
     // Appending to the empty name copies it once; the constructor would copy it at every step.
     node->name.append(name);
     return node;
-}
-
-void* XmlNodePool::allocateSlice(std::size_t bytes) {
-    return m_arena->place(bytes);
 }
 
 } // namespace tarvik
