@@ -1,5 +1,6 @@
 #include "canvas/BlockPainter.h"
 
+#include "canvas/BlockPictures.h"
 #include "canvas/BlockScreenPainter.h"
 #include "canvas/DisplayBlockPainter.h"
 #include "canvas/ImageBands.h"
@@ -69,6 +70,11 @@ qreal valueBadgeReach() {
     static const qreal reach =
         4 + 8 + TextMeasure::width(QStringLiteral("-8.88888e+888"), valueBadgeFont());
     return reach;
+}
+
+/// How far left of its pin a constant badge with that text reaches.
+qreal constantBadgeReach(const QString& text) {
+    return constantBadgeRoom + TextMeasure::width(text, constantBadgeFont());
 }
 
 QPainterPath bodyPath(const QRectF& frame) {
@@ -147,26 +153,40 @@ void BlockPainter::paint(const BlockLayout& block) const {
         DisplayBlockPainter(m_painter, m_state).paint(block);
         return;
     }
-    const bool highlighted = m_state.isHighlighted(block.module.id());
-    paintBody(block, highlighted);
-    paintHeader(block);
-
-    const int inputs = static_cast<int>(block.inputs.size());
-    const std::vector<QvnPin> inputNodes = block.module.inputPins();
-    for (int i = 0; i < inputs; ++i) {
-        paintPin(block.inputs[static_cast<std::size_t>(i)], i, block, false, inputNodes);
-    }
-    if (!block.params.empty()) {
-        const QRectF band(block.frame.left(), rowCentre(block, inputs) - rowHalf, block.leftWidth,
-                          BlockLayout::pinPitch * static_cast<qreal>(block.params.size()));
-        const std::vector<QvnPin> paramNodes = block.module.paramPins();
-        m_painter.fillRect(band, withOpacity(QColor(255, 165, 0), m_state.dark ? 0.16 : 0.1));
-        for (std::size_t j = 0; j < block.params.size(); ++j) {
-            paintPin(block.params[j], inputs + static_cast<int>(j), block, true, paramNodes);
+    const BlockLook look = BlockLook::of(block, m_state, m_page);
+    // A screen follows the simulator's displays, which the look does not hold.
+    if (decoration(block.blockType()) == Decoration::full) {
+        const QRectF& frame = block.frame;
+        const QRectF bounds(QPointF(frame.left() - constantReach(look), frame.top() - framePad),
+                            QPointF(frame.right() + (look.live ? valueBadgeReach() : framePad),
+                                    frame.bottom() + framePad));
+        if (BlockPictures::draw(m_painter, block.module.id(), look, bounds, [&](QPainter& painter) {
+                BlockPainter(painter, m_state, m_page).paint(block, look);
+            })) {
+            return;
         }
     }
-    for (std::size_t k = 0; k < block.outputs.size(); ++k) {
-        paintOutput(block.outputs[k], static_cast<int>(k), block);
+    paint(block, look);
+}
+
+void BlockPainter::paint(const BlockLayout& block, const BlockLook& look) const {
+    paintBody(block, look.highlighted);
+    paintHeader(block, look);
+
+    const int inputs = static_cast<int>(look.inputs.size());
+    for (int i = 0; i < inputs; ++i) {
+        paintPin(look.inputs[static_cast<std::size_t>(i)], i, block);
+    }
+    if (!look.params.empty()) {
+        const QRectF band(block.frame.left(), rowCentre(block, inputs) - rowHalf, block.leftWidth,
+                          BlockLayout::pinPitch * static_cast<qreal>(look.params.size()));
+        m_painter.fillRect(band, withOpacity(QColor(255, 165, 0), m_state.dark ? 0.16 : 0.1));
+        for (std::size_t j = 0; j < look.params.size(); ++j) {
+            paintPin(look.params[j], inputs + static_cast<int>(j), block);
+        }
+    }
+    for (std::size_t k = 0; k < look.outputs.size(); ++k) {
+        paintOutput(look.outputs[k], static_cast<int>(k), block);
     }
 
     const Decoration parts = decoration(block.blockType());
@@ -174,10 +194,10 @@ void BlockPainter::paint(const BlockLayout& block) const {
         paintDividers(block);
     }
     if (parts == Decoration::full) {
-        paintThreadAndOrder(block);
+        paintThreadAndOrder(block, look);
     }
     BlockScreenPainter(m_painter, m_state).paint(block);
-    paintBorder(block, highlighted);
+    paintBorder(block, look.highlighted);
 }
 
 bool BlockPainter::touches(const BlockLayout& block, const QRectF& area) const {
@@ -210,10 +230,21 @@ qreal BlockPainter::constantReach(const BlockLayout& block) const {
             if (!value || connected.contains({id, static_cast<std::int64_t>(i)})) {
                 continue;
             }
-            const QString text = QString::fromStdString(
-                QvnProject::displayValue(*value, node.attribute("DISPLAY_FORMAT")));
             reach =
-                std::max(reach, constantBadgeRoom + TextMeasure::width(text, constantBadgeFont()));
+                std::max(reach, constantBadgeReach(QString::fromStdString(QvnProject::displayValue(
+                                    *value, node.attribute("DISPLAY_FORMAT")))));
+        }
+    }
+    return reach;
+}
+
+qreal BlockPainter::constantReach(const BlockLook& look) {
+    qreal reach = framePad;
+    for (const std::vector<BlockLook::Pin>* pins : {&look.inputs, &look.params}) {
+        for (const BlockLook::Pin& pin : *pins) {
+            if (pin.constant) {
+                reach = std::max(reach, constantBadgeReach(*pin.constant));
+            }
         }
     }
     return reach;
@@ -249,10 +280,9 @@ void BlockPainter::paintBody(const BlockLayout& block, bool highlighted) const {
     drawImageInBands(m_painter, QRectF(corner, QSizeF(card.size()) / scale), card, card.rect());
 }
 
-void BlockPainter::paintHeader(const BlockLayout& block) const {
+void BlockPainter::paintHeader(const BlockLayout& block, const BlockLook& look) const {
     const QRectF& frame = block.frame;
-    const QColor category = EditorColors::categoryColor(
-        block.def != nullptr ? QString::fromStdString(block.def->category) : QString());
+    const QColor& category = look.category;
     const QRectF band(frame.left(), frame.top(), frame.width(), BlockLayout::headerHeight);
     ShapeSprites::draw(m_painter, band.adjusted(-1, -1, 1, 1),
                        {"header", {static_cast<double>(category.rgba()), frame.width()}},
@@ -265,76 +295,58 @@ void BlockPainter::paintHeader(const BlockLayout& block) const {
                            painter.fillPath(headerPath(frame), gradient);
                        });
 
-    const QString title =
-        block.def != nullptr ? QString::fromStdString(block.def->type) : QStringLiteral("?");
     m_painter.setFont(EditorFonts::blockSemibold());
     m_painter.setPen(Qt::white);
     drawAnchoredText(m_painter, QPointF(frame.center().x(), frame.top() + 8), Qt::AlignCenter,
-                     title);
+                     look.title);
     m_painter.setFont(EditorFonts::blockSmall());
     m_painter.setPen(withOpacity(Qt::white, 0.82));
     drawAnchoredText(m_painter, QPointF(frame.center().x(), frame.top() + 20), Qt::AlignCenter,
-                     QString::fromStdString(block.module.name()));
+                     look.name);
 }
 
-void BlockPainter::paintPin(const ResolvedPin& pin, int row, const BlockLayout& block, bool isParam,
-                            const std::vector<QvnPin>& nodes) const {
+void BlockPainter::paintPin(const BlockLook::Pin& pin, int row, const BlockLayout& block) const {
     const qreal y = rowCentre(block, row);
     const QRectF& frame = block.frame;
-    const std::int64_t id = block.module.id();
-    if (m_state.live != nullptr) {
-        const std::optional<PinState> state = m_state.live->inputValue(id, pin.index, isParam);
-        if (state && state->value.type() == PinDataType::boolean) {
-            paintSignalRow(
-                *state, QRectF(frame.left(), y - rowHalf, block.leftWidth, BlockLayout::pinPitch));
-        }
+    if (pin.live && pin.live->value.type() == PinDataType::boolean) {
+        paintSignalRow(*pin.live,
+                       QRectF(frame.left(), y - rowHalf, block.leftWidth, BlockLayout::pinPitch));
     }
     m_painter.setFont(EditorFonts::blockMedium());
     m_painter.setPen(m_state.tone(0.92, 0.12));
     drawAnchoredText(m_painter, QPointF(frame.left() + 5, y), Qt::AlignLeft | Qt::AlignVCenter,
-                     block.pinText(pin));
+                     pin.text);
     paintMarker(QPointF(frame.left(), y), pin.type);
 
-    if (pin.index < 0 || static_cast<std::size_t>(pin.index) >= nodes.size()) {
-        return;
-    }
-    const XmlNode& node = *nodes[static_cast<std::size_t>(pin.index)].node;
-    const bool inverted = node.attribute("INVERTED") == "True";
-    if (inverted) {
+    if (pin.inverted) {
         m_painter.setPen(sheetPen(EditorColors::pinTypeColor(pin.type), 1.2));
         m_painter.setBrush(m_state.tone(0.17, 1));
         m_painter.drawEllipse(QRectF(frame.left() - 7, y - 3, 6, 6));
     }
-    const std::set<PageLayout::PinKey>& connected =
-        isParam ? m_page.connectedParams : m_page.connectedInputs;
-    const std::optional<std::string> value = node.attribute("VALUE");
-    if (value && !connected.contains({id, pin.index})) {
-        paintConstantBadge(*value, node.attribute("DISPLAY_FORMAT"), pin.type,
-                           QPointF(frame.left() - (inverted ? 9 : 3), y));
+    if (pin.constant) {
+        paintConstantBadge(*pin.constant, pin.type,
+                           QPointF(frame.left() - (pin.inverted ? 9 : 3), y));
     }
 }
 
-void BlockPainter::paintOutput(const ResolvedPin& pin, int row, const BlockLayout& block) const {
+void BlockPainter::paintOutput(const BlockLook::Pin& pin, int row, const BlockLayout& block) const {
     const qreal y = rowCentre(block, row);
     const QRectF& frame = block.frame;
-    if (m_state.live != nullptr) {
-        if (const std::optional<PinState> state =
-                m_state.live->outputValue(block.module.id(), row)) {
-            paintSignalRow(*state, QRectF(frame.right() - block.rightWidth, y - rowHalf,
-                                          block.rightWidth, BlockLayout::pinPitch));
-            const QPointF anchor(frame.right() + 4, y);
-            if (state->error != 0) {
-                paintValueBadge(QStringLiteral("E%1").arg(state->error), pin.type, true, anchor);
-            } else if (state->value.type() != PinDataType::boolean) {
-                paintValueBadge(QString::fromStdString(state->value.description()), pin.type, false,
-                                anchor);
-            }
+    if (const std::optional<PinState>& state = pin.live) {
+        paintSignalRow(*state, QRectF(frame.right() - block.rightWidth, y - rowHalf,
+                                      block.rightWidth, BlockLayout::pinPitch));
+        const QPointF anchor(frame.right() + 4, y);
+        if (state->error != 0) {
+            paintValueBadge(QStringLiteral("E%1").arg(state->error), pin.type, true, anchor);
+        } else if (state->value.type() != PinDataType::boolean) {
+            paintValueBadge(QString::fromStdString(state->value.description()), pin.type, false,
+                            anchor);
         }
     }
     m_painter.setFont(EditorFonts::blockMedium());
     m_painter.setPen(m_state.tone(0.92, 0.12));
     drawAnchoredText(m_painter, QPointF(frame.right() - 5, y), Qt::AlignRight | Qt::AlignVCenter,
-                     block.pinText(pin));
+                     pin.text);
     paintMarker(QPointF(frame.right(), y), pin.type);
 }
 
@@ -378,10 +390,8 @@ void BlockPainter::paintValueBadge(const QString& text, PinDataType type, bool i
     drawAnchoredText(m_painter, badge.center(), Qt::AlignCenter, text);
 }
 
-void BlockPainter::paintConstantBadge(const std::string& value,
-                                      const std::optional<std::string>& format, PinDataType type,
+void BlockPainter::paintConstantBadge(const QString& text, PinDataType type,
                                       const QPointF& anchor) const {
-    const QString text = QString::fromStdString(QvnProject::displayValue(value, format));
     const QFont& font = constantBadgeFont();
     const qreal width = TextMeasure::width(text, font);
     const QRectF badge(anchor.x() - (width + 8) - 6, anchor.y() - 6.5, width + 8, 13);
@@ -414,17 +424,16 @@ void BlockPainter::paintDividers(const BlockLayout& block) const {
     }
 }
 
-void BlockPainter::paintThreadAndOrder(const BlockLayout& block) const {
+void BlockPainter::paintThreadAndOrder(const BlockLayout& block, const BlockLook& look) const {
     const QRectF& frame = block.frame;
-    const XmlNode& node = *block.module.node;
     const qreal x =
         frame.left() + block.leftWidth + (frame.width() - block.leftWidth - block.rightWidth) / 2;
     m_painter.setFont(EditorFonts::blockDigits());
     m_painter.setPen(m_state.tone(0.6, 0.45));
     drawAnchoredText(m_painter, QPointF(x, frame.bottom() - 18), Qt::AlignCenter,
-                     QStringLiteral("T:%1").arg(node.intAttribute("THREAD_ID").value_or(0)));
+                     QStringLiteral("T:%1").arg(look.thread));
     drawAnchoredText(m_painter, QPointF(x, frame.bottom() - 7), Qt::AlignCenter,
-                     QStringLiteral("O:%1").arg(node.intAttribute("ORDER").value_or(0)));
+                     QStringLiteral("O:%1").arg(look.order));
 }
 
 void BlockPainter::paintBorder(const BlockLayout& block, bool highlighted) const {

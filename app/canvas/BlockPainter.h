@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/BlockLayout.h"
+#include "canvas/BlockLook.h"
 #include "canvas/PageLayout.h"
 #include "canvas/SheetRenderer.h"
 #include "catalog/BlockDef.h"
@@ -25,8 +26,11 @@ public:
     /// All must outlive the painter; the page layout tells which pins are wired.
     BlockPainter(QPainter& painter, const SheetState& state, const PageLayout& page);
 
-    /// Value displays are left to their own painter.
+    /// Value displays are left to their own painter. Blocks without a screen are copied from
+    /// kept pictures of their look where the device allows it.
     void paint(const BlockLayout& block) const;
+    /// Paints the block in that look, which must be its own, directly.
+    void paint(const BlockLayout& block, const BlockLook& look) const;
     /// Whether anything the block paints can fall inside the area: its card with shadow and pin
     /// marks, the constant badges left of it, the live value badges right of it and a
     /// display's caption above it. Texts are measured only for blocks level with the area.
@@ -42,22 +46,20 @@ public:
 
 private:
     void paintBody(const BlockLayout& block, bool highlighted) const;
-    void paintHeader(const BlockLayout& block) const;
-    /// `nodes` are the block's input or parameter pin elements, read once for all its pins.
-    void paintPin(const ResolvedPin& pin, int row, const BlockLayout& block, bool isParam,
-                  const std::vector<QvnPin>& nodes) const;
-    void paintOutput(const ResolvedPin& pin, int row, const BlockLayout& block) const;
+    void paintHeader(const BlockLayout& block, const BlockLook& look) const;
+    void paintPin(const BlockLook::Pin& pin, int row, const BlockLayout& block) const;
+    void paintOutput(const BlockLook::Pin& pin, int row, const BlockLayout& block) const;
     void paintMarker(const QPointF& centre, PinDataType type) const;
     void paintSignalRow(const PinState& state, const QRectF& row) const;
     void paintValueBadge(const QString& text, PinDataType type, bool isError,
                          const QPointF& anchor) const;
-    void paintConstantBadge(const std::string& value, const std::optional<std::string>& format,
-                            PinDataType type, const QPointF& anchor) const;
+    void paintConstantBadge(const QString& text, PinDataType type, const QPointF& anchor) const;
     void paintDividers(const BlockLayout& block) const;
-    void paintThreadAndOrder(const BlockLayout& block) const;
+    void paintThreadAndOrder(const BlockLayout& block, const BlockLook& look) const;
     void paintBorder(const BlockLayout& block, bool highlighted) const;
     /// How far left of the frame the widest constant badge of the block reaches.
     qreal constantReach(const BlockLayout& block) const;
+    static qreal constantReach(const BlockLook& look);
 
     QPainter& m_painter;
     const SheetState& m_state;
