@@ -38,12 +38,7 @@ public:
 /// at twice its size a fraction of a point off the pixels, as a kept picture or directly.
 struct Sheet {
     QvnProject project = emptyProject();
-    XmlNodePtr block = addBlock(project, {.id = 5,
-                                          .x = 100,
-                                          .y = 40,
-                                          .inputs = {{"A", "I", "4"}, {"B", "B", "1"}},
-                                          .params = {{"P", "I", "10"}},
-                                          .outputs = pins("Q", 1)});
+    XmlNodePtr block = addBadgedBlock(project);
     ChangingValues live;
     SheetState state;
 

@@ -92,6 +92,15 @@ std::vector<TestPin> pins(const std::string& prefix, int count, const std::strin
     return list;
 }
 
+XmlNodePtr addBadgedBlock(QvnProject& project) {
+    return addBlock(project, {.id = 5,
+                              .x = 100,
+                              .y = 40,
+                              .inputs = {{"A", "I", "4"}, {"B", "B", "1"}},
+                              .params = {{"P", "I", "10"}},
+                              .outputs = pins("Q", 1)});
+}
+
 PageGeometry testGeometry() {
     return PageGeometry(canvasCatalog(), fakeTextWidth);
 }

@@ -56,6 +56,9 @@ XmlNodePtr addBlock(QvnProject& project, const TestBlock& block);
 XmlNodePtr addWire(QvnProject& project, bool isParam, std::vector<XmlAttribute> attributes);
 /// Pins named "<prefix>0", "<prefix>1" ...
 std::vector<TestPin> pins(const std::string& prefix, int count, const std::string& type = "I");
+/// Block 5 at (100, 40) with constants on its inputs "A" (integer) and "B" (boolean), on its
+/// parameter "P", and one output "Q0": every badge a block can show.
+XmlNodePtr addBadgedBlock(QvnProject& project);
 
 /// Geometry over the test catalog and the fake widths.
 PageGeometry testGeometry();

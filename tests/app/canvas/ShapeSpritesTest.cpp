@@ -78,12 +78,7 @@ TEST(ShapeSpritesTest, BlocksLookAsPaintedDirectly) {
     // A block with a constant, an inverted input with its constant and a parameter, at the
     // sizes a screen shows it, scrolled by a fraction of a point.
     QvnProject project = emptyProject();
-    XmlNodePtr block = addBlock(project, {.id = 5,
-                                          .x = 100,
-                                          .y = 40,
-                                          .inputs = {{"A", "I", "4"}, {"B", "B", "1"}},
-                                          .params = {{"P", "I", "10"}},
-                                          .outputs = pins("Q", 1)});
+    XmlNodePtr block = addBadgedBlock(project);
     block->child("IN_PINS")->children.at(1)->setAttribute("True", "INVERTED");
     const QString page = QStringLiteral("List 1");
     const PageLayout layout = testGeometry().page(project, page);
