@@ -25,15 +25,16 @@ constexpr qsizetype maxKeptPixels = qsizetype{1} << 20;
 // The kept strokes at most, in bytes of pixels.
 constexpr qsizetype maxKeptBytes = qsizetype{16} << 20;
 
-/// One piece of a stroke drawn opaque: where it lies relative to the stroke's corner.
+/// One piece of a stroke, drawn opaque and then faded to the pen's opacity once: where it lies
+/// relative to the stroke's corner.
 struct Piece {
     QRect place;
     QImage image;
 };
 
-/// A stroke drawn opaque, by its device points relative to its corner, its pen and whether it
-/// was antialiased: a page redraws the same wires and dividers frame after frame, and a moved
-/// view moves them by whole device pixels.
+/// A stroke's pieces, by its device points relative to its corner, its pen and whether it was
+/// antialiased: a page redraws the same wires and dividers frame after frame, and a moved view
+/// moves them by whole device pixels.
 struct Kept {
     std::vector<QPointF> points;
     QPen pen;
@@ -57,10 +58,25 @@ void strokeDirectly(QPainter& painter, const QPointF* points, int count, const Q
     painter.drawPolyline(points, count);
 }
 
-/// The stroke's pixels in each rectangle of the region, the region relative to the corner.
+/// The picture faded as the raster engine fades it when laying it on at that opacity.
+QImage faded(const QImage& image, qreal opacity) {
+    QImage result(image.size(), QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setOpacity(opacity);
+    painter.drawImage(QPoint(0, 0), image);
+    return result;
+}
+
+/// The stroke's pixels in each rectangle of the region, the region relative to the corner,
+/// stroked with the pen made opaque and faded to its opacity afterwards.
 std::vector<Piece> drawPieces(const QRegion& region, const QPoint& corner, const QTransform& device,
-                              const QPointF* points, int count, const QPen& opaque,
+                              const QPointF* points, int count, const QPen& pen,
                               QPainter::RenderHints hints) {
+    QPen opaque = pen;
+    QColor color = pen.color();
+    color.setAlphaF(1);
+    opaque.setColor(color);
     std::vector<Piece> pieces;
     for (const QRect& rect : region) {
         QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
@@ -70,6 +86,11 @@ std::vector<Piece> drawPieces(const QRegion& region, const QPoint& corner, const
             onPiece.setRenderHints(hints);
             onPiece.setTransform(device * QTransform::fromTranslate(-rect.left(), -rect.top()));
             strokeDirectly(onPiece, points, count, opaque);
+        }
+        // Laid on at full opacity later, so the engine blends it plainly, which is quicker
+        // than blending at an opacity and gives the same pixels.
+        if (pen.color().alpha() < 255) {
+            image = faded(image, pen.color().alphaF());
         }
         // Kept and laid on only as large as what it holds: a pen's reach around a segment
         // leaves most of a straight piece clear.
@@ -148,10 +169,6 @@ void strokeTranslucent(QPainter& painter, const QPointF* points, int count, cons
         return;
     }
 
-    QPen opaque = pen;
-    QColor color = pen.color();
-    color.setAlphaF(1);
-    opaque.setColor(color);
     const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     const QPoint corner = region.boundingRect().topLeft();
     std::vector<Piece> drawn;
@@ -161,10 +178,10 @@ void strokeTranslucent(QPainter& painter, const QPointF* points, int count, cons
             point -= QPointF(corner);
         }
         Store& kept = store();
-        const std::size_t key = strokeKey(mapped, opaque, antialiased);
+        const std::size_t key = strokeKey(mapped, pen, antialiased);
         auto found = kept.strokes.find(key);
         if (found == kept.strokes.end() || found->second.points != mapped ||
-            found->second.pen != opaque || found->second.antialiased != antialiased) {
+            found->second.pen != pen || found->second.antialiased != antialiased) {
             // A view holds a few hundred strokes; zooming through many scales must not grow
             // the store.
             if (kept.bytes > maxKeptBytes) {
@@ -172,8 +189,8 @@ void strokeTranslucent(QPainter& painter, const QPointF* points, int count, cons
                 kept.bytes = 0;
             }
             Kept stroke{
-                mapped, opaque, antialiased,
-                drawPieces(region, corner, device, points, count, opaque, painter.renderHints())};
+                mapped, pen, antialiased,
+                drawPieces(region, corner, device, points, count, pen, painter.renderHints())};
             for (const Piece& piece : stroke.pieces) {
                 kept.bytes += piece.image.sizeInBytes();
             }
@@ -181,8 +198,8 @@ void strokeTranslucent(QPainter& painter, const QPointF* points, int count, cons
         }
         pieces = &found->second.pieces;
     } else {
-        drawn = drawPieces(region & bounds, corner, device, points, count, opaque,
-                           painter.renderHints());
+        drawn =
+            drawPieces(region & bounds, corner, device, points, count, pen, painter.renderHints());
     }
 
     // Laid on in device pixels: the device's scale undone, one piece pixel per pixel.
@@ -194,7 +211,6 @@ void strokeTranslucent(QPainter& painter, const QPointF* points, int count, cons
         strokeDirectly(painter, points, count, pen);
         return;
     }
-    painter.setOpacity(alpha);
     const QPointF shift = QPointF(corner) - QPointF(placed.dx(), placed.dy());
     for (const Piece& piece : *pieces) {
         const QRect shown = piece.place & bounds.translated(-corner);
