@@ -67,6 +67,8 @@ TEST(TranslucentStrokeTest, RepeatedStrokesFollowTheirPlaceAndPen) {
     const QPen red(QColor(220, 30, 30, 200), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     QPen blue = red;
     blue.setColor(QColor(20, 60, 220, 120));
+    QPen faint = red;
+    faint.setColor(QColor(220, 30, 30, 90));
     QPen wide = red;
     wide.setWidthF(3);
     struct Case {
@@ -79,6 +81,7 @@ TEST(TranslucentStrokeTest, RepeatedStrokesFollowTheirPlaceAndPen) {
         {"whole pixels on", {23, 7}, red},
         {"fraction on", {23.5, 7.25}, red},
         {"other colour", {23, 7}, blue},
+        {"other opacity", {23, 7}, faint},
         {"other width", {23, 7}, wide},
         {"opaque",
          {23, 7},
