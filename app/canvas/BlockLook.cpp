@@ -31,16 +31,21 @@ std::vector<BlockLook::Pin> leftPins(const BlockLayout& block, const SheetState&
         }
         const XmlNode& node = *nodes[static_cast<std::size_t>(pin.index)].node;
         look.inverted = node.attribute("INVERTED") == "True";
-        const std::optional<std::string> value = node.attribute("VALUE");
-        if (value && !connected.contains({id, pin.index})) {
-            look.constant = QString::fromStdString(
-                QvnProject::displayValue(*value, node.attribute("DISPLAY_FORMAT")));
-        }
+        look.constant = BlockLook::constant(node, connected.contains({id, pin.index}));
     }
     return pins;
 }
 
 } // namespace
+
+std::optional<QString> BlockLook::constant(const XmlNode& pin, bool wired) {
+    const std::optional<std::string> value = pin.attribute("VALUE");
+    if (!value || wired) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(
+        QvnProject::displayValue(*value, pin.attribute("DISPLAY_FORMAT")));
+}
 
 BlockLook BlockLook::of(const BlockLayout& block, const SheetState& state, const PageLayout& page) {
     BlockLook look;

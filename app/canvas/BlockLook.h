@@ -54,6 +54,9 @@ struct BlockLook {
 
     /// The look of the block as the page and its state show it.
     static BlockLook of(const BlockLayout& block, const SheetState& state, const PageLayout& page);
+    /// The constant shown beside an input or parameter pin element: its VALUE in its display
+    /// format, none when it has no value or a wire feeds it.
+    static std::optional<QString> constant(const XmlNode& pin, bool wired);
 };
 
 } // namespace tarvik

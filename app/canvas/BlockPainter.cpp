@@ -225,14 +225,10 @@ qreal BlockPainter::constantReach(const BlockLayout& block) const {
         const std::vector<QvnPin> pins =
             isParam ? block.module.paramPins() : block.module.inputPins();
         for (std::size_t i = 0; i < pins.size(); ++i) {
-            const XmlNode& node = *pins[i].node;
-            const std::optional<std::string> value = node.attribute("VALUE");
-            if (!value || connected.contains({id, static_cast<std::int64_t>(i)})) {
-                continue;
+            if (const std::optional<QString> constant = BlockLook::constant(
+                    *pins[i].node, connected.contains({id, static_cast<std::int64_t>(i)}))) {
+                reach = std::max(reach, constantBadgeReach(*constant));
             }
-            reach =
-                std::max(reach, constantBadgeReach(QString::fromStdString(QvnProject::displayValue(
-                                    *value, node.attribute("DISPLAY_FORMAT")))));
         }
     }
     return reach;
