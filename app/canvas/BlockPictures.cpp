@@ -113,6 +113,9 @@ bool BlockPictures::draw(QPainter& painter, std::int64_t id, const BlockLook& lo
     if (placing.size.isEmpty()) {
         return true;
     }
+    if (qsizetype{placing.size.width()} * placing.size.height() > maxPixels) {
+        return false;
+    }
     Store& kept = store();
     const auto [found, fresh] = kept.entries.try_emplace(id);
     Entry& entry = found->second;

@@ -16,11 +16,13 @@ namespace tarvik {
 /// where the card, header, labels, pins, badges and border would each be laid on the page by
 /// themselves. Each block keeps the picture of its latest look; a block whose look changes
 /// (a live value, the selection, an edit) is painted anew, and one whose look changes on every
-/// redraw, as a running counter's does, is painted directly until it settles. Past `maxBytes`
-/// the pictures used longest ago are dropped. Main thread only.
+/// redraw, as a running counter's does, is painted directly until it settles, and so is a block
+/// zoomed larger than `maxPixels`, of which a view shows only a part. Past `maxBytes` the
+/// pictures used longest ago are dropped. Main thread only.
 class BlockPictures {
 public:
     static constexpr qsizetype maxBytes = qsizetype{48} << 20;
+    static constexpr qsizetype maxPixels = qsizetype{1} << 20;
 
     /// Lays on the picture of block `id` in that look, which `paint` draws inside `bounds`
     /// (page units) as if it drew with the painter itself, painting it first when it is not
