@@ -18,15 +18,21 @@ class XmlNodePool::Arena {
 public:
     static constexpr std::size_t reserve = std::numeric_limits<std::size_t>::max() / 2;
 
+    // Memory for a node, which holds the blocks until it is freed.
     void* allocate(std::size_t bytes) {
+        ++m_made;
+        return place(bytes);
+    }
+
+    // Memory a node's list keeps until the node is freed; it holds nothing itself.
+    void* place(std::size_t bytes) {
         bytes = (bytes + alignment - 1) / alignment * alignment;
         if (static_cast<std::size_t>(m_end - m_next) < bytes) {
             grow(bytes);
         }
-        void* place = m_next;
+        void* where = m_next;
         m_next += bytes;
-        ++m_made;
-        return place;
+        return where;
     }
 
     void close() { release(reserve - m_made); }
@@ -95,6 +101,10 @@ XmlNodePtr XmlNodePool::make(std::string_view name) {
     // Appending to the empty name copies it once; the constructor would copy it at every step.
     node->name.append(name);
     return node;
+}
+
+void* XmlNodePool::allocateSlice(std::size_t bytes) {
+    return m_arena->place(bytes);
 }
 
 } // namespace tarvik
