@@ -1,5 +1,7 @@
 #include "project/XmlNodePool.h"
 
+#include "project/XmlBlockCache.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -35,6 +37,14 @@ public:
         return where;
     }
 
+    ~Arena() {
+        for (auto& block : m_blocks) {
+            if (block.size == largestBlock) {
+                XmlBlockCache::shared().keep(std::move(block.memory));
+            }
+        }
+    }
+
     void close() { release(reserve - m_made); }
 
     void release(std::size_t holds) {
@@ -47,19 +57,28 @@ private:
     static constexpr std::size_t alignment = alignof(std::max_align_t);
     // A small document (a clipboard text) takes a small block; a large project takes few.
     static constexpr std::size_t firstBlock = 4 * 1024;
-    static constexpr std::size_t largestBlock = 1024 * 1024;
+    // A large project's blocks are taken from those freed trees gave back, and given back.
+    static constexpr std::size_t largestBlock = XmlBlockCache::blockSize;
+
+    struct Block {
+        std::unique_ptr<std::byte[]> memory;
+        std::size_t size;
+    };
 
     void grow(std::size_t bytes) {
         const std::size_t size = std::max(bytes, m_nextBlock);
-        m_blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-        m_next = m_blocks.back().get();
+        m_blocks.push_back({size == largestBlock
+                                ? XmlBlockCache::shared().take()
+                                : std::make_unique_for_overwrite<std::byte[]>(size),
+                            size});
+        m_next = m_blocks.back().memory.get();
         m_end = m_next + size;
         m_nextBlock = std::min(m_nextBlock * 2, largestBlock);
     }
 
     std::atomic<std::size_t> m_holds{reserve};
     std::size_t m_made = 0;
-    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::vector<Block> m_blocks;
     std::byte* m_next = nullptr;
     std::byte* m_end = nullptr;
     std::size_t m_nextBlock = firstBlock;
