@@ -27,6 +27,7 @@ const Strings start = {"první prvek, dost dlouhý na vlastní paměť",
 
 static_assert(std::contiguous_iterator<XmlList<std::string>::iterator>);
 static_assert(std::is_constructible_v<std::vector<std::string>, XmlList<std::string>>);
+static_assert(sizeof(XmlList<std::string>) == 2 * sizeof(void*), "a node holds two lists");
 static_assert(!std::is_convertible_v<XmlList<std::string>, std::vector<std::string>>,
               "a copy into a vector is never made unseen");
 
@@ -72,6 +73,7 @@ TEST_F(XmlListTest, EditsGiveTheSameWhetherTheListIsASliceOrOnTheHeap) {
          {extra, extra, start[0], start[1], start[2]}},
         {"erase one", [](auto& l) { l.erase(l.begin() + 1); }, {start[0], start[2]}},
         {"erase range", [](auto& l) { l.erase(l.begin(), l.begin() + 2); }, {start[2]}},
+        {"erase nothing", [](auto& l) { l.erase(l.begin() + 1, l.begin() + 1); }, start},
         {"erase_if",
          [](auto& l) { erase_if(l, [](const auto& s) { return s[0] == 't'; }); },
          {start[0], start[1]}},
@@ -79,6 +81,12 @@ TEST_F(XmlListTest, EditsGiveTheSameWhetherTheListIsASliceOrOnTheHeap) {
         {"pop_back", [](auto& l) { l.pop_back(); }, {start[0], start[1]}},
         {"reserve", [](auto& l) { l.reserve(10); }, start},
         {"clear", [](auto& l) { l.clear(); }, {}},
+        {"clear and push_back",
+         [&](auto& l) {
+             l.clear();
+             l.push_back(extra);
+         },
+         {extra}},
         {"assign vector", [&](auto& l) { l = Strings{extra}; }, {extra}},
         {"assign list",
          [&](auto& l) {
@@ -102,15 +110,20 @@ TEST_F(XmlListTest, EditsGiveTheSameWhetherTheListIsASliceOrOnTheHeap) {
     }
 }
 
-TEST_F(XmlListTest, AChangeInSizeMovesASliceToTheHeap) {
+TEST_F(XmlListTest, GrowingMovesASliceToTheHeap) {
     XmlList<std::string> list;
     fillSlice(list, start);
     const std::string* slice = list.data();
     list[0] = "jiný";
-    EXPECT_EQ(list.data(), slice) << "writing an element keeps the slice";
+    list.erase(list.begin() + 1);
+    EXPECT_EQ(list.data(), slice) << "writing and erasing keep the slice";
+    EXPECT_EQ(list.capacity(), 2u);
     list.push_back("čtvrtý");
     EXPECT_NE(list.data(), slice);
-    EXPECT_EQ(list, (Strings{"jiný", start[1], start[2], "čtvrtý"}));
+    EXPECT_EQ(list, (Strings{"jiný", start[2], "čtvrtý"}));
+    list.reserve(10);
+    EXPECT_GE(list.capacity(), 10u);
+    EXPECT_EQ(list, (Strings{"jiný", start[2], "čtvrtý"}));
 }
 
 TEST_F(XmlListTest, CopiesAndMovesNeverShareTheSlice) {
