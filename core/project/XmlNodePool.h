@@ -13,10 +13,10 @@ namespace tarvik {
 
 /// Makes the nodes of one document read: they are carved from a few large blocks instead of
 /// taking a heap allocation each, which is most of what building a large tree costs. Every node
-/// made here holds the blocks, and they are freed with the last node still alive, so the nodes
-/// are ordinary shared nodes: they may outlive the pool and the reader, move into other trees
-/// and be freed on any thread. A node kept keeps its whole document's blocks; a copy() of it
-/// takes ordinary heap memory.
+/// made here holds the blocks, and they are freed with the last node still alive (the large
+/// ones kept for the next read, see XmlBlockCache), so the nodes are ordinary shared nodes: they
+/// may outlive the pool and the reader, move into other trees and be freed on any thread. A node
+/// kept keeps its whole document's blocks; a copy() of it takes ordinary heap memory.
 ///
 /// One pool is used by one thread, the reader's.
 class XmlNodePool {
