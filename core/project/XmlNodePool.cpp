@@ -116,7 +116,9 @@ XmlNodePool::~XmlNodePool() {
 }
 
 XmlNodePtr XmlNodePool::make(std::string_view name) {
-    auto node = std::allocate_shared<XmlNode>(ArenaAllocator<XmlNode>(m_arena));
+    // Every member of a node sets itself up: value-initializing it would clear all of it first,
+    // a store loop for every node of a large document.
+    auto node = std::allocate_shared_for_overwrite<XmlNode>(ArenaAllocator<XmlNode>(m_arena));
     // Appending to the empty name copies it once; the constructor would copy it at every step.
     node->name.append(name);
     return node;
