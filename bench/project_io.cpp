@@ -3,7 +3,7 @@
 // the document it reads or writes. BM_PugixmlParse parses the same XML bytes with pugixml, a
 // fast DOM parser, as the yardstick for BM_XmlRead (goal: within 1.5x of its time); the JSON
 // form of the same project should read at least as fast as the XML form. Readers are timed
-// without freeing the tree they built.
+// without freeing the tree they built, each on the same settled heap (see main).
 
 #include "project/TarvikFileFormat.h"
 #include "project/XmlReader.h"
@@ -14,6 +14,8 @@
 #ifdef TARVIK_HAVE_PUGIXML
 #include <pugixml.hpp>
 #endif
+
+#include <malloc.h>
 
 #include <cstdint>
 #include <memory>
@@ -156,16 +158,30 @@ void BM_XmlWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_XmlWrite)->Unit(benchmark::kMillisecond);
 
-void BM_XmlRead(benchmark::State& state) {
-    const std::string& bytes = projectXml();
+// Times read(), which gives the tree it built or nullptr when it failed (it has said why). One
+// read freed before the loop leaves the heap holding what a read takes, whichever benchmark ran
+// before this one or none did.
+template <typename Read>
+void timeReads(benchmark::State& state, const std::string& bytes, const Read& read) {
+    if (!read()) {
+        return;
+    }
     for (auto _ : state) {
-        XmlNodePtr tree = tarvik::XmlReader::parse(bytes);
+        auto tree = read();
+        if (!tree) {
+            break;
+        }
         benchmark::DoNotOptimize(tree.get());
         state.PauseTiming();
         tree.reset();
         state.ResumeTiming();
     }
     report(state, bytes.size());
+}
+
+void BM_XmlRead(benchmark::State& state) {
+    const std::string& bytes = projectXml();
+    timeReads(state, bytes, [&] { return tarvik::XmlReader::parse(bytes); });
 }
 BENCHMARK(BM_XmlRead)->Unit(benchmark::kMillisecond);
 
@@ -183,14 +199,7 @@ BENCHMARK(BM_JsonWrite)->Unit(benchmark::kMillisecond);
 
 void BM_JsonRead(benchmark::State& state) {
     const std::string& bytes = projectJson();
-    for (auto _ : state) {
-        XmlNodePtr tree = tarvik::TarvikFileFormat::read(bytes);
-        benchmark::DoNotOptimize(tree.get());
-        state.PauseTiming();
-        tree.reset();
-        state.ResumeTiming();
-    }
-    report(state, bytes.size());
+    timeReads(state, bytes, [&] { return tarvik::TarvikFileFormat::read(bytes); });
 }
 BENCHMARK(BM_JsonRead)->Unit(benchmark::kMillisecond);
 
@@ -200,22 +209,36 @@ BENCHMARK(BM_JsonRead)->Unit(benchmark::kMillisecond);
 // Like the other readers, it is timed without freeing the tree.
 void BM_PugixmlParse(benchmark::State& state) {
     const std::string& bytes = projectXml();
-    for (auto _ : state) {
+    timeReads(state, bytes, [&]() -> std::unique_ptr<pugi::xml_document> {
         auto document = std::make_unique<pugi::xml_document>();
         const auto result = document->load_buffer(bytes.data(), bytes.size(), pugi::parse_default,
                                                   pugi::encoding_utf8);
         if (!result) {
             state.SkipWithError(result.description());
-            break;
+            return nullptr;
         }
-        benchmark::DoNotOptimize(document->first_child());
-        state.PauseTiming();
-        document.reset();
-        state.ResumeTiming();
-    }
-    report(state, bytes.size());
+        return document;
+    });
 }
 BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace
+
+int main(int argc, char** argv) {
+    // glibc gives memory freed at the top of its heap back to the system and faults it in again
+    // at the next use, and it moves its thresholds for that as blocks come and go. So a reader's
+    // time would swing several times over with what the benchmarks before it left behind (a
+    // reader run alone would pay for faulting in its whole tree at every read). Here the heap
+    // keeps what is freed, and only blocks beyond every read's size are mapped on their own, so
+    // that every reader meets the same settled heap, run first, alone or among the others.
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

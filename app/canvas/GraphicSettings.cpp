@@ -49,7 +49,7 @@ void setOrRemove(XmlNode& element, std::string_view name, bool value) {
 }
 
 void removeChildren(XmlNode& element, std::string_view name) {
-    std::erase_if(element.children, [&](const XmlNodePtr& child) { return child->name == name; });
+    erase_if(element.children, [&](const XmlNodePtr& child) { return child->name == name; });
 }
 
 /// One attribute of a child element: whether its setting changed, and how it is written.

@@ -65,7 +65,7 @@ void disconnectPin(QvnProject& project, const PinRef& pin) {
         return;
     }
     if (const XmlNodePtr group = project.section("CONNECTIONS")->child(groupName(pin.side))) {
-        std::erase_if(group->children, [&pin](const XmlNodePtr& node) {
+        erase_if(group->children, [&pin](const XmlNodePtr& node) {
             return node->name == "CONNECTION" && endsAt(QvnConnection{node}, pin);
         });
     }

@@ -206,7 +206,7 @@ void ProjectPropertiesSheet::write(const Values& values, QvnProject& project) {
     set(sim, "PORT", values.simPort);
     set(sim, "PASSWORD", values.simPassword);
     // Other children keep their place; the peers follow them in display order.
-    std::erase_if(sim.children, isPeer);
+    erase_if(sim.children, isPeer);
     int n = 0;
     for (const Peer& peer : values.peers) {
         sim.append(XmlNode::make("PEER_" + std::to_string(++n),

@@ -14,7 +14,7 @@ namespace tarvik {
 namespace {
 
 void removeNamed(XmlNode& presets, const std::string& name) {
-    std::erase_if(presets.children,
+    erase_if(presets.children,
                   [&name](const XmlNodePtr& child) { return child->attribute("NAME") == name; });
 }
 

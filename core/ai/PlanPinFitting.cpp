@@ -162,7 +162,7 @@ void PlanBuilder::setOutputCount(const QvnModule& module, int count, QvnProject&
         if (!wires) {
             continue;
         }
-        std::erase_if(wires->children, [&](const XmlNodePtr& wire) {
+        erase_if(wires->children, [&](const XmlNodePtr& wire) {
             return wire->name == "CONNECTION" &&
                    wire->intAttribute("OUT_MODULE_ID") == module.id() &&
                    wire->intAttribute("OUT_PIN_ID").value_or(-1) >= count;

@@ -230,9 +230,9 @@ std::int64_t threadOf(const MacroScope& scope, const IndexedBlock& block) {
 /// The child elements of an element, none when there is no element: the sections and groups
 /// of the project are read in place, as a list of shares in them would count every element up
 /// and down again.
-const std::vector<XmlNodePtr>& childrenOf(const XmlNode* element) {
-    static const std::vector<XmlNodePtr> none;
-    return element != nullptr ? element->children : none;
+std::span<const XmlNodePtr> childrenOf(const XmlNode* element) {
+    return element != nullptr ? std::span<const XmlNodePtr>(element->children)
+                              : std::span<const XmlNodePtr>();
 }
 
 std::optional<Source> macroSide(const MacroScope& outer, const IndexedBlock& macro,
@@ -334,7 +334,7 @@ public:
 
 private:
     void indexBlocks(Tables& tables) {
-        const std::vector<XmlNodePtr>& nodes =
+        const std::span<const XmlNodePtr> nodes =
             childrenOf(m_context.project.root()->findChild("MODULES"));
         tables.blocks.reserve(nodes.size());
         tables.pinValues.reserve(valuePinCount(nodes));
@@ -412,7 +412,7 @@ private:
 
     /// At least as many as the elements have input and parameter pins: their values are read
     /// into one table, which then grows once instead of by doubling, copying what it holds.
-    static std::size_t valuePinCount(const std::vector<XmlNodePtr>& nodes) {
+    static std::size_t valuePinCount(std::span<const XmlNodePtr> nodes) {
         std::size_t count = 0;
         for (const XmlNodePtr& element : nodes) {
             for (const XmlNodePtr& group : element->children) {
@@ -445,15 +445,15 @@ private:
 
     void indexWires(Tables& tables) {
         const XmlNode* section = m_context.project.root()->findChild("CONNECTIONS");
-        const auto group = [&](std::string_view name) -> const std::vector<XmlNodePtr>& {
+        const auto group = [&](std::string_view name) -> std::span<const XmlNodePtr> {
             return childrenOf(section ? section->findChild(name) : nullptr);
         };
-        const std::vector<XmlNodePtr>& inputs = group("IN_CONNECTIONS");
-        const std::vector<XmlNodePtr>& params = group("PARAM_CONNECTIONS");
+        const std::span<const XmlNodePtr> inputs = group("IN_CONNECTIONS");
+        const std::span<const XmlNodePtr> params = group("PARAM_CONNECTIONS");
         // Each wire with the block it feeds, in document order.
         std::vector<std::pair<std::size_t, Wire>> fed;
         fed.reserve(inputs.size() + params.size());
-        const auto enter = [&](const std::vector<XmlNodePtr>& connections, int side) {
+        const auto enter = [&](std::span<const XmlNodePtr> connections, int side) {
             for (const XmlNodePtr& element : connections) {
                 if (element->name != "CONNECTION") {
                     continue;

@@ -225,16 +225,15 @@ bool JsonTreeParser::readAttributes(XmlNode& node) {
             return false;
         }
     }
-    node.attributes.reserve(m_pending.size());
-    for (const auto& [name, value] : m_pending) {
+    m_pool.fill(node.attributes, m_pending.size(), [&](std::size_t i) {
+        const auto& [name, value] = m_pending[i];
         if (name.decoded == std::string_view::npos && value.decoded == std::string_view::npos) {
             // Both made in place from the document, the usual case.
-            node.attributes.emplace_back(std::piecewise_construct, std::forward_as_tuple(name.text),
-                                         std::forward_as_tuple(value.text));
-        } else {
-            node.attributes.emplace_back(own(name), own(value));
+            return XmlAttribute(std::piecewise_construct, std::forward_as_tuple(name.text),
+                                std::forward_as_tuple(value.text));
         }
-    }
+        return XmlAttribute(own(name), own(value));
+    });
     return true;
 }
 
@@ -245,19 +244,21 @@ bool JsonTreeParser::readChildren(XmlNode& node, std::size_t depth) {
     if (take(']')) {
         return true;
     }
+    const std::size_t firstChild = m_children.size();
     do {
         if (!take('{')) {
             return false;
         }
-        if (node.children.capacity() == 0) {
-            node.children.reserve(4); // most elements with children have a few
-        }
-        XmlNode& child = *node.children.emplace_back(m_pool.make({}));
+        XmlNode& child = *m_children.emplace_back(m_pool.make({}));
         if (!readNode(child, depth + 1)) {
             return false;
         }
     } while (take(','));
-    return take(']');
+    if (!take(']')) {
+        return false;
+    }
+    m_pool.fill(node.children, m_children, firstChild);
+    return true;
 }
 
 // Each test of the written form takes the comma and the key at once, or the "}", in the

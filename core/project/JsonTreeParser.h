@@ -77,6 +77,9 @@ private:
         Piece value;
     };
     std::vector<PendingAttribute> m_pending;
+    // The children read so far of every element being read, gathered first so that each
+    // element's list is made once at its final size.
+    std::vector<XmlNodePtr> m_children;
     // Decoded strings of the element being read, reused from one element to the next.
     std::vector<std::string> m_decoded;
     std::size_t m_decodedCount = 0;

@@ -66,7 +66,7 @@ std::optional<QvnConstant> QvnProject::duplicateConstant(std::int64_t id) {
 }
 
 void QvnProject::removeConstant(std::int64_t id) {
-    std::erase_if(constantsSection()->children, [&](const XmlNodePtr& c) {
+    erase_if(constantsSection()->children, [&](const XmlNodePtr& c) {
         return c->name == "CONSTANT" && c->intAttribute("ID") == id;
     });
     for (const auto& block : modules()) {

@@ -72,7 +72,7 @@ QvnGraphic QvnProject::newGraphic(GraphicKind kind, std::string_view page,
 }
 
 void QvnProject::removeGraphic(const XmlNodePtr& graphic) {
-    std::erase(graphicsSection()->children, graphic);
+    erase(graphicsSection()->children, graphic);
 }
 
 void QvnProject::reorderGraphic(const XmlNodePtr& graphic, ZOrder order) {

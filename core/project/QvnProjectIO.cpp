@@ -32,8 +32,8 @@ bool isProductOnly(std::string_view name) {
 }
 
 void removeProductItems(XmlNode& node) {
-    std::erase_if(node.attributes, [](const XmlAttribute& a) { return isProductOnly(a.first); });
-    std::erase_if(node.children, [](const XmlNodePtr& c) { return isProductOnly(c->name); });
+    erase_if(node.attributes, [](const XmlAttribute& a) { return isProductOnly(a.first); });
+    erase_if(node.children, [](const XmlNodePtr& c) { return isProductOnly(c->name); });
     for (const auto& c : node.children) {
         removeProductItems(*c);
     }

@@ -50,7 +50,7 @@ std::string QvnProject::freeBlockName(std::string_view base) {
     // Generators place hundreds of blocks one by one, so the names are not copied: only a name
     // spelt as base + a number written as to_string writes it can take that number, and among
     // n blocks one of the numbers 1 ... n + 1 is always free.
-    const std::vector<XmlNodePtr>& children = section("MODULES")->children;
+    const XmlList<XmlNodePtr>& children = section("MODULES")->children;
     std::vector<bool> taken(children.size() + 2, false);
     for (const XmlNodePtr& block : children) {
         const std::string* name = block->name == "MODULE" ? block->findAttribute("NAME") : nullptr;
@@ -120,13 +120,13 @@ QvnModule QvnProject::addModule(const BlockDef& def, std::string_view page, Page
 }
 
 void QvnProject::removeModule(std::int64_t id) {
-    std::erase_if(section("MODULES")->children, [&](const XmlNodePtr& c) {
+    erase_if(section("MODULES")->children, [&](const XmlNodePtr& c) {
         return c->name == "MODULE" && QvnModule{c}.id() == id;
     });
     auto connections = section("CONNECTIONS");
     for (std::string_view group : {"IN_CONNECTIONS", "PARAM_CONNECTIONS"}) {
         if (auto wires = connections->child(group)) {
-            std::erase_if(wires->children, [&](const XmlNodePtr& w) {
+            erase_if(wires->children, [&](const XmlNodePtr& w) {
                 return w->name == "CONNECTION" && (w->intAttribute("IN_MODULE_ID") == id ||
                                                    w->intAttribute("OUT_MODULE_ID") == id);
             });

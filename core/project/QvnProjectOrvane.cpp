@@ -128,7 +128,7 @@ void QvnProject::setOrvaneDocument(const std::optional<std::vector<std::uint8_t>
             return;
         }
     }
-    std::erase_if(m_root->children, [](const XmlNodePtr& c) { return c->name == orvaneElement; });
+    erase_if(m_root->children, [](const XmlNodePtr& c) { return c->name == orvaneElement; });
     if (!data) {
         return;
     }

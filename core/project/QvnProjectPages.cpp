@@ -124,12 +124,12 @@ void QvnProject::removePage(std::string_view caption) {
         }
     }
     if (auto graphics = m_root->child("PROJECT_GRAPHICS")) {
-        std::erase_if(graphics->children, [&](const XmlNodePtr& g) {
+        erase_if(graphics->children, [&](const XmlNodePtr& g) {
             return g->name == "GRAPHICS" && g->attribute("PAGE") == caption;
         });
     }
     // Every page of that caption goes: the blocks of a duplicate are gone with the first.
-    std::erase_if(pagesElement()->children,
+    erase_if(pagesElement()->children,
                   [&](const XmlNodePtr& p) { return hasCaption(p, caption); });
 }
 

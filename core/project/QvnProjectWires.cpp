@@ -57,7 +57,7 @@ void QvnProject::disconnect(const PinRef& pin) {
         return;
     }
     if (auto wires = section("CONNECTIONS")->child(*group)) {
-        std::erase_if(wires->children, [&](const XmlNodePtr& w) { return endsAt(w, pin); });
+        erase_if(wires->children, [&](const XmlNodePtr& w) { return endsAt(w, pin); });
     }
 }
 

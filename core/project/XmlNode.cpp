@@ -5,13 +5,13 @@
 
 namespace tarvik {
 
-XmlNode::XmlNode(std::string name, std::vector<XmlAttribute> attributes,
-                 std::vector<XmlNodePtr> children, std::optional<std::string> text)
+XmlNode::XmlNode(std::string name, XmlList<XmlAttribute> attributes, XmlList<XmlNodePtr> children,
+                 std::optional<std::string> text)
     : name(std::move(name)), attributes(std::move(attributes)), children(std::move(children)),
       text(std::move(text)) {}
 
-XmlNodePtr XmlNode::make(std::string name, std::vector<XmlAttribute> attributes,
-                         std::vector<XmlNodePtr> children, std::optional<std::string> text) {
+XmlNodePtr XmlNode::make(std::string name, XmlList<XmlAttribute> attributes,
+                         XmlList<XmlNodePtr> children, std::optional<std::string> text) {
     return std::make_shared<XmlNode>(std::move(name), std::move(attributes), std::move(children),
                                      std::move(text));
 }
@@ -23,7 +23,7 @@ XmlNodePtr XmlNode::append(XmlNodePtr child) {
 
 namespace {
 
-const XmlNodePtr* firstChild(const std::vector<XmlNodePtr>& children, std::string_view wanted) {
+const XmlNodePtr* firstChild(std::span<const XmlNodePtr> children, std::string_view wanted) {
     for (const auto& c : children) {
         if (c->name == wanted) {
             return &c;
@@ -83,7 +83,7 @@ void XmlNode::setAttribute(const std::optional<std::string>& value, std::string_
 }
 
 void XmlNode::removeAttribute(std::string_view key) {
-    std::erase_if(attributes, [&](const XmlAttribute& attr) { return attr.first == key; });
+    erase_if(attributes, [&](const XmlAttribute& attr) { return attr.first == key; });
 }
 
 namespace {
@@ -179,7 +179,7 @@ XmlNodePtr XmlNode::copy() const {
     return node;
 }
 
-void XmlNode::sortByOrder(std::vector<XmlNodePtr>& nodes) {
+void XmlNode::sortByOrder(std::span<XmlNodePtr> nodes) {
     auto key = [](const XmlNodePtr& n) {
         return std::pair(n->intAttribute("ORDER").value_or(0), n->intAttribute("ID").value_or(0));
     };

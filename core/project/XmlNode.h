@@ -1,8 +1,11 @@
 #pragma once
 
+#include "project/XmlList.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,18 +24,18 @@ using XmlAttribute = std::pair<std::string, std::string>;
 class XmlNode {
 public:
     std::string name;
-    std::vector<XmlAttribute> attributes;
-    std::vector<XmlNodePtr> children;
+    XmlList<XmlAttribute> attributes;
+    XmlList<XmlNodePtr> children;
     std::optional<std::string> text;
 
     /// A node with an empty name and nothing else, for a reader to fill in.
     XmlNode() = default;
-    explicit XmlNode(std::string name, std::vector<XmlAttribute> attributes = {},
-                     std::vector<XmlNodePtr> children = {},
+    explicit XmlNode(std::string name, XmlList<XmlAttribute> attributes = {},
+                     XmlList<XmlNodePtr> children = {},
                      std::optional<std::string> text = std::nullopt);
 
-    static XmlNodePtr make(std::string name, std::vector<XmlAttribute> attributes = {},
-                           std::vector<XmlNodePtr> children = {},
+    static XmlNodePtr make(std::string name, XmlList<XmlAttribute> attributes = {},
+                           XmlList<XmlNodePtr> children = {},
                            std::optional<std::string> text = std::nullopt);
 
     /// Appends a child at the end and returns it.
@@ -68,7 +71,7 @@ public:
     XmlNodePtr copy() const;
 
     /// Stable sort ascending by integer ORDER, ties by integer ID (missing or unreadable = 0).
-    static void sortByOrder(std::vector<XmlNodePtr>& nodes);
+    static void sortByOrder(std::span<XmlNodePtr> nodes);
 };
 
 /// Reads decimal text with an optional leading sign, as the project's integer attributes do.

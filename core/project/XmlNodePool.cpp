@@ -1,5 +1,7 @@
 #include "project/XmlNodePool.h"
 
+#include "project/XmlBlockCache.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -18,15 +20,29 @@ class XmlNodePool::Arena {
 public:
     static constexpr std::size_t reserve = std::numeric_limits<std::size_t>::max() / 2;
 
+    // Memory for a node, which holds the blocks until it is freed.
     void* allocate(std::size_t bytes) {
+        ++m_made;
+        return place(bytes);
+    }
+
+    // Memory a node's list keeps until the node is freed; it holds nothing itself.
+    void* place(std::size_t bytes) {
         bytes = (bytes + alignment - 1) / alignment * alignment;
         if (static_cast<std::size_t>(m_end - m_next) < bytes) {
             grow(bytes);
         }
-        void* place = m_next;
+        void* where = m_next;
         m_next += bytes;
-        ++m_made;
-        return place;
+        return where;
+    }
+
+    ~Arena() {
+        for (auto& block : m_blocks) {
+            if (block.size == largestBlock) {
+                XmlBlockCache::shared().keep(std::move(block.memory));
+            }
+        }
     }
 
     void close() { release(reserve - m_made); }
@@ -41,19 +57,28 @@ private:
     static constexpr std::size_t alignment = alignof(std::max_align_t);
     // A small document (a clipboard text) takes a small block; a large project takes few.
     static constexpr std::size_t firstBlock = 4 * 1024;
-    static constexpr std::size_t largestBlock = 1024 * 1024;
+    // A large project's blocks are taken from those freed trees gave back, and given back.
+    static constexpr std::size_t largestBlock = XmlBlockCache::blockSize;
+
+    struct Block {
+        std::unique_ptr<std::byte[]> memory;
+        std::size_t size;
+    };
 
     void grow(std::size_t bytes) {
         const std::size_t size = std::max(bytes, m_nextBlock);
-        m_blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-        m_next = m_blocks.back().get();
+        m_blocks.push_back({size == largestBlock
+                                ? XmlBlockCache::shared().take()
+                                : std::make_unique_for_overwrite<std::byte[]>(size),
+                            size});
+        m_next = m_blocks.back().memory.get();
         m_end = m_next + size;
         m_nextBlock = std::min(m_nextBlock * 2, largestBlock);
     }
 
     std::atomic<std::size_t> m_holds{reserve};
     std::size_t m_made = 0;
-    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::vector<Block> m_blocks;
     std::byte* m_next = nullptr;
     std::byte* m_end = nullptr;
     std::size_t m_nextBlock = firstBlock;
@@ -91,10 +116,16 @@ XmlNodePool::~XmlNodePool() {
 }
 
 XmlNodePtr XmlNodePool::make(std::string_view name) {
-    auto node = std::allocate_shared<XmlNode>(ArenaAllocator<XmlNode>(m_arena));
+    // Every member of a node sets itself up: value-initializing it would clear all of it first,
+    // a store loop for every node of a large document.
+    auto node = std::allocate_shared_for_overwrite<XmlNode>(ArenaAllocator<XmlNode>(m_arena));
     // Appending to the empty name copies it once; the constructor would copy it at every step.
     node->name.append(name);
     return node;
+}
+
+void* XmlNodePool::allocateSlice(std::size_t bytes) {
+    return m_arena->place(bytes);
 }
 
 } // namespace tarvik

@@ -101,6 +101,7 @@ private:
         XmlNode* node;
         const char* start;
         bool hasChildren;
+        std::size_t firstChild; // where its children begin in m_children
     };
 
     [[noreturn]] void fail(const char* where, const std::string& detail) const;
@@ -132,6 +133,9 @@ private:
     const char* m_valueScanLimit; // see valueScanLimit
     XmlNodePool m_pool;
     std::vector<OpenElement> m_stack;
+    // The children read so far of every open element, gathered first so that each element's
+    // list is made once at its final size.
+    std::vector<XmlNodePtr> m_children;
     std::size_t m_elements = 0;
     // Character data since the last tag of the innermost open element; significant when it
     // holds anything but literal white space (a reference or a CDATA section counts). Only
@@ -308,20 +312,18 @@ XmlNodePtr Parser::readStartTag(bool& open) {
             m_pending.push_back({attributeName, plain, std::string_view::npos});
         }
     }
-    node->attributes.reserve(m_pending.size());
-    for (const auto& attribute : m_pending) {
+    m_pool.fill(node->attributes, m_pending.size(), [&](std::size_t i) {
+        const PendingAttribute& attribute = m_pending[i];
         if (attribute.decoded == std::string_view::npos) {
-            node->attributes.emplace_back(
+            return XmlAttribute(
                 std::piecewise_construct,
                 std::forward_as_tuple(attribute.name.data(), attribute.name.size()),
                 std::forward_as_tuple(attribute.plain.data(), attribute.plain.size()));
-        } else {
-            node->attributes.emplace_back(
-                std::piecewise_construct,
-                std::forward_as_tuple(attribute.name.data(), attribute.name.size()),
-                std::forward_as_tuple(std::move(m_decoded[attribute.decoded])));
         }
-    }
+        return XmlAttribute(std::piecewise_construct,
+                            std::forward_as_tuple(attribute.name.data(), attribute.name.size()),
+                            std::forward_as_tuple(std::move(m_decoded[attribute.decoded])));
+    });
     return node;
 }
 
@@ -571,6 +573,7 @@ void Parser::readEndTag(std::string_view tail) {
     ++m_p;
     if (element.hasChildren) {
         flushRun(element, tail);
+        m_pool.fill(element.node->children, m_children, element.firstChild);
     } else {
         // A leaf keeps its character data exactly, white space included; <A></A> has the
         // empty text, while <A/> has none.
@@ -583,7 +586,8 @@ void Parser::readEndTag(std::string_view tail) {
 
 void Parser::readContent(XmlNode* root, const char* rootStart) {
     m_stack.reserve(32);
-    m_stack.push_back({root, rootStart, false});
+    m_stack.push_back({root, rootStart, false, 0});
+    m_children.reserve(64);
     m_run.clear();
     m_runSignificant = false;
     while (!m_stack.empty()) {
@@ -637,13 +641,9 @@ void Parser::readContent(XmlNode* root, const char* rootStart) {
             bool open = false;
             XmlNodePtr child = readStartTag(open);
             XmlNode* raw = child.get();
-            auto& siblings = parent.node->children;
-            if (siblings.capacity() == 0) {
-                siblings.reserve(4); // most elements with children have a few
-            }
-            siblings.push_back(std::move(child));
+            m_children.push_back(std::move(child));
             if (open) {
-                m_stack.push_back({raw, start, false});
+                m_stack.push_back({raw, start, false, m_children.size()});
             }
         } else if (startsWith("<!--")) {
             m_run.append(tail);

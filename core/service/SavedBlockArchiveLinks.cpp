@@ -19,10 +19,9 @@ std::string upper(std::string_view text) {
 }
 
 // Removes every node whose attribute is "*" + name, keeping the others in order.
-void removeNodes(std::vector<XmlNodePtr>& nodes, std::string_view attribute,
-                 std::string_view name) {
+void removeNodes(XmlList<XmlNodePtr>& nodes, std::string_view attribute, std::string_view name) {
     const std::string caption = "*" + std::string(name);
-    std::erase_if(nodes, [&](const XmlNodePtr& node) {
+    erase_if(nodes, [&](const XmlNodePtr& node) {
         const std::string* value = node->findAttribute(attribute);
         return value != nullptr && *value == caption;
     });

@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(UnitConfigSheetTest, MissingSectionOpensWithReaderDefaultsAndRememberedDevice) {
-    std::erase_if(document.project().root()->children,
+    erase_if(document.project().root()->children,
                   [](const XmlNodePtr& child) { return child->name == "COMMUNICATION"; });
     settings.store.set(UnitProfiles::serialPortKey, std::string("/dev/ttyUSB3"));
     ports = {"/dev/ttyACM0"};

@@ -16,7 +16,7 @@ using Values = ProjectPropertiesSheet::Values;
 
 struct PropertiesFixture : test::SheetDocument {
     void SetUp() override {
-        std::erase_if(project().root()->children, [](const XmlNodePtr& child) {
+        erase_if(project().root()->children, [](const XmlNodePtr& child) {
             return child->name == "APP_OPTIONS" || child->name == "SIM_OPTIONS";
         });
     }
@@ -110,7 +110,7 @@ TEST_F(PropertiesFixture, PeersAreRenumberedInDisplayOrderAndUndoRestoresThem) {
     sheet.findChildren<QWidget*>("peer").at(1)->findChild<QToolButton*>("removePeer")->click();
     sheet.commit();
 
-    const std::vector<XmlNodePtr> peers = options->children;
+    const XmlList<XmlNodePtr> peers = options->children;
     ASSERT_EQ(peers.size(), 2u);
     EXPECT_EQ(peers[0]->name, "PEER_1");
     EXPECT_EQ(peers[0]->attributes,

@@ -181,7 +181,7 @@ TEST(QvnMacrosTest, AddMacroIOBlockRefusesWithoutChangingAnything) {
 
     // A page that already has its inputs block gets the parameters block next.
     auto inputs = projectFromXml(interfaceProject());
-    std::erase_if(inputs.section("MODULES")->children,
+    erase_if(inputs.section("MODULES")->children,
                   [](const XmlNodePtr& m) { return m->attribute("KIND") == "2"; });
     auto added = inputs.addMacroIOBlock("*M", {0, 0}, catalog);
     ASSERT_TRUE(added);

@@ -1,5 +1,7 @@
 #include "project/XmlNodePool.h"
 
+#include "project/XmlBlockCache.h"
+
 #include "project/TarvikFileFormat.h"
 #include "project/XmlReader.h"
 #include "project/XmlWriter.h"
@@ -70,6 +72,22 @@ TEST(XmlNodePoolTest, AFailedReadFreesWhatItBuilt) {
     }
     xml += "<C></D></A>";
     EXPECT_THROW(XmlReader::parse(xml), XMLParseError);
+}
+
+// A large tree's blocks come back for the next read instead of going back to the system, and
+// a block kept is handed out once only.
+TEST(XmlNodePoolTest, FreedBlocksServeTheNextRead) {
+    XmlBlockCache cache;
+    auto first = cache.take();
+    auto second = cache.take();
+    std::byte* const kept[] = {first.get(), second.get()};
+    cache.keep(std::move(first));
+    cache.keep(std::move(second));
+    const auto again = cache.take();
+    const auto andAgain = cache.take();
+    EXPECT_EQ(again.get(), kept[1]);
+    EXPECT_EQ(andAgain.get(), kept[0]);
+    EXPECT_NE(cache.take().get(), nullptr);
 }
 
 } // namespace
