@@ -51,12 +51,15 @@ struct Store {
         entry.image = QImage();
     }
 
-    /// Drops the pictures used longest ago until a quarter of the room is free again.
-    void trim() {
+    /// Drops the pictures used longest ago, never that of block `keep`, until a quarter of the
+    /// room is free again.
+    void trim(std::int64_t keep) {
         std::vector<std::pair<std::uint64_t, std::int64_t>> ages;
         ages.reserve(entries.size());
         for (const auto& [id, entry] : entries) {
-            ages.emplace_back(entry.used, id);
+            if (id != keep) {
+                ages.emplace_back(entry.used, id);
+            }
         }
         std::sort(ages.begin(), ages.end());
         for (const auto& [used, id] : ages) {
@@ -138,22 +141,18 @@ bool BlockPictures::draw(QPainter& painter, std::int64_t id, const BlockLook& lo
         }
     }
     if (kept.bytes > maxBytes) {
-        kept.trim();
+        kept.trim(id);
     }
-    const auto still = kept.entries.find(id);
-    if (still == kept.entries.end()) {
-        return false;
-    }
-    const QImage& image = still->second.image;
+    const QImage& image = entry.image;
     if (image.isNull()) {
         // Nothing of the block reaches its pixels.
         return true;
     }
     // Laid on in device pixels: the device's scale undone, one picture pixel per pixel.
     return DevicePixelCopies::layOn(painter, [&](QPointF shift) {
-        drawImageInBands(
-            painter, QRectF(QPointF(corner + still->second.offset) - shift, QSizeF(image.size())),
-            image, image.rect());
+        drawImageInBands(painter,
+                         QRectF(QPointF(corner + entry.offset) - shift, QSizeF(image.size())),
+                         image, image.rect());
     });
 }
 
