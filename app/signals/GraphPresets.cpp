@@ -15,7 +15,7 @@ namespace {
 
 void removeNamed(XmlNode& presets, const std::string& name) {
     erase_if(presets.children,
-                  [&name](const XmlNodePtr& child) { return child->attribute("NAME") == name; });
+             [&name](const XmlNodePtr& child) { return child->attribute("NAME") == name; });
 }
 
 } // namespace

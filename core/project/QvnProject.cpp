@@ -101,8 +101,7 @@ std::optional<std::vector<std::uint8_t>> QvnProject::breadboardDocument() const 
 }
 
 void QvnProject::setBreadboardDocument(const std::optional<std::vector<std::uint8_t>>& data) {
-    erase_if(m_root->children,
-                  [](const XmlNodePtr& c) { return c->name == breadboardElement; });
+    erase_if(m_root->children, [](const XmlNodePtr& c) { return c->name == breadboardElement; });
     if (!data) {
         return;
     }

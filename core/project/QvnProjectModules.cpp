@@ -120,9 +120,8 @@ QvnModule QvnProject::addModule(const BlockDef& def, std::string_view page, Page
 }
 
 void QvnProject::removeModule(std::int64_t id) {
-    erase_if(section("MODULES")->children, [&](const XmlNodePtr& c) {
-        return c->name == "MODULE" && QvnModule{c}.id() == id;
-    });
+    erase_if(section("MODULES")->children,
+             [&](const XmlNodePtr& c) { return c->name == "MODULE" && QvnModule{c}.id() == id; });
     auto connections = section("CONNECTIONS");
     for (std::string_view group : {"IN_CONNECTIONS", "PARAM_CONNECTIONS"}) {
         if (auto wires = connections->child(group)) {

@@ -129,8 +129,7 @@ void QvnProject::removePage(std::string_view caption) {
         });
     }
     // Every page of that caption goes: the blocks of a duplicate are gone with the first.
-    erase_if(pagesElement()->children,
-                  [&](const XmlNodePtr& p) { return hasCaption(p, caption); });
+    erase_if(pagesElement()->children, [&](const XmlNodePtr& p) { return hasCaption(p, caption); });
 }
 
 bool QvnProject::isPageReadOnly(std::string_view caption) const {

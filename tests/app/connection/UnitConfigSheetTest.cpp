@@ -64,7 +64,7 @@ protected:
 
 TEST_F(UnitConfigSheetTest, MissingSectionOpensWithReaderDefaultsAndRememberedDevice) {
     erase_if(document.project().root()->children,
-                  [](const XmlNodePtr& child) { return child->name == "COMMUNICATION"; });
+             [](const XmlNodePtr& child) { return child->name == "COMMUNICATION"; });
     settings.store.set(UnitProfiles::serialPortKey, std::string("/dev/ttyUSB3"));
     ports = {"/dev/ttyACM0"};
     const auto sheet = open();

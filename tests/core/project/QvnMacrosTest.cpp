@@ -182,7 +182,7 @@ TEST(QvnMacrosTest, AddMacroIOBlockRefusesWithoutChangingAnything) {
     // A page that already has its inputs block gets the parameters block next.
     auto inputs = projectFromXml(interfaceProject());
     erase_if(inputs.section("MODULES")->children,
-                  [](const XmlNodePtr& m) { return m->attribute("KIND") == "2"; });
+             [](const XmlNodePtr& m) { return m->attribute("KIND") == "2"; });
     auto added = inputs.addMacroIOBlock("*M", {0, 0}, catalog);
     ASSERT_TRUE(added);
     EXPECT_EQ(added->node->attribute("KIND"), "2");
