@@ -1,7 +1,9 @@
 #include "AtomicFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -19,19 +21,23 @@ namespace fs = std::filesystem;
 constexpr std::string_view temporaryMark = ".tmp-";
 constexpr std::string_view suffixDigits = "0123456789abcdef";
 constexpr std::size_t suffixLength = 16;
-// More writers of one target at once than this are refused with `std::errc::file_exists`.
+// The numbered temporary places of one target; a writer that finds them all taken writes through
+// a name drawn at random instead.
 constexpr unsigned slotCount = 16;
+
+std::string temporaryPrefix(const fs::path& target) {
+    return "." + target.filename().string() + std::string(temporaryMark);
+}
 
 // Hidden, so that folder listings do not show half-written files. Each target has a few numbered
 // slots, taken with an exclusive create, so that two writers never share a temporary file and a
 // writer finds the leftovers of its target by name instead of listing the whole folder.
-fs::path temporaryPath(const fs::path& target, unsigned slot) {
+fs::path temporaryPath(const fs::path& target, std::uint64_t number) {
     std::string suffix(suffixLength, '0');
-    for (std::size_t i = suffixLength; slot != 0; slot /= 16) {
-        suffix[--i] = suffixDigits[slot % 16];
+    for (std::size_t i = suffixLength; number != 0; number /= 16) {
+        suffix[--i] = suffixDigits[number % 16];
     }
-    return target.parent_path() /
-           ("." + target.filename().string() + std::string(temporaryMark) + suffix);
+    return target.parent_path() / (temporaryPrefix(target) + suffix);
 }
 
 // Whether `name` has the form of temporaryPath()'s names (earlier versions drew the suffix at
@@ -56,13 +62,6 @@ bool isLeftover(const fs::directory_entry& entry, fs::file_time_type now) {
     return !error && now - changed > AtomicFile::leftoverAge;
 }
 
-void removeAll(const std::vector<fs::path>& paths) {
-    for (const fs::path& path : paths) {
-        std::error_code ignored;
-        fs::remove(path, ignored);
-    }
-}
-
 // Failures are absorbed: a leftover that cannot go now goes on a later write.
 void removeLeftoversOf(const fs::path& target) {
     const fs::file_time_type now = fs::file_time_type::clock::now();
@@ -73,6 +72,44 @@ void removeLeftoversOf(const fs::path& target) {
             fs::remove(entry.path(), error);
         }
     }
+}
+
+// Removes the leftovers among the entries that `it` lists whose names start with the prefix, once
+// the listing is done: removing while listing could make the listing skip entries.
+template <typename Iterator>
+void removeListedLeftovers(Iterator it, std::error_code& error, std::string_view prefix) {
+    const fs::file_time_type now = fs::file_time_type::clock::now();
+    std::vector<fs::path> leftovers;
+    for (const Iterator end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().starts_with(prefix) && isLeftover(*it, now)) {
+            leftovers.push_back(it->path());
+        }
+    }
+    for (const fs::path& path : leftovers) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+}
+
+// Only once every slot is taken: writers killed in a row may have left leftovers of drawn names,
+// which the slots never find.
+void sweepLeftoversOf(const fs::path& target) {
+    std::error_code error;
+    const fs::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    removeListedLeftovers(fs::directory_iterator(folder, error), error, temporaryPrefix(target));
+}
+
+// A place outside the slots, so that no number of killed writers can make a write fail; a name
+// that happens to exist already is drawn again.
+std::error_code writeThroughDrawnName(const fs::path& target, std::string_view bytes) {
+    constexpr int draws = 8;
+    std::random_device random;
+    std::uniform_int_distribution<std::uint64_t> draw(slotCount);
+    std::error_code error;
+    for (int i = 0; i < draws && (i == 0 || error == std::errc::file_exists); ++i) {
+        error = AtomicFile::writeThrough(temporaryPath(target, draw(random)), target, bytes, 0666);
+    }
+    return error;
 }
 
 std::error_code writeAll(int fd, std::string_view bytes) {
@@ -107,26 +144,20 @@ std::error_code AtomicFile::write(const std::filesystem::path& path, std::string
     }
     // Leftovers go first, so that the slots they held are free again.
     removeLeftoversOf(path);
-    std::error_code error = std::make_error_code(std::errc::file_exists);
-    for (unsigned slot = 0; slot < slotCount && error == std::errc::file_exists; ++slot) {
-        error = writeThrough(temporaryPath(path, slot), path, bytes, 0666);
+    for (unsigned slot = 0; slot < slotCount; ++slot) {
+        const std::error_code error = writeThrough(temporaryPath(path, slot), path, bytes, 0666);
+        if (error != std::errc::file_exists) {
+            return error;
+        }
     }
-    return error;
+    sweepLeftoversOf(path);
+    return writeThroughDrawnName(path, bytes);
 }
 
 void AtomicFile::removeLeftovers(const fs::path& folder) {
-    const fs::file_time_type now = fs::file_time_type::clock::now();
-    std::vector<fs::path> leftovers;
+    constexpr auto options = fs::directory_options::skip_permission_denied;
     std::error_code error;
-    for (fs::recursive_directory_iterator
-             it(folder, fs::directory_options::skip_permission_denied, error),
-         end;
-         !error && it != end; it.increment(error)) {
-        if (isLeftover(*it, now)) {
-            leftovers.push_back(it->path());
-        }
-    }
-    removeAll(leftovers);
+    removeListedLeftovers(fs::recursive_directory_iterator(folder, options, error), error, "");
 }
 
 std::error_code AtomicFile::writeNew(const std::filesystem::path& path, std::string_view bytes,

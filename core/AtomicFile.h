@@ -19,7 +19,8 @@ public:
 
     /// Replaces the file at path with the bytes; an empty error code on success, else what the
     /// system reported (the target is then left as it was and no temporary file remains). The
-    /// leftovers of earlier writes of that same target go too.
+    /// leftovers of earlier writes of that same target go too. Writers at work on the same
+    /// target, or leftovers too young to go, never make it fail.
     [[nodiscard]] static std::error_code write(const std::filesystem::path& path,
                                                std::string_view bytes);
     /// The same steps through a temporary file of the caller's choosing, which must not exist

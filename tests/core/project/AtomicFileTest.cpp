@@ -108,22 +108,51 @@ TEST_F(AtomicFileTest, WritingATargetRemovesOnlyItsOwnOldLeftovers) {
     }
 }
 
-TEST_F(AtomicFileTest, WritersAtWorkKeepTheirTemporaryFilesAndTooManyAreRefused) {
+std::string slotName(unsigned slot) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".index.json.tmp-%016x", slot);
+    return name;
+}
+
+TEST_F(AtomicFileTest, WritersAtWorkKeepTheirTemporaryFilesAndNeverMakeAWriteFail) {
     const fs::path target = m_folder / "index.json";
     ASSERT_FALSE(AtomicFile::write(target, "old"));
-    char name[64];
-    for (int slot = 0; slot < 15; ++slot) {
-        std::snprintf(name, sizeof name, ".index.json.tmp-%016x", slot);
-        plant(m_folder / name, 1s);
+    for (unsigned slot = 0; slot < 15; ++slot) {
+        plant(m_folder / slotName(slot), 1s);
     }
     ASSERT_FALSE(AtomicFile::write(target, "new")) << "the last free place is taken";
     EXPECT_EQ(contents(target), "new");
     EXPECT_EQ(entryCount(m_folder), 16u) << "the others' files are untouched";
 
-    plant(m_folder / ".index.json.tmp-000000000000000f", 1s);
-    EXPECT_EQ(AtomicFile::write(target, "newer"), std::errc::file_exists);
+    // Writers killed in a row: every numbered place and more are held by young leftovers, and
+    // one old leftover of a drawn name lies among them.
+    plant(m_folder / slotName(15), 1s);
+    for (const char* drawn :
+         {"0123456789abcdef", "1000000000000000", "fedcba9876543210", "00000000000000ff",
+          "8000000000000000", "ffffffffffffffff", "0000000000000010", "7fffffffffffffff"}) {
+        plant(m_folder / (".index.json.tmp-" + std::string(drawn)), 1s);
+    }
+    const fs::path old = m_folder / ".index.json.tmp-00000000deadbeef";
+    plant(old, 1h);
+    ASSERT_EQ(entryCount(m_folder), 26u);
+    EXPECT_FALSE(AtomicFile::write(target, "newer"));
+    EXPECT_EQ(contents(target), "newer");
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_EQ(entryCount(m_folder), 25u) << "the 24 young ones stay and nothing is added";
+}
+
+TEST_F(AtomicFileTest, OldLeftoversInEveryPlaceGoBeforeAPlaceIsTaken) {
+    const fs::path target = m_folder / "index.json";
+    for (unsigned slot = 0; slot < 16; ++slot) {
+        plant(m_folder / slotName(slot), 1h);
+    }
+    // Only a write that finds every place taken lists the folder, which would take this one too.
+    const fs::path drawn = m_folder / ".index.json.tmp-0123456789abcdef";
+    plant(drawn, 1h);
+    ASSERT_FALSE(AtomicFile::write(target, "new"));
     EXPECT_EQ(contents(target), "new");
-    EXPECT_EQ(entryCount(m_folder), 17u);
+    EXPECT_TRUE(fs::exists(drawn)) << "a numbered place was free";
+    EXPECT_EQ(entryCount(m_folder), 2u);
 }
 
 TEST_F(AtomicFileTest, TheSweepRemovesOldLeftoversInEveryFolderBelow) {
