@@ -140,6 +140,11 @@ std::filesystem::path UpdateDownloader::download(const std::string& url, const s
     if (!isReleaseVersion(version) || !isAcceptedDownloadURL(url)) {
         throw UpdateError(kDownloadFailed);
     }
+    // The signature is fetched under the same rules as the archive it vouches for.
+    const std::optional<std::string> signatureUrl = signatureURL(url);
+    if (!signatureUrl || !isAcceptedDownloadURL(*signatureUrl)) {
+        throw UpdateError(kDownloadFailed);
+    }
     makeCacheFolder(m_cacheFolder);
     TemporaryArchive archive(m_cacheFolder);
     SHA256Stream digest;
@@ -168,7 +173,7 @@ std::filesystem::path UpdateDownloader::download(const std::string& url, const s
     }
 
     HttpRequest signatureRequest;
-    signatureRequest.url = url + ".sig";
+    signatureRequest.url = signatureUrl;
     signatureRequest.maxResponseBytes = 4096;
     const HttpResult signature = m_transport->perform(signatureRequest, stop);
     if (!signature) {

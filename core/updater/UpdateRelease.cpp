@@ -31,6 +31,25 @@ std::optional<std::string> part(CURLU* url, CURLUPart which) {
     return std::string(text);
 }
 
+/// The address as the transfer will read it: libcurl's own parser, with the flags it uses for
+/// the address it fetches, so no spelling can make the two see different hosts. None for an
+/// address with blanks or control characters, or one that does not parse.
+std::unique_ptr<CURLU, UrlDeleter> parsedDownloadURL(std::string_view url) {
+    const bool printable = std::all_of(url.begin(), url.end(), [](char c) {
+        return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7f;
+    });
+    if (!printable) {
+        return nullptr;
+    }
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(),
+                               CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS) !=
+                      CURLUE_OK) {
+        parsed.reset();
+    }
+    return parsed;
+}
+
 } // namespace
 
 bool isReleaseVersion(std::string_view version) {
@@ -53,18 +72,8 @@ bool isReleaseVersion(std::string_view version) {
 }
 
 bool isAcceptedDownloadURL(std::string_view url) {
-    const bool printable = std::all_of(url.begin(), url.end(), [](char c) {
-        return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7f;
-    });
-    if (!printable) {
-        return false;
-    }
-    // Judged as the transfer will read it: libcurl's own parser, with the flags it uses for
-    // the address it fetches, so no spelling can make the two see different hosts.
-    const std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(),
-                                CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS) !=
-                       CURLUE_OK) {
+    const std::unique_ptr<CURLU, UrlDeleter> parsed = parsedDownloadURL(url);
+    if (!parsed) {
         return false;
     }
     // No user information, which could hide the real host.
@@ -79,6 +88,21 @@ bool isAcceptedDownloadURL(std::string_view url) {
     }
     // https verifies the server; plain http only to the loopback address the tests serve on.
     return *scheme == "https" || (*scheme == "http" && *host == "127.0.0.1");
+}
+
+std::optional<std::string> signatureURL(std::string_view archiveUrl) {
+    const std::unique_ptr<CURLU, UrlDeleter> parsed = parsedDownloadURL(archiveUrl);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    // Appended to the path alone: on the whole text the suffix would join the host or the
+    // port when there is no path, or land in the query or the fragment.
+    const std::optional<std::string> path = part(parsed.get(), CURLUPART_PATH);
+    if (!path ||
+        curl_url_set(parsed.get(), CURLUPART_PATH, (*path + ".sig").c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    return part(parsed.get(), CURLUPART_URL);
 }
 
 std::optional<UpdateRelease> UpdateRelease::decode(const nlohmann::json& value) {

@@ -32,4 +32,9 @@ bool isReleaseVersion(std::string_view version);
 /// with user information.
 bool isAcceptedDownloadURL(std::string_view url);
 
+/// The address of the signature file beside an archive: ".sig" added to the path of the
+/// archive's address, its query and fragment kept as they were. None when the address does
+/// not parse.
+std::optional<std::string> signatureURL(std::string_view archiveUrl);
+
 } // namespace tarvik

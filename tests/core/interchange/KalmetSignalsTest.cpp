@@ -211,6 +211,12 @@ TEST(KalmetSignalsTest, CsvReadsColumnsByHeader) {
     };
     const Case cases[] = {
         {"ID;NAME;K\r\n5;Tank;0,25\r\nx;Tank\r\n\r\n", {{5, "Tank", "", 0.25, 0.0, 0}}},
+        // A line shorter than the header leaves its missing fields empty, taking nothing from
+        // the lines before or after it.
+        {"ID;NAME;K\n6;Pump;0,5\n5;Tank\n7;Valve;2",
+         {{6, "Pump", "", 0.5, 0.0, 0},
+          {5, "Tank", "", 1.0, 0.0, 0},
+          {7, "Valve", "", 2.0, 0.0, 0}}},
         {"name,id,q,rights,popis\n\"a,b\",+3,-1.5,4,P\n", {{3, "a,b", "P", 1.0, -1.5, 4}}},
         {"ID;NAME;NAME\v7;first;second\f 8;blank id", {{7, "first", "", 1.0, 0.0, 0}}},
         {"\"ID\",\"NAME\"\n9,\"Tank \"\"A\"\"\"\n", {{9, "Tank \"A\"", "", 1.0, 0.0, 0}}},

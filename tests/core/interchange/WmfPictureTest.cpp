@@ -70,7 +70,12 @@ TEST(WmfPictureTest, EmptyPictureHasHeadersSetupAndEnd) {
     EXPECT_EQ(longAt(data, 34), 5U);
     EXPECT_EQ(walk(data), (std::vector<Record>{
                               {0x0103, {8}}, {0x020B, {0, 0}}, {0x020C, {1, 1}}, {0x0102, {1}}}));
-    EXPECT_EQ(word(WmfPicture(100, 60).metafileData(), 20), 0x5729);
+    // The checksum is an XOR, the same whichever way round the sizes stand: only the
+    // sizes' own words show which is which.
+    const Bytes sized = WmfPicture(100, 60).metafileData();
+    EXPECT_EQ(word(sized, 10), 100);
+    EXPECT_EQ(word(sized, 12), 60);
+    EXPECT_EQ(word(sized, 20), 0x5729);
 }
 
 TEST(WmfPictureTest, ColourTextsBecomeColourValues) {

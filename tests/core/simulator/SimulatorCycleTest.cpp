@@ -214,16 +214,16 @@ TEST(SimulatorCycleTest, AStorePassesThroughYesBuffersAndStopsInALoop) {
     EXPECT_EQ(sim->outputValue(5, 0), (PinState{SimValue(std::int16_t{0}), 0}));
 }
 
-/// A simulator over ready modules in thread 1, with the test behaviours unless given others.
+/// A simulator over ready modules, with the test behaviours and one thread ticking every
+/// 100 ms unless given others.
 std::unique_ptr<Simulator>
 readySimulator(std::vector<std::unique_ptr<SimModule>> modules,
                std::shared_ptr<PlcMemory> memory = nullptr,
-               const BehaviourRegistry* behaviours = &testing::testBehaviours()) {
+               const BehaviourRegistry* behaviours = &testing::testBehaviours(),
+               std::vector<Simulator::Thread> threads = {{1, "Thread 1", 100.0}}) {
     SimServices services;
     services.profiles = &testing::oneThreadProfiles();
     services.behaviours = behaviours;
-    std::vector<Simulator::Thread> threads;
-    threads.emplace_back(1, "Thread 1", 100.0);
     return std::make_unique<Simulator>(std::move(modules), std::move(threads), std::move(memory),
                                        "One", 7.0, services);
 }
@@ -294,6 +294,37 @@ TEST(SimulatorCycleTest, ARunOfSettledBlocksIsEnteredWhereAJumpLandsAndCutWhereT
             counts.push_back(out0(*sim, k));
         }
         EXPECT_EQ(counts, c.counts) << "back to " << c.target;
+    }
+}
+
+// Were a run to reach into the next thread, the slow thread's blocks would step on every turn
+// of the fast one.
+TEST(SimulatorCycleTest, SettledBlocksOfEachThreadRunAtTheirOwnThreadsPeriod) {
+    // Three adders in each thread, each adding 1 to its own output and so settled.
+    constexpr int adders = 3;
+    std::vector<std::unique_ptr<SimModule>> modules;
+    for (int k = 1; k <= 2 * adders; ++k) {
+        modules.push_back(
+            readyModule(k, "IAdd",
+                        {SimInput{"X1", PinDataType::integer, SimWire{k, 0}},
+                         SimInput{"X2", PinDataType::integer, SimValue(std::int16_t{1})}}));
+        modules.back()->thread = k <= adders ? 1 : 2;
+    }
+    auto sim = readySimulator(std::move(modules), nullptr, &BehaviourRegistry::shared(),
+                              {{1, "Fast", 100.0}, {2, "Slow", 1000.0}});
+    std::vector<SimModule*> placed;
+    for (const auto& module : sim->modules()) {
+        placed.push_back(module.get());
+    }
+    ASSERT_GT(KernelTable(placed).block(0)->runLength, 1) << "the adders run as runs";
+
+    // Eleven ticks 101 ms apart: the fast thread runs in each, the slow one in the first and
+    // the last.
+    for (int k = 0; k <= 10; ++k) {
+        sim->step(101.0 * k);
+    }
+    for (int k = 1; k <= 2 * adders; ++k) {
+        EXPECT_EQ(out0(*sim, k), k <= adders ? 11 : 2) << "adder " << k;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "updater/ReleaseInstaller.h"
 #include "updater/UpdateDownloader.h"
 #include "updater/UpdateError.h"
+#include "updater/UpdateRelease.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,23 @@ const char* const kSignatureDiffers =
     "Podpis staženého souboru nesouhlasí – aktualizace se neinstaluje.";
 const char* const kUnpackFailed = "Archiv s novou verzí se nepodařilo rozbalit.";
 const char* const kWrongRelease = "V archivu není očekávaná verze Tarviku.";
+
+/// Notes every address asked for and answers without a network: the archive to the request
+/// that streams its body, the signature file to the other.
+struct RecordingTransport : HttpTransport {
+    std::string archive;
+    std::string signatureFile;
+    mutable std::vector<std::string> urls;
+
+    HttpResult perform(const HttpRequest& request, std::stop_token) const override {
+        urls.push_back(request.url.value_or(""));
+        if (request.receive) {
+            request.receive(archive);
+            return HttpResponse{.status = 200, .headers = {}, .body = {}};
+        }
+        return HttpResponse{.status = 200, .headers = {}, .body = signatureFile};
+    }
+};
 
 /// A release install with 0.1 running and an older 0.0 beside it, a cache folder, a server
 /// with the archive of 0.2 and its signature, and the two update steps wired to them.
@@ -206,6 +224,35 @@ TEST_F(UpdateInstallTest, FailedDownloadsKeepNothingAndTouchNoInstall) {
         EXPECT_EQ(test::folderNames(m_cache), Names{}) << c.name;
         expectUntouched();
         serve(good);
+    }
+}
+
+// Without a path, a plain suffix would name another host ("127.0.0.1.sig") or port, and with
+// a query or fragment it would not reach the path at all.
+TEST_F(UpdateInstallTest, SignatureIsAskedForBesideTheArchiveOnItsHost) {
+    const struct {
+        const char* archive;
+        const char* signature;
+    } cases[] = {
+        {"https://example.org/r/t.tar.gz", "https://example.org/r/t.tar.gz.sig"},
+        {"http://127.0.0.1", "http://127.0.0.1/.sig"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/.sig"},
+        {"https://example.org/r/t.tar.gz?x=1", "https://example.org/r/t.tar.gz.sig?x=1"},
+        {"https://example.org/r/t.tar.gz#top", "https://example.org/r/t.tar.gz.sig#top"},
+        {"http://127.0.0.1#@127.0.0.2/t", "http://127.0.0.1/.sig#@127.0.0.2/t"},
+    };
+    const auto transport = std::make_shared<RecordingTransport>();
+    transport->archive = m_archive;
+    transport->signatureFile = m_key.signatureFile(m_archive);
+    const UpdateDownloader downloader(transport, m_cache, m_key.keys());
+    for (const auto& c : cases) {
+        transport->urls.clear();
+        EXPECT_EQ(downloader.download(c.archive, digest(), "0.2").filename(), "Tarvik-0.2.tar.gz")
+            << c.archive;
+        EXPECT_EQ(transport->urls, (Names{c.archive, c.signature})) << c.archive;
+        for (const std::string& url : transport->urls) {
+            EXPECT_TRUE(isAcceptedDownloadURL(url)) << url;
+        }
     }
 }
 
