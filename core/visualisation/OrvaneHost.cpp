@@ -9,6 +9,7 @@
 #include "visualisation/OrvaneSource.h"
 #include "visualisation/OrvaneStation.h"
 #include "visualisation/OrvaneVariables.h"
+#include "visualisation/SaturatingTime.h"
 
 #include <nlohmann/json.hpp>
 
@@ -189,13 +190,8 @@ std::optional<HttpRequest> OrvaneHost::httpRequest(TimePoint now) {
         m_source->connection().kind == OrvaneConnection::Kind::disconnected) {
         return std::nullopt;
     }
-    // A period longer than the clock can still count means no further push; converting it
-    // would overflow.
-    const double secondsLeft = std::chrono::duration<double>(TimePoint::max() - now).count();
-    m_nextHttp = config->period < secondsLeft - 1
-                     ? now + std::chrono::duration_cast<TimePoint::duration>(
-                                 std::chrono::duration<double>(config->period))
-                     : TimePoint::max();
+    // A period longer than the clock can still count means no further push.
+    m_nextHttp = saturatingAfter(now, std::chrono::duration<double>(config->period));
     HttpRequest request;
     request.method = "POST";
     request.url = config->url;

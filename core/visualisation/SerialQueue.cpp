@@ -1,5 +1,7 @@
 #include "visualisation/SerialQueue.h"
 
+#include "visualisation/SaturatingTime.h"
+
 #include <cassert>
 #include <condition_variable>
 #include <cstdint>
@@ -76,8 +78,8 @@ void SerialQueue::async(Task task) {
     m_state->put(Clock::now(), std::move(task));
 }
 
-void SerialQueue::asyncAfter(Clock::duration delay, Task task) {
-    m_state->put(Clock::now() + delay, std::move(task));
+void SerialQueue::asyncAfter(std::chrono::milliseconds delay, Task task) {
+    m_state->put(saturatingAfter(Clock::now(), delay), std::move(task));
 }
 
 void SerialQueue::sync(const Task& task) {

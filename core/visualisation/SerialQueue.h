@@ -8,9 +8,10 @@
 namespace tarvik {
 
 /// Runs tasks one at a time, in the order they were queued, on a thread of its own; delayed
-/// tasks wait on the steady clock. Dropping the queue joins nothing: its thread finishes every
-/// task queued (delayed ones at their time) and then ends by itself, also when the last handle
-/// was dropped by one of its own tasks.
+/// tasks wait on the steady clock, one delayed past what the clock can hold for its last
+/// moment. Dropping the queue joins nothing: its thread finishes every task queued (delayed
+/// ones at their time) and then ends by itself, also when the last handle was dropped by one
+/// of its own tasks.
 class SerialQueue {
 public:
     using Task = std::function<void()>;
@@ -26,7 +27,7 @@ public:
     /// Queues the task behind every task queued before it.
     void async(Task task);
     /// Queues the task to run once the delay has passed, behind the tasks due before it.
-    void asyncAfter(Clock::duration delay, Task task);
+    void asyncAfter(std::chrono::milliseconds delay, Task task);
     /// Runs the task on the queue after everything queued before it and waits for it; never
     /// call it from a task of the same queue.
     void sync(const Task& task);

@@ -10,9 +10,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace tarvik {
 namespace {
@@ -109,6 +116,93 @@ TEST(OrvaneDeviceSourceTest, FailingDevicesShowTheirProblemWhileTheHealthyOneKee
 
     source->stop();
     EXPECT_EQ(source->write("dev:a-ok:C1:bool", 0), OrvaneWriteError::notConnected());
+}
+
+/// Looks again and again until the condition holds; the bound only keeps a broken test from
+/// hanging.
+bool eventually(const std::function<bool()>& condition) {
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// On real queues: a cycle too long for the clock puts the next pass as late as the clock can
+// hold, never at once, whether the device answers or fails. The window is a full cycle of the
+// normal answering device after every first pass has ended; a next pass due at once would
+// have come round many times in it.
+TEST(OrvaneDeviceSourceTest, ACycleTooLongForTheClockPollsTheDeviceOnce) {
+    constexpr std::int64_t longest = std::numeric_limits<std::int64_t>::max();
+    const struct Case {
+        const char* id;
+        nlohmann::json cycle;
+        bool answers;
+        bool pollsAgain;
+    } cases[] = {
+        {"long-answering", 1e13, true, false},      {"longest-answering", longest, true, false},
+        {"normal-answering", 1000, true, true},     {"long-failing", 1e13, false, false},
+        {"longest-failing", longest, false, false}, {"normal-failing", 1000, false, true},
+    };
+    std::map<std::string, ModbusTestServer> servers;
+    nlohmann::json devices = nlohmann::json::array();
+    nlohmann::json tags = nlohmann::json::array();
+    for (const Case& c : cases) {
+        fill(servers[c.id], 9);
+        servers[c.id].setBehaviour(c.answers ? Behaviour::answer : Behaviour::drop);
+        devices.push_back({{"id", c.id},
+                           {"driver", "modbus-tcp"},
+                           {"host", "127.0.0.1"},
+                           {"port", servers[c.id].port()},
+                           {"cycle", c.cycle}});
+        tags.push_back(
+            {{"type", "int"},
+             {"source", {{"kind", "device"}, {"device", c.id}, {"address", "HR40001"}}}});
+    }
+    const auto source =
+        OrvaneDeviceSource::fromDocument(nlohmann::json{{"devices", devices}, {"tags", tags}});
+    ASSERT_TRUE(source);
+    // What reaches the server: an answering device asks one request a pass on its connection,
+    // a failing device opens connections that the server drops.
+    const auto traffic = [&](const Case& c) {
+        return c.answers ? static_cast<int>(servers[c.id].requests().size())
+                         : servers[c.id].accepted();
+    };
+    const auto passEnded = [&](const Case& c) {
+        if (c.answers) {
+            return source->value(std::string("dev:") + c.id + ":HR40001:int").has_value();
+        }
+        const std::vector<std::string> problems = source->problems();
+        return std::any_of(problems.begin(), problems.end(), [&](const std::string& text) {
+            return text.rfind(std::string(c.id) + " (", 0) == 0;
+        });
+    };
+    source->start();
+    ASSERT_TRUE(eventually([&] {
+        return std::all_of(std::begin(cases), std::end(cases), passEnded);
+    })) << "every device ends its first pass";
+    std::map<std::string, int> firstPass;
+    for (const Case& c : cases) {
+        firstPass[c.id] = traffic(c);
+    }
+
+    for (const Case& c : cases) {
+        if (c.pollsAgain) {
+            // Two more requests of the answering device make a whole cycle of it.
+            const int more = c.answers ? 2 : 1;
+            EXPECT_TRUE(eventually([&] { return traffic(c) >= firstPass[c.id] + more; }))
+                << c.id << " is polled again";
+        }
+    }
+    for (const Case& c : cases) {
+        if (!c.pollsAgain) {
+            EXPECT_EQ(traffic(c), firstPass[c.id]) << c.id << " is polled once";
+        }
+    }
+    source->stop();
 }
 
 TEST(OrvaneDeviceSourceTest, PressedKeysAreReleasedBeforeThePollersStop) {
