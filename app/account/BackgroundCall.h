@@ -39,7 +39,8 @@ void runInBackground(QObject* context, Work work, Callback done) {
                                     std::invoke_result<Work&>>::type;
     using Value = std::conditional_t<std::is_void_v<Result>, Done, Result>;
     QThreadPool::globalInstance()->start([guard = QPointer<QObject>(context),
-                                          stop = BackgroundStop::of(context),
+                                          stop = stoppable ? BackgroundStop::of(context)
+                                                           : std::stop_token(),
                                           work = std::move(work),
                                           done = std::move(done)]() mutable {
         auto outcome = std::make_shared<Outcome<Value>>();
