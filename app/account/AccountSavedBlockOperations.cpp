@@ -61,8 +61,9 @@ void AccountSavedBlockService::download(SavedBlocks& model, const SavedBlock& bl
     const QPointer<QvnDocument> target(&document);
     m_account.authorised<TarvikIDClient::SavedBlockContent>(
         [id = utf8(SavedBlockRecords::idText(block.id))](const TarvikIDClient& client,
-                                                         const TarvikIDCredential& credential) {
-            return client.downloadBlock(id, TarvikIDClient::Bearer{credential});
+                                                         const TarvikIDCredential& credential,
+                                                         std::stop_token stop) {
+            return client.downloadBlock(id, TarvikIDClient::Bearer{credential}, stop);
         },
         [guard, target, block, actionName,
          done = std::move(done)](Outcome<TarvikIDClient::SavedBlockContent> outcome) {
@@ -164,9 +165,10 @@ void AccountSavedBlockService::save(SavedBlocks& model, const QString& macroName
     const QPointer<QvnDocument> target(&document);
     m_account.authorised<TarvikIDClient::SavedBlock>(
         [name = utf8(macroName), kind, summary, profile,
-         package](const TarvikIDClient& client, const TarvikIDCredential& credential) {
+         package](const TarvikIDClient& client, const TarvikIDCredential& credential,
+                  std::stop_token stop) {
             return client.createBlock(name, kind, summary, profile, package,
-                                      TarvikIDClient::Bearer{credential});
+                                      TarvikIDClient::Bearer{credential}, stop);
         },
         [guard, target, macroName, done](Outcome<TarvikIDClient::SavedBlock> outcome) {
             if (!guard) {
@@ -240,8 +242,9 @@ void AccountSavedBlockService::rename(SavedBlocks& model, const SavedBlock& bloc
         removeBusy(*guard, block.name);
     };
     m_account.authorised<TarvikIDClient::SavedBlockContent>(
-        [id = utf8(id)](const TarvikIDClient& client, const TarvikIDCredential& credential) {
-            return client.downloadBlock(id, TarvikIDClient::Bearer{credential});
+        [id = utf8(id)](const TarvikIDClient& client, const TarvikIDCredential& credential,
+                        std::stop_token stop) {
+            return client.downloadBlock(id, TarvikIDClient::Bearer{credential}, stop);
         },
         [this, guard, id, name, fail, renamed](Outcome<TarvikIDClient::SavedBlockContent> outcome) {
             if (!guard) {
@@ -267,9 +270,11 @@ void AccountSavedBlockService::rename(SavedBlocks& model, const SavedBlock& bloc
             }
             m_account.authorised<TarvikIDClient::SavedBlock>(
                 [id = utf8(id), name = utf8(name), record,
-                 package](const TarvikIDClient& client, const TarvikIDCredential& credential) {
+                 package](const TarvikIDClient& client, const TarvikIDCredential& credential,
+                          std::stop_token stop) {
                     return client.updateBlock(id, name, record.summary, record.profile, package,
-                                              record.revision, TarvikIDClient::Bearer{credential});
+                                              record.revision, TarvikIDClient::Bearer{credential},
+                                              stop);
                 },
                 [renamed, oldName = record.name](Outcome<TarvikIDClient::SavedBlock> saved) {
                     renamed(oldName, std::move(saved));
@@ -282,8 +287,9 @@ void AccountSavedBlockService::remove(SavedBlocks& model, const SavedBlock& bloc
     const QPointer<SavedBlocks> guard(&model);
     m_account.authorised<Done>(
         [id = utf8(SavedBlockRecords::idText(block.id))](const TarvikIDClient& client,
-                                                         const TarvikIDCredential& credential) {
-            client.deleteBlock(id, TarvikIDClient::Bearer{credential});
+                                                         const TarvikIDCredential& credential,
+                                                         std::stop_token stop) {
+            client.deleteBlock(id, TarvikIDClient::Bearer{credential}, stop);
             return Done{};
         },
         [this, guard, block](Outcome<Done> outcome) {

@@ -74,8 +74,9 @@ void AccountSavedBlockService::list(SavedBlocks& model, bool force, std::functio
     model.setLoading(true);
     const QPointer<SavedBlocks> guard(&model);
     m_account.authorised<TarvikIDClient::SavedBlockListing>(
-        [](const TarvikIDClient& client, const TarvikIDCredential& credential) {
-            return client.listBlocks(TarvikIDClient::Bearer{credential});
+        [](const TarvikIDClient& client, const TarvikIDCredential& credential,
+           std::stop_token stop) {
+            return client.listBlocks(TarvikIDClient::Bearer{credential}, stop);
         },
         [this, guard, accountId, finish](Outcome<TarvikIDClient::SavedBlockListing> outcome) {
             if (!guard) {

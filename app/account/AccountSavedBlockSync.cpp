@@ -58,9 +58,10 @@ void AccountSavedBlockService::uploadCopy(SavedBlocks& model, QvnDocument& docum
         [id = utf8(SavedBlockRecords::idText(record.id)),
          name = renamed ? std::optional<std::string>(utf8(macroName)) : std::nullopt, summary,
          profile, package,
-         baseRevision](const TarvikIDClient& client, const TarvikIDCredential& credential) {
+         baseRevision](const TarvikIDClient& client, const TarvikIDCredential& credential,
+                       std::stop_token stop) {
             return client.updateBlock(id, name, summary, profile, package, baseRevision,
-                                      TarvikIDClient::Bearer{credential});
+                                      TarvikIDClient::Bearer{credential}, stop);
         },
         [guard, target, macroName, hash, failed,
          finish](Outcome<TarvikIDClient::SavedBlock> outcome) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/BackgroundStop.h"
 #include "connection/ConnectionWorkers.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <type_traits>
 #include <utility>
 
@@ -26,21 +28,35 @@ template <class T> struct Outcome {
 struct Done {};
 
 /// Runs the blocking `work` on the thread pool and hands its outcome to `done` on the main
-/// thread; nothing arrives once `context` has gone.
+/// thread; nothing arrives once `context` has gone. Work that takes a std::stop_token is asked to
+/// stop when `context` goes or the application is about to quit, so that no call to a silent
+/// service holds the program at its end.
 template <class Work, class Callback>
 void runInBackground(QObject* context, Work work, Callback done) {
-    using Result = std::invoke_result_t<Work>;
+    constexpr bool stoppable = std::is_invocable_v<Work&, std::stop_token>;
+    using Result =
+        typename std::conditional_t<stoppable, std::invoke_result<Work&, std::stop_token>,
+                                    std::invoke_result<Work&>>::type;
     using Value = std::conditional_t<std::is_void_v<Result>, Done, Result>;
     QThreadPool::globalInstance()->start([guard = QPointer<QObject>(context),
+                                          stop = stoppable ? BackgroundStop::of(context)
+                                                           : std::stop_token(),
                                           work = std::move(work),
                                           done = std::move(done)]() mutable {
         auto outcome = std::make_shared<Outcome<Value>>();
+        const auto call = [&]() -> decltype(auto) {
+            if constexpr (stoppable) {
+                return work(stop);
+            } else {
+                return work();
+            }
+        };
         try {
             if constexpr (std::is_void_v<Result>) {
-                work();
+                call();
                 outcome->value = Done{};
             } else {
-                outcome->value = work();
+                outcome->value = call();
             }
         } catch (...) {
             outcome->error = std::current_exception();

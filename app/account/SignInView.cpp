@@ -212,8 +212,8 @@ void SignInView::forgotPassword() {
         [this, email](auto done) {
             runInBackground(
                 this,
-                [client = m_account.client(), email = email.toStdString()] {
-                    client.forgotPassword(email);
+                [client = m_account.client(), email = email.toStdString()](std::stop_token stop) {
+                    client.forgotPassword(email, stop);
                 },
                 [done](Outcome<Done> outcome) { done(outcome.error); });
         },
@@ -230,8 +230,8 @@ void SignInView::resendVerification() {
         [this, email](auto done) {
             runInBackground(
                 this,
-                [client = m_account.client(), email = email.toStdString()] {
-                    client.resendVerification(email);
+                [client = m_account.client(), email = email.toStdString()](std::stop_token stop) {
+                    client.resendVerification(email, stop);
                 },
                 [done](Outcome<Done> outcome) { done(outcome.error); });
         },

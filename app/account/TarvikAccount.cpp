@@ -210,7 +210,7 @@ void TarvikAccount::refresh(Callback<Done> done) {
     }
     setSyncing(true);
     runInBackground(
-        this, [session = m_session] { return session->refresh(); },
+        this, [session = m_session](std::stop_token stop) { return session->refresh(stop); },
         [this, finish](Outcome<Snapshot> outcome) {
             if (outcome.ok()) {
                 setSnapshot(*outcome.value);
@@ -235,7 +235,9 @@ void TarvikAccount::signIn(const QString& email, const QString& password, Callba
     runInBackground(
         this,
         [session = m_session, email = trimmedEmail(email).toStdString(),
-         password = password.toStdString()] { return session->signIn(email, password); },
+         password = password.toStdString()](std::stop_token stop) {
+            return session->signIn(email, password, stop);
+        },
         [this, done](Outcome<Snapshot> outcome) {
             if (outcome.ok()) {
                 setSnapshot(*outcome.value);
@@ -282,7 +284,7 @@ void TarvikAccount::signOut(std::function<void()> done) {
 
 void TarvikAccount::finishSignOut(const std::optional<QString>& unsentFolder) {
     runInBackground(
-        this, [session = m_session] { return session->signOut(); },
+        this, [session = m_session](std::stop_token stop) { return session->signOut(stop); },
         [this, unsentFolder](Outcome<Snapshot> outcome) {
             setSnapshot(outcome.ok() ? *outcome.value : m_session->snapshot());
             if (unsentFolder) {
@@ -303,7 +305,7 @@ void TarvikAccount::finishSignOut(const std::optional<QString>& unsentFolder) {
 
 void TarvikAccount::credential(Callback<TarvikIDCredential> done) {
     runInBackground(
-        this, [session = m_session] { return session->credential(); },
+        this, [session = m_session](std::stop_token stop) { return session->credential(stop); },
         [this, done](Outcome<TarvikIDCredential> outcome) {
             if (!outcome.ok()) {
                 if (const auto error = serviceError(outcome.error)) {
@@ -319,17 +321,15 @@ void TarvikAccount::credential(Callback<TarvikIDCredential> done) {
 
 void TarvikAccount::aiUsage(Callback<TarvikIDClient::AIUsage> done) {
     authorised<TarvikIDClient::AIUsage>(
-        [](const TarvikIDClient& client, const TarvikIDCredential& credential) {
-            return client.aiUsage(credential);
-        },
+        [](const TarvikIDClient& client, const TarvikIDCredential& credential,
+           std::stop_token stop) { return client.aiUsage(credential, stop); },
         std::move(done));
 }
 
 void TarvikAccount::aiModels(Callback<std::vector<TarvikIDClient::AIModelChoice>> done) {
     authorised<std::vector<TarvikIDClient::AIModelChoice>>(
-        [](const TarvikIDClient& client, const TarvikIDCredential& credential) {
-            return client.aiModels(credential);
-        },
+        [](const TarvikIDClient& client, const TarvikIDCredential& credential,
+           std::stop_token stop) { return client.aiModels(credential, stop); },
         std::move(done));
 }
 

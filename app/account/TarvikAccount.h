@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace tarvik {
@@ -85,10 +86,12 @@ public:
     void credential(Callback<TarvikIDCredential> done);
 
     /// Runs one authorised call on the thread pool with a fresh credential; the call's own
-    /// failure is passed on unchanged.
+    /// failure is passed on unchanged. The call passes the stop token on to its transfers.
     template <class Result>
-    void authorised(std::function<Result(const TarvikIDClient&, const TarvikIDCredential&)> call,
-                    Callback<Result> done) {
+    void authorised(
+        std::function<Result(const TarvikIDClient&, const TarvikIDCredential&, std::stop_token)>
+            call,
+        Callback<Result> done) {
         credential([this, call = std::move(call),
                     done = std::move(done)](Outcome<TarvikIDCredential> credential) mutable {
             if (!credential.ok()) {
@@ -97,9 +100,8 @@ public:
             }
             runInBackground(
                 this,
-                [client = m_client, call = std::move(call), value = std::move(*credential.value)] {
-                    return call(client, value);
-                },
+                [client = m_client, call = std::move(call), value = std::move(*credential.value)](
+                    std::stop_token stop) { return call(client, value, stop); },
                 std::move(done));
         });
     }

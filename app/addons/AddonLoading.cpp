@@ -100,8 +100,9 @@ void Addons::fetchPackage(const std::string& name, std::function<void()> done) {
     }
     const QPointer<Addons> self(this);
     m_setup.account->authorised<std::string>(
-        [name](const TarvikIDClient& client, const TarvikIDCredential& credential) {
-            return client.addonPackage(name, TarvikIDClient::Bearer{credential});
+        [name](const TarvikIDClient& client, const TarvikIDCredential& credential,
+               std::stop_token stop) {
+            return client.addonPackage(name, TarvikIDClient::Bearer{credential}, stop);
         },
         [self, name, file, done = std::move(done)](Outcome<std::string> outcome) {
             if (!self) {

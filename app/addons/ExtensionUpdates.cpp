@@ -34,8 +34,9 @@ std::optional<std::string> readPackageFile(const std::filesystem::path& path) {
 
 void Extensions::fetchPackage(const std::string& id, Callback<ExtensionPackage> done) {
     m_setup.account->authorised<ExtensionPackage>(
-        [id](const TarvikIDClient& client, const TarvikIDCredential& credential) {
-            return client.storeContent(id, TarvikIDClient::Bearer{credential});
+        [id](const TarvikIDClient& client, const TarvikIDCredential& credential,
+             std::stop_token stop) {
+            return client.storeContent(id, TarvikIDClient::Bearer{credential}, stop);
         },
         [guard = QPointer<Extensions>(this),
          done = std::move(done)](Outcome<ExtensionPackage> outcome) {

@@ -210,9 +210,9 @@ void Extensions::openStore(QWidget* window, const QString& profile) {
 
 void Extensions::listingCall(StoreCall call, Callback<TarvikIDClient::StoreListing> done) {
     m_setup.account->authorised<TarvikIDClient::StoreListing>(
-        [call = std::move(call)](const TarvikIDClient& client,
-                                 const TarvikIDCredential& credential) {
-            return call(client, TarvikIDClient::Bearer{credential});
+        [call = std::move(call)](const TarvikIDClient& client, const TarvikIDCredential& credential,
+                                 std::stop_token stop) {
+            return call(client, TarvikIDClient::Bearer{credential}, stop);
         },
         [guard = QPointer<Extensions>(this),
          done = std::move(done)](Outcome<TarvikIDClient::StoreListing> outcome) {
@@ -231,8 +231,8 @@ void Extensions::refresh(Finished done) {
         return;
     }
     setLoading(true);
-    listingCall([](const TarvikIDClient& client,
-                   const TarvikIDClient::Auth& auth) { return client.listStore(auth); },
+    listingCall([](const TarvikIDClient& client, const TarvikIDClient::Auth& auth,
+                   std::stop_token stop) { return client.listStore(auth, stop); },
                 [this, done = std::move(done)](Outcome<TarvikIDClient::StoreListing> outcome) {
                     if (outcome.ok()) {
                         setItems(std::move(outcome.value->items));
@@ -249,24 +249,22 @@ void Extensions::refresh(Finished done) {
 
 void Extensions::install(const std::string& id, Finished done) {
     setBusy(id);
-    listingCall(
-        [id](const TarvikIDClient& client, const TarvikIDClient::Auth& auth) {
-            return client.installExtension(id, auth);
-        },
-        [this, id, done = std::move(done)](Outcome<TarvikIDClient::StoreListing> outcome) {
-            if (!outcome.ok()) {
-                setError(failureText(outcome.error, kOfflineChange));
-                setBusy(std::nullopt);
-                if (done) {
-                    done();
-                }
-                return;
-            }
-            setItems(std::move(outcome.value->items));
-            setError(std::nullopt);
-            setBusy(std::nullopt);
-            installChanged(id, std::move(done));
-        });
+    listingCall([id](const TarvikIDClient& client, const TarvikIDClient::Auth& auth,
+                     std::stop_token stop) { return client.installExtension(id, auth, stop); },
+                [this, id, done = std::move(done)](Outcome<TarvikIDClient::StoreListing> outcome) {
+                    if (!outcome.ok()) {
+                        setError(failureText(outcome.error, kOfflineChange));
+                        setBusy(std::nullopt);
+                        if (done) {
+                            done();
+                        }
+                        return;
+                    }
+                    setItems(std::move(outcome.value->items));
+                    setError(std::nullopt);
+                    setBusy(std::nullopt);
+                    installChanged(id, std::move(done));
+                });
 }
 
 void Extensions::installChanged(const std::string& id, Finished done) {
@@ -284,27 +282,25 @@ void Extensions::installChanged(const std::string& id, Finished done) {
 
 void Extensions::uninstall(const std::string& id, Finished done) {
     setBusy(id);
-    listingCall(
-        [id](const TarvikIDClient& client, const TarvikIDClient::Auth& auth) {
-            return client.uninstallExtension(id, auth);
-        },
-        [this, id, done = std::move(done)](Outcome<TarvikIDClient::StoreListing> outcome) {
-            if (outcome.ok()) {
-                setItems(std::move(outcome.value->items));
-                setError(std::nullopt);
-                setBusy(std::nullopt);
-                std::set<std::string> on = m_pendingOn;
-                std::set<std::string> off = m_pendingOff;
-                off.insert(id);
-                on.erase(id);
-                setPending(std::move(on), std::move(off));
-            } else {
-                setError(failureText(outcome.error, kOfflineChange));
-                setBusy(std::nullopt);
-            }
-            // The package and its file stay: projects that use its blocks still load.
-            syncPending(done);
-        });
+    listingCall([id](const TarvikIDClient& client, const TarvikIDClient::Auth& auth,
+                     std::stop_token stop) { return client.uninstallExtension(id, auth, stop); },
+                [this, id, done = std::move(done)](Outcome<TarvikIDClient::StoreListing> outcome) {
+                    if (outcome.ok()) {
+                        setItems(std::move(outcome.value->items));
+                        setError(std::nullopt);
+                        setBusy(std::nullopt);
+                        std::set<std::string> on = m_pendingOn;
+                        std::set<std::string> off = m_pendingOff;
+                        off.insert(id);
+                        on.erase(id);
+                        setPending(std::move(on), std::move(off));
+                    } else {
+                        setError(failureText(outcome.error, kOfflineChange));
+                        setBusy(std::nullopt);
+                    }
+                    // The package and its file stay: projects that use its blocks still load.
+                    syncPending(done);
+                });
 }
 
 void Extensions::syncPending(Finished done) {

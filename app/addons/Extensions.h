@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -140,8 +141,8 @@ signals:
 
 private:
     template <class T> using Callback = std::function<void(Outcome<T>)>;
-    using StoreCall = std::function<TarvikIDClient::StoreListing(const TarvikIDClient&,
-                                                                 const TarvikIDClient::Auth&)>;
+    using StoreCall = std::function<TarvikIDClient::StoreListing(
+        const TarvikIDClient&, const TarvikIDClient::Auth&, std::stop_token)>;
 
     void setItems(std::vector<StoreItem> items);
     void setLoading(bool value);

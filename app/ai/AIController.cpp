@@ -2,6 +2,7 @@
 
 #include "CzechNoun.h"
 #include "account/BackgroundCall.h"
+#include "account/BackgroundStop.h"
 #include "account/TarvikAccount.h"
 #include "ai/GeminiUsage.h"
 #include "ai/TarvikAI.h"
@@ -61,14 +62,9 @@ AIController::Message AIController::Message::make(Role role, const QString& text
 AIController::AIController(SettingsStore& settings, std::function<TarvikAccount&()> account,
                            QObject* parent)
     : QObject(parent), m_settings(settings), m_account(std::move(account)),
-      m_alive(std::make_shared<std::atomic<bool>>(true)),
       m_scope(settings.stringValue(scopeSetting) == "project" ? Scope::project : Scope::page),
       m_chosen(storedText(settings, modelSetting)),
       m_usage(std::make_shared<GeminiUsage>(settings)) {}
-
-AIController::~AIController() {
-    *m_alive = false;
-}
 
 void AIController::setInput(const QString& value) {
     if (assign(m_input, value)) {
@@ -182,12 +178,14 @@ void AIController::send(QvnProject& project, const QString& page) {
 
     const Request request{text.toStdString(), chooseModel().toStdString()};
     // The credential comes from the account on the main thread; the worker waits for it, the
-    // main thread never waits for the worker. A window closed meanwhile ends the wait.
-    GeminiClient::CredentialProvider credential = [account = m_account, alive = m_alive] {
+    // main thread never waits for the worker. A window closed meanwhile, or quitting, ends the
+    // wait: it is the stop of the request's own call.
+    GeminiClient::CredentialProvider credential = [account = m_account,
+                                                   stop = BackgroundStop::of(this)] {
         auto promise = std::make_shared<std::promise<TarvikIDCredential>>();
         std::future<TarvikIDCredential> future = promise->get_future();
-        postToMainThread([account, alive, promise] {
-            if (!*alive) {
+        postToMainThread([account, stop, promise] {
+            if (stop.stop_requested()) {
                 promise->set_exception(
                     std::make_exception_ptr(Error("Okno s chatem bylo zavřeno.")));
                 return;
@@ -201,7 +199,7 @@ void AIController::send(QvnProject& project, const QString& page) {
             });
         });
         while (future.wait_for(100ms) != std::future_status::ready) {
-            if (!*alive) {
+            if (stop.stop_requested()) {
                 throw Error("Okno s chatem bylo zavřeno.");
             }
         }
@@ -224,8 +222,8 @@ void AIController::send(QvnProject& project, const QString& page) {
     runInBackground(
         this,
         [client = std::move(client), usage = m_usage, text = request.text, mode = m_mode,
-         scope = m_scope, copy, history = std::move(history), pageName] {
-            return AIAssistant(client, usage.get())
+         scope = m_scope, copy, history = std::move(history), pageName](std::stop_token stop) {
+            return AIAssistant(client, usage.get(), stop)
                 .send(text, mode, *copy, history, pageName, scope);
         },
         [this, request](Outcome<AIAssistant::Answer> outcome) {

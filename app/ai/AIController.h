@@ -11,7 +11,6 @@
 #include <QStringList>
 #include <QUuid>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -76,7 +75,6 @@ public:
     /// record; `account` is asked for the account only when a request needs it.
     AIController(SettingsStore& settings, std::function<TarvikAccount&()> account,
                  QObject* parent = nullptr);
-    ~AIController() override;
 
     const std::vector<Message>& messages() const { return m_messages; }
     const QString& input() const { return m_input; }
@@ -154,8 +152,6 @@ private:
 
     SettingsStore& m_settings;
     std::function<TarvikAccount&()> m_account;
-    /// Cleared when the controller goes, so that a request still waiting for a credential ends.
-    std::shared_ptr<std::atomic<bool>> m_alive;
     std::vector<Message> m_messages;
     QString m_input;
     Mode m_mode = Mode::build;

@@ -64,10 +64,6 @@ CloudLibrary::CloudLibrary(TarvikAccount& account, Seams seams, QObject* parent)
     installAccountHooks();
 }
 
-CloudLibrary::~CloudLibrary() {
-    m_stop.request_stop();
-}
-
 CloudLibrary::TimePoint CloudLibrary::now() const {
     return m_seams.timers->now();
 }

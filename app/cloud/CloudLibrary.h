@@ -96,7 +96,6 @@ public:
 
     /// Loads the index at once; sends nothing. Until setDocuments, no document counts as open.
     CloudLibrary(TarvikAccount& account, Seams seams, QObject* parent = nullptr);
-    ~CloudLibrary() override;
 
     /// The open documents the library reloads, closes and autosaves; they must outlive it.
     void setDocuments(CloudDocuments& documents) { m_documents = &documents; }
@@ -303,7 +302,8 @@ private:
     /// Hands a credential of the account (or its failure) to `done`.
     void withCredential(std::function<void(Outcome<TarvikIDCredential>)> done);
     /// Runs the blocking call of the account's client on the thread pool; its outcome comes
-    /// back on the main thread, and never once the library has gone.
+    /// back on the main thread, and never once the library has gone. Work that takes a stop
+    /// token is stopped when the library goes or the application quits.
     template <class Work, class Done> void inBackground(Work work, Done done) {
         runInBackground(this, std::move(work), std::move(done));
     }
@@ -351,8 +351,6 @@ private:
     TarvikAccount& m_account;
     CloudDocuments* m_documents;
     Seams m_seams;
-    /// Ends the transfers under way when the library goes.
-    std::stop_source m_stop;
 
     // Observed.
     std::vector<Project> m_projects;

@@ -14,8 +14,9 @@ CloudLibraryOperations& CloudLibraryOperations::program() {
 void CloudLibraryOperations::currentContent(const std::string& id,
                                             std::function<void(Outcome<Bytes>)> done) {
     m_account.authorised<Bytes>(
-        [id](const TarvikIDClient& client, const TarvikIDCredential& credential) {
-            const auto bytes = client.downloadProject(id, credential).data();
+        [id](const TarvikIDClient& client, const TarvikIDCredential& credential,
+             std::stop_token stop) {
+            const auto bytes = client.downloadProject(id, credential, stop).data();
             if (!bytes) {
                 throw Error(CloudLibrary::corruptContent);
             }

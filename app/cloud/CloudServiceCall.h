@@ -9,8 +9,8 @@ namespace tarvik {
 template <class Result, class Work>
 void CloudLibrary::callWith(const TarvikIDCredential& credential, Work work,
                             std::function<void(Outcome<Result>)> done) {
-    inBackground([client = m_account.client(), work = std::move(work), credential,
-                  stop = m_stop.get_token()] { return work(client, credential, stop); },
+    inBackground([client = m_account.client(), work = std::move(work),
+                  credential](std::stop_token stop) { return work(client, credential, stop); },
                  std::move(done));
 }
 

@@ -112,8 +112,8 @@ void CloudLibrary::watch(std::optional<std::string> cursor) {
             return watchAfter(kFailureWait, std::move(cursor));
         }
         inBackground(
-            [client = m_account.client(), credential = std::move(*credential.value), cursor,
-             stop = m_stop.get_token()] { return client.changesSince(cursor, credential, stop); },
+            [client = m_account.client(), credential = std::move(*credential.value), cursor](
+                std::stop_token stop) { return client.changesSince(cursor, credential, stop); },
             [this, cursor](Outcome<TarvikIDClient::CloudChanges> answer) mutable {
                 if (!answer.ok()) {
                     return watchAfter(kFailureWait, std::move(cursor));

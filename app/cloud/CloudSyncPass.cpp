@@ -54,8 +54,8 @@ private:
                 call,
             Next next) {
         m_library->inBackground(
-            [call = std::move(call), client = m_client, credential = m_credential,
-             stop = m_library->m_stop.get_token()] { return call(client, credential, stop); },
+            [call = std::move(call), client = m_client, credential = m_credential](
+                std::stop_token stop) { return call(client, credential, stop); },
             [self = shared_from_this(), next = std::move(next)](Outcome<Result> outcome) mutable {
                 if (!outcome.ok()) {
                     return self->fail(outcome.error);

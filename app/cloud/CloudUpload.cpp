@@ -79,8 +79,8 @@ void CloudLibrary::upload(const ProjectID& id, std::vector<std::uint8_t> content
         std::vector<std::uint8_t> body = inForm(content, QvnProject::FileFormat::tarvikXML);
         inBackground(
             [client = m_account.client(), credential = std::move(*credential.value), id,
-             body = std::move(body), base = entry.revision, stop = m_stop.get_token(),
-             progress = progressOf(id, true)] {
+             body = std::move(body), base = entry.revision,
+             progress = progressOf(id, true)](std::stop_token stop) {
                 return client.saveProject(id, body, base, credential, stop, progress);
             },
             [this, id, entry, content = std::move(content), hash = std::move(hash), modified,
@@ -150,8 +150,8 @@ private:
         library.inBackground(
             [client = library.m_account.client(), credential = m_credential,
              name = name.toStdString(),
-             body = CloudLibrary::inForm(m_content, QvnProject::FileFormat::tarvikXML),
-             stop = library.m_stop.get_token()] {
+             body = CloudLibrary::inForm(m_content, QvnProject::FileFormat::tarvikXML)](
+                std::stop_token stop) {
                 return client.createProject(name, body, credential, stop);
             },
             [self = shared_from_this()](Outcome<CloudLibrary::Project> created) {
@@ -171,10 +171,8 @@ private:
     void downloadCurrent() {
         CloudLibrary& library = *m_library;
         library.inBackground(
-            [client = library.m_account.client(), credential = m_credential, id = m_id,
-             stop = library.m_stop.get_token()] {
-                return client.downloadProject(id, credential, stop);
-            },
+            [client = library.m_account.client(), credential = m_credential, id = m_id](
+                std::stop_token stop) { return client.downloadProject(id, credential, stop); },
             [self = shared_from_this()](Outcome<TarvikIDClient::CloudContent> current) {
                 if (!current.ok()) {
                     return self->fail(current.error);

@@ -82,8 +82,8 @@ void Lifeline::ping(std::function<void()> done) {
         UpdateCheck::request(m_setup.baseURL, m_setup.installID, m_setup.version);
     runInBackground(
         this,
-        [transport = m_setup.transport, request] {
-            return UpdateCheck::answer(transport->perform(request, {}));
+        [transport = m_setup.transport, request](std::stop_token stop) {
+            return UpdateCheck::answer(transport->perform(request, stop));
         },
         [this, done = std::move(done)](Outcome<std::optional<UpdateCheck::Answer>> outcome) {
             if (outcome.ok() && *outcome.value) {

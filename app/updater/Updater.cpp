@@ -25,17 +25,7 @@ namespace tarvik {
 Updater::Updater(std::shared_ptr<UpdateAlerts> alerts, std::shared_ptr<AccountTimers> timers,
                  Steps steps, QObject* parent)
     : QObject(parent), m_alerts(std::move(alerts)), m_timers(std::move(timers)),
-      m_steps(std::move(steps)) {
-    // The application waits for the thread pool at its end: a download still running (up to
-    // its two-hour limit) would keep the process alive after its windows have gone.
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        connect(application, &QCoreApplication::aboutToQuit, this, &Updater::stop);
-    }
-}
-
-Updater::~Updater() {
-    stop();
-}
+      m_steps(std::move(steps)) {}
 
 Updater::Steps Updater::releaseSteps(Places places) {
     auto shared = std::make_shared<const Places>(std::move(places));
@@ -161,10 +151,10 @@ void Updater::install() {
     setPhase({Phase::Kind::downloading, {}});
     // The run goes on with this release even when another one is offered meanwhile.
     const Release release = *m_available;
-    m_stop = std::stop_source();
+    // Quitting ends the download, which may otherwise run up to its two-hour limit.
     runInBackground(
         this,
-        [download = m_steps.download, release, stop = m_stop.get_token()] {
+        [download = m_steps.download, release](std::stop_token stop) {
             return download(release, stop);
         },
         [this, release](Outcome<std::filesystem::path> outcome) {
@@ -193,10 +183,6 @@ void Updater::installDownloaded(const std::filesystem::path& archive, const Rele
                 m_steps.quit();
             }
         });
-}
-
-void Updater::stop() {
-    m_stop.request_stop();
 }
 
 void Updater::fail(const std::exception_ptr& error) {

@@ -67,7 +67,6 @@ public:
 
     Updater(std::shared_ptr<UpdateAlerts> alerts, std::shared_ptr<AccountTimers> timers,
             Steps steps, QObject* parent = nullptr);
-    ~Updater() override;
 
     /// The one updater of the program, created on first use: downloads into the cache folder,
     /// installs into the release install the program runs from.
@@ -90,9 +89,6 @@ public:
     void postpone();
     /// The user updates now: download, then install, then quit.
     void install();
-    /// Ends a running download at once, so that the program can quit without waiting for it;
-    /// called when the application is about to quit. Later updates are not affected.
-    void stop();
 
     static constexpr std::chrono::seconds postponement{3600};
 
@@ -117,8 +113,6 @@ private:
     /// A question is open: a second one (the menu command right after a new offer) would ask
     /// the same twice.
     bool m_asking = false;
-    /// Ends the running download; a new one for each download.
-    std::stop_source m_stop;
 };
 
 } // namespace tarvik

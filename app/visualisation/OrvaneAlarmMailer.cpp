@@ -13,8 +13,9 @@ void sendOrvaneAlarmMail(const OrvaneAlarmMail& mail, TarvikAccount& account) {
         return;
     }
     account.authorised<Done>(
-        [mail](const TarvikIDClient& client, const TarvikIDCredential& credential) {
-            client.sendOrvaneAlarmMail(mail, TarvikIDClient::Bearer{credential});
+        [mail](const TarvikIDClient& client, const TarvikIDCredential& credential,
+               std::stop_token stop) {
+            client.sendOrvaneAlarmMail(mail, TarvikIDClient::Bearer{credential}, stop);
             return Done{};
         },
         [](Outcome<Done>) {});

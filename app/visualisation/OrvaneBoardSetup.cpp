@@ -54,8 +54,10 @@ void OrvaneBoardSetup::registerBoard() {
     QPointer<OrvaneBoardSetup> self(this);
     m_account.authorised<OrvaneDeviceCredential>(
         [registration = m_request.registration](const TarvikIDClient& client,
-                                                const TarvikIDCredential& credential) {
-            return client.registerOrvaneDevice(registration, TarvikIDClient::Bearer{credential});
+                                                const TarvikIDCredential& credential,
+                                                std::stop_token stop) {
+            return client.registerOrvaneDevice(registration, TarvikIDClient::Bearer{credential},
+                                               stop);
         },
         [self](Outcome<OrvaneDeviceCredential> outcome) {
             if (!self) {

@@ -255,8 +255,9 @@ void OrvaneBoardSheet::refreshDevices() {
         }
         runInBackground(
             self.data(),
-            [client = account.client(), credential = std::move(*credential.value)] {
-                return client.orvaneDevices(TarvikIDClient::Bearer{credential});
+            [client = account.client(),
+             credential = std::move(*credential.value)](std::stop_token stop) {
+                return client.orvaneDevices(TarvikIDClient::Bearer{credential}, stop);
             },
             [self](Outcome<std::vector<OrvaneDeviceInfo>> listed) {
                 self->m_devices =
@@ -278,12 +279,13 @@ void OrvaneBoardSheet::deviceAction(const OrvaneDeviceInfo& device, bool resume)
             }
             runInBackground(
                 self.data(),
-                [client = account.client(), credential = std::move(*credential.value), id, resume] {
+                [client = account.client(), credential = std::move(*credential.value), id,
+                 resume](std::stop_token stop) {
                     const TarvikIDClient::Bearer bearer{credential};
                     if (resume) {
-                        client.resumeOrvaneDevice(id, bearer);
+                        client.resumeOrvaneDevice(id, bearer, stop);
                     } else {
-                        client.deleteOrvaneDevice(id, bearer);
+                        client.deleteOrvaneDevice(id, bearer, stop);
                     }
                 },
                 // The call's own failure shows only in the list fetched again.

@@ -55,10 +55,10 @@ void OrvaneHttpPush::pushHttp(const std::shared_ptr<OrvaneHost>& host, QvnDocume
     const std::chrono::milliseconds timeout = host->httpTimeout();
     runInBackground(
         this,
-        [request = std::move(*request), timeout] {
+        [request = std::move(*request), timeout](std::stop_token stop) {
             const CurlTransport transport(
                 CurlTimeouts{timeout, std::chrono::ceil<std::chrono::seconds>(timeout), timeout});
-            return transport.perform(request, {});
+            return transport.perform(request, stop);
         },
         [this, serial, weak = std::weak_ptr<OrvaneHost>(host)](Outcome<HttpResult> outcome) {
             m_inFlight.erase(serial);

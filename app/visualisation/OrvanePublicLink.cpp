@@ -67,8 +67,8 @@ void OrvanePublicLink::start(const QString& name, QvnDocument& document, EditorS
     QPointer<BoardConnections> weakConnections(&connections);
     account.authorised<OrvanePublicSession>(
         [name = name.toStdString()](const TarvikIDClient& client,
-                                    const TarvikIDCredential& credential) {
-            return client.createOrvaneSession(name, TarvikIDClient::Bearer{credential});
+                                    const TarvikIDCredential& credential, std::stop_token stop) {
+            return client.createOrvaneSession(name, TarvikIDClient::Bearer{credential}, stop);
         },
         [weakDocument, weakState, weakConnections, &account, started = std::move(started),
          ended = std::move(ended)](Outcome<OrvanePublicSession> outcome) mutable {
@@ -101,8 +101,9 @@ void OrvanePublicLink::stop(QvnDocument& document) {
     link->m_stopped = true;
     link->m_timer.stop();
     link->m_account.authorised<Done>(
-        [name = link->m_name](const TarvikIDClient& client, const TarvikIDCredential& credential) {
-            client.deleteOrvaneSession(name, TarvikIDClient::Bearer{credential});
+        [name = link->m_name](const TarvikIDClient& client, const TarvikIDCredential& credential,
+                              std::stop_token stop) {
+            client.deleteOrvaneSession(name, TarvikIDClient::Bearer{credential}, stop);
             return Done{};
         },
         [](Outcome<Done>) {});
@@ -166,8 +167,10 @@ void OrvanePublicLink::tick() {
     QPointer<OrvanePublicLink> self(this);
     m_account.authorised<TarvikIDClient::Publication>(
         [name = m_name, publish = cycle->publish](const TarvikIDClient& client,
-                                                  const TarvikIDCredential& credential) {
-            return client.publishOrvaneSession(name, publish, TarvikIDClient::Bearer{credential});
+                                                  const TarvikIDCredential& credential,
+                                                  std::stop_token stop) {
+            return client.publishOrvaneSession(name, publish, TarvikIDClient::Bearer{credential},
+                                               stop);
         },
         [self, cycle](Outcome<TarvikIDClient::Publication> outcome) {
             if (!self) {
@@ -221,8 +224,9 @@ void OrvanePublicLink::failed(std::exception_ptr error) {
     }
     QPointer<OrvanePublicLink> self(this);
     m_account.authorised<OrvanePublicSession>(
-        [name = m_name](const TarvikIDClient& client, const TarvikIDCredential& credential) {
-            return client.createOrvaneSession(name, TarvikIDClient::Bearer{credential});
+        [name = m_name](const TarvikIDClient& client, const TarvikIDCredential& credential,
+                        std::stop_token stop) {
+            return client.createOrvaneSession(name, TarvikIDClient::Bearer{credential}, stop);
         },
         [self,
          first = QString::fromStdString(service->message)](Outcome<OrvanePublicSession> outcome) {

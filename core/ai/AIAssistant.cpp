@@ -71,8 +71,9 @@ std::optional<AIAssistant::Scope> AIAssistant::scope(std::string_view text) {
     return std::nullopt;
 }
 
-AIAssistant::AIAssistant(GeminiClient client, GeminiUsage* usage)
-    : client(std::move(client)), usage(usage), answered(std::make_shared<ModelBox>()) {}
+AIAssistant::AIAssistant(GeminiClient client, GeminiUsage* usage, std::stop_token stop)
+    : client(std::move(client)), usage(usage), answered(std::make_shared<ModelBox>()),
+      stop(std::move(stop)) {}
 
 GeminiClient::Reply AIAssistant::complete(const std::string& system, const std::vector<Turn>& turns,
                                           bool json) const {
@@ -81,7 +82,7 @@ GeminiClient::Reply AIAssistant::complete(const std::string& system, const std::
         pinned.model = *answered->model;
     }
     try {
-        GeminiClient::Reply reply = pinned.generate(system, turns, json);
+        GeminiClient::Reply reply = pinned.generate(system, turns, json, stop);
         answered->model = reply.model;
         if (usage != nullptr) {
             usage->record(reply.totalTokens);

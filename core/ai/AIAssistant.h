@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +48,9 @@ public:
     static std::optional<Mode> mode(std::string_view text);
     static std::optional<Scope> scope(std::string_view text);
 
-    explicit AIAssistant(GeminiClient client, GeminiUsage* usage = nullptr);
+    /// A stop request ends the model request under way.
+    explicit AIAssistant(GeminiClient client, GeminiUsage* usage = nullptr,
+                         std::stop_token stop = {});
 
     static constexpr std::string_view reviewRequest = "Rozeber můj projekt.";
 
@@ -80,6 +83,7 @@ public:
     GeminiClient client;
     GeminiUsage* usage;
     std::shared_ptr<ModelBox> answered;
+    std::stop_token stop;
 
 private:
     Answer pagePlan(const std::string& system, std::vector<GeminiClient::Turn> turns,

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 namespace tarvik {
 
@@ -137,9 +138,51 @@ TransferFailure failureOf(CURLcode code) {
 struct CurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+
+/// Runs the transfer to its end. libcurl's own wait looks at the stop only about once a second
+/// while the server is silent; waiting on a multi handle instead lets the stop request wake the
+/// wait at once.
+CURLcode run(CURL* handle, Transfer& transfer) {
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), handle) != CURLM_OK) {
+        return CURLE_FAILED_INIT;
+    }
+    CURLcode code = CURLE_OK;
+    {
+        const std::stop_callback wake(transfer.stop,
+                                      [waiting = multi.get()] { curl_multi_wakeup(waiting); });
+        int running = 1;
+        while (running > 0) {
+            if (transfer.stop.stop_requested()) {
+                transfer.endedBy = TransferFailure::stopped;
+                code = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK ||
+                (running > 0 &&
+                 curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK)) {
+                code = CURLE_FAILED_INIT;
+                break;
+            }
+        }
+        if (running == 0) {
+            int left = 0;
+            while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == handle) {
+                    code = message->data.result;
+                }
+            }
+        }
+    }
+    curl_multi_remove_handle(multi.get(), handle);
+    return code;
+}
 
 } // namespace
 
@@ -215,7 +258,7 @@ HttpResult CurlTransport::perform(const HttpRequest& request, std::stop_token st
     const std::unique_ptr<curl_slist, ListDeleter> headers(raw);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
 
-    const CURLcode code = curl_easy_perform(handle);
+    const CURLcode code = run(handle, transfer);
     if (transfer.listenerError) {
         std::rethrow_exception(transfer.listenerError);
     }

@@ -94,7 +94,7 @@ TarvikIDSession::Snapshot TarvikIDSession::signIn(const std::string& email,
     return snapshotLocked();
 }
 
-TarvikIDSession::Snapshot TarvikIDSession::signOut() {
+TarvikIDSession::Snapshot TarvikIDSession::signOut(std::stop_token stop) {
     std::optional<std::string> accessToken;
     std::optional<std::string> refreshToken;
     DeviceKeyPtr key;
@@ -116,10 +116,10 @@ TarvikIDSession::Snapshot TarvikIDSession::signOut() {
     if (key) {
         try {
             if (accessToken) {
-                m_client.logout({*accessToken, key});
+                m_client.logout({*accessToken, key}, stop);
             } else if (refreshToken) {
-                const TarvikIDClient::Session renewed = m_client.refresh(*refreshToken, key);
-                m_client.logout({renewed.accessToken, key});
+                const TarvikIDClient::Session renewed = m_client.refresh(*refreshToken, key, stop);
+                m_client.logout({renewed.accessToken, key}, stop);
             }
         } catch (const std::exception&) {
             // The sign-in is forgotten here already; the service's copy simply expires.
@@ -128,7 +128,7 @@ TarvikIDSession::Snapshot TarvikIDSession::signOut() {
     return Snapshot::signedOut();
 }
 
-TarvikIDSession::Snapshot TarvikIDSession::refresh() {
+TarvikIDSession::Snapshot TarvikIDSession::refresh(std::stop_token stop) {
     std::unique_lock lock(m_lock);
     if (m_refreshing) {
         const std::shared_future<void> running = m_refreshing->finished;
@@ -145,6 +145,8 @@ TarvikIDSession::Snapshot TarvikIDSession::refresh() {
     renewal->finished = renewal->done.get_future().share();
     m_refreshing = renewal;
     lock.unlock();
+    // A stop of this call ends the renewal, and with it the calls that wait for it.
+    const std::stop_callback forward(stop, [renewal] { renewal->stop.request_stop(); });
 
     // Ends the renewal after a failure: a 401 to the refresh token still saved signs out.
     const auto fail = [&](bool unauthorized) {
@@ -184,7 +186,7 @@ TarvikIDSession::Snapshot TarvikIDSession::refresh() {
     }
 }
 
-TarvikIDCredential TarvikIDSession::credential() {
+TarvikIDCredential TarvikIDSession::credential(std::stop_token stop) {
     {
         const std::lock_guard lock(m_lock);
         if (m_access && m_key && m_access->expiry - m_clock() > std::chrono::seconds(30)) {
@@ -194,7 +196,7 @@ TarvikIDCredential TarvikIDSession::credential() {
             throw signedOut("Přihlas se k Tarvik ID.");
         }
     }
-    refresh();
+    refresh(stop);
     const std::lock_guard lock(m_lock);
     if (m_access && m_key) {
         return {m_access->token, m_key};

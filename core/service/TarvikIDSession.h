@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -66,13 +67,14 @@ public:
     Snapshot signIn(const std::string& email, const std::string& password,
                     std::stop_token stop = {});
     /// Forgets the sign-in first, then tells the service; never fails.
-    Snapshot signOut();
+    Snapshot signOut(std::stop_token stop = {});
     /// Renews the access token, or waits for the renewal already running. A 401 answer to the
-    /// current refresh token signs out; any other failure keeps the sign-in.
-    Snapshot refresh();
+    /// current refresh token signs out; any other failure keeps the sign-in. A stop request ends
+    /// the renewal this call started.
+    Snapshot refresh(std::stop_token stop = {});
     /// A credential whose token lasts more than 30 s, renewed first when needed; TarvikIDError
     /// 401 "signed_out" without a sign-in.
-    TarvikIDCredential credential();
+    TarvikIDCredential credential(std::stop_token stop = {});
 
 private:
     struct Access {

@@ -130,3 +130,9 @@ if(NOT TARVIK_SANITIZE)
     tarvik_web_view_paint_case(project_window -TarvikShowOrvane YES)
     tarvik_web_view_paint_case(panel -TarvikOpenPanel YES)
 endif()
+
+# Quitting while a call to the online service waits for an answer that never comes: SIGTERM, as
+# a desktop logout sends it, ends the program within a second.
+add_test(NAME launch_quit_while_a_call_waits
+         COMMAND Python3::Interpreter "${tarvik_launch_dir}/quit_while_waiting.py"
+                 --tarvik $<TARGET_FILE:tarvik>)

@@ -35,7 +35,8 @@ struct SavedBlocksFixture : ::testing::Test, test::AccountFixture {
     void addBlock(const std::string& name) {
         bool done = false;
         account->authorised<TarvikIDClient::SavedBlock>(
-            [name](const TarvikIDClient& client, const TarvikIDCredential& credential) {
+            [name](const TarvikIDClient& client, const TarvikIDCredential& credential,
+                   std::stop_token) {
                 return client.createBlock(name, "macro", "A → Q", "Braxo",
                                           "PHByb2plY3QvPg==", TarvikIDClient::Bearer{credential});
             },

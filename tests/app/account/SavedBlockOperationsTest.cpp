@@ -237,7 +237,7 @@ TEST_F(OperationsFixture, ConflictIsReportedAndSavingChangesWins) {
     account->authorised<TarvikIDClient::SavedBlock>(
         [id = saved.id.toString(QUuid::WithoutBraces).toUpper().toStdString(),
          revision = saved.revision](const TarvikIDClient& client,
-                                    const TarvikIDCredential& credential) {
+                                    const TarvikIDCredential& credential, std::stop_token) {
             return client.updateBlock(id, std::nullopt, "", "Braxo-P", "<jinde/>", revision,
                                       TarvikIDClient::Bearer{credential});
         },
@@ -268,7 +268,7 @@ TEST_F(OperationsFixture, CopyOfABlockGoneFromTheAccountIsUnlinked) {
     bool done = false;
     account->authorised<Done>(
         [id = saved.id.toString(QUuid::WithoutBraces).toUpper().toStdString()](
-            const TarvikIDClient& client, const TarvikIDCredential& credential) {
+            const TarvikIDClient& client, const TarvikIDCredential& credential, std::stop_token) {
             client.deleteBlock(id, TarvikIDClient::Bearer{credential});
             return Done{};
         },

@@ -1,7 +1,9 @@
 #include "updater/Lifeline.h"
 #include "app/updater/UpdaterFakes.h"
+#include "service/CurlTransport.h"
 #include "support/TarvikIDTestService.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -14,8 +16,10 @@ using test::TarvikIDTestService;
 
 /// A check against the test service (or a closed port), with the updater's fakes.
 struct LifelineFixture : test::UpdaterFixture {
-    explicit LifelineFixture(std::string baseURL = {})
-        : lifeline({.transport = test::quickTransport(),
+    explicit LifelineFixture(
+        std::string baseURL = {},
+        std::shared_ptr<const HttpTransport> transport = test::quickTransport())
+        : lifeline({.transport = std::move(transport),
                     .baseURL = baseURL.empty() ? service.baseURL() : baseURL,
                     .installID = "INSTALL-1",
                     .version = "0.1",
@@ -121,6 +125,22 @@ TEST(LifelineTest, OfflineChangesNothing) {
     fixture.pingNow();
     EXPECT_FALSE(fixture.lifeline.checkedOnce());
     EXPECT_TRUE(fixture.alerts->asked.empty());
+}
+
+// A desktop logout quits the program while a ping may wait for a service that took it and never
+// answers, and the program waits for the ping's thread at its end.
+TEST(LifelineTest, QuittingEndsAPingTheServiceLeavesUnanswered) {
+    // Far longer than the test waits: only quitting can end the ping in time.
+    LifelineFixture fixture({}, std::make_shared<CurlTransport>(CurlTransport::Timeouts{
+                                    .connect = 10min, .idle = 10min, .transfer = 10min}));
+    fixture.service.holdResponses();
+    bool done = false;
+    fixture.lifeline.ping([&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.service.received("/v1/app/ping"); }, 60'000));
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 60'000));
+    EXPECT_FALSE(fixture.lifeline.checkedOnce());
 }
 
 } // namespace
