@@ -5,6 +5,7 @@
 #include "comm/S7Error.h"
 #include "comm/S7Frame.h"
 #include "comm/TcpSocket.h"
+#include "core/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ namespace tarvik {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing_support::eventually;
 const S7Client::Tsap pair{0x0100, 0x0200};
 
 std::string s7Message(const std::function<void()>& call) {
@@ -50,17 +52,6 @@ std::unique_ptr<TcpSocket> rawConnection(const LogoTestServer& server) {
     EXPECT_EQ(confirm.size(), 22u);
     EXPECT_EQ(confirm[5], 0xD0);
     return socket;
-}
-
-/// Waits for a condition the server's thread makes true, up to a minute as a safety net.
-template <typename Condition> bool eventually(Condition condition) {
-    for (int i = 0; i < 6000; ++i) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
 }
 
 class LogoServer : public testing::Test {

@@ -5,6 +5,7 @@
 #include "comm/QbnRequests.h"
 #include "comm/QbnUdpMaster.h"
 #include "core/compiler/RecordFixture.h"
+#include "core/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using QbNet::Frame;
+using testing_support::eventually;
 using State = FakePlc::State;
 
 constexpr std::uint32_t password = 0x5EC12E7;
@@ -28,18 +30,6 @@ const PlcProfiles& boardProfiles() {
     static const PlcProfiles profiles = PlcProfiles::fromBytes(
         "[Braxo-P]\nThreads=2\nThread1Interval=10\nThread2Interval=10\n", "test.ini");
     return profiles;
-}
-
-/// Waits for a condition the board's threads make true, up to a minute as a safety net.
-template <typename Condition> bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 Bytes word(std::uint16_t value) {

@@ -5,6 +5,7 @@
 #include "DocumentBytes.h"
 #include "PassScheduler.h"
 #include "ThreadCount.h"
+#include "core/support/Eventually.h"
 #include "core/support/ModbusTestServer.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
-#include <thread>
 
 namespace tarvik {
 namespace {
 
 using testing_support::awaitThreadsAtMost;
+using testing_support::eventually;
 using testing_support::ModbusTestServer;
 using testing_support::PassScheduler;
 using testing_support::threadCount;
@@ -116,19 +116,6 @@ TEST(OrvaneDeviceSourceTest, FailingDevicesShowTheirProblemWhileTheHealthyOneKee
 
     source->stop();
     EXPECT_EQ(source->write("dev:a-ok:C1:bool", 0), OrvaneWriteError::notConnected());
-}
-
-/// Looks again and again until the condition holds; the bound only keeps a broken test from
-/// hanging.
-bool eventually(const std::function<bool()>& condition) {
-    const auto giveUp = std::chrono::steady_clock::now() + 60s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > giveUp) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
 }
 
 // On real queues: a cycle too long for the clock puts the next pass as late as the clock can

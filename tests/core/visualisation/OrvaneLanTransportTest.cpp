@@ -1,6 +1,7 @@
 #include "visualisation/OrvaneLanTransport.h"
 
 #include "LoopbackPeer.h"
+#include "core/support/Eventually.h"
 #include "visualisation/OrvaneLanRoute.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 namespace tarvik {
 namespace {
 
+using testing_support::eventually;
 using testing_support::Peer;
 
 /// A transport on loopback whose requests are routed to a viewer table of the test; answers
@@ -41,17 +43,6 @@ protected:
                 }
             },
             std::move(options));
-    }
-    /// Waits for the transport's thread to make the condition true; a minute as a safety net.
-    static bool eventually(const std::function<bool()>& condition) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > giveUp) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
     }
     std::vector<OrvaneLanRequest> requests() {
         const std::lock_guard<std::mutex> guard(m_lock);
